@@ -1,0 +1,153 @@
+#include "arpscript.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+#include <unistd.h>
+
+#include "historyerror.h"
+
+extern char** environ;
+
+namespace brellion {
+namespace {
+
+bool IsExecutableFile(const std::filesystem::path& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+class TSpawnSetup final {
+public:
+    TSpawnSetup()
+    {
+        posix_spawn_file_actions_init(&actions);
+        for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+        posix_spawnattr_init(&attributes);
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t all;
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    TSpawnSetup(const TSpawnSetup&) = delete;
+    TSpawnSetup& operator=(const TSpawnSetup&) = delete;
+    ~TSpawnSetup()
+    {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+
+    posix_spawn_file_actions_t actions{};
+    posix_spawnattr_t attributes{};
+};
+
+// True once the process has ended and been reaped.
+bool Reaped(pid_t pid)
+{
+    int status = 0;
+    pid_t result;
+    do
+        result = ::waitpid(pid, &status, WNOHANG);
+    while (result < 0 && errno == EINTR);
+    return result != 0;
+}
+
+void EndGroup(pid_t pid)
+{
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+std::string SecondsText(std::chrono::milliseconds duration)
+{
+    char text[32];
+    const double seconds = std::chrono::duration<double>(duration).count();
+    std::snprintf(text, sizeof text, duration.count() % 1000 == 0 ? "%.0f seconds" : "%.1f seconds", seconds);
+    return text;
+}
+
+}  // namespace
+
+std::filesystem::path ProgramFolder()
+{
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : program.parent_path();
+}
+
+std::optional<std::filesystem::path> FindArpScript(const std::filesystem::path& programFolder,
+                                                   const std::filesystem::path& workingFolder,
+                                                   std::string_view searchPath)
+{
+    std::vector<std::filesystem::path> folders{programFolder, workingFolder};
+    for (std::size_t start = 0; start <= searchPath.size();) {
+        const std::size_t end = std::min(searchPath.find(':', start), searchPath.size());
+        // An empty entry of the search path means the working directory.
+        const std::string_view folder = searchPath.substr(start, end - start);
+        folders.emplace_back(folder.empty() ? workingFolder : std::filesystem::path(folder));
+        start = end + 1;
+    }
+    for (const auto& folder : folders) {
+        if (folder.empty())
+            continue;
+        auto candidate = folder / ArpScriptName;
+        if (IsExecutableFile(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+void RunArpScript(std::chrono::milliseconds timeLimit, std::stop_token stop)
+{
+    std::error_code error;
+    const char* searchPath = std::getenv("PATH");
+    const auto script = FindArpScript(ProgramFolder(), std::filesystem::current_path(error),
+                                      searchPath != nullptr ? searchPath : "");
+    if (script)
+        RunScript(*script, timeLimit, std::move(stop));
+}
+
+void RunScript(const std::filesystem::path& script, std::chrono::milliseconds timeLimit, std::stop_token stop)
+{
+    TSpawnSetup setup;
+    std::string program = script.string();
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv, environ) != 0)
+        return;
+
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+    auto pause = std::chrono::milliseconds(1);
+    while (!Reaped(pid)) {
+        if (stop.stop_requested()) {
+            EndGroup(pid);
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            EndGroup(pid);
+            throw THistoryError(ETIMEDOUT, "The capture script \"" + program + "\" did not finish within " +
+                                               SecondsText(timeLimit) + " and was stopped");
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
+}  // namespace brellion

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+#include <string_view>
+
+namespace brellion {
+
+inline constexpr std::string_view ArpScriptName = "arp.bat";
+inline constexpr std::chrono::seconds ArpScriptTimeLimit{30};
+
+// The folder of the running program.
+std::filesystem::path ProgramFolder();
+
+// The capture script by the usual search for a bare command name: the program's folder, the
+// working directory, then each folder of the search path. Only an executable file counts.
+std::optional<std::filesystem::path> FindArpScript(const std::filesystem::path& programFolder,
+                                                   const std::filesystem::path& workingFolder,
+                                                   std::string_view searchPath);
+
+// Runs the script, found as above, without a shell, with no input or output, in a process group
+// of its own, and waits for it. A script that cannot be found or started is no error. One that
+// runs past the time limit is ended with its whole group and raises an error naming it; a stop
+// request ends it the same way without one.
+void RunArpScript(std::chrono::milliseconds timeLimit = ArpScriptTimeLimit, std::stop_token stop = {});
+
+// The same for a script already found.
+void RunScript(const std::filesystem::path& script, std::chrono::milliseconds timeLimit,
+               std::stop_token stop = {});
+
+}  // namespace brellion

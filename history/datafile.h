@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "maclist.h"
+
+namespace brellion {
+
+inline const std::filesystem::path DataFileName = "data.qtx";
+
+// The history's file: one 48-byte record per entry, addresses in history order, each address's
+// entries oldest first.
+class TDataFile final {
+public:
+    explicit TDataFile(std::filesystem::path path = DataFileName) : path_(std::move(path)) {}
+
+    // Appends the file's records to the history; a missing file is an empty history. A load that
+    // fails keeps what it read, and the file is kept under another name before the next save.
+    void LoadData(TMACList& macList);
+
+    // Replaces the file with the whole history through a synced temporary file, so a failure
+    // leaves the previous file as it was.
+    void SaveData(const TMACList& macList);
+
+    // Where a file that could not be read whole will be kept, until a save has kept it.
+    const std::optional<std::filesystem::path>& PendingKeep() const { return keepAs_; }
+
+private:
+    void ReadRecords(TMACList& macList);
+    void KeepUnreadFile();
+
+    std::filesystem::path path_;
+    std::optional<std::filesystem::path> keepAs_;
+};
+
+}  // namespace brellion

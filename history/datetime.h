@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace brellion {
+
+// Date-time values count days since 1899-12-30 00:00 in local wall-clock time; the fraction
+// is the time of day.
+struct DateTimeParts {
+    int Year = 1899;
+    int Month = 12;
+    int Day = 30;
+    int Hour = 0;
+    int Minute = 0;
+    int Second = 0;
+    int Millisecond = 0;
+
+    bool operator==(const DateTimeParts&) const = default;
+};
+
+double EncodeDateTime(const DateTimeParts& parts);
+
+// Empty for values no calendar date stands for (NaN, infinities, far outside the years 1-9999).
+std::optional<DateTimeParts> DecodeDateTime(double value);
+
+// The local clock now, to the millisecond.
+double Now();
+
+// The date in the locale's date format, then, unless the time is exactly midnight, a blank
+// and the time with seconds in the locale's time format (LC_TIME). "?" for a value that is
+// no date.
+std::string DateTimeToStr(double value);
+
+}  // namespace brellion

@@ -1,0 +1,144 @@
+#include <chrono>
+#include <csignal>
+#include <regex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "arpscript.h"
+#include "capture.h"
+#include "testsupport.h"
+
+namespace brellion {
+namespace {
+
+using namespace std::chrono_literals;
+
+void WriteScript(const std::filesystem::path& path, const std::string& body, bool executable = true)
+{
+    std::filesystem::create_directories(path.parent_path());
+    WriteFile(path, "#!/bin/sh\n" + body);
+    std::filesystem::permissions(path, executable ? std::filesystem::perms::owner_all
+                                                  : std::filesystem::perms::owner_read);
+}
+
+class FindArpScriptTest : public testing::Test {
+protected:
+    std::optional<std::filesystem::path> Find(const std::string& searchPath) const
+    {
+        return FindArpScript(folder_ / "program", folder_ / "work", searchPath);
+    }
+
+    TTempFolder folder_;
+};
+
+TEST_F(FindArpScriptTest, SearchesProgramFolderThenWorkingFolderThenPath)
+{
+    const std::string path = (folder_ / "bin1").string() + ":" + (folder_ / "bin2").string();
+    EXPECT_FALSE(Find(path));
+    WriteScript(folder_ / "bin2" / "arp.bat", "");
+    EXPECT_EQ(Find(path), folder_ / "bin2" / "arp.bat");
+    WriteScript(folder_ / "bin1" / "arp.bat", "");
+    EXPECT_EQ(Find(path), folder_ / "bin1" / "arp.bat");
+    WriteScript(folder_ / "work" / "arp.bat", "");
+    EXPECT_EQ(Find(path), folder_ / "work" / "arp.bat");
+    WriteScript(folder_ / "program" / "arp.bat", "");
+    EXPECT_EQ(Find(path), folder_ / "program" / "arp.bat");
+}
+
+TEST_F(FindArpScriptTest, PassesOverWhatCannotRun)
+{
+    WriteScript(folder_ / "program" / "arp.bat", "", false);
+    std::filesystem::create_directories(folder_ / "work" / "arp.bat");
+    WriteScript(folder_ / "bin" / "arp.bat", "");
+    EXPECT_EQ(Find("::" + (folder_ / "bin").string()), folder_ / "bin" / "arp.bat");
+}
+
+// Alive and not a zombie waiting for whoever adopted it.
+bool IsRunning(pid_t pid)
+{
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto state = stat.find(") ");
+    return state != std::string::npos && stat[state + 2] != 'Z';
+}
+
+class RunScriptTest : public testing::Test {
+protected:
+    TTempFolder folder_;
+    std::filesystem::path script_ = folder_ / "arp.bat";
+};
+
+TEST_F(RunScriptTest, WaitsForTheScriptWithoutInputOrOutput)
+{
+    WriteScript(script_, "sleep 0.2\nread line && echo read >" + (folder_ / "stdin").string() +
+                             "\necho done >" + (folder_ / "out").string() + "\n");
+    RunScript(script_, 10s);
+    EXPECT_EQ(ReadFile(folder_ / "out"), "done\n");
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "stdin")) << "standard input is empty";
+}
+
+TEST_F(RunScriptTest, AScriptThatCannotStartIsNoError)
+{
+    EXPECT_NO_THROW(RunScript(folder_ / "missing", 1s));
+    WriteFile(script_, "not a program");
+    std::filesystem::permissions(script_, std::filesystem::perms::owner_all);
+    EXPECT_NO_THROW(RunScript(script_, 1s));
+}
+
+TEST_F(RunScriptTest, AHangingScriptIsEndedWithItsGroupAndNamed)
+{
+    const auto pidFile = folder_ / "child";
+    WriteScript(script_, "sleep 60 &\necho $! >" + pidFile.string() + "\nwait\n");
+    const auto start = std::chrono::steady_clock::now();
+    ExpectHistoryError([&] { RunScript(script_, 300ms); }, ETIMEDOUT,
+                       "The capture script \"" + script_.string() + "\" did not finish within 0.3 seconds and was stopped");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    const pid_t child = std::stoi(ReadFile(pidFile));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(IsRunning(child)) << "the script's background child was ended too";
+}
+
+TEST_F(RunScriptTest, AStopRequestEndsTheScriptQuietly)
+{
+    WriteScript(script_, "sleep 60\n");
+    std::stop_source stop;
+    std::jthread stopper([&] {
+        std::this_thread::sleep_for(100ms);
+        stop.request_stop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW(RunScript(script_, 30s, stop.get_token()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+TEST(DefaultArpScriptTest, WritesTheListingOfASampleTable)
+{
+    TTempFolder folder;
+    const auto working = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    const std::string command = std::string(DEFAULT_ARP_SCRIPT) + " " TEST_DATA_DIR "/proc_net_arp";
+    const int status = std::system(command.c_str());
+    std::filesystem::current_path(working);
+    ASSERT_EQ(status, 0);
+
+    const std::string listing = ReadFile(folder / "ArpCache.txt");
+    EXPECT_EQ(std::regex_replace(listing, std::regex("Interface: [^ ]* ---"), "Interface: * ---"),
+              "\nInterface: * --- eth0\n"
+              "  Internet Address      Physical Address      Type\n"
+              "  192.168.1.1           00-11-22-33-44-55     dynamic\n"
+              "  192.168.100.100       00-11-22-33-44-66     static\n"
+              "\nInterface: * --- wlan0\n"
+              "  Internet Address      Physical Address      Type\n"
+              "  10.0.0.7              0a-bb-cc-dd-ee-ff     dynamic\n");
+
+    TMACList macList;
+    bool changed = false;
+    ReadArpCache(macList, changed, folder / "ArpCache.txt");
+    ASSERT_EQ(macList.Count(), 3u);
+    EXPECT_EQ(macList[1].MAC.View(), "00-11-22-33-44-66");
+    EXPECT_EQ(macList[1].IPs.GetEntry(0).IP.View(), "192.168.100.100");
+    EXPECT_EQ(macList[2].IPs.GetEntry(0).IP.View(), "10.0.0.7       ");
+}
+
+}  // namespace
+}  // namespace brellion

@@ -1,0 +1,148 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "capture.h"
+#include "testsupport.h"
+
+namespace brellion {
+namespace {
+
+struct ExtractCase {
+    const char* name;
+    std::string line;
+    std::string ip;
+    std::string mac;
+};
+
+class ExtractTest : public testing::TestWithParam<ExtractCase> {};
+
+TEST_P(ExtractTest, TakesTheColumnsThatExist)
+{
+    EXPECT_EQ(ExtractIP(GetParam().line), GetParam().ip);
+    EXPECT_EQ(ExtractMAC(GetParam().line), GetParam().mac);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtractTest,
+    testing::Values(
+        ExtractCase{"FullRow", "  192.168.1.1           00-11-22-33-44-55     dynamic", "192.168.1.1    ",
+                    "00-11-22-33-44-55"},
+        ExtractCase{"LongestIP", "  192.168.100.100       00-11-22-33-44-55     static", "192.168.100.100",
+                    "00-11-22-33-44-55"},
+        ExtractCase{"ShorterThanTheAddressColumn", "  10.0.0.1", "10.0.0.1", ""},
+        ExtractCase{"EndsInsideTheAddress", "  10.0.0.1              00-11", "10.0.0.1       ", "00-11"},
+        ExtractCase{"TwoCharacters", " .", "", ""}),
+    [](const auto& info) { return info.param.name; });
+
+class ReadArpCacheTest : public testing::Test {
+protected:
+    // Reads a listing into the history with a clock that counts 1, 2, 3...; true when it changed.
+    bool Read(const std::string& listing)
+    {
+        WriteFile(capture_, listing);
+        bool changed = false;
+        ReadArpCache(macList_, changed, capture_, [this] { return ++clock_; });
+        return changed;
+    }
+
+    // Every address with its IPs, trailing blanks shown as '_'.
+    std::vector<std::string> History() const
+    {
+        std::vector<std::string> rows;
+        for (std::size_t i = 0; i < macList_.Count(); ++i) {
+            std::string row(macList_[i].MAC.View());
+            for (const auto& entry : macList_[i].IPs.Entries()) {
+                std::string ip(entry.IP.View());
+                std::replace(ip.begin(), ip.end(), ' ', '_');
+                row += " " + ip;
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    TTempFolder folder_;
+    std::filesystem::path capture_ = folder_ / "ArpCache.txt";
+    TMACList macList_;
+    double clock_ = 0;
+};
+
+std::string Row(const std::string& ip, const std::string& mac)
+{
+    std::string row = "  " + ip;
+    row.resize(24, ' ');
+    return row + mac + "     dynamic";
+}
+
+TEST_F(ReadArpCacheTest, ReadsAListingWithHeadingsAndCarriageReturns)
+{
+    const std::string listing = "\r\nInterface: 192.168.1.10 --- 0xb\r\n"
+                                "  Internet Address      Physical Address      Type\r\n" +
+                                Row("192.168.1.1", "00-11-22-33-44-55") + "\r\n" +
+                                Row("192.168.100.100", "00-11-22-33-44-66") + "\r\n";
+    EXPECT_TRUE(Read(listing));
+    EXPECT_EQ(History(), (std::vector<std::string>{"00-11-22-33-44-55 192.168.1.1____",
+                                                   "00-11-22-33-44-66 192.168.100.100"}));
+    EXPECT_EQ(macList_[0].IPs.LastTime(), 1);
+    EXPECT_EQ(macList_[1].IPs.LastTime(), 2);
+
+    EXPECT_FALSE(Read(listing)) << "the same listing again adds nothing";
+    EXPECT_EQ(macList_[0].IPs.Count(), 1u);
+}
+
+TEST_F(ReadArpCacheTest, AddsAnEntryOnlyWhenTheIPDiffersFromTheLast)
+{
+    Read(Row("10.0.0.1", "aa-bb-cc-dd-ee-ff") + "\n");
+    EXPECT_TRUE(Read(Row("10.0.0.2", "AA-BB-CC-DD-EE-FF") + "\n")) << "capitals find the same address";
+    EXPECT_TRUE(Read(Row("10.0.0.1", "aa-bb-cc-dd-ee-ff") + "\n")) << "a returning IP is a change";
+    EXPECT_FALSE(Read(Row("10.0.0.1", "aa-bb-cc-dd-ee-ff")));
+    EXPECT_EQ(History(), std::vector<std::string>{"aa-bb-cc-dd-ee-ff 10.0.0.1_______ 10.0.0.2_______ 10.0.0.1_______"});
+}
+
+TEST_F(ReadArpCacheTest, AnAddressUnderTwoInterfacesGainsTwoEntriesEachTime)
+{
+    const std::string listing = "Interface: 10.0.0.9 --- 0x2\n" + Row("10.0.0.1", "aa-bb-cc-dd-ee-ff") +
+                                "\nInterface: 10.1.0.9 --- 0x3\n" + Row("10.1.0.1", "aa-bb-cc-dd-ee-ff") + "\n";
+    Read(listing);
+    Read(listing);
+    ASSERT_EQ(macList_.Count(), 1u);
+    EXPECT_EQ(macList_[0].IPs.Count(), 4u);
+}
+
+TEST_F(ReadArpCacheTest, SkipsLinesThatAreNoEntry)
+{
+    EXPECT_FALSE(Read("Interface: 10.0.0.9 --- 0x2\n"
+                      "  Internet Address      Physical Address      Type\n"
+                      "\n"
+                      "10.0.0.1                aa-bb-cc-dd-ee-ff     dynamic\n"
+                      "  no dot in this line   aa-bb-cc-dd-ee-ff\n"));
+    EXPECT_EQ(macList_.Count(), 0u);
+}
+
+TEST_F(ReadArpCacheTest, AShortCountedLineGivesAnEmptyAddress)
+{
+    EXPECT_TRUE(Read("  10.0.0.1\n  10.0.0.2\n"));
+    EXPECT_EQ(History(), std::vector<std::string>{" 10.0.0.1 10.0.0.2"});
+}
+
+TEST_F(ReadArpCacheTest, ReadsLinesOfAnyLength)
+{
+    const std::string longTail(200'000, 'x');
+    EXPECT_TRUE(Read(std::string(100'000, 'y') + "\n" + Row("10.0.0.1", "aa-bb-cc-dd-ee-ff") + longTail + "\n" +
+                     Row("10.0.0.2", "aa-bb-cc-dd-ee-00")));
+    EXPECT_EQ(History(), (std::vector<std::string>{"aa-bb-cc-dd-ee-ff 10.0.0.1_______",
+                                                   "aa-bb-cc-dd-ee-00 10.0.0.2_______"}));
+}
+
+TEST_F(ReadArpCacheTest, AMissingOrUnreadableFileIsAnIOError)
+{
+    bool changed = false;
+    ExpectHistoryError([&] { ReadArpCache(macList_, changed, folder_ / "missing.txt"); }, 2, "File not found");
+    ExpectHistoryError([&] { ReadArpCache(macList_, changed, folder_.Path()); }, 5, "File access denied");
+    EXPECT_FALSE(changed);
+}
+
+}  // namespace
+}  // namespace brellion

@@ -1,0 +1,194 @@
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include "datafile.h"
+#include "datarecord.h"
+#include "testsupport.h"
+
+namespace brellion {
+namespace {
+
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string bytes;
+    for (int value : values)
+        bytes.push_back(static_cast<char>(value));
+    return bytes;
+}
+
+std::string Record(const std::string& mac, const std::string& ip, double time)
+{
+    const auto bytes = EncodeDataRecord({MACText(mac), IPText(ip), time});
+    return {bytes.begin(), bytes.end()};
+}
+
+// Address, then each entry as IP@time.
+std::vector<std::string> History(const TMACList& macList)
+{
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < macList.Count(); ++i) {
+        std::string row = "[" + std::string(macList[i].MAC.View()) + "]";
+        for (const auto& entry : macList[i].IPs.Entries())
+            row += " [" + std::string(entry.IP.View()) + "]@" + std::to_string(entry.Time);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+class DataFileTest : public testing::Test {
+protected:
+    TTempFolder folder_;
+    std::filesystem::path path_ = folder_ / "data.qtx";
+    TDataFile file_{path_};
+};
+
+TEST_F(DataFileTest, WritesTheRecordLayoutByteForByte)
+{
+    TMACList macList;
+    macList.Add("00-11-22-33-44-55", {IPText("10.0.0.1       "), 46000.5});
+    macList[0].IPs.AddIP("10.0.0.2", 46001.25);
+    file_.SaveData(macList);
+
+    const std::string first = Bytes({17, '0', '0', '-', '1', '1', '-', '2', '2', '-', '3', '3', '-', '4', '4', '-',
+                                     '5', '5', 15, '1', '0', '.', '0', '.', '0', '.', '1', ' ', ' ', ' ', ' ', ' ',
+                                     ' ', ' ', 0, 0, 0, 0, 0, 0,
+                                     // 46000.5 as a little-endian double
+                                     0x00, 0x00, 0x00, 0x00, 0x10, 0x76, 0xE6, 0x40});
+    const std::string second = Bytes({17, '0', '0', '-', '1', '1', '-', '2', '2', '-', '3', '3', '-', '4', '4', '-',
+                                      '5', '5', 8, '1', '0', '.', '0', '.', '0', '.', '2', 0, 0, 0, 0, 0,
+                                      0, 0, 0, 0, 0, 0, 0, 0,
+                                      0x00, 0x00, 0x00, 0x00, 0x28, 0x76, 0xE6, 0x40});
+    EXPECT_EQ(ReadFile(path_), first + second);
+}
+
+TEST_F(DataFileTest, SaveThenLoadGivesTheSameHistory)
+{
+    TMACList saved;
+    saved.Add("aa-aa-aa-aa-aa-aa", {IPText("10.0.0.1       "), 46000.123456789});
+    saved[0].IPs.AddIP("10.0.0.22      ", 46001.987654321);
+    saved.Add("bb-bb-bb-bb-bb-bb", {IPText("192.168.100.100"), -1.75});
+    saved.Add("", {IPText(""), 0});
+    file_.SaveData(saved);
+
+    TMACList loaded;
+    file_.LoadData(loaded);
+    EXPECT_EQ(History(loaded), History(saved));
+    for (std::size_t i = 0; i < saved.Count(); ++i)
+        EXPECT_TRUE(std::ranges::equal(loaded[i].IPs.Entries(), saved[i].IPs.Entries())) << i;
+}
+
+TEST_F(DataFileTest, AnEmptyHistoryIsAnEmptyFile)
+{
+    TMACList empty;
+    file_.SaveData(empty);
+    EXPECT_EQ(std::filesystem::file_size(path_), 0u);
+    file_.LoadData(empty);
+    EXPECT_EQ(empty.Count(), 0u);
+}
+
+TEST_F(DataFileTest, AMissingFileLoadsNothing)
+{
+    TMACList macList;
+    file_.LoadData(macList);
+    EXPECT_EQ(macList.Count(), 0u);
+    EXPECT_FALSE(file_.PendingKeep());
+}
+
+struct LoadCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> history;
+};
+
+class LoadDataTest : public DataFileTest, public testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadDataTest, GroupsRunsOfRecords)
+{
+    WriteFile(path_, GetParam().bytes);
+    TMACList macList;
+    file_.LoadData(macList);
+    EXPECT_EQ(History(macList), GetParam().history);
+}
+
+std::string WithLengths(std::string record, int macLength, int ipLength)
+{
+    record[0] = static_cast<char>(macLength);
+    record[18] = static_cast<char>(ipLength);
+    return record;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadDataTest,
+    testing::Values(
+        LoadCase{"TrailingBytesAreIgnored",
+                 Record("a", "10.0.0.1", 1) + Record("a", "10.0.0.2", 2) + "1234",
+                 {"[a] [10.0.0.1]@1.000000 [10.0.0.2]@2.000000"}},
+        LoadCase{"SplitRunsBecomeTwoItems",
+                 Record("a", "10.0.0.1", 1) + Record("b", "10.0.0.2", 2) + Record("a", "10.0.0.3", 3),
+                 {"[a] [10.0.0.1]@1.000000", "[b] [10.0.0.2]@2.000000", "[a] [10.0.0.3]@3.000000"}},
+        LoadCase{"LetterCaseStartsANewRun", Record("a", "10.0.0.1", 1) + Record("A", "10.0.0.1", 2),
+                 {"[a] [10.0.0.1]@1.000000", "[A] [10.0.0.1]@2.000000"}},
+        LoadCase{"AnEmptyAddressIsAnAddress", Record("", "10.0.0.1", 1), {"[] [10.0.0.1]@1.000000"}},
+        LoadCase{"LengthsBeyondTheFieldsReadAsTheirCapacity",
+                 WithLengths(Record("00-11-22-33-44-55", "192.168.100.100", 1), 255, 16),
+                 {"[00-11-22-33-44-55] [192.168.100.100]@1.000000"}},
+        LoadCase{"BytesPastTheLengthAreIgnored",
+                 Record("a", "10.0.0.1", 1) + WithLengths(Record("ab", "10.0.0.12", 2), 1, 8),
+                 {"[a] [10.0.0.1]@1.000000 [10.0.0.1]@2.000000"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(DataFileTest, AFailingSaveKeepsThePreviousFile)
+{
+    TMACList small;
+    small.Add("aa", {IPText("10.0.0.1"), 1});
+    file_.SaveData(small);
+    const std::string before = ReadFile(path_);
+
+    TMACList large;
+    for (int i = 0; i < 1000; ++i)
+        large.Add(std::to_string(i), {IPText("10.0.0.1"), 1});
+    // A file size limit stands in for a full disk, which root's reserved blocks would hide.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit tight = old;
+    tight.rlim_cur = 1000;
+    setrlimit(RLIMIT_FSIZE, &tight);
+    ExpectHistoryError([&] { file_.SaveData(large); }, EFBIG, "I/O error " + std::to_string(EFBIG));
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_EQ(ReadFile(path_), before);
+    EXPECT_EQ(large.Count(), 1000u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}), 1)
+        << "no temporary file is left behind";
+}
+
+TEST_F(DataFileTest, AFileThatCouldNotBeReadIsKeptBeforeTheNextSave)
+{
+    std::filesystem::create_directory(path_);
+    WriteFile(path_ / "inside", "x");
+    TMACList macList;
+    try {
+        file_.LoadData(macList);
+        FAIL() << "a folder loaded";
+    } catch (const THistoryError& error) {
+        ASSERT_TRUE(file_.PendingKeep());
+        EXPECT_EQ(error.Code(), 5);
+        EXPECT_EQ(std::string(error.what()), "File access denied. The data file \"" + path_.string() +
+                                                 "\" could not be read whole; it will be kept as \"" +
+                                                 file_.PendingKeep()->string() +
+                                                 "\" before the history is next saved");
+    }
+    const auto keptAs = *file_.PendingKeep();
+    macList.Add("aa", {IPText("10.0.0.1"), 1});
+    file_.SaveData(macList);
+    EXPECT_TRUE(std::filesystem::exists(keptAs / "inside"));
+    EXPECT_EQ(std::filesystem::file_size(path_), 48u);
+    EXPECT_FALSE(file_.PendingKeep());
+}
+
+}  // namespace
+}  // namespace brellion

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+
+class QWidget;
+
+namespace brellion {
+
+// The error text as reported: a full stop is added when the last character sorts after it,
+// as letters and digits do.
+QString WithFullStop(const QString& text);
+
+// Shows errors in a message box with the error icon, one box at a time: errors that come while
+// a box is open wait, and only the newest of them is shown when it closes.
+class TErrorReport final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TErrorReport(QWidget* window);
+
+    void Show(const QString& text);
+
+    // The box on screen, if any.
+    QMessageBox* OpenBox() const { return box_; }
+
+private:
+    void ShowNow(const QString& text);
+    void BoxClosed();
+
+    QWidget* window_;
+    QPointer<QMessageBox> box_;
+    bool showing_ = false;  // a box is open or about to open
+    QString waiting_;
+};
+
+}  // namespace brellion

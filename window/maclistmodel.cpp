@@ -1,0 +1,51 @@
+#include "maclistmodel.h"
+
+#include <QColor>
+#include <QFont>
+
+#include "datetime.h"
+#include "detailline.h"
+#include "rowstyle.h"
+
+namespace brellion {
+
+void TMACListModel::Refill(const TMACList& macList, std::string_view filter)
+{
+    beginResetModel();
+    rows_.clear();
+    for (std::size_t i = 0; i < macList.Count(); ++i)
+        if (filter.empty() || macList[i].IPs.ContainsIP(filter))
+            rows_.push_back(&macList[i]);
+    endResetModel();
+}
+
+int TMACListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant TMACListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const TMACItem& item = Item(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return FromShortText(item.MAC.View());
+    // The style is decided whenever the row is painted, so a row loses its red at the first
+    // repaint after its last change turned a day old.
+    case Qt::FontRole:
+        if (RowStyle(item.IPs, Now()).Bold) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    case Qt::ForegroundRole:
+        return RowStyle(item.IPs, Now()).Red ? QVariant(QColor(Qt::red)) : QVariant();
+    default:
+        return {};
+    }
+}
+
+}  // namespace brellion

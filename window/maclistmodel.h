@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <string_view>
+#include <vector>
+
+#include "maclist.h"
+
+namespace brellion {
+
+// The rows of the address list: the history's items that pass the IP filter, in history order.
+// Rows point at items the history owns; a refill replaces them all and leaves no row selected.
+class TMACListModel final : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    explicit TMACListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+
+    // Every item when the filter is empty, otherwise those that ever had an IP containing it.
+    void Refill(const TMACList& macList, std::string_view filter);
+
+    const TMACItem& Item(int row) const { return *rows_.at(static_cast<std::size_t>(row)); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<const TMACItem*> rows_;
+};
+
+}  // namespace brellion

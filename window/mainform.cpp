@@ -1,0 +1,283 @@
+#include "mainform.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "arpscript.h"
+#include "capture.h"
+#include "detailline.h"
+#include "errorreport.h"
+#include "historyerror.h"
+#include "maclistmodel.h"
+
+namespace brellion {
+namespace {
+
+// Keeps a row's own text colour when it is selected, so a recent change stays red on the highlight.
+class TMACRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant colour = index.data(Qt::ForegroundRole);
+        if (colour.isValid())
+            option->palette.setColor(QPalette::HighlightedText, colour.value<QColor>());
+    }
+};
+
+QListView* NewList(QWidget* parent, const char* name)
+{
+    auto* list = new QListView(parent);
+    list->setObjectName(name);
+    list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    list->setUniformItemSizes(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    return list;
+}
+
+template <typename Widget>
+Widget* Named(Widget* widget, const char* name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent)
+    : QWidget(parent),
+      Panel1(Named(new QWidget(this), "Panel1")),
+      btnCheck(Named(new QPushButton(tr("Check now"), Panel1), "btnCheck")),
+      Label1(Named(new QLabel(tr("IP-address"), Panel1), "Label1")),
+      edIPAddr(Named(new QLineEdit(Panel1), "edIPAddr")),
+      btnSetFilter(Named(new QPushButton(tr("Set filter"), Panel1), "btnSetFilter")),
+      Splitter1(Named(new QSplitter(Qt::Horizontal, this), "Splitter1")),
+      lbMAC(NewList(Splitter1, "lbMAC")),
+      lbIP(NewList(Splitter1, "lbIP")),
+      lbWWW(Named(new QLabel(u' ' + QString::fromLatin1(MakerWebAddress), this), "lbWWW")),
+      tmr(Named(new QTimer(this), "tmr")),
+      pm(Named(new QMenu(this), "pm")),
+      miCopy(Named(new QAction(tr("Copy"), pm), "miCopy")),
+      macRows_(new TMACListModel(this)),
+      ipLines_(new QStringListModel(this)),
+      errors_(new TErrorReport(this))
+{
+    setWindowTitle(QStringLiteral("Brellion"));
+    resize(419, 205);
+
+    auto* panelLayout = new QHBoxLayout(Panel1);
+    panelLayout->setContentsMargins(8, 8, 8, 8);
+    btnCheck->setMinimumWidth(75);
+    btnSetFilter->setMinimumWidth(75);
+    edIPAddr->setFixedWidth(129);
+    panelLayout->addWidget(btnCheck);
+    panelLayout->addSpacing(21);
+    panelLayout->addWidget(Label1);
+    panelLayout->addWidget(edIPAddr);
+    panelLayout->addWidget(btnSetFilter);
+    panelLayout->addStretch();
+
+    lbMAC->setModel(macRows_);
+    lbMAC->setItemDelegate(new TMACRowDelegate(lbMAC));
+    lbIP->setModel(ipLines_);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({145, 274});
+
+    lbWWW->setCursor(Qt::PointingHandCursor);
+    lbWWW->installEventFilter(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel1);
+    layout->addWidget(Splitter1, 1);
+    layout->addWidget(lbWWW);
+    setTabOrder(lbMAC, lbIP);
+    setTabOrder(lbIP, btnCheck);
+    setTabOrder(btnCheck, btnSetFilter);
+    setTabOrder(btnSetFilter, edIPAddr);
+
+    tmr->setInterval(CheckInterval);
+    pm->addAction(miCopy);
+
+    connect(btnCheck, &QPushButton::clicked, this, &TMainForm::CheckNow);
+    connect(tmr, &QTimer::timeout, this, &TMainForm::CheckNow);
+    connect(btnSetFilter, &QPushButton::clicked, this, &TMainForm::btnSetFilterClick);
+    connect(edIPAddr, &QLineEdit::returnPressed, this, &TMainForm::btnSetFilterClick);
+    connect(lbMAC->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TMainForm::lbMACClick);
+    connect(lbMAC, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmPopup(lbMAC->viewport()->mapToGlobal(at)); });
+    connect(lbIP, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmPopup(lbIP->viewport()->mapToGlobal(at)); });
+    connect(miCopy, &QAction::triggered, this, &TMainForm::miCopyClick);
+}
+
+TMainForm::~TMainForm()
+{
+    // Ends a running capture script before the window it reports to is gone.
+    scriptRun_.request_stop();
+    if (scriptRun_.joinable())
+        scriptRun_.join();
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!std::exchange(shown_, true))
+        FormShow();
+}
+
+void TMainForm::FormShow()
+{
+    tmr->start();
+    try {
+        dataFile_.LoadData(MACList);
+    } catch (...) {
+        // The history read so far stays; the next timed check lists it.
+        ReportError(std::current_exception());
+        return;
+    }
+    CheckNow();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    tmr->stop();
+    scriptRun_.request_stop();
+    QWidget::closeEvent(event);
+}
+
+void TMainForm::CheckNow()
+{
+    if (Busy)
+        return;
+    btnCheck->setEnabled(false);
+    Busy = true;
+    tmr->stop();
+    // The script runs on its own thread so the window stays responsive; the rest of the check
+    // touches the history and runs here when the script has ended.
+    scriptRun_ = std::jthread([this](std::stop_token stop) {
+        std::exception_ptr error;
+        try {
+            RunArpScript(ArpScriptTimeLimit, stop);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!stop.stop_requested())
+            QMetaObject::invokeMethod(this, [this, error] { FinishCheck(error); }, Qt::QueuedConnection);
+    });
+}
+
+void TMainForm::FinishCheck(std::exception_ptr scriptError)
+{
+    try {
+        if (scriptError)
+            std::rethrow_exception(scriptError);
+        ReadArpCache(MACList, Changed);
+        if (Changed) {
+            MACList.Sort();
+            ShowMACList();
+            dataFile_.SaveData(MACList);
+            // Only a save that worked clears it, so a failed one is tried again at the next check.
+            Changed = false;
+        }
+    } catch (...) {
+        ReportError(std::current_exception());
+    }
+    btnCheck->setEnabled(true);
+    Busy = false;
+    tmr->start();
+    emit CheckFinished();
+}
+
+void TMainForm::ShowMACList()
+{
+    macRows_->Refill(MACList, Filter.View());
+}
+
+void TMainForm::btnSetFilterClick()
+{
+    Filter = IPText(edIPAddr->text().left(15).toUtf8().toStdString());
+    ShowMACList();
+}
+
+void TMainForm::lbMACClick()
+{
+    QStringList lines;
+    const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
+    if (!selected.isEmpty()) {
+        const auto entries = macRows_->Item(selected.front().row()).IPs.Entries();
+        lines.reserve(static_cast<qsizetype>(entries.size()));
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+            lines.append(DetailLine(*entry));
+    }
+    ipLines_->setStringList(lines);
+}
+
+void TMainForm::pmPopup(const QPoint& globalPosition)
+{
+    PopupTarget = lbMAC->hasFocus() ? lbMAC : lbIP;
+    miCopy->setEnabled(PopupTarget->selectionModel()->hasSelection());
+    pm->popup(globalPosition);
+}
+
+void TMainForm::miCopyClick()
+{
+    const QModelIndexList selected = PopupTarget->selectionModel()->selectedRows();
+    if (!selected.isEmpty())
+        QGuiApplication::clipboard()->setText(selected.front().data().toString());
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lbWWW) {
+        switch (event->type()) {
+        case QEvent::Enter: {
+            QPalette palette = lbWWW->palette();
+            palette.setColor(QPalette::WindowText, Qt::blue);
+            lbWWW->setPalette(palette);
+            break;
+        }
+        case QEvent::Leave:
+            lbWWW->setPalette(QPalette());
+            break;
+        case QEvent::MouseButtonPress:
+            QDesktopServices::openUrl(QUrl(QString::fromLatin1(MakerWebAddress)));
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::ReportError(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        errors_->Show(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+}  // namespace brellion

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QWidget>
+#include <exception>
+#include <thread>
+
+#include "datafile.h"
+#include "maclist.h"
+#include "shorttext.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QAction;
+class QPushButton;
+class QSplitter;
+class QStringListModel;
+class QTimer;
+
+namespace brellion {
+
+class TErrorReport;
+class TMACListModel;
+
+inline constexpr const char* MakerWebAddress = "https://brellion.example/";
+inline constexpr int CheckInterval = 60000;
+
+// The one window: the address list, the IP history of the selected address, the IP filter, and
+// the check that runs at start, every minute and on "Check now".
+class TMainForm final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    void CheckNow();
+    void ShowMACList();
+
+signals:
+    // A check has ended, whether it changed anything or failed.
+    void CheckFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormShow();
+    void FinishCheck(std::exception_ptr scriptError);
+    void btnSetFilterClick();
+    void lbMACClick();
+    void pmPopup(const QPoint& globalPosition);
+    void miCopyClick();
+    void ReportError(const std::exception_ptr& error);
+
+    TMACList MACList;
+    TDataFile dataFile_;
+    bool Busy = false;
+    bool Changed = true;
+    IPText Filter;
+    QListView* PopupTarget = nullptr;
+    bool shown_ = false;
+    std::jthread scriptRun_;
+
+    QWidget* Panel1;
+    QPushButton* btnCheck;
+    QLabel* Label1;
+    QLineEdit* edIPAddr;
+    QPushButton* btnSetFilter;
+    QSplitter* Splitter1;
+    QListView* lbMAC;
+    QListView* lbIP;
+    QLabel* lbWWW;
+    QTimer* tmr;
+    QMenu* pm;
+    QAction* miCopy;
+    TMACListModel* macRows_;
+    QStringListModel* ipLines_;
+    TErrorReport* errors_;
+};
+
+}  // namespace brellion

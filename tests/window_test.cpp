@@ -1,0 +1,464 @@
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <clocale>
+#include <fstream>
+#include <memory>
+#include <sys/stat.h>
+
+#include "datafile.h"
+#include "datetime.h"
+#include "detailline.h"
+#include "errorreport.h"
+#include "maclistmodel.h"
+#include "mainform.h"
+#include "rowstyle.h"
+
+using namespace brellion;
+
+namespace {
+
+constexpr int CheckWait = 10000;
+
+void WriteText(const QString& name, const std::string& text)
+{
+    std::ofstream(name.toStdString(), std::ios::binary) << text;
+}
+
+// A listing row with the IP in columns 3-17 and the address in columns 25-41.
+std::string Row(const std::string& ip, const std::string& mac)
+{
+    std::string row = "  " + ip;
+    row.resize(24, ' ');
+    return row + mac + "     dynamic\n";
+}
+
+ino_t Inode(const char* path)
+{
+    struct stat status {};
+    return ::stat(path, &status) == 0 ? status.st_ino : 0;
+}
+
+}  // namespace
+
+class TMainFormTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startListsNewestChangeFirstAndSaves();
+    void checkWithNothingNewLeavesEverythingAsItWas();
+    void checkThatAddsAnEntryResortsRefillsAndSaves();
+    void timerRunsChecksAndRestartsAfterEach();
+    void filter_data();
+    void filter();
+    void filterEmptiesTheSelectionButKeepsTheIPList();
+    void rowStyle_data();
+    void rowStyle();
+    void recentRowsAreDrawnRedAlsoWhenSelected();
+    void detailLinesAreNewestFirst();
+    void copyTakesTheSelectedRowOfTheFocusedList();
+    void failingCheckIsReportedOnceAndTheNextCheckRuns();
+    void failedLoadIsReportedAndSkipsTheFirstCheck();
+    void fullStop_data();
+    void fullStop();
+    void modelIsConsistent();
+
+private:
+    void Start();
+    void PressCheckNow();
+    QStringList Rows() const;
+    QStringList IPLines() const;
+    void Select(int row);
+    void SaveHistory(const std::vector<std::tuple<std::string, std::string, double>>& entries);
+    template <typename Widget>
+    Widget* Part(const char* name) const
+    {
+        auto* part = form_->findChild<Widget*>(name);
+        Q_ASSERT(part != nullptr);
+        return part;
+    }
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    QString previousFolder_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+void TMainFormTest::init()
+{
+    std::setlocale(LC_TIME, "C");
+    folder_ = std::make_unique<QTemporaryDir>();
+    previousFolder_ = QDir::currentPath();
+    QDir::setCurrent(folder_->path());
+    // The test's capture script hands over whatever listing the test wrote.
+    WriteText("arp.bat", "#!/bin/sh\n[ -f listing.txt ] && cp listing.txt ArpCache.txt\nexit 0\n");
+    ::chmod("arp.bat", 0700);
+    WriteText("listing.txt", "");
+}
+
+void TMainFormTest::cleanup()
+{
+    form_.reset();
+    QDir::setCurrent(previousFolder_);
+    folder_.reset();
+}
+
+void TMainFormTest::Start()
+{
+    form_ = std::make_unique<TMainForm>();
+    QSignalSpy finished(form_.get(), &TMainForm::CheckFinished);
+    form_->show();
+    QVERIFY(finished.wait(CheckWait));
+}
+
+void TMainFormTest::PressCheckNow()
+{
+    QSignalSpy finished(form_.get(), &TMainForm::CheckFinished);
+    QTest::mouseClick(Part<QPushButton>("btnCheck"), Qt::LeftButton);
+    QVERIFY(!Part<QPushButton>("btnCheck")->isEnabled());
+    QVERIFY(finished.wait(CheckWait));
+    QVERIFY(Part<QPushButton>("btnCheck")->isEnabled());
+}
+
+QStringList TMainFormTest::Rows() const
+{
+    QStringList rows;
+    const auto* model = Part<QListView>("lbMAC")->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        rows << model->index(row, 0).data().toString();
+    return rows;
+}
+
+QStringList TMainFormTest::IPLines() const
+{
+    QStringList lines;
+    const auto* model = Part<QListView>("lbIP")->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        lines << model->index(row, 0).data().toString();
+    return lines;
+}
+
+void TMainFormTest::Select(int row)
+{
+    auto* list = Part<QListView>("lbMAC");
+    list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+}
+
+void TMainFormTest::SaveHistory(const std::vector<std::tuple<std::string, std::string, double>>& entries)
+{
+    TMACList history;
+    for (const auto& [mac, ip, time] : entries) {
+        if (auto* item = history.Find(mac))
+            item->IPs.AddIP(ip, time);
+        else
+            history.Add(mac, {IPText(ip), time});
+    }
+    TDataFile().SaveData(history);
+}
+
+void TMainFormTest::startListsNewestChangeFirstAndSaves()
+{
+    const double now = Now();
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", now - 3},
+                 {"bb-bb-bb-bb-bb-bb", "10.0.0.2       ", now - 5},
+                 {"bb-bb-bb-bb-bb-bb", "10.0.0.3       ", now - 2}});
+    WriteText("listing.txt", "Interface: 10.0.0.9 --- eth0\n" + Row("10.0.0.1", "aa-aa-aa-aa-aa-aa") +
+                                 Row("10.0.0.4", "cc-cc-cc-cc-cc-cc"));
+    Start();
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Brellion"));
+    QCOMPARE(Rows(), (QStringList{"cc-cc-cc-cc-cc-cc", "bb-bb-bb-bb-bb-bb", "aa-aa-aa-aa-aa-aa"}));
+    QCOMPARE(QFileInfo("data.qtx").size(), 4 * 48);
+    QVERIFY(Part<QTimer>("tmr")->isActive());
+}
+
+void TMainFormTest::checkWithNothingNewLeavesEverythingAsItWas()
+{
+    WriteText("listing.txt", Row("10.0.0.1", "aa-aa-aa-aa-aa-aa") + Row("10.0.0.2", "bb-bb-bb-bb-bb-bb"));
+    Start();
+    const QStringList rows = Rows();
+    const ino_t saved = Inode("data.qtx");
+    Select(1);
+    PressCheckNow();
+    QCOMPARE(Rows(), rows);
+    QCOMPARE(Inode("data.qtx"), saved);
+    QVERIFY(Part<QListView>("lbMAC")->selectionModel()->isRowSelected(1));
+}
+
+void TMainFormTest::checkThatAddsAnEntryResortsRefillsAndSaves()
+{
+    const double now = Now();
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", now - 3}, {"bb-bb-bb-bb-bb-bb", "10.0.0.2       ", now - 2}});
+    WriteText("listing.txt", Row("10.0.0.2", "bb-bb-bb-bb-bb-bb"));
+    Start();
+    QCOMPARE(Rows(), (QStringList{"bb-bb-bb-bb-bb-bb", "aa-aa-aa-aa-aa-aa"}));
+    const ino_t saved = Inode("data.qtx");
+
+    WriteText("listing.txt", Row("10.0.0.7", "aa-aa-aa-aa-aa-aa"));
+    PressCheckNow();
+    QCOMPARE(Rows(), (QStringList{"aa-aa-aa-aa-aa-aa", "bb-bb-bb-bb-bb-bb"}));
+    QVERIFY(Inode("data.qtx") != saved);
+    TMACList reloaded;
+    TDataFile().LoadData(reloaded);
+    QCOMPARE(reloaded.Count(), 2u);
+    QCOMPARE(reloaded[0].IPs.Count(), 2u);
+}
+
+void TMainFormTest::timerRunsChecksAndRestartsAfterEach()
+{
+    WriteText("listing.txt", Row("10.0.0.1", "aa-aa-aa-aa-aa-aa"));
+    Start();
+    auto* timer = Part<QTimer>("tmr");
+    QCOMPARE(timer->interval(), 60000);
+    QTest::qWait(300);
+    PressCheckNow();
+    QVERIFY(timer->isActive());
+    QVERIFY2(timer->remainingTime() > 59500, "a pressed check starts the minute anew");
+
+    timer->setInterval(50);
+    timer->start();
+    QSignalSpy finished(form_.get(), &TMainForm::CheckFinished);
+    QVERIFY(finished.wait(CheckWait));
+    QVERIFY(timer->isActive());
+}
+
+void TMainFormTest::filter_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("rows");
+    const QStringList all{"cc-cc-cc-cc-cc-cc", "bb-bb-bb-bb-bb-bb", "aa-aa-aa-aa-aa-aa"};
+    QTest::newRow("empty lists all") << "" << all;
+    QTest::newRow("current IP") << "10.0.0.1" << QStringList{"aa-aa-aa-aa-aa-aa"};
+    QTest::newRow("earlier IP") << "10.0.0.5" << QStringList{"bb-bb-bb-bb-bb-bb"};
+    QTest::newRow("part of an IP") << "0.0." << QStringList{"bb-bb-bb-bb-bb-bb", "aa-aa-aa-aa-aa-aa"};
+    QTest::newRow("letter case counts") << "AB" << QStringList{};
+    QTest::newRow("letters") << "ab" << QStringList{"cc-cc-cc-cc-cc-cc"};
+    QTest::newRow("cut to 15 characters") << "192.168.100.100X" << QStringList{"cc-cc-cc-cc-cc-cc"};
+    QTest::newRow("blanks count") << "10.0.0.1 " << QStringList{"aa-aa-aa-aa-aa-aa"};
+}
+
+void TMainFormTest::filter()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, rows);
+    const double now = Now();
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", now - 3},
+                 {"bb-bb-bb-bb-bb-bb", "10.0.0.5       ", now - 5},
+                 {"bb-bb-bb-bb-bb-bb", "10.0.0.2       ", now - 2},
+                 {"cc-cc-cc-cc-cc-cc", "fe80::ab", now - 4},
+                 {"cc-cc-cc-cc-cc-cc", "192.168.100.100", now - 1}});
+    Start();
+    QTest::keyClicks(Part<QLineEdit>("edIPAddr"), filter);
+    QTest::mouseClick(Part<QPushButton>("btnSetFilter"), Qt::LeftButton);
+    QCOMPARE(Rows(), rows);
+
+    // Emptying the box and pressing Enter lists every address again.
+    Part<QLineEdit>("edIPAddr")->clear();
+    QTest::keyClick(Part<QLineEdit>("edIPAddr"), Qt::Key_Return);
+    QCOMPARE(Rows().size(), 3);
+}
+
+void TMainFormTest::filterEmptiesTheSelectionButKeepsTheIPList()
+{
+    WriteText("listing.txt", Row("10.0.0.1", "aa-aa-aa-aa-aa-aa") + Row("10.0.0.2", "bb-bb-bb-bb-bb-bb"));
+    Start();
+    Select(0);
+    const QStringList lines = IPLines();
+    QCOMPARE(lines.size(), 1);
+    Part<QLineEdit>("edIPAddr")->setText("10.0.0.2");
+    QTest::mouseClick(Part<QPushButton>("btnSetFilter"), Qt::LeftButton);
+    QVERIFY(!Part<QListView>("lbMAC")->selectionModel()->hasSelection());
+    QCOMPARE(IPLines(), lines);
+
+    // A new address the filter does not match is saved but not listed.
+    WriteText("listing.txt", Row("10.0.0.3", "cc-cc-cc-cc-cc-cc"));
+    PressCheckNow();
+    QCOMPARE(Rows(), QStringList{"bb-bb-bb-bb-bb-bb"});
+    QCOMPARE(QFileInfo("data.qtx").size(), 3 * 48);
+}
+
+void TMainFormTest::rowStyle_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<double>("age");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("red");
+    QTest::newRow("seen once 2 hours ago") << 1 << 2.0 / 24 << false << true;
+    QTest::newRow("three entries, 3 days") << 3 << 3.0 << true << false;
+    QTest::newRow("both") << 2 << 0.5 << true << true;
+    QTest::newRow("just under a day") << 1 << 1.0 - 1.0 / 86400 << false << true;
+    QTest::newRow("exactly a day") << 1 << 1.0 << false << false;
+}
+
+void TMainFormTest::rowStyle()
+{
+    QFETCH(int, entries);
+    QFETCH(double, age);
+    QFETCH(bool, bold);
+    QFETCH(bool, red);
+    const double now = 46000.5;
+    TIPList list;
+    for (int i = entries; i > 0; --i)
+        list.AddIP("10.0.0." + std::to_string(i), now - age - (i - 1));
+    QCOMPARE(RowStyle(list, now), (TRowStyle{bold, red}));
+}
+
+static int RedPixels(const QImage& image, int top, int height)
+{
+    int red = 0;
+    for (int y = top; y < top + height; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            red += colour.red() > 200 && colour.green() < 80 && colour.blue() < 80;
+        }
+    return red;
+}
+
+void TMainFormTest::recentRowsAreDrawnRedAlsoWhenSelected()
+{
+    const double now = Now();
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", now - 0.1}, {"bb-bb-bb-bb-bb-bb", "10.0.0.2       ", now - 3}});
+    Start();
+    auto* list = Part<QListView>("lbMAC");
+    const QRect recent = list->visualRect(list->model()->index(0, 0));
+    const QRect old = list->visualRect(list->model()->index(1, 0));
+    QImage image = list->viewport()->grab().toImage();
+    QVERIFY(RedPixels(image, recent.top(), recent.height()) > 10);
+    QCOMPARE(RedPixels(image, old.top(), old.height()), 0);
+
+    Select(0);
+    image = list->viewport()->grab().toImage();
+    QVERIFY(RedPixels(image, recent.top(), recent.height()) > 10);
+}
+
+void TMainFormTest::detailLinesAreNewestFirst()
+{
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", EncodeDateTime({2026, 12, 13, 0, 0, 0, 0})},
+                 {"aa-aa-aa-aa-aa-aa", "10.0.0.2       ", EncodeDateTime({2026, 12, 14, 10, 0, 0, 0})},
+                 {"aa-aa-aa-aa-aa-aa", "192.168.100.100", EncodeDateTime({2026, 12, 14, 12, 0, 5, 0})}});
+    Start();
+    Select(0);
+    QCOMPARE(IPLines(), (QStringList{"192.168.100.100 12/14/26 12:00:05", "10.0.0.2        12/14/26 10:00:00",
+                                     "10.0.0.1        12/13/26"}));
+}
+
+void TMainFormTest::copyTakesTheSelectedRowOfTheFocusedList()
+{
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", EncodeDateTime({2026, 12, 14, 10, 0, 0, 0})}});
+    Start();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    auto* macs = Part<QListView>("lbMAC");
+    auto* ips = Part<QListView>("lbIP");
+    auto* copy = Part<QAction>("miCopy");
+    // The menu acts on the list with the keyboard focus, whichever list it opens over.
+    const auto openMenu = [](QListView* focused, QListView* over) {
+        focused->setFocus();
+        QVERIFY(focused->hasFocus());
+        emit over->customContextMenuRequested(QPoint(5, 5));
+    };
+
+    openMenu(macs, ips);
+    QVERIFY2(!copy->isEnabled(), "nothing is selected in the focused address list");
+    Part<QMenu>("pm")->close();
+
+    Select(0);
+    openMenu(macs, ips);
+    QVERIFY(copy->isEnabled());
+    copy->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("aa-aa-aa-aa-aa-aa"));
+
+    openMenu(ips, macs);
+    QVERIFY2(!copy->isEnabled(), "the IP list has the focus and no selected row");
+    Part<QMenu>("pm")->close();
+    ips->selectionModel()->select(ips->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    openMenu(ips, macs);
+    copy->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("10.0.0.1        12/14/26 10:00:00"));
+}
+
+void TMainFormTest::failingCheckIsReportedOnceAndTheNextCheckRuns()
+{
+    QFile::remove("listing.txt");
+    Start();
+    const auto boxes = [this] { return form_->findChildren<QMessageBox*>(); };
+    QTRY_COMPARE(boxes().size(), 1);
+    QCOMPARE(boxes().front()->text(), QStringLiteral("File not found."));
+    QCOMPARE(boxes().front()->icon(), QMessageBox::Critical);
+
+    PressCheckNow();
+    QTest::qWait(50);
+    QCOMPARE(boxes().size(), 1);
+    boxes().front()->accept();
+    QTRY_COMPARE(boxes().size(), 1);
+    boxes().front()->accept();
+
+    WriteText("listing.txt", Row("10.0.0.1", "aa-aa-aa-aa-aa-aa"));
+    PressCheckNow();
+    QCOMPARE(Rows(), QStringList{"aa-aa-aa-aa-aa-aa"});
+    QTest::qWait(50);
+    QTRY_COMPARE(boxes().size(), 0);
+}
+
+void TMainFormTest::failedLoadIsReportedAndSkipsTheFirstCheck()
+{
+    QDir().mkdir("data.qtx");
+    WriteText("listing.txt", Row("10.0.0.1", "aa-aa-aa-aa-aa-aa"));
+    form_ = std::make_unique<TMainForm>();
+    QSignalSpy finished(form_.get(), &TMainForm::CheckFinished);
+    form_->show();
+    QTRY_COMPARE(form_->findChildren<QMessageBox*>().size(), 1);
+    QVERIFY(form_->findChildren<QMessageBox*>().front()->text().startsWith("File access denied. The data file"));
+    QVERIFY(Part<QTimer>("tmr")->isActive());
+    QTest::qWait(300);
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(Rows(), QStringList{});
+}
+
+void TMainFormTest::fullStop_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "File not found" << "File not found.";
+    QTest::newRow("digit") << "I/O error 27" << "I/O error 27.";
+    QTest::newRow("full stop") << "Stopped." << "Stopped.";
+    QTest::newRow("quote sorts before it") << "kept as \"x\"" << "kept as \"x\"";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TMainFormTest::fullStop()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(WithFullStop(text), shown);
+}
+
+void TMainFormTest::modelIsConsistent()
+{
+    TMACList history;
+    history.Add("aa", {IPText("10.0.0.1"), 1});
+    history.Add("bb", {IPText("10.0.0.2"), 2});
+    TMACListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.Refill(history, "");
+    QCOMPARE(model.rowCount(), 2);
+    model.Refill(history, "0.2");
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("bb"));
+    QVERIFY(!model.index(0, 0).data(Qt::UserRole).isValid());
+}
+
+QTEST_MAIN(TMainFormTest)
+#include "window_test.moc"

@@ -1,6 +1,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <clocale>
 #include <fstream>
 #include <memory>
+#include <csignal>
 #include <sys/stat.h>
 
 #include "datafile.h"
@@ -74,6 +76,7 @@ private slots:
     void copyTakesTheSelectedRowOfTheFocusedList();
     void failingCheckIsReportedOnceAndTheNextCheckRuns();
     void failedLoadIsReportedAndSkipsTheFirstCheck();
+    void closingDuringACheckEndsTheScript();
     void fullStop_data();
     void fullStop();
     void modelIsConsistent();
@@ -425,6 +428,23 @@ void TMainFormTest::failedLoadIsReportedAndSkipsTheFirstCheck()
     QTest::qWait(300);
     QCOMPARE(finished.size(), 0);
     QCOMPARE(Rows(), QStringList{});
+}
+
+void TMainFormTest::closingDuringACheckEndsTheScript()
+{
+    WriteText("arp.bat", "#!/bin/sh\necho $$ >script.pid\nexec sleep 60\n");
+    form_ = std::make_unique<TMainForm>();
+    form_->show();
+    QTRY_VERIFY(QFileInfo("script.pid").size() > 0);
+    QFile pidFile("script.pid");
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const pid_t script = pidFile.readAll().trimmed().toInt();
+    QElapsedTimer closing;
+    closing.start();
+    form_->close();
+    form_.reset();
+    QVERIFY(closing.elapsed() < 5000);
+    QVERIFY2(::kill(script, 0) != 0, "the script was ended and reaped");
 }
 
 void TMainFormTest::fullStop_data()

@@ -1,0 +1,47 @@
+#!/bin/sh
+# Starts the real program on a virtual X display: the window must carry its title and about its
+# designed size, and a click on "Check now" must run the capture script again.
+set -eu
+program=$1
+work=$(mktemp -d)
+cleanup() {
+    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
+    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+unset QT_QPA_PLATFORM
+
+cd "$work"
+"$program" >"$work/app.log" 2>&1 &
+app=$!
+
+window=
+for _ in $(seq 100); do
+    window=$(xdotool search --name '^Brellion$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || fail "no window titled Brellion"
+for _ in $(seq 100); do [ -f data.qtx ] && break; sleep 0.1; done
+[ -f data.qtx ] || fail "the first check saved no data.qtx"
+
+geometry=$(xwininfo -id "$window")
+width=$(echo "$geometry" | awk '/Width:/ { print $2 }')
+height=$(echo "$geometry" | awk '/Height:/ { print $2 }')
+[ "$width" -ge 400 ] && [ "$width" -le 480 ] && [ "$height" -ge 190 ] && [ "$height" -le 260 ] ||
+    fail "window is ${width}x${height}, designed 419x205"
+
+# The capture file is replaced on every run of the script, so its inode tells a new check.
+before=$(stat -c %i ArpCache.txt)
+xdotool mousemove --window "$window" 45 20 click 1
+for _ in $(seq 100); do [ "$(stat -c %i ArpCache.txt)" != "$before" ] && break; sleep 0.1; done
+[ "$(stat -c %i ArpCache.txt)" != "$before" ] || fail "clicking Check now ran no check"
+echo "1 passed, 0 failed"

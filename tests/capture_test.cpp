@@ -14,6 +14,8 @@ struct ExtractCase {
     std::string line;
     std::string ip;
     std::string mac;
+
+    friend void PrintTo(const ExtractCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ExtractTest : public testing::TestWithParam<ExtractCase> {};

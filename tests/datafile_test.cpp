@@ -101,6 +101,8 @@ struct LoadCase {
     const char* name;
     std::string bytes;
     std::vector<std::string> history;
+
+    friend void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class LoadDataTest : public DataFileTest, public testing::WithParamInterface<LoadCase> {};

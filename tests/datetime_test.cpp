@@ -15,6 +15,8 @@ struct DateCase {
     const char* name;
     DateTimeParts parts;
     double value;
+
+    friend void PrintTo(const DateCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DateTimeCodingTest : public testing::TestWithParam<DateCase> {};

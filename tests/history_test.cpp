@@ -49,6 +49,8 @@ struct ContainsCase {
     std::vector<std::string_view> ips;
     std::string_view text;
     bool contains;
+
+    friend void PrintTo(const ContainsCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ContainsIPTest : public testing::TestWithParam<ContainsCase> {};

@@ -4,10 +4,10 @@ JOBS ?= $(shell nproc)
 # Where "make run" keeps the history and the capture file, as the desktop launcher does.
 DATA_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/brellion
 
-PACKAGES := cmake g++ make qt6-base-dev libgtest-dev libbenchmark-dev iproute2 xvfb xauth xdotool x11-utils
+PACKAGES := cmake g++ make qt6-base-dev libgtest-dev libbenchmark-dev iproute2 xvfb xauth xdotool x11-utils desktop-file-utils appstream ieee-data dpkg-dev file
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: run test deps build bench clean
+.PHONY: run test deps build bench clean package
 
 run: build
 	mkdir -p "$(DATA_DIR)"
@@ -27,6 +27,42 @@ deps:
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j$(JOBS)
+
+# The Debian package, left in $(BUILD); older ones go first so that one file matches brellion_*.deb.
+package: build
+	rm -f $(BUILD)/brellion_*.deb
+	cd $(BUILD) && cpack -G DEB
+
+# Everything built with AddressSanitizer and UndefinedBehaviorSanitizer; any report, a leak
+# included, fails its test. The environment applies to the test listing done while building too.
+SANITIZE_BUILD ?= build-asan
+SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELLION_SANITIZE=ON
+	$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j$(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j$(JOBS)
+
+# Each fuzzer runs FUZZ_SECONDS on the seeds of fuzz/corpus; a crash, a leak or any sanitizer report
+# fails, leaving the input under $(FUZZ_BUILD)/crashes.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
+FUZZERS := capture datafile
+
+fuzz: deps
+	$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELLION_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target $(addsuffix _fuzzer,$(FUZZERS))
+	mkdir -p $(FUZZ_BUILD)/crashes
+	for name in $(FUZZERS); do \
+		mkdir -p $(FUZZ_BUILD)/corpus/$$name && \
+		$(FUZZ_BUILD)/fuzz/$${name}_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+			-artifact_prefix=$(FUZZ_BUILD)/crashes/$$name- $(FUZZ_BUILD)/corpus/$$name fuzz/corpus/$$name || exit 1; \
+	done
+
+.PHONY: test-sanitize fuzz
 
 clean:
 	rm -rf $(BUILD)

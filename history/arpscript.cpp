@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -75,6 +76,85 @@ void EndGroup(pid_t pid)
     }
 }
 
+// Past as many links as this the system gives up starting the script.
+constexpr int MaxLinks = 40;
+
+bool TrustedOwner(uid_t owner)
+{
+    return owner == 0 || owner == ::geteuid();
+}
+
+[[noreturn]] void Refuse(const std::filesystem::path& script, const std::filesystem::path& culprit,
+                         const std::string& reason)
+{
+    throw THistoryError(EACCES, "The capture script \"" + script.string() + "\" was not run: \"" +
+                                    culprit.string() + "\" " + reason);
+}
+
+void CheckEntry(const std::filesystem::path& script, const std::filesystem::path& entry, const struct stat& status)
+{
+    if (!TrustedOwner(status.st_uid))
+        Refuse(script, entry, "belongs to user " + std::to_string(status.st_uid) + ", neither you nor root");
+    // In a sticky folder only an entry's owner may replace it, and every entry is checked for its owner.
+    const bool sticky = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0;
+    if (!S_ISLNK(status.st_mode) && (status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky)
+        Refuse(script, entry, "can be changed by users other than its owner");
+}
+
+void PushComponents(std::vector<std::string>& pending, const std::filesystem::path& path)
+{
+    const auto relative = path.relative_path();
+    std::vector<std::string> components(relative.begin(), relative.end());
+    pending.insert(pending.end(), components.rbegin(), components.rend());
+}
+
+// Walks the path as the system will when starting the script, links included, and refuses it if
+// anyone but this user or root could change a folder on the way or the file at its end. A path
+// that leads nowhere is left for the start to fail.
+void CheckScriptIsSafe(const std::filesystem::path& script)
+{
+    if (!IsExecutableFile(script))
+        return;
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(script, error);
+    if (error)
+        return;
+    std::filesystem::path current = "/";
+    struct stat status {};
+    if (::lstat(current.c_str(), &status) != 0)
+        return;
+    CheckEntry(script, current, status);
+    std::vector<std::string> pending;
+    PushComponents(pending, absolute);
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string name = std::move(pending.back());
+        pending.pop_back();
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..") {
+            current = current.parent_path();
+            continue;
+        }
+        const auto next = current / name;
+        if (::lstat(next.c_str(), &status) != 0)
+            return;
+        CheckEntry(script, next, status);
+        if (S_ISLNK(status.st_mode)) {
+            const auto target = std::filesystem::read_symlink(next, error);
+            if (error || ++links > MaxLinks)
+                return;
+            if (target.is_absolute())
+                current = "/";
+            PushComponents(pending, target);
+            continue;
+        }
+        if (!S_ISDIR(status.st_mode))
+            return;
+        current = next;
+    }
+}
+
 std::string SecondsText(std::chrono::milliseconds duration)
 {
     char text[32];
@@ -126,6 +206,7 @@ void RunArpScript(std::chrono::milliseconds timeLimit, std::stop_token stop)
 
 void RunScript(const std::filesystem::path& script, std::chrono::milliseconds timeLimit, std::stop_token stop)
 {
+    CheckScriptIsSafe(script);
     TSpawnSetup setup;
     std::string program = script.string();
     char* argv[] = {program.data(), nullptr};

@@ -24,6 +24,6 @@ bool MergeArpLine(TMACList& macList, std::string_view line, const std::function<
 // stays set for what was merged before a read error.
 void ReadArpCache(TMACList& macList, bool& changed,
                   const std::filesystem::path& file = ArpCacheFile,
-                  const std::function<double()>& now = Now);
+                  const std::function<double()>& now = TLocalClock());
 
 }  // namespace brellion

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -28,6 +30,12 @@ std::filesystem::path KeepName(const std::filesystem::path& path)
     for (int n = 2; std::filesystem::exists(name, unknown); ++n)
         name = path.string() + suffix + "-" + std::to_string(n);
     return name;
+}
+
+// Texts keep their unused characters zero, so equal texts have equal bytes; this compare is inlined.
+bool SameText(const MACText& a, const MACText& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 std::filesystem::path FolderOf(const std::filesystem::path& path)
@@ -65,22 +73,29 @@ void TDataFile::ReadRecords(TMACList& macList)
     std::size_t left = static_cast<std::size_t>(status.st_size) / DataRecordSize;
 
     std::vector<char> chunk(RecordsPerChunk * DataRecordSize);
+    std::vector<MACText> macs(RecordsPerChunk);
+    std::vector<TIPEntry> entries(RecordsPerChunk);
+    TMACList::TBulkAdd bulk(macList);
     TMACItem* current = nullptr;
     while (left > 0) {
         const std::size_t records = std::min(left, RecordsPerChunk);
         const std::size_t wanted = records * DataRecordSize;
         if (file.Read({chunk.data(), wanted}) != wanted)
             throw IOError(IOCode::ReadBeyondEnd);
-        for (std::size_t r = 0; r < records; ++r) {
-            const TDataRecord record = DecodeDataRecord(chunk.data() + r * DataRecordSize);
-            const TIPEntry entry{record.IP, record.Time};
-            if (current != nullptr && current->MAC == record.MAC) {
-                current->IPs.AddEntry(entry);
+        DecodeDataRecords(chunk.data(), std::span(macs).first(records), std::span(entries).first(records));
+        // A run of one address's records goes into its list at once, so the list is sized once.
+        for (std::size_t run = 0, end = 0; run < records; run = end) {
+            const MACText& mac = macs[run];
+            for (end = run + 1; end < records && SameText(macs[end], mac);)
+                ++end;
+            const std::span<const TIPEntry> runEntries(entries.data() + run, end - run);
+            if (current != nullptr && SameText(current->MAC, mac)) {
+                current->IPs.AddEntries(runEntries);
                 continue;
             }
             if (current != nullptr)
                 current->IPs.ShrinkToFit();
-            current = &macList.Add(record.MAC.View(), entry);
+            current = &bulk.Add(mac.View(), runEntries);
         }
         left -= records;
     }
@@ -109,21 +124,22 @@ void TDataFile::SaveData(const TMACList& macList)
         throw IOErrorFromErrno(errno);
     try {
         TPosixFile file(fd);
-        std::vector<char> chunk;
-        chunk.reserve(RecordsPerChunk * DataRecordSize);
+        std::vector<char> chunk(RecordsPerChunk * DataRecordSize);
+        std::size_t used = 0;
         for (std::size_t i = 0; i < macList.Count(); ++i) {
             const TMACItem& item = macList[i];
             for (const TIPEntry& entry : item.IPs.Entries()) {
-                const auto bytes = EncodeDataRecord({item.MAC, entry.IP, entry.Time});
-                chunk.insert(chunk.end(), bytes.begin(), bytes.end());
-                if (chunk.size() == chunk.capacity()) {
+                EncodeDataRecord(item.MAC, entry.IP, entry.Time, chunk.data() + used);
+                used += DataRecordSize;
+                if (used == chunk.size()) {
                     file.WriteAll(chunk);
-                    chunk.clear();
+                    used = 0;
                 }
             }
         }
-        file.WriteAll(chunk);
-        file.Sync();
+        file.WriteAll(std::span(chunk).first(used));
+        if (sync_ == Sync::Durable)
+            file.Sync();
         file.Close();
         if (::rename(temporary.c_str(), path_.c_str()) != 0)
             throw IOErrorFromErrno(errno);
@@ -131,7 +147,8 @@ void TDataFile::SaveData(const TMACList& macList)
         ::unlink(temporary.c_str());
         throw;
     }
-    SyncFolder(folder);
+    if (sync_ == Sync::Durable)
+        SyncFolder(folder);
 }
 
 }  // namespace brellion

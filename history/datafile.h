@@ -13,7 +13,13 @@ inline const std::filesystem::path DataFileName = "data.qtx";
 // entries oldest first.
 class TDataFile final {
 public:
-    explicit TDataFile(std::filesystem::path path = DataFileName) : path_(std::move(path)) {}
+    // Skipping the syncs trades the file's safety in a crash for speed; only measurements want that.
+    enum class Sync { Durable, Skip };
+
+    explicit TDataFile(std::filesystem::path path = DataFileName, Sync sync = Sync::Durable)
+        : path_(std::move(path)), sync_(sync)
+    {
+    }
 
     // Appends the file's records to the history; a missing file is an empty history. A load that
     // fails keeps what it read, and the file is kept under another name before the next save.
@@ -31,6 +37,7 @@ private:
     void KeepUnreadFile();
 
     std::filesystem::path path_;
+    Sync sync_ = Sync::Durable;
     std::optional<std::filesystem::path> keepAs_;
 };
 

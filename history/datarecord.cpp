@@ -1,6 +1,8 @@
 #include "datarecord.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -20,10 +22,15 @@ void PutText(char* field, const ShortText<Capacity>& text)
 }
 
 template <std::size_t Capacity>
-ShortText<Capacity> GetText(const char* field)
+void GetText(const char* field, ShortText<Capacity>& text)
 {
-    const auto length = static_cast<std::uint8_t>(field[0]);
-    return ShortText<Capacity>(std::string_view(field + 1, std::min<std::size_t>(length, Capacity)));
+    // The field is laid out as the text is, so one copy takes it whole; only an odd length needs more.
+    static_assert(sizeof text == 1 + Capacity && offsetof(ShortText<Capacity>, Chars) == 1);
+    std::memcpy(&text, field, sizeof text);
+    if (text.Length > Capacity)
+        text.Length = Capacity;
+    else if (text.Length < Capacity)
+        std::memset(text.Chars.data() + text.Length, 0, Capacity - text.Length);
 }
 
 std::uint64_t LittleEndian(std::uint64_t value)
@@ -37,20 +44,41 @@ std::uint64_t LittleEndian(std::uint64_t value)
 
 DataRecordBytes EncodeDataRecord(const TDataRecord& record)
 {
-    DataRecordBytes bytes{};
-    PutText(bytes.data() + MACOffset, record.MAC);
-    PutText(bytes.data() + IPOffset, record.IP);
-    const std::uint64_t time = LittleEndian(std::bit_cast<std::uint64_t>(record.Time));
-    std::memcpy(bytes.data() + TimeOffset, &time, sizeof time);
+    DataRecordBytes bytes;
+    EncodeDataRecord(record.MAC, record.IP, record.Time, bytes.data());
     return bytes;
+}
+
+void EncodeDataRecord(const MACText& mac, const IPText& ip, double time, char* bytes)
+{
+    constexpr std::size_t ipEnd = IPOffset + 1 + std::tuple_size_v<decltype(IPText::Chars)>;
+    PutText(bytes + MACOffset, mac);
+    PutText(bytes + IPOffset, ip);
+    std::memset(bytes + ipEnd, 0, TimeOffset - ipEnd);
+    const std::uint64_t littleEndian = LittleEndian(std::bit_cast<std::uint64_t>(time));
+    std::memcpy(bytes + TimeOffset, &littleEndian, sizeof littleEndian);
 }
 
 TDataRecord DecodeDataRecord(const char* bytes)
 {
-    std::uint64_t time = 0;
-    std::memcpy(&time, bytes + TimeOffset, sizeof time);
-    return {GetText<17>(bytes + MACOffset), GetText<15>(bytes + IPOffset),
-            std::bit_cast<double>(LittleEndian(time))};
+    TDataRecord record;
+    TIPEntry entry;
+    DecodeDataRecords(bytes, std::span(&record.MAC, 1), std::span(&entry, 1));
+    record.IP = entry.IP;
+    record.Time = entry.Time;
+    return record;
+}
+
+void DecodeDataRecords(const char* bytes, std::span<MACText> macs, std::span<TIPEntry> entries)
+{
+    for (std::size_t i = 0; i < std::min(macs.size(), entries.size()); ++i) {
+        GetText(bytes + MACOffset, macs[i]);
+        GetText(bytes + IPOffset, entries[i].IP);
+        std::uint64_t time = 0;
+        std::memcpy(&time, bytes + TimeOffset, sizeof time);
+        entries[i].Time = std::bit_cast<double>(LittleEndian(time));
+        bytes += DataRecordSize;
+    }
 }
 
 }  // namespace brellion

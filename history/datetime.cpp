@@ -66,12 +66,23 @@ std::optional<DateTimeParts> DecodeDateTime(double value)
 
 double Now()
 {
+    return TLocalClock()();
+}
+
+double TLocalClock::operator()()
+{
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    tm local{};
-    localtime_r(&ts.tv_sec, &local);
-    return EncodeDateTime({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                           local.tm_min, local.tm_sec, static_cast<int>(ts.tv_nsec / 1'000'000)});
+    if (ts.tv_sec != second_) {
+        tm local{};
+        localtime_r(&ts.tv_sec, &local);
+        parts_ = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec};
+        second_ = ts.tv_sec;
+    }
+    DateTimeParts parts = parts_;
+    parts.Millisecond = static_cast<int>(ts.tv_nsec / 1'000'000);
+    return EncodeDateTime(parts);
 }
 
 std::string DateTimeToStr(double value)

@@ -27,6 +27,17 @@ std::optional<DateTimeParts> DecodeDateTime(double value);
 // The local clock now, to the millisecond.
 double Now();
 
+// Now() for many readings in a row, such as one per entry of a capture: the calendar date and
+// time of day are worked out once a second rather than on every reading.
+class TLocalClock final {
+public:
+    double operator()();
+
+private:
+    std::optional<long long> second_;
+    DateTimeParts parts_;
+};
+
 // The date in the locale's date format, then, unless the time is exactly midnight, a blank
 // and the time with seconds in the locale's time format (LC_TIME). "?" for a value that is
 // no date.

@@ -6,12 +6,21 @@ namespace brellion {
 
 void TIPList::AddIP(std::string_view ip, double time)
 {
-    entries_.push_back({IPText(ip), time});
+    AddEntry({IPText(ip), time});
 }
 
-void TIPList::AddEntry(const TIPEntry& entry)
+void TIPList::AddEntry(TIPEntry entry)
 {
+    // Half again rather than double: most lists stay short, and the slack of a million entries counts.
+    if (entries_.size() == entries_.capacity())
+        entries_.reserve(entries_.size() + entries_.size() / 2 + 1);
     entries_.push_back(entry);
+}
+
+void TIPList::AddEntries(std::span<const TIPEntry> entries)
+{
+    // An empty list takes exactly these; a longer one grows geometrically as push_back would.
+    entries_.insert(entries_.end(), entries.begin(), entries.end());
 }
 
 bool TIPList::IsLastIP(std::string_view ip) const

@@ -15,7 +15,9 @@ class TIPList final {
 public:
     // A new entry for an IP seen at the given date-time (the IP cut to 15 characters).
     void AddIP(std::string_view ip, double time);
-    void AddEntry(const TIPEntry& entry);
+    // By value, so that an entry of this very list stays valid while the list grows.
+    void AddEntry(TIPEntry entry);
+    void AddEntries(std::span<const TIPEntry> entries);
 
     TIPEntry GetEntry(std::size_t index) const { return entries_.at(index); }
     std::size_t Count() const { return entries_.size(); }

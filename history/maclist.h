@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "iplist.h"
@@ -37,9 +38,26 @@ public:
     TMACItem* Find(std::string_view mac);
     // Its position, or -1.
     long IndexOf(std::string_view mac) const;
+    // Starts loading what a Find of mac reads first, so that the lookups of a batch overlap.
+    void Prefetch(std::string_view mac) const;
 
     // Appends an address with its first entry, so no list is ever empty.
     TMACItem& Add(std::string_view mac, const TIPEntry& first);
+
+    // Appends many addresses, each with all its entries (at least one), and indexes them together
+    // when it goes, many times faster than one by one; lookups do not see them until then.
+    class TBulkAdd final {
+    public:
+        explicit TBulkAdd(TMACList& list) : list_(list) {}
+        TBulkAdd(const TBulkAdd&) = delete;
+        TBulkAdd& operator=(const TBulkAdd&) = delete;
+        ~TBulkAdd() { list_.IndexPending(); }
+
+        TMACItem& Add(std::string_view mac, std::span<const TIPEntry> entries);
+
+    private:
+        TMACList& list_;
+    };
 
     int CompareLastChange(std::size_t i, std::size_t j) const;
 
@@ -47,25 +65,45 @@ public:
     void Sort();
 
 private:
-    struct FoldedHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view mac) const;
-        std::size_t operator()(const TMACItem* item) const { return (*this)(item->MAC.View()); }
+    // Open addressing over a flat array of small slots: a lookup reads one run of it, then the
+    // item. The tag is the hash's top half, which also picks the slot, so growing needs no item.
+    struct Slot {
+        std::uint32_t tag = 0;
+        std::uint32_t item = 0;  // its number in storage, plus one; 0 for an empty slot
     };
-    struct FoldedEqual {
-        using is_transparent = void;
-        static std::string_view Text(std::string_view mac) { return mac; }
-        static std::string_view Text(const TMACItem* item) { return item->MAC.View(); }
-        bool operator()(const auto& a, const auto& b) const { return Equal(Text(a), Text(b)); }
-        static bool Equal(std::string_view a, std::string_view b);
-    };
+    static constexpr int BlockBits = 10;
 
+    static std::uint32_t Tag(std::string_view mac);
+    std::size_t Home(std::uint32_t tag) const { return tag >> (32 - indexBits_); }
+    // The slot that holds the address, or the empty one where it belongs.
+    std::size_t Probe(std::string_view mac, std::uint32_t tag) const;
+    const TMACItem* Lookup(std::string_view mac) const;
+    TMACItem& Stored(std::uint32_t number) const
+    {
+        return blocks_[number >> BlockBits][number & ((1u << BlockBits) - 1)];
+    }
+
+    TMACItem& Append(std::string_view mac, std::span<const TIPEntry> entries);
+    void ReserveIndex(std::size_t count);
+    void Insert(std::uint32_t number, std::uint32_t tag);
+    // Taking the items in the order of where they belong writes the index front to back.
+    template <class NumberAt>
+    void IndexItems(std::size_t count, NumberAt numberAt) noexcept;
+    void IndexPending() noexcept;
     void RebuildIndex();
 
-    std::vector<std::unique_ptr<TMACItem>> items_;
+    // The items, in blocks that never move, numbered in the order they were added; and the
+    // history's order of them.
+    std::vector<std::unique_ptr<TMACItem[]>> blocks_;
+    std::size_t stored_ = 0;
+    std::vector<TMACItem*> items_;
     // The first item of each address; later items of the same address (only a data file can hold
-    // them) are left out and picked up again when a sort changes which one is first.
-    std::unordered_set<TMACItem*, FoldedHash, FoldedEqual> index_;
+    // them) are left out and picked up again when a sort changes which one is first. Never more
+    // than half full, so runs stay short.
+    std::vector<Slot> index_;
+    int indexBits_ = 0;
+    std::size_t indexed_ = 0;
+    std::size_t pending_ = 0;  // the last items stored, added in bulk and not yet indexed
     bool hasRepeats_ = false;
 };
 

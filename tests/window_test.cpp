@@ -47,6 +47,14 @@ std::string Row(const std::string& ip, const std::string& mac)
     return row + mac + "     dynamic\n";
 }
 
+QStringList Lines(const QAbstractItemModel* model)
+{
+    QStringList lines;
+    for (int row = 0; row < model->rowCount(); ++row)
+        lines << model->index(row, 0).data().toString();
+    return lines;
+}
+
 ino_t Inode(const char* path)
 {
     struct stat status {};
@@ -80,6 +88,7 @@ private slots:
     void fullStop_data();
     void fullStop();
     void modelIsConsistent();
+    void tooltipNamesTheMaker();
 
 private:
     void Start();
@@ -139,20 +148,12 @@ void TMainFormTest::PressCheckNow()
 
 QStringList TMainFormTest::Rows() const
 {
-    QStringList rows;
-    const auto* model = Part<QListView>("lbMAC")->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        rows << model->index(row, 0).data().toString();
-    return rows;
+    return Lines(Part<QListView>("lbMAC")->model());
 }
 
 QStringList TMainFormTest::IPLines() const
 {
-    QStringList lines;
-    const auto* model = Part<QListView>("lbIP")->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        lines << model->index(row, 0).data().toString();
-    return lines;
+    return Lines(Part<QListView>("lbIP")->model());
 }
 
 void TMainFormTest::Select(int row)
@@ -478,6 +479,21 @@ void TMainFormTest::modelIsConsistent()
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("bb"));
     QVERIFY(!model.index(0, 0).data(Qt::UserRole).isValid());
+}
+
+void TMainFormTest::tooltipNamesTheMaker()
+{
+    TMACList history;
+    history.Add("00-00-0c-12-34-56", {IPText("10.0.0.1"), 1});
+    history.Add("12-34-56-78-9a-bc", {IPText("10.0.0.2"), 1});
+    TMACListModel model;
+    model.Refill(history, "");
+    QVERIFY(!model.index(0, 0).data(Qt::ToolTipRole).isValid());
+    auto vendors = std::make_shared<TVendorTable>();
+    vendors->AddFile(TEST_DATA_DIR "/ieee-data/oui.csv");
+    model.SetVendors(vendors);
+    QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Cisco Systems, Inc"));
+    QCOMPARE(model.index(1, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Locally administered address"));
 }
 
 QTEST_MAIN(TMainFormTest)

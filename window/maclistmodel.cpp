@@ -43,6 +43,10 @@ QVariant TMACListModel::data(const QModelIndex& index, int role) const
         return {};
     case Qt::ForegroundRole:
         return RowStyle(item.IPs, Now()).Red ? QVariant(QColor(Qt::red)) : QVariant();
+    case Qt::ToolTipRole: {
+        const std::string vendor = vendors_ != nullptr ? vendors_->Lookup(item.MAC.View()) : std::string();
+        return vendor.empty() ? QVariant() : QVariant(QString::fromStdString(vendor));
+    }
     default:
         return {};
     }

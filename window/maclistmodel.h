@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "maclist.h"
+#include "vendortable.h"
 
 namespace brellion {
 
@@ -19,6 +21,9 @@ public:
     // Every item when the filter is empty, otherwise those that ever had an IP containing it.
     void Refill(const TMACList& macList, std::string_view filter);
 
+    // The makers' names shown as each row's tooltip, once they have been read.
+    void SetVendors(std::shared_ptr<const TVendorTable> vendors) { vendors_ = std::move(vendors); }
+
     const TMACItem& Item(int row) const { return *rows_.at(static_cast<std::size_t>(row)); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -26,6 +31,7 @@ public:
 
 private:
     std::vector<const TMACItem*> rows_;
+    std::shared_ptr<const TVendorTable> vendors_;
 };
 
 }  // namespace brellion

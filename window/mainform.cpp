@@ -130,6 +130,12 @@ TMainForm::TMainForm(QWidget* parent)
     connect(lbIP, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmPopup(lbIP->viewport()->mapToGlobal(at)); });
     connect(miCopy, &QAction::triggered, this, &TMainForm::miCopyClick);
+
+    // The makers' listings take a moment to read; the window does not wait for them.
+    vendorLoad_ = std::jthread([this] {
+        auto vendors = std::make_shared<const TVendorTable>(TVendorTable::Load());
+        QMetaObject::invokeMethod(this, [this, vendors] { macRows_->SetVendors(vendors); }, Qt::QueuedConnection);
+    });
 }
 
 TMainForm::~TMainForm()
@@ -138,6 +144,8 @@ TMainForm::~TMainForm()
     scriptRun_.request_stop();
     if (scriptRun_.joinable())
         scriptRun_.join();
+    if (vendorLoad_.joinable())
+        vendorLoad_.join();
 }
 
 void TMainForm::showEvent(QShowEvent* event)

@@ -64,6 +64,7 @@ private:
     QListView* PopupTarget = nullptr;
     bool shown_ = false;
     std::jthread scriptRun_;
+    std::jthread vendorLoad_;
 
     QWidget* Panel1;
     QPushButton* btnCheck;

@@ -1,0 +1,129 @@
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "benchsupport.h"
+#include "capture.h"
+
+namespace brellion::bench {
+namespace {
+
+constexpr std::size_t ManyLines = 65'536;
+constexpr std::size_t FewLines = 1'024;
+
+// The plain loop the capture is held against: every line of the file, and nothing done with it.
+void ReadLinesOnly(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    std::size_t bytes = 0;
+    while (std::getline(in, line))
+        bytes += line.size();
+    benchmark::DoNotOptimize(bytes);
+}
+
+// A listing on disk with a history that already knows it, sorted as a check leaves it.
+struct TKnownListing {
+    TKnownListing(const TTempFolder& folder, std::size_t lines)
+        : File(folder / ("known" + std::to_string(lines) + ".txt"))
+    {
+        WriteFile(File, Listing(lines, 0));
+        bool changed = false;
+        ReadArpCache(History, changed, File);
+        History.Sort();
+    }
+
+    void Read()
+    {
+        bool changed = false;
+        ReadArpCache(History, changed, File);
+        if (changed)
+            throw std::logic_error("a known listing changed the history");
+    }
+
+    std::filesystem::path File;
+    TMACList History;
+};
+
+// The same listing read each time into an empty history, which is dropped outside the timing.
+struct TNewListing {
+    TNewListing(const TTempFolder& folder, std::size_t lines)
+        : File(folder / ("new" + std::to_string(lines) + ".txt"))
+    {
+        WriteFile(File, Listing(lines, 0));
+    }
+
+    template <class Fn>
+    void Read(Fn&& timed)
+    {
+        auto history = std::make_unique<TMACList>();
+        timed([&] {
+            bool changed = false;
+            ReadArpCache(*history, changed, File);
+        });
+        history.reset();
+    }
+
+    std::filesystem::path File;
+};
+
+void BM_ReadArpCacheNothingNew(benchmark::State& state)
+{
+    TTempFolder folder;
+    TKnownListing known(folder, ManyLines);
+    TRatio ratio(state);
+    for (auto _ : state) {
+        ratio.Baseline([&] { ReadLinesOnly(known.File); });
+        ratio.Work([&] { known.Read(); });
+    }
+    ratio.Report("ReadArpCache, 65,536 lines, 65,536 known, nothing new", "getline over the same file", 4);
+}
+BENCHMARK(BM_ReadArpCacheNothingNew)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ReadArpCacheAllNew(benchmark::State& state)
+{
+    TTempFolder folder;
+    TNewListing listing(folder, ManyLines);
+    TRatio ratio(state);
+    for (auto _ : state) {
+        ratio.Baseline([&] { ReadLinesOnly(listing.File); });
+        listing.Read([&](auto&& read) { ratio.Work(read); });
+    }
+    ratio.Report("ReadArpCache, 65,536 lines, every address new", "getline over the same file", 8);
+}
+BENCHMARK(BM_ReadArpCacheAllNew)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ReadArpCachePerLineNothingNew(benchmark::State& state)
+{
+    TTempFolder folder;
+    TKnownListing few(folder, FewLines);
+    TKnownListing many(folder, ManyLines);
+    TRatio ratio(state);
+    for (auto _ : state) {
+        ratio.Baseline([&] { few.Read(); });
+        ratio.Work([&] { many.Read(); });
+    }
+    ratio.Report("per line, nothing new: 65,536 lines", "per line, nothing new: 1,024 lines", 1.5, ManyLines,
+                 FewLines);
+}
+BENCHMARK(BM_ReadArpCachePerLineNothingNew)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ReadArpCachePerLineAllNew(benchmark::State& state)
+{
+    TTempFolder folder;
+    TNewListing few(folder, FewLines);
+    TNewListing many(folder, ManyLines);
+    TRatio ratio(state);
+    for (auto _ : state) {
+        few.Read([&](auto&& read) { ratio.Baseline(read); });
+        many.Read([&](auto&& read) { ratio.Work(read); });
+    }
+    ratio.Report("per line, every address new: 65,536 lines", "per line, every address new: 1,024 lines", 1.5,
+                 ManyLines, FewLines);
+}
+BENCHMARK(BM_ReadArpCachePerLineAllNew)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace brellion::bench
+
+BRELLION_BENCH_MAIN()

@@ -1,0 +1,128 @@
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+#include "capture.h"
+#include "fuzzcheck.h"
+
+namespace brellion {
+namespace {
+
+// Past one buffer of the line reader, so that lines cross its refills and grow it.
+constexpr std::size_t RepeatedSize = 66 * 1024;
+
+// The listing lives in memory and is opened by path as the capture file is.
+class TListing final {
+public:
+    TListing() : fd_(::memfd_create("ArpCache.txt", 0)), path_("/proc/self/fd/" + std::to_string(fd_))
+    {
+        Require(fd_ >= 0, "memfd_create works");
+    }
+    ~TListing() { ::close(fd_); }
+
+    const std::filesystem::path& Write(std::string_view bytes)
+    {
+        Require(::ftruncate(fd_, 0) == 0, "the listing can be emptied");
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            Require(n > 0, "the listing can be written");
+            done += static_cast<std::size_t>(n);
+        }
+        return path_;
+    }
+
+private:
+    int fd_;
+    std::filesystem::path path_;
+};
+
+struct TExpectedItem {
+    std::string MAC;
+    std::vector<std::pair<std::string, double>> Entries;
+};
+
+std::string Folded(std::string_view text)
+{
+    std::string folded(text);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+std::string_view Columns(std::string_view line, std::size_t first, std::size_t width)
+{
+    return first <= line.size() ? line.substr(first - 1, width) : std::string_view{};
+}
+
+// The history a listing must give, worked out line by line from the whole text at once.
+std::vector<TExpectedItem> ExpectedHistory(std::string_view listing)
+{
+    std::vector<TExpectedItem> items;
+    std::map<std::string, std::size_t> byMAC;
+    double clock = 0;
+    while (!listing.empty()) {
+        const std::size_t feed = listing.find('\n');
+        std::string_view line = listing.substr(0, feed);
+        listing.remove_prefix(feed == std::string_view::npos ? listing.size() : feed + 1);
+        if (feed != std::string_view::npos && line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (line.empty() || line.front() != ' ' || line.find('.') == std::string_view::npos)
+            continue;
+        const std::string mac(Columns(line, 25, 17));
+        const std::string ip(Columns(line, 3, 15));
+        const auto [found, added] = byMAC.try_emplace(Folded(mac), items.size());
+        if (added)
+            items.push_back({mac, {}});
+        auto& entries = items[found->second].Entries;
+        if (entries.empty() || entries.back().first != ip)
+            entries.emplace_back(ip, ++clock);
+    }
+    return items;
+}
+
+void CheckHistory(std::string_view listing, const std::filesystem::path& file)
+{
+    TMACList macList;
+    bool changed = false;
+    double clock = 0;
+    ReadArpCache(macList, changed, file, [&clock] { return ++clock; });
+
+    const auto expected = ExpectedHistory(listing);
+    Require(changed == !expected.empty(), "changed tells whether an entry was added");
+    Require(macList.Count() == expected.size(), "one item per address");
+    for (std::size_t i = 0; i < macList.Count(); ++i) {
+        const TMACItem& item = macList[i];
+        Require(item.MAC.View() == expected[i].MAC, "the address is columns 25-41");
+        Require(macList.IndexOf(item.MAC.View()) == static_cast<long>(i), "the address is found where it is");
+        const auto entries = item.IPs.Entries();
+        Require(entries.size() == expected[i].Entries.size(), "an entry for each change of IP");
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            Require(entries[e].IP.View() == expected[i].Entries[e].first, "the IP is columns 3-17");
+            Require(entries[e].Time == expected[i].Entries[e].second, "entries are stamped in listing order");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brellion
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace brellion;
+    static TListing listing;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    CheckHistory(bytes, listing.Write(bytes));
+
+    if (size == 0)
+        return 0;
+    std::string repeated;
+    while (repeated.size() < RepeatedSize)
+        repeated += bytes;
+    CheckHistory(repeated, listing.Write(repeated));
+    return 0;
+}

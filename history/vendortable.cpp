@@ -1,0 +1,224 @@
+#include "vendortable.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+
+#include "historyerror.h"
+#include "posixfile.h"
+
+namespace brellion {
+namespace {
+
+struct TPrefixLength {
+    std::size_t Digits;
+    int Bits;
+};
+
+// In the order of the tables: the longest prefix is tried first.
+constexpr std::array<TPrefixLength, 3> PrefixLengths{{{9, 36}, {7, 28}, {6, 24}}};
+
+constexpr int MACBits = 48;
+constexpr std::uint64_t LocalBit = std::uint64_t{0x02} << 40;
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string ReadWholeFile(const std::filesystem::path& file)
+{
+    TPosixFile input(file, O_RDONLY);
+    struct stat status {};
+    const bool sized = ::fstat(input.Descriptor(), &status) == 0 && status.st_size > 0;
+    // One byte more than the size, so that a single read meets the end.
+    std::string text(sized ? static_cast<std::size_t>(status.st_size) + 1 : 64 * 1024, '\0');
+    std::size_t used = 0;
+    while (true) {
+        used += input.Read({text.data() + used, text.size() - used});
+        if (used < text.size())
+            break;
+        text.resize(text.size() * 2);
+    }
+    text.resize(used);
+    return text;
+}
+
+// Reads the CSV field at pos into value and moves pos past it; false when it ended its row.
+// Quotes hold commas, line breaks and doubled quotes; a carriage return before a line feed is
+// left in the field for the caller's trimming.
+bool ReadField(std::string_view text, std::size_t& pos, std::string& value)
+{
+    value.clear();
+    bool quoted = pos < text.size() && text[pos] == '"';
+    if (quoted)
+        ++pos;
+    while (pos < text.size()) {
+        if (quoted) {
+            const std::size_t quote = std::min(text.find('"', pos), text.size());
+            value.append(text.substr(pos, quote - pos));
+            pos = quote + 1;
+            if (pos < text.size() && text[pos] == '"') {
+                value += '"';
+                ++pos;
+            } else {
+                quoted = false;
+            }
+            continue;
+        }
+        const std::size_t end = std::min(text.find_first_of(",\n", pos), text.size());
+        value.append(text.substr(pos, end - pos));
+        pos = end + 1;
+        return end < text.size() && text[end] == ',';
+    }
+    return false;
+}
+
+// The index of the table for an assignment's digits and the prefix they stand for.
+std::optional<std::pair<std::size_t, std::uint64_t>> ParseAssignment(std::string_view text)
+{
+    text = Trimmed(text);
+    const auto length = std::find_if(PrefixLengths.begin(), PrefixLengths.end(),
+                                     [&](const TPrefixLength& l) { return l.Digits == text.size(); });
+    if (length == PrefixLengths.end())
+        return std::nullopt;
+    std::uint64_t bits = 0;
+    for (const char c : text) {
+        const int digit = HexDigit(c);
+        if (digit < 0)
+            return std::nullopt;
+        bits = bits << 4 | static_cast<std::uint64_t>(digit);
+    }
+    return std::pair{static_cast<std::size_t>(length - PrefixLengths.begin()), bits};
+}
+
+// Six pairs of hex digits, all parted by '-' or all by ':', blanks around allowed.
+std::optional<std::uint64_t> ParseMAC(std::string_view text)
+{
+    text = Trimmed(text);
+    if (text.size() != 17 || (text[2] != '-' && text[2] != ':'))
+        return std::nullopt;
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i % 3 == 2) {
+            if (text[i] != text[2])
+                return std::nullopt;
+            continue;
+        }
+        const int digit = HexDigit(text[i]);
+        if (digit < 0)
+            return std::nullopt;
+        bits = bits << 4 | static_cast<std::uint64_t>(digit);
+    }
+    return bits;
+}
+
+}  // namespace
+
+TVendorTable TVendorTable::Load(const std::vector<std::filesystem::path>& folders)
+{
+    TVendorTable table;
+    for (const auto name : IEEEDataFiles) {
+        for (const auto& folder : folders) {
+            try {
+                table.AddFile(folder / name);
+                break;
+            } catch (const THistoryError&) {
+                // Not there or not readable: the next folder may have it.
+            }
+        }
+    }
+    return table;
+}
+
+void TVendorTable::AddFile(const std::filesystem::path& file)
+{
+    const std::string text = ReadWholeFile(file);
+    std::string assignment;
+    std::string name;
+    std::string other;
+    for (std::size_t pos = 0; pos < text.size();) {
+        assignment.clear();
+        name.clear();
+        bool more = true;
+        for (int field = 0; more; ++field)
+            more = ReadField(text, pos, field == 1 ? assignment : field == 2 ? name : other);
+        if (const auto prefix = ParseAssignment(assignment))
+            Add(prefix->first, prefix->second, name);
+    }
+    for (auto& table : tables_) {
+        std::stable_sort(table.begin(), table.end(),
+                         [](const TPrefix& a, const TPrefix& b) { return a.Bits < b.Bits; });
+        table.erase(std::unique(table.begin(), table.end(),
+                                [](const TPrefix& a, const TPrefix& b) { return a.Bits == b.Bits; }),
+                    table.end());
+    }
+}
+
+void TVendorTable::Add(std::size_t table, std::uint64_t bits, std::string_view name)
+{
+    const std::size_t offset = names_.size();
+    for (std::size_t i = 0; i < name.size();) {
+        if (!IsBlank(name[i])) {
+            names_ += name[i++];
+            continue;
+        }
+        while (i < name.size() && IsBlank(name[i]))
+            ++i;
+        if (names_.size() > offset && i < name.size())
+            names_ += ' ';
+    }
+    if (names_.size() == offset)
+        return;
+    tables_[table].push_back({bits, static_cast<std::uint32_t>(offset),
+                              static_cast<std::uint32_t>(names_.size() - offset)});
+}
+
+std::string TVendorTable::Lookup(std::string_view mac) const
+{
+    const auto bits = ParseMAC(mac);
+    if (!bits)
+        return {};
+    if ((*bits & LocalBit) != 0)
+        return std::string(LocalAddressText);
+    for (std::size_t i = 0; i < tables_.size(); ++i) {
+        const std::uint64_t prefix = *bits >> (MACBits - PrefixLengths[i].Bits);
+        const auto& table = tables_[i];
+        const auto found = std::lower_bound(table.begin(), table.end(), prefix,
+                                            [](const TPrefix& entry, std::uint64_t bits) { return entry.Bits < bits; });
+        if (found != table.end() && found->Bits == prefix)
+            return names_.substr(found->NameOffset, found->NameLength);
+    }
+    return {};
+}
+
+std::size_t TVendorTable::Size() const
+{
+    std::size_t size = 0;
+    for (const auto& table : tables_)
+        size += table.size();
+    return size;
+}
+
+}  // namespace brellion

@@ -1,0 +1,57 @@
+#!/bin/sh
+# Installs the build under a temporary prefix and starts the program there as the menu and a
+# terminal would: through the launcher and through the bin/ link. Either way the program must find
+# its own capture script, as the working folder and the search path hold none.
+set -eu
+cmake=$1
+build=$2
+work=$(mktemp -d)
+app=
+cleanup() {
+    [ -n "$app" ] && kill "$app" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install"; }
+program=$prefix/lib/brellion/brellion
+for file in "$program" "$prefix/lib/brellion/arp.bat" "$prefix/lib/brellion/brellion-launch"; do
+    [ -f "$file" ] && [ -x "$file" ] || fail "$file is no executable file"
+done
+[ -L "$prefix/bin/brellion" ] || fail "bin/brellion is no link"
+[ "$(readlink -f "$prefix/bin/brellion")" = "$(readlink -f "$program")" ] || fail "bin/brellion leads elsewhere"
+entry=$prefix/share/applications/example.brellion.Brellion.desktop
+grep -qx "Exec=$prefix/lib/brellion/brellion-launch" "$entry" ||
+    fail "the menu entry does not start the launcher: $(grep ^Exec= "$entry")"
+
+PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+export PATH QT_QPA_PLATFORM=offscreen
+for folder in $(echo "$PATH" | tr ':' ' '); do
+    [ ! -e "$folder/arp.bat" ] || fail "$folder/arp.bat would stand in for the installed script"
+done
+
+# Starts a command in the background in the folder given, and waits for a capture file in the
+# folder expected: the capture script writes it in the program's working folder.
+expect_capture() {
+    name=$1 start_in=$2 expected=$3
+    shift 3
+    mkdir -p "$start_in"
+    (cd "$start_in" && exec "$@") >"$work/$name.log" 2>&1 &
+    app=$!
+    for _ in $(seq 200); do [ -f "$expected/ArpCache.txt" ] && break; sleep 0.1; done
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    app=
+    [ -f "$expected/ArpCache.txt" ] || { cat "$work/$name.log"; fail "$name: no ArpCache.txt in $expected"; }
+    echo "ok: $name"
+}
+
+expect_capture "through the bin link" "$work/terminal" "$work/terminal" "$prefix/bin/brellion"
+expect_capture "launcher, XDG_DATA_HOME set" "$work" "$work/xdg/brellion" \
+    env HOME="$work/home1" XDG_DATA_HOME="$work/xdg" "$prefix/lib/brellion/brellion-launch"
+expect_capture "launcher, XDG_DATA_HOME unset" "$work" "$work/home2/.local/share/brellion" \
+    env -u XDG_DATA_HOME HOME="$work/home2" "$prefix/lib/brellion/brellion-launch"
+expect_capture "launcher, XDG_DATA_HOME relative" "$work" "$work/home3/.local/share/brellion" \
+    env HOME="$work/home3" XDG_DATA_HOME=relative "$prefix/lib/brellion/brellion-launch"

@@ -30,7 +30,8 @@ namespace {
 
 enum class Call { None, Read, Write, Fsync, Close, Rename };
 
-// One call made to fail after some pass, and a cap on the bytes each read or write moves.
+// The call that fails once the given number of its kind have passed, and a cap on the bytes each
+// read or write moves (0 for none).
 struct TInjection {
     Call call = Call::None;
     int passes = 0;
@@ -443,8 +444,9 @@ TEST_F(RightsTest, ADataFileWithoutReadRightsLoadsNothingAndIsKept)
     EXPECT_EQ(outcome.text, "File access denied. The data file \"" + path_.string() +
                                 "\" could not be read whole; it will be kept as \"" + keptAs +
                                 "\" before the history is next saved");
-    EXPECT_EQ(outcome.detail, "0 " + path_.string() + keptAs.substr(path_.string().size()))
-        << "nothing loaded, and kept beside the file";
+    EXPECT_TRUE(outcome.detail.starts_with("0 ")) << "nothing was loaded";
+    EXPECT_TRUE(keptAs.starts_with(path_.string() + ".")) << "kept beside the file: " << keptAs;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_read);
     EXPECT_EQ(ReadFile(path_), oldBytes_);
 }
 

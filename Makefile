@@ -64,5 +64,16 @@ fuzz: deps
 
 .PHONY: test-sanitize fuzz
 
+# The Google Benchmark programs in their own Release build. Each prints its ratios beside their
+# targets and fails when one is missed; timings need a quiet machine, so this is no part of "test".
+BENCH_BUILD ?= build-bench
+BENCHES := capture_bench datafile_bench maclist_bench
+BENCH_ARGS ?=
+
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -DBRELLION_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_BUILD) -j$(JOBS) --target $(BENCHES)
+	status=0; for name in $(BENCHES); do $(BENCH_BUILD)/bench/$$name $(BENCH_ARGS) || status=1; done; exit $$status
+
 clean:
 	rm -rf $(BUILD)

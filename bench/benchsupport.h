@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <malloc.h>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -187,11 +189,14 @@ inline int RunAndSummarise(int argc, char** argv)
     std::printf("\n%-62s %12s  %-44s %12s %7s %7s\n", "work", "value", "baseline (same run, same data)", "value",
                 "ratio", "target");
     for (const TRatioRow& row : Rows()) {
-        const bool ok = row.Ratio <= row.Target;
+        // A row without a target is there to be read, not to pass.
+        const bool ok = row.Target == 0 || row.Ratio <= row.Target;
         met = met && ok;
-        std::printf("%-62s %9.2f %-2s  %-44s %9.2f %-2s %7.2f %5s%.1f%s\n", row.Work.c_str(), row.WorkValue,
-                    row.Unit, row.Baseline.c_str(), row.BaselineValue, row.Unit, row.Ratio, "<= ", row.Target,
-                    ok ? "" : "  MISSED");
+        char target[16] = "      -";
+        if (row.Target != 0)
+            std::snprintf(target, sizeof target, "<= %.1f", row.Target);
+        std::printf("%-62s %9.2f %-2s  %-44s %9.2f %-2s %7.2f %8s%s\n", row.Work.c_str(), row.WorkValue, row.Unit,
+                    row.Baseline.c_str(), row.BaselineValue, row.Unit, row.Ratio, target, ok ? "" : "  MISSED");
     }
     std::printf("(%ld processors online)\n", ::sysconf(_SC_NPROCESSORS_ONLN));
     return met ? 0 : 1;

@@ -1,5 +1,6 @@
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "benchsupport.h"

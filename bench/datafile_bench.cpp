@@ -1,10 +1,11 @@
+#include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <system_error>
 #include <unistd.h>
 
 #include "benchsupport.h"
 #include "datafile.h"
-#include "datarecord.h"
 
 namespace brellion::bench {
 namespace {
@@ -43,10 +44,18 @@ const THistoryFile& HistoryFile()
     return file;
 }
 
+int OpenOrThrow(const std::filesystem::path& path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), path.string());
+    return fd;
+}
+
 // Into a buffer of the file's size that is already mapped, as the history's memory is after the first load.
 void ReadWholeFile(const std::filesystem::path& path, std::vector<char>& bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenOrThrow(path, O_RDONLY);
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n <= 0)
@@ -59,7 +68,7 @@ void ReadWholeFile(const std::filesystem::path& path, std::vector<char>& bytes)
 
 void WriteWholeFile(const std::filesystem::path& path, const std::vector<char>& bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = OpenOrThrow(path, O_WRONLY | O_CREAT | O_TRUNC);
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n <= 0)

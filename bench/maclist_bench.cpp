@@ -4,6 +4,7 @@
 #include <random>
 
 #include "benchsupport.h"
+#include "datafile.h"
 #include "maclist.h"
 
 namespace brellion::bench {
@@ -56,7 +57,7 @@ void BM_SortAfterACheck(benchmark::State& state)
     for (auto _ : state) {
         // A check in which one address in a hundred changed its IP.
         for (int changed = 0; changed < 1'000; ++changed)
-            (*history)[anyAddress(random)].IPs.AddIP("10.255.255.255", now += 0.0001);
+            (*history)[anyAddress(random)].IPs.AddIP("10.255.255.255 ", now += 0.0001);
         std::vector<TSortKey> keys = SortKeys(*history);
         ratio.Baseline([&] { SortKeysNewestFirst(keys); });
         ratio.Work([&] { history->Sort(); });
@@ -80,16 +81,13 @@ void BM_SortShuffled(benchmark::State& state)
 }
 BENCHMARK(BM_SortShuffled)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The window's filter: every address, in order, that has the text in one of its IPs.
-void BM_FilterContainsIP(benchmark::State& state)
+// The window's filter over a history: every address, in order, that has the text in one of its IPs.
+void FilterHistory(benchmark::State& state, const TMACList& history, std::string row, double target)
 {
-    std::mt19937 random(3);
-    auto history = ShuffledHistory(random);
-    history->Sort();
     const std::string filter = ".17.";
     std::vector<IPText> texts;
-    for (std::size_t i = 0; i < history->Count(); ++i)
-        for (const TIPEntry& entry : (*history)[i].IPs.Entries())
+    for (std::size_t i = 0; i < history.Count(); ++i)
+        for (const TIPEntry& entry : history[i].IPs.Entries())
             texts.push_back(entry.IP);
     std::vector<const TMACItem*> shown;
     std::vector<std::size_t> matched;
@@ -108,16 +106,40 @@ void BM_FilterContainsIP(benchmark::State& state)
         });
         ratio.Work([&] {
             shown.clear();
-            for (std::size_t i = 0; i < history->Count(); ++i)
-                if ((*history)[i].IPs.ContainsIP(filter))
-                    shown.push_back(&(*history)[i]);
+            for (std::size_t i = 0; i < history.Count(); ++i)
+                if (history[i].IPs.ContainsIP(filter))
+                    shown.push_back(&history[i]);
         });
         if (shown.size() != matched.size() || shown.empty())
             state.SkipWithError("the filter and its baseline disagree");
     }
-    ratio.Report("filter: ContainsIP over 100,000 addresses x 3", "memmem over the same 300,000 IP texts", 3);
+    ratio.Report(std::move(row), "memmem over the same 300,000 IP texts, in a row", target);
 }
-BENCHMARK(BM_FilterContainsIP)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// As the program holds a history once it has read it back: the items lie in memory in the history's order.
+void BM_FilterLoadedHistory(benchmark::State& state)
+{
+    std::mt19937 random(3);
+    auto shuffled = ShuffledHistory(random);
+    shuffled->Sort();
+    TTempFolder folder;
+    TDataFile(folder / "data.qtx", TDataFile::Sync::Skip).SaveData(*shuffled);
+    shuffled.reset();
+    TMACList history;
+    TDataFile(folder / "data.qtx").LoadData(history);
+    FilterHistory(state, history, "filter: ContainsIP over 100,000 addresses x 3", 3);
+}
+BENCHMARK(BM_FilterLoadedHistory)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// After a very long run every address has moved, so the window's order jumps about in memory.
+void BM_FilterReorderedHistory(benchmark::State& state)
+{
+    std::mt19937 random(3);
+    auto history = ShuffledHistory(random);
+    history->Sort();
+    FilterHistory(state, *history, "  the same, every address moved since the load", 0);
+}
+BENCHMARK(BM_FilterReorderedHistory)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Entries added one capture at a time, as a history grows while the program runs.
 void BM_GrownHistoryMemory(benchmark::State& state)

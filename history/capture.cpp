@@ -1,7 +1,6 @@
 #include "capture.h"
 
 #include <fcntl.h>
-#include <vector>
 
 #include "linereader.h"
 #include "posixfile.h"
@@ -54,16 +53,10 @@ void ReadArpCache(TMACList& macList, bool& changed, const std::filesystem::path&
 {
     TPosixFile capture(file, O_RDONLY);
     TLineReader reader(capture);
-    std::vector<std::string_view> lines;
-    while (reader.NextLines(lines)) {
-        // Starting every lookup of the batch first lets their loads from memory overlap.
-        for (std::string_view line : lines)
-            if (IsEntryLine(line))
-                macList.Prefetch(ExtractMAC(line));
-        for (std::string_view line : lines)
-            if (MergeArpLine(macList, line, now))
-                changed = true;
-    }
+    std::string_view line;
+    while (reader.Next(line))
+        if (MergeArpLine(macList, line, now))
+            changed = true;
 }
 
 }  // namespace brellion

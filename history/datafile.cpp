@@ -32,7 +32,7 @@ std::filesystem::path KeepName(const std::filesystem::path& path)
     return name;
 }
 
-// Texts keep their unused characters zero, so equal texts have equal bytes; this compare is inlined.
+// Texts keep their unused characters zero, so equal texts have equal bytes: one compare of fixed size.
 bool SameText(const MACText& a, const MACText& b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -72,9 +72,10 @@ void TDataFile::ReadRecords(TMACList& macList)
         throw IOErrorFromErrno(errno);
     std::size_t left = static_cast<std::size_t>(status.st_size) / DataRecordSize;
 
-    std::vector<char> chunk(RecordsPerChunk * DataRecordSize);
-    std::vector<MACText> macs(RecordsPerChunk);
-    std::vector<TIPEntry> entries(RecordsPerChunk);
+    const std::size_t chunkRecords = std::min(left, RecordsPerChunk);
+    std::vector<char> chunk(chunkRecords * DataRecordSize);
+    std::vector<MACText> macs(chunkRecords);
+    std::vector<TIPEntry> entries(chunkRecords);
     TMACList::TBulkAdd bulk(macList);
     TMACItem* current = nullptr;
     while (left > 0) {
@@ -95,7 +96,7 @@ void TDataFile::ReadRecords(TMACList& macList)
             }
             if (current != nullptr)
                 current->IPs.ShrinkToFit();
-            current = &bulk.Add(mac.View(), runEntries);
+            current = &bulk.Add(mac, runEntries);
         }
         left -= records;
     }

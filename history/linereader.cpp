@@ -6,59 +6,34 @@ namespace brellion {
 
 bool TLineReader::Next(std::string_view& line)
 {
-    while (!TakeBuffered(line)) {
-        if (atEnd_)
-            return false;
-        Fill();
+    for (;;) {
+        const char* start = buffer_.data() + begin_;
+        if (const auto* feed = static_cast<const char*>(
+                std::memchr(buffer_.data() + scanned_, '\n', end_ - scanned_))) {
+            line = {start, static_cast<std::size_t>(feed - start)};
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            begin_ = scanned_ = static_cast<std::size_t>(feed - buffer_.data()) + 1;
+            return true;
+        }
+        if (atEnd_) {
+            if (begin_ == end_)
+                return false;
+            line = {start, end_ - begin_};
+            begin_ = scanned_ = end_;
+            return true;
+        }
+        // Keep the unfinished line at the front and fill up behind it, growing for long lines.
+        std::memmove(buffer_.data(), start, end_ - begin_);
+        end_ -= begin_;
+        scanned_ = end_;
+        begin_ = 0;
+        if (end_ == buffer_.size())
+            buffer_.resize(buffer_.size() * 2);
+        const std::size_t read = file_.Read({buffer_.data() + end_, buffer_.size() - end_});
+        atEnd_ = read == 0;
+        end_ += read;
     }
-    return true;
-}
-
-bool TLineReader::NextLines(std::vector<std::string_view>& lines)
-{
-    lines.clear();
-    std::string_view line;
-    if (!Next(line))
-        return false;
-    // The buffer is only refilled by the next call, so every line taken until then stays valid.
-    do
-        lines.push_back(line);
-    while (TakeBuffered(line));
-    return true;
-}
-
-bool TLineReader::TakeBuffered(std::string_view& line)
-{
-    const char* start = buffer_.data() + begin_;
-    if (const auto* feed = static_cast<const char*>(
-            std::memchr(buffer_.data() + scanned_, '\n', end_ - scanned_))) {
-        line = {start, static_cast<std::size_t>(feed - start)};
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        begin_ = scanned_ = static_cast<std::size_t>(feed - buffer_.data()) + 1;
-        return true;
-    }
-    if (atEnd_ && begin_ != end_) {
-        line = {start, end_ - begin_};
-        begin_ = scanned_ = end_;
-        return true;
-    }
-    scanned_ = end_;
-    return false;
-}
-
-void TLineReader::Fill()
-{
-    // Keep the unfinished line at the front and fill up behind it, growing for long lines.
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-    end_ -= begin_;
-    scanned_ -= begin_;
-    begin_ = 0;
-    if (end_ == buffer_.size())
-        buffer_.resize(buffer_.size() * 2);
-    const std::size_t read = file_.Read({buffer_.data() + end_, buffer_.size() - end_});
-    atEnd_ = read == 0;
-    end_ += read;
 }
 
 }  // namespace brellion

@@ -16,15 +16,7 @@ public:
     // The next line, valid until the next call; false at the end of the file.
     bool Next(std::string_view& line);
 
-    // The next lines, at least one, as many as the buffer holds whole; valid until the next call.
-    // False at the end of the file.
-    bool NextLines(std::vector<std::string_view>& lines);
-
 private:
-    // The next line if the buffer holds all of it.
-    bool TakeBuffered(std::string_view& line);
-    void Fill();
-
     TPosixFile& file_;
     std::vector<char> buffer_ = std::vector<char>(64 * 1024);
     std::size_t begin_ = 0;    // start of the unread text

@@ -57,10 +57,17 @@ int CompareLastChange(double a, double b)
 std::uint32_t TMACList::Tag(std::string_view mac)
 {
     std::uint64_t words[3]{};
-    static_assert(sizeof words >= MACCapacity);
-    // An empty view may carry a null pointer, which memcpy must never be given, even for no bytes.
-    if (!mac.empty())
+    static_assert(sizeof words >= MACCapacity && MACCapacity == 17);
+    if (mac.size() == MACCapacity) {
+        // The usual full address, read straight into the words; a copy of varying length would go
+        // through memory, and a load that straddles its stores waits for them.
+        std::memcpy(&words[0], mac.data(), 8);
+        std::memcpy(&words[1], mac.data() + 8, 8);
+        words[2] = static_cast<unsigned char>(mac[16]);
+    } else if (!mac.empty()) {
+        // An empty view may carry a null pointer, which memcpy must never be given, even for no bytes.
         std::memcpy(words, mac.data(), mac.size());
+    }
     std::uint64_t hash = mac.size();
     for (std::uint64_t word : words)
         hash = std::rotl(hash ^ (FoldWord(word) * 0x87c37b91114253d5ull), 31) * 0x4cf5ad432745937full;
@@ -97,31 +104,30 @@ long TMACList::IndexOf(std::string_view mac) const
     return item == nullptr ? -1 : static_cast<long>(item->Position);
 }
 
-void TMACList::Prefetch(std::string_view mac) const
-{
-    if (!index_.empty() && mac.size() <= MACCapacity)
-        __builtin_prefetch(&index_[Home(Tag(mac))]);
-}
-
 TMACItem& TMACList::Add(std::string_view mac, const TIPEntry& first)
 {
     // Bulk additions are indexed first so that the pending ones stay the last stored.
     IndexPending();
     ReserveIndex(indexed_ + 1);
-    TMACItem& item = Append(mac, std::span(&first, 1));
+    TMACItem& item = Append(MACText(mac), std::span(&first, 1));
     Insert(static_cast<std::uint32_t>(stored_ - 1), Tag(item.MAC.View()));
     return item;
 }
 
-TMACItem& TMACList::TBulkAdd::Add(std::string_view mac, std::span<const TIPEntry> entries)
+TMACItem& TMACList::TBulkAdd::Add(const MACText& mac, std::span<const TIPEntry> entries)
 {
+    // Room is made first, so that neither recording the tag nor indexing at the end can fail.
     list_.ReserveIndex(list_.indexed_ + list_.pending_ + 1);
+    auto& tags = list_.pendingTags_;
+    if (tags.size() == tags.capacity())
+        tags.reserve(std::max<std::size_t>(64, 2 * tags.capacity()));
     TMACItem& item = list_.Append(mac, entries);
+    tags.push_back(Tag(mac.View()));
     ++list_.pending_;
     return item;
 }
 
-TMACItem& TMACList::Append(std::string_view mac, std::span<const TIPEntry> entries)
+TMACItem& TMACList::Append(const MACText& mac, std::span<const TIPEntry> entries)
 {
     constexpr std::size_t blockSize = std::size_t{1} << BlockBits;
     if (stored_ == std::numeric_limits<std::uint32_t>::max())
@@ -136,7 +142,7 @@ TMACItem& TMACList::Append(std::string_view mac, std::span<const TIPEntry> entri
         items_.pop_back();
         throw;
     }
-    item.MAC.Assign(mac);
+    item.MAC = mac;
     item.Position = items_.size() - 1;
     ++stored_;
     return item;
@@ -184,8 +190,8 @@ void TMACList::Insert(std::uint32_t number, std::uint32_t tag)
     }
 }
 
-template <class NumberAt>
-void TMACList::IndexItems(std::size_t count, NumberAt numberAt) noexcept
+template <class NumberAt, class TagAt>
+void TMACList::IndexItems(std::size_t count, NumberAt numberAt, TagAt tagAt) noexcept
 {
     try {
         // A stable counting sort by the region of the index each belongs in; repeats of an address
@@ -199,8 +205,7 @@ void TMACList::IndexItems(std::size_t count, NumberAt numberAt) noexcept
         std::vector<Key> keys(count);
         std::vector<std::size_t> starts((std::size_t{1} << regionBits) + 1);
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t number = numberAt(i);
-            keys[i] = {Tag(Stored(number).MAC.View()), number};
+            keys[i] = {tagAt(i), numberAt(i)};
             ++starts[region(keys[i].tag) + 1];
         }
         std::partial_sum(starts.begin(), starts.end(), starts.begin());
@@ -212,7 +217,7 @@ void TMACList::IndexItems(std::size_t count, NumberAt numberAt) noexcept
     } catch (const std::bad_alloc&) {
         // Without room to sort, one by one, which needs none.
         for (std::size_t i = 0; i < count; ++i)
-            Insert(numberAt(i), Tag(Stored(numberAt(i)).MAC.View()));
+            Insert(numberAt(i), tagAt(i));
     }
 }
 
@@ -221,8 +226,11 @@ void TMACList::IndexPending() noexcept
     if (pending_ == 0)
         return;
     const std::size_t first = stored_ - pending_;
-    IndexItems(pending_, [first](std::size_t i) { return static_cast<std::uint32_t>(first + i); });
+    IndexItems(
+        pending_, [first](std::size_t i) { return static_cast<std::uint32_t>(first + i); },
+        [this](std::size_t i) { return pendingTags_[i]; });
     pending_ = 0;
+    pendingTags_ = {};
 }
 
 int TMACList::CompareLastChange(std::size_t i, std::size_t j) const
@@ -257,13 +265,15 @@ void TMACList::Sort()
 
 void TMACList::RebuildIndex()
 {
-    std::ranges::fill(index_, Slot{});
-    indexed_ = 0;
     // Storage numbers in the history's order, so that the first of repeated addresses stays indexed.
     std::vector<std::uint32_t> numbers(stored_);
     for (std::uint32_t n = 0; n < stored_; ++n)
         numbers[Stored(n).Position] = n;
-    IndexItems(numbers.size(), [&numbers](std::size_t i) { return numbers[i]; });
+    std::ranges::fill(index_, Slot{});
+    indexed_ = 0;
+    IndexItems(
+        numbers.size(), [&numbers](std::size_t i) { return numbers[i]; },
+        [&](std::size_t i) { return Tag(Stored(numbers[i]).MAC.View()); });
 }
 
 }  // namespace brellion

@@ -38,8 +38,6 @@ public:
     TMACItem* Find(std::string_view mac);
     // Its position, or -1.
     long IndexOf(std::string_view mac) const;
-    // Starts loading what a Find of mac reads first, so that the lookups of a batch overlap.
-    void Prefetch(std::string_view mac) const;
 
     // Appends an address with its first entry, so no list is ever empty.
     TMACItem& Add(std::string_view mac, const TIPEntry& first);
@@ -53,7 +51,7 @@ public:
         TBulkAdd& operator=(const TBulkAdd&) = delete;
         ~TBulkAdd() { list_.IndexPending(); }
 
-        TMACItem& Add(std::string_view mac, std::span<const TIPEntry> entries);
+        TMACItem& Add(const MACText& mac, std::span<const TIPEntry> entries);
 
     private:
         TMACList& list_;
@@ -83,12 +81,12 @@ private:
         return blocks_[number >> BlockBits][number & ((1u << BlockBits) - 1)];
     }
 
-    TMACItem& Append(std::string_view mac, std::span<const TIPEntry> entries);
+    TMACItem& Append(const MACText& mac, std::span<const TIPEntry> entries);
     void ReserveIndex(std::size_t count);
     void Insert(std::uint32_t number, std::uint32_t tag);
     // Taking the items in the order of where they belong writes the index front to back.
-    template <class NumberAt>
-    void IndexItems(std::size_t count, NumberAt numberAt) noexcept;
+    template <class NumberAt, class TagAt>
+    void IndexItems(std::size_t count, NumberAt numberAt, TagAt tagAt) noexcept;
     void IndexPending() noexcept;
     void RebuildIndex();
 
@@ -104,6 +102,7 @@ private:
     int indexBits_ = 0;
     std::size_t indexed_ = 0;
     std::size_t pending_ = 0;  // the last items stored, added in bulk and not yet indexed
+    std::vector<std::uint32_t> pendingTags_;  // theirs, taken while each address was at hand
     bool hasRepeats_ = false;
 };
 

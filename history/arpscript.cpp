@@ -87,7 +87,7 @@ bool TrustedOwner(uid_t owner)
 [[noreturn]] void Refuse(const std::filesystem::path& script, const std::filesystem::path& culprit,
                          const std::string& reason)
 {
-    throw THistoryError(EACCES, "The capture script \"" + script.string() + "\" was not run: \"" +
+    throw THistoryError(std::make_error_code(std::errc::permission_denied), "The capture script \"" + script.string() + "\" was not run: \"" +
                                     culprit.string() + "\" " + reason);
 }
 
@@ -223,7 +223,7 @@ void RunScript(const std::filesystem::path& script, std::chrono::milliseconds ti
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             EndGroup(pid);
-            throw THistoryError(ETIMEDOUT, "The capture script \"" + program + "\" did not finish within " +
+            throw THistoryError(std::make_error_code(std::errc::timed_out), "The capture script \"" + program + "\" did not finish within " +
                                                SecondsText(timeLimit) + " and was stopped");
         }
         std::this_thread::sleep_for(pause);

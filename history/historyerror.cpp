@@ -3,8 +3,28 @@
 #include <cerrno>
 
 namespace brellion {
+namespace {
 
-std::string IOErrorText(int code)
+class TIOCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "brellion.io"; }
+    std::string message(int code) const override { return IOErrorText(static_cast<IOCode>(code)); }
+};
+
+}  // namespace
+
+const std::error_category& IOCategory()
+{
+    static const TIOCategory category;
+    return category;
+}
+
+std::error_code make_error_code(IOCode code)
+{
+    return {static_cast<int>(code), IOCategory()};
+}
+
+std::string IOErrorText(IOCode code)
 {
     switch (code) {
     case IOCode::FileNotFound: return "File not found";
@@ -14,11 +34,11 @@ std::string IOErrorText(int code)
     case IOCode::ReadBeyondEnd: return "Read beyond end of file";
     case IOCode::DiskFull: return "Disk full";
     case IOCode::InvalidNumericInput: return "Invalid numeric input";
-    default: return "I/O error " + std::to_string(code);
     }
+    return "I/O error " + std::to_string(static_cast<int>(code));
 }
 
-THistoryError IOError(int code)
+THistoryError IOError(IOCode code)
 {
     return {code, IOErrorText(code)};
 }
@@ -36,8 +56,7 @@ THistoryError IOErrorFromErrno(int error)
     case EROFS: return IOError(IOCode::AccessDenied);
     case ENOSPC:
     case EDQUOT: return IOError(IOCode::DiskFull);
-    // errno numbers overlap the codes above, so an unmapped one must not be looked up there
-    default: return {error, "I/O error " + std::to_string(error)};
+    default: return {std::error_code(error, std::generic_category()), "I/O error " + std::to_string(error)};
     }
 }
 

@@ -2,37 +2,49 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace brellion {
 
-// The one error the history raises: a code and the text shown to the user.
-class THistoryError final : public std::runtime_error {
-public:
-    THistoryError(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
-
-    int Code() const { return code_; }
-
-private:
-    int code_;
+// The I/O error codes the user has always seen; the texts are in IOErrorText.
+enum class IOCode {
+    FileNotFound = 2,
+    InvalidFilename = 3,
+    TooManyOpenFiles = 4,
+    AccessDenied = 5,
+    ReadBeyondEnd = 100,
+    DiskFull = 101,
+    InvalidNumericInput = 106,
 };
 
-// Codes of the I/O errors, as the user has always seen them.
-namespace IOCode {
-inline constexpr int FileNotFound = 2;
-inline constexpr int InvalidFilename = 3;
-inline constexpr int TooManyOpenFiles = 4;
-inline constexpr int AccessDenied = 5;
-inline constexpr int ReadBeyondEnd = 100;
-inline constexpr int DiskFull = 101;
-inline constexpr int InvalidNumericInput = 106;
-}  // namespace IOCode
+const std::error_category& IOCategory();
+std::error_code make_error_code(IOCode code);
 
-std::string IOErrorText(int code);
+}  // namespace brellion
 
-// The I/O error for a code of the list above, or for any other number.
-THistoryError IOError(int code);
+template <>
+struct std::is_error_code_enum<brellion::IOCode> : std::true_type {};
 
-// The I/O error for a failed system call's errno.
+namespace brellion {
+
+// The one error the history raises: a code and the text shown to the user. The code is one of
+// the I/O codes above, or an errno value in the generic category.
+class THistoryError final : public std::runtime_error {
+public:
+    THistoryError(std::error_code code, const std::string& text) : std::runtime_error(text), code_(code) {}
+
+    std::error_code Code() const { return code_; }
+
+private:
+    std::error_code code_;
+};
+
+std::string IOErrorText(IOCode code);
+
+THistoryError IOError(IOCode code);
+
+// The I/O error for a failed system call's errno: one of the codes above where one fits, else
+// the errno itself as "I/O error N".
 THistoryError IOErrorFromErrno(int error);
 
 }  // namespace brellion

@@ -90,7 +90,7 @@ TEST_F(RunScriptTest, AHangingScriptIsEndedWithItsGroupAndNamed)
     const auto pidFile = folder_ / "child";
     WriteScript(script_, "sleep 60 &\necho $! >" + pidFile.string() + "\nwait\n");
     const auto start = std::chrono::steady_clock::now();
-    ExpectHistoryError([&] { RunScript(script_, 300ms); }, ETIMEDOUT,
+    ExpectHistoryError([&] { RunScript(script_, 300ms); }, std::errc::timed_out,
                        "The capture script \"" + script_.string() + "\" did not finish within 0.3 seconds and was stopped");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     const pid_t child = std::stoi(ReadFile(pidFile));

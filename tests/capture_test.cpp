@@ -141,8 +141,8 @@ TEST_F(ReadArpCacheTest, ReadsLinesOfAnyLength)
 TEST_F(ReadArpCacheTest, AMissingOrUnreadableFileIsAnIOError)
 {
     bool changed = false;
-    ExpectHistoryError([&] { ReadArpCache(macList_, changed, folder_ / "missing.txt"); }, 2, "File not found");
-    ExpectHistoryError([&] { ReadArpCache(macList_, changed, folder_.Path()); }, 5, "File access denied");
+    ExpectHistoryError([&] { ReadArpCache(macList_, changed, folder_ / "missing.txt"); }, IOCode::FileNotFound, "File not found");
+    ExpectHistoryError([&] { ReadArpCache(macList_, changed, folder_.Path()); }, IOCode::AccessDenied, "File access denied");
     EXPECT_FALSE(changed);
 }
 

@@ -159,7 +159,7 @@ TEST_F(DataFileTest, AFailingSaveKeepsThePreviousFile)
     rlimit tight = old;
     tight.rlim_cur = 1000;
     setrlimit(RLIMIT_FSIZE, &tight);
-    ExpectHistoryError([&] { file_.SaveData(large); }, EFBIG, "I/O error " + std::to_string(EFBIG));
+    ExpectHistoryError([&] { file_.SaveData(large); }, std::errc::file_too_large, "I/O error " + std::to_string(EFBIG));
     setrlimit(RLIMIT_FSIZE, &old);
 
     EXPECT_EQ(ReadFile(path_), before);
@@ -178,7 +178,7 @@ TEST_F(DataFileTest, AFileThatCouldNotBeReadIsKeptBeforeTheNextSave)
         FAIL() << "a folder loaded";
     } catch (const THistoryError& error) {
         ASSERT_TRUE(file_.PendingKeep());
-        EXPECT_EQ(error.Code(), 5);
+        EXPECT_EQ(error.Code(), IOCode::AccessDenied);
         EXPECT_EQ(std::string(error.what()), "File access denied. The data file \"" + path_.string() +
                                                  "\" could not be read whole; it will be kept as \"" +
                                                  file_.PendingKeep()->string() +

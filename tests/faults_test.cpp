@@ -175,7 +175,7 @@ protected:
 struct SaveFaultCase {
     const char* name;
     TInjection injection;
-    int code;  // 0 for none
+    std::error_code code;  // empty for none
     std::string text;
     bool newFileInPlace;
 };
@@ -193,7 +193,7 @@ TEST_P(SaveFaultTest, LeavesAWholeFileAndNoTemporaryOne)
     const std::string newBytes = NewBytes();
     {
         TInjected injected(c.injection);
-        if (c.code == 0)
+        if (!c.code)
             EXPECT_NO_THROW(file_.SaveData(new_));
         else
             ExpectHistoryError([&] { file_.SaveData(new_); }, c.code, c.text);
@@ -205,20 +205,20 @@ TEST_P(SaveFaultTest, LeavesAWholeFileAndNoTemporaryOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveFaultTest,
-    testing::Values(SaveFaultCase{"WriteFindsTheDiskFull", {Call::Write, 1, ENOSPC}, 101, "Disk full", false},
-                    SaveFaultCase{"SyncFindsTheDiskFull", {Call::Fsync, 0, ENOSPC}, 101, "Disk full", false},
-                    SaveFaultCase{"SyncFails", {Call::Fsync, 0, EIO}, EIO, IOError5, false},
-                    SaveFaultCase{"CloseFails", {Call::Close, 0, EIO}, EIO, IOError5, false},
-                    SaveFaultCase{"RenameFails", {Call::Rename, 0, EIO}, EIO, IOError5, false},
+    testing::Values(SaveFaultCase{"WriteFindsTheDiskFull", {Call::Write, 1, ENOSPC}, IOCode::DiskFull, "Disk full", false},
+                    SaveFaultCase{"SyncFindsTheDiskFull", {Call::Fsync, 0, ENOSPC}, IOCode::DiskFull, "Disk full", false},
+                    SaveFaultCase{"SyncFails", {Call::Fsync, 0, EIO}, std::make_error_code(std::errc::io_error), IOError5, false},
+                    SaveFaultCase{"CloseFails", {Call::Close, 0, EIO}, std::make_error_code(std::errc::io_error), IOError5, false},
+                    SaveFaultCase{"RenameFails", {Call::Rename, 0, EIO}, std::make_error_code(std::errc::io_error), IOError5, false},
                     // The new file is in place; only its survival of a power cut is in doubt.
-                    SaveFaultCase{"FolderSyncFails", {Call::Fsync, 1, EIO}, EIO, IOError5, true},
-                    SaveFaultCase{"ShortAndInterruptedWrites", {Call::Write, 0, EINTR, 1000}, 0, "", true}),
+                    SaveFaultCase{"FolderSyncFails", {Call::Fsync, 1, EIO}, std::make_error_code(std::errc::io_error), IOError5, true},
+                    SaveFaultCase{"ShortAndInterruptedWrites", {Call::Write, 0, EINTR, 1000}, {}, "", true}),
     [](const auto& info) { return info.param.name; });
 
 struct LoadFaultCase {
     const char* name;
     TInjection injection;
-    int code;  // 0 for none
+    std::error_code code;  // empty for none
     std::string text;  // before the part naming the file
     std::size_t entriesRead;
 };
@@ -238,7 +238,7 @@ TEST_P(LoadFaultTest, KeepsWhatItReadAndTheFileItCouldNotRead)
     TMACList loaded;
     {
         TInjected injected(c.injection);
-        if (c.code == 0) {
+        if (!c.code) {
             EXPECT_NO_THROW(file_.LoadData(loaded));
         } else {
             TDataFile reader(path_);
@@ -262,10 +262,10 @@ TEST_P(LoadFaultTest, KeepsWhatItReadAndTheFileItCouldNotRead)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadFaultTest,
-    testing::Values(LoadFaultCase{"ShortAndInterruptedReads", {Call::Read, 0, EINTR, 100}, 0, "", 5000},
+    testing::Values(LoadFaultCase{"ShortAndInterruptedReads", {Call::Read, 0, EINTR, 100}, {}, "", 5000},
                     // The first read takes 4096 records, the most one chunk holds.
-                    LoadFaultCase{"ReadFails", {Call::Read, 1, EIO}, EIO, IOError5, 4096},
-                    LoadFaultCase{"FileEndsEarly", {Call::Read, 1, 0}, 100, "Read beyond end of file", 4096}),
+                    LoadFaultCase{"ReadFails", {Call::Read, 1, EIO}, std::make_error_code(std::errc::io_error), IOError5, 4096},
+                    LoadFaultCase{"FileEndsEarly", {Call::Read, 1, 0}, IOCode::ReadBeyondEnd, "Read beyond end of file", 4096}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(DataFileFaultTest, ASaveOverAFolderFailsAndLeavesIt)
@@ -273,7 +273,7 @@ TEST_F(DataFileFaultTest, ASaveOverAFolderFailsAndLeavesIt)
     std::filesystem::remove(path_);
     std::filesystem::create_directory(path_);
     WriteFile(path_ / "inside", "x");
-    ExpectHistoryError([&] { file_.SaveData(new_); }, 5, "File access denied");
+    ExpectHistoryError([&] { file_.SaveData(new_); }, IOCode::AccessDenied, "File access denied");
     EXPECT_EQ(ReadFile(path_ / "inside"), "x");
     EXPECT_EQ(FolderEntries(folder_.Path()), std::vector<std::string>{"data.qtx"});
 }
@@ -332,17 +332,19 @@ TEST_F(DataFileFaultTest, AFullDiskKeepsThePreviousFile)
     TDataFile file(folder_ / "disk" / "data.qtx");
     file.SaveData(old_);
 
-    ExpectHistoryError([&] { file.SaveData(new_); }, 101, "Disk full");
+    ExpectHistoryError([&] { file.SaveData(new_); }, IOCode::DiskFull, "Disk full");
     EXPECT_EQ(ReadFile(folder_ / "disk" / "data.qtx"), oldBytes_);
     EXPECT_EQ(FolderEntries(folder_ / "disk"), std::vector<std::string>{"data.qtx"});
     EXPECT_NO_THROW(file.SaveData(old_)) << "the failed save gave its space back";
 }
 
 struct TOutcome {
-    int code = 0;  // 0 when nothing was raised
+    std::error_code code;  // empty when nothing was raised
     std::string text;
     std::string detail;  // what else the action saw
 };
+
+const std::error_code Unreported = std::make_error_code(std::errc::no_child_process);
 
 // Runs the action as another user when this is root (in a child dropped to nobody), else as this one.
 TOutcome AsUnprivileged(const std::function<TOutcome()>& action)
@@ -351,15 +353,15 @@ TOutcome AsUnprivileged(const std::function<TOutcome()>& action)
         return action();
     int channel[2];
     if (::pipe(channel) != 0)
-        return {-1, "no pipe", ""};
+        return {Unreported, "no pipe", ""};
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        TOutcome outcome{-1, "could not become user 65534", ""};
+        TOutcome outcome{Unreported, "could not become user 65534", ""};
         if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
             ::setresuid(65534, 65534, 65534) == 0)
             outcome = action();
-        const std::string message = std::to_string(outcome.code) + "\n" + outcome.text + "\n" + outcome.detail;
+        const std::string message = std::to_string(outcome.code.value()) + (outcome.code.category() == IOCategory() ? "io" : "") + "\n" + outcome.text + "\n" + outcome.detail;
         [[maybe_unused]] const auto written = __real_write(channel[1], message.data(), message.size());
         ::_exit(0);
     }
@@ -374,8 +376,11 @@ TOutcome AsUnprivileged(const std::function<TOutcome()>& action)
     const auto first = message.find('\n');
     const auto second = message.find('\n', first + 1);
     if (second == std::string::npos)
-        return {-1, "the child reported nothing", ""};
-    return {std::stoi(message.substr(0, first)), message.substr(first + 1, second - first - 1),
+        return {Unreported, "the child reported nothing", ""};
+    const std::string code = message.substr(0, first);
+    const int value = std::stoi(code);
+    return {code.ends_with("io") ? make_error_code(static_cast<IOCode>(value)) : std::error_code(value, std::generic_category()),
+            message.substr(first + 1, second - first - 1),
             message.substr(second + 1)};
 }
 
@@ -423,7 +428,7 @@ TEST_F(RightsTest, ASaveInAFolderWithoutWriteRightsKeepsThePreviousFile)
             file.SaveData(new_);
         });
     });
-    EXPECT_EQ(outcome.code, 5);
+    EXPECT_EQ(outcome.code, IOCode::AccessDenied);
     EXPECT_EQ(outcome.text, "File access denied");
     EXPECT_EQ(ReadFile(path_), oldBytes_);
     EXPECT_EQ(FolderEntries(folder_.Path()), std::vector<std::string>{"data.qtx"});
@@ -440,7 +445,7 @@ TEST_F(RightsTest, ADataFileWithoutReadRightsLoadsNothingAndIsKept)
         return result;
     });
     const std::string keptAs = outcome.detail.substr(outcome.detail.find(' ') + 1);
-    EXPECT_EQ(outcome.code, 5);
+    EXPECT_EQ(outcome.code, IOCode::AccessDenied);
     EXPECT_EQ(outcome.text, "File access denied. The data file \"" + path_.string() +
                                 "\" could not be read whole; it will be kept as \"" + keptAs +
                                 "\" before the history is next saved");
@@ -461,7 +466,7 @@ TEST_F(RightsTest, ACaptureFileWithoutReadRightsChangesNothing)
         result.detail = std::to_string(changed) + " " + std::to_string(EntryCount(old_));
         return result;
     });
-    EXPECT_EQ(outcome.code, 5);
+    EXPECT_EQ(outcome.code, IOCode::AccessDenied);
     EXPECT_EQ(outcome.text, "File access denied");
     EXPECT_EQ(outcome.detail, "0 6") << "not changed, the 6 entries as they were";
 }
@@ -498,7 +503,7 @@ protected:
 struct CaptureFaultCase {
     const char* name;
     TInjection injection;
-    int code;  // 0 for none
+    std::error_code code;  // empty for none
     std::string text;
     bool someRowsRead;
 };
@@ -516,12 +521,12 @@ TEST_P(CaptureReadFaultTest, MergesTheRowsReadBeforeTheFault)
     {
         TInjected injected(c.injection);
         const auto read = [&] { ReadArpCache(macList_, changed_, capture_, [&] { return ++clock_; }); };
-        if (c.code == 0)
+        if (!c.code)
             EXPECT_NO_THROW(read());
         else
             ExpectHistoryError(read, c.code, c.text);
     }
-    if (c.code == 0)
+    if (!c.code)
         EXPECT_EQ(macList_.Count(), static_cast<std::size_t>(Rows));
     else if (c.someRowsRead)
         EXPECT_TRUE(macList_.Count() > 0 && macList_.Count() < static_cast<std::size_t>(Rows)) << macList_.Count();
@@ -534,9 +539,9 @@ TEST_P(CaptureReadFaultTest, MergesTheRowsReadBeforeTheFault)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CaptureReadFaultTest,
-    testing::Values(CaptureFaultCase{"ShortAndInterruptedReads", {Call::Read, 0, EINTR, 7}, 0, "", true},
-                    CaptureFaultCase{"ReadFailsAtOnce", {Call::Read, 0, EIO}, EIO, IOError5, false},
-                    CaptureFaultCase{"ReadFailsLater", {Call::Read, 1, EIO}, EIO, IOError5, true}),
+    testing::Values(CaptureFaultCase{"ShortAndInterruptedReads", {Call::Read, 0, EINTR, 7}, {}, "", true},
+                    CaptureFaultCase{"ReadFailsAtOnce", {Call::Read, 0, EIO}, std::make_error_code(std::errc::io_error), IOError5, false},
+                    CaptureFaultCase{"ReadFailsLater", {Call::Read, 1, EIO}, std::make_error_code(std::errc::io_error), IOError5, true}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CaptureFaultTest, ACaptureFileThatVanishesBetweenChecksChangesNothing)
@@ -544,7 +549,7 @@ TEST_F(CaptureFaultTest, ACaptureFileThatVanishesBetweenChecksChangesNothing)
     ReadArpCache(macList_, changed_, capture_);
     std::filesystem::remove(capture_);
     bool changed = false;
-    ExpectHistoryError([&] { ReadArpCache(macList_, changed, capture_); }, 2, "File not found");
+    ExpectHistoryError([&] { ReadArpCache(macList_, changed, capture_); }, IOCode::FileNotFound, "File not found");
     EXPECT_FALSE(changed);
     EXPECT_EQ(macList_.Count(), static_cast<std::size_t>(Rows));
 }

@@ -78,7 +78,7 @@ TEST_P(ScriptSafetyTest, RunsOnlyAScriptNoOtherUserCouldHavePlaced)
     if (HasFatalFailure())
         return;
     if (c.outcome == Outcome::Refused)
-        ExpectHistoryError([&] { RunScript(script_, 10s); }, EACCES,
+        ExpectHistoryError([&] { RunScript(script_, 10s); }, std::errc::permission_denied,
                            "The capture script \"" + script_.string() + "\" was not run: \"" +
                                (c.culprit.empty() ? base_ : base_ / c.culprit).string() + "\" " + c.reason);
     else
@@ -209,7 +209,7 @@ TEST(RunArpScriptSafetyTest, RefusesAScriptFoundInAnOpenWorkingFolder)
     Script(base / "dir/arp.bat", 0755);
     const auto working = std::filesystem::current_path();
     std::filesystem::current_path(base / "dir");
-    ExpectHistoryError([] { RunArpScript(10s); }, EACCES,
+    ExpectHistoryError([] { RunArpScript(10s); }, std::errc::permission_denied,
                        "The capture script \"" + (base / "dir/arp.bat").string() + "\" was not run: \"" +
                            (base / "dir").string() + "\" " + Writable);
     std::filesystem::current_path(working);

@@ -47,8 +47,9 @@ inline std::string ReadFile(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// The action raises the history's error with this code and text.
-inline void ExpectHistoryError(const std::function<void()>& action, int code, const std::string& text)
+// The action raises the history's error with this code (an IOCode, std::errc or error_code) and text.
+template <class Code>
+void ExpectHistoryError(const std::function<void()>& action, Code code, const std::string& text)
 {
     try {
         action();

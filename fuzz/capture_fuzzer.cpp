@@ -97,8 +97,8 @@ void CheckHistory(std::string_view listing, const std::filesystem::path& file)
     Require(macList.Count() == expected.size(), "one item per address");
     for (std::size_t i = 0; i < macList.Count(); ++i) {
         const TMACItem& item = macList[i];
-        Require(item.MAC.View() == expected[i].MAC, "the address is columns 25-41");
-        Require(macList.IndexOf(item.MAC.View()) == static_cast<long>(i), "the address is found where it is");
+        Require(item.MAC().View() == expected[i].MAC, "the address is columns 25-41");
+        Require(macList.IndexOf(item.MAC().View()) == static_cast<long>(i), "the address is found where it is");
         const auto entries = item.IPs.Entries();
         Require(entries.size() == expected[i].Entries.size(), "an entry for each change of IP");
         for (std::size_t e = 0; e < entries.size(); ++e) {

@@ -28,8 +28,9 @@ void WriteBytes(const std::filesystem::path& path, std::string_view bytes)
 std::string Canonical(std::string_view bytes)
 {
     std::string canonical;
-    for (std::size_t at = 0; at + DataRecordSize <= bytes.size(); at += DataRecordSize) {
-        const auto record = EncodeDataRecord(DecodeDataRecord(bytes.data() + at));
+    const std::span<const char> records(bytes.data(), bytes.size() - bytes.size() % DataRecordSize);
+    for (std::size_t i = 0; i < records.size() / DataRecordSize; ++i) {
+        const auto record = EncodeDataRecord(DecodeDataRecord(RecordAt(records, i)));
         canonical.append(record.begin(), record.end());
     }
     return canonical;
@@ -43,7 +44,7 @@ bool SameHistory(const TMACList& a, const TMACList& b)
     for (std::size_t i = 0; i < a.Count(); ++i) {
         const auto x = a[i].IPs.Entries();
         const auto y = b[i].IPs.Entries();
-        if (!(a[i].MAC == b[i].MAC) || x.size() != y.size())
+        if (!(a[i].MAC() == b[i].MAC()) || x.size() != y.size())
             return false;
         for (std::size_t e = 0; e < x.size(); ++e)
             if (!(x[e].IP == y[e].IP) ||
@@ -66,9 +67,9 @@ void CheckSortedUse(TMACList& macList)
 {
     macList.Sort();
     for (std::size_t i = 0; i < macList.Count(); ++i) {
-        Require(macList[i].Position == i, "positions follow the order");
+        Require(macList[i].Position() == i, "positions follow the order");
         Require(i == 0 || macList.CompareLastChange(i - 1, i) <= 0, "newest last change first");
-        const long first = macList.IndexOf(macList[i].MAC.View());
+        const long first = macList.IndexOf(macList[i].MAC().View());
         Require(first >= 0 && static_cast<std::size_t>(first) <= i, "an address finds its first item");
         for (const auto& entry : macList[i].IPs.Entries())
             Require(!DateTimeToStr(entry.Time).empty(), "every time has a text");
@@ -91,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TDataFile(original).LoadData(loaded);
     Require(EntryCount(loaded) == size / DataRecordSize, "every whole record is read");
     for (std::size_t i = 1; i < loaded.Count(); ++i)
-        Require(!(loaded[i - 1].MAC == loaded[i].MAC), "a run of records of one address is one item");
+        Require(!(loaded[i - 1].MAC() == loaded[i].MAC()), "a run of records of one address is one item");
 
     TDataFile(copy).SaveData(loaded);
     const std::string saved = ReadBytes(copy);

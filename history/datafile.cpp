@@ -80,28 +80,24 @@ void TDataFile::ReadRecords(TMACList& macList)
     TMACItem* current = nullptr;
     while (left > 0) {
         const std::size_t records = std::min(left, RecordsPerChunk);
-        const std::size_t wanted = records * DataRecordSize;
-        if (file.Read({chunk.data(), wanted}) != wanted)
+        const std::span<char> bytes(chunk.data(), records * DataRecordSize);
+        if (file.Read(bytes) != bytes.size())
             throw IOError(IOCode::ReadBeyondEnd);
-        DecodeDataRecords(chunk.data(), std::span(macs).first(records), std::span(entries).first(records));
+        DecodeDataRecords(bytes, std::span(macs).first(records), std::span(entries).first(records));
         // A run of one address's records goes into its list at once, so the list is sized once.
         for (std::size_t run = 0, end = 0; run < records; run = end) {
             const MACText& mac = macs[run];
             for (end = run + 1; end < records && SameText(macs[end], mac);)
                 ++end;
             const std::span<const TIPEntry> runEntries(entries.data() + run, end - run);
-            if (current != nullptr && SameText(current->MAC, mac)) {
+            if (current != nullptr && SameText(current->MAC(), mac)) {
                 current->IPs.AddEntries(runEntries);
                 continue;
             }
-            if (current != nullptr)
-                current->IPs.ShrinkToFit();
-            current = &bulk.Add(mac, runEntries);
+            current = &bulk.Add(mac, runEntries.size(), [&](TIPList& list) { list.AddEntries(runEntries); });
         }
         left -= records;
     }
-    if (current != nullptr)
-        current->IPs.ShrinkToFit();
 }
 
 void TDataFile::KeepUnreadFile()
@@ -130,15 +126,14 @@ void TDataFile::SaveData(const TMACList& macList)
         for (std::size_t i = 0; i < macList.Count(); ++i) {
             const TMACItem& item = macList[i];
             for (const TIPEntry& entry : item.IPs.Entries()) {
-                EncodeDataRecord(item.MAC, entry.IP, entry.Time, chunk.data() + used);
-                used += DataRecordSize;
-                if (used == chunk.size()) {
+                EncodeDataRecord(item.MAC(), entry.IP, entry.Time, RecordAt(std::span<char>(chunk), used++));
+                if (used == RecordsPerChunk) {
                     file.WriteAll(chunk);
                     used = 0;
                 }
             }
         }
-        file.WriteAll(std::span(chunk).first(used));
+        file.WriteAll(std::span(chunk).first(used * DataRecordSize));
         if (sync_ == Sync::Durable)
             file.Sync();
         file.Close();

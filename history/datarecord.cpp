@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 namespace brellion {
@@ -42,24 +43,38 @@ std::uint64_t LittleEndian(std::uint64_t value)
 
 }  // namespace
 
+RecordSpan RecordAt(std::span<char> chunk, std::size_t index)
+{
+    if (index >= chunk.size() / DataRecordSize)
+        throw std::out_of_range("record past the chunk's end");
+    return chunk.subspan(index * DataRecordSize).first<DataRecordSize>();
+}
+
+ConstRecordSpan RecordAt(std::span<const char> chunk, std::size_t index)
+{
+    if (index >= chunk.size() / DataRecordSize)
+        throw std::out_of_range("record past the chunk's end");
+    return chunk.subspan(index * DataRecordSize).first<DataRecordSize>();
+}
+
 DataRecordBytes EncodeDataRecord(const TDataRecord& record)
 {
     DataRecordBytes bytes;
-    EncodeDataRecord(record.MAC, record.IP, record.Time, bytes.data());
+    EncodeDataRecord(record.MAC, record.IP, record.Time, bytes);
     return bytes;
 }
 
-void EncodeDataRecord(const MACText& mac, const IPText& ip, double time, char* bytes)
+void EncodeDataRecord(const MACText& mac, const IPText& ip, double time, RecordSpan bytes)
 {
     constexpr std::size_t ipEnd = IPOffset + 1 + std::tuple_size_v<decltype(IPText::Chars)>;
-    PutText(bytes + MACOffset, mac);
-    PutText(bytes + IPOffset, ip);
-    std::memset(bytes + ipEnd, 0, TimeOffset - ipEnd);
+    PutText(bytes.data() + MACOffset, mac);
+    PutText(bytes.data() + IPOffset, ip);
+    std::memset(bytes.data() + ipEnd, 0, TimeOffset - ipEnd);
     const std::uint64_t littleEndian = LittleEndian(std::bit_cast<std::uint64_t>(time));
-    std::memcpy(bytes + TimeOffset, &littleEndian, sizeof littleEndian);
+    std::memcpy(bytes.data() + TimeOffset, &littleEndian, sizeof littleEndian);
 }
 
-TDataRecord DecodeDataRecord(const char* bytes)
+TDataRecord DecodeDataRecord(ConstRecordSpan bytes)
 {
     TDataRecord record;
     TIPEntry entry;
@@ -69,9 +84,12 @@ TDataRecord DecodeDataRecord(const char* bytes)
     return record;
 }
 
-void DecodeDataRecords(const char* bytes, std::span<MACText> macs, std::span<TIPEntry> entries)
+void DecodeDataRecords(std::span<const char> chunk, std::span<MACText> macs, std::span<TIPEntry> entries)
 {
-    for (std::size_t i = 0; i < std::min(macs.size(), entries.size()); ++i) {
+    if (chunk.size() != macs.size() * DataRecordSize || entries.size() != macs.size())
+        throw std::invalid_argument("a chunk of records and its places differ in count");
+    const char* bytes = chunk.data();
+    for (std::size_t i = 0; i < macs.size(); ++i) {
         GetText(bytes + MACOffset, macs[i]);
         GetText(bytes + IPOffset, entries[i].IP);
         std::uint64_t time = 0;

@@ -18,6 +18,7 @@ public:
     // By value, so that an entry of this very list stays valid while the list grows.
     void AddEntry(TIPEntry entry);
     void AddEntries(std::span<const TIPEntry> entries);
+    void Reserve(std::size_t count) { entries_.reserve(count); }
 
     TIPEntry GetEntry(std::size_t index) const { return entries_.at(index); }
     std::size_t Count() const { return entries_.size(); }
@@ -30,8 +31,6 @@ public:
 
     // The text occurs, case and blanks counting, in the IP of any entry; an empty text matches none.
     bool ContainsIP(std::string_view text) const;
-
-    void ShrinkToFit() { entries_.shrink_to_fit(); }
 
 private:
     std::vector<TIPEntry> entries_;

@@ -79,7 +79,7 @@ std::size_t TMACList::Probe(std::string_view mac, std::uint32_t tag) const
     const std::size_t mask = index_.size() - 1;
     for (std::size_t i = Home(tag);; i = (i + 1) & mask) {
         const Slot& slot = index_[i];
-        if (slot.item == 0 || (slot.tag == tag && SameMAC(Stored(slot.item - 1).MAC.View(), mac)))
+        if (slot.item == 0 || (slot.tag == tag && SameMAC(Stored(slot.item - 1).mac_.View(), mac)))
             return i;
     }
 }
@@ -101,7 +101,7 @@ TMACItem* TMACList::Find(std::string_view mac)
 long TMACList::IndexOf(std::string_view mac) const
 {
     const TMACItem* item = Lookup(mac);
-    return item == nullptr ? -1 : static_cast<long>(item->Position);
+    return item == nullptr ? -1 : static_cast<long>(item->position_);
 }
 
 TMACItem& TMACList::Add(std::string_view mac, const TIPEntry& first)
@@ -109,25 +109,35 @@ TMACItem& TMACList::Add(std::string_view mac, const TIPEntry& first)
     // Bulk additions are indexed first so that the pending ones stay the last stored.
     IndexPending();
     ReserveIndex(indexed_ + 1);
-    TMACItem& item = Append(MACText(mac), std::span(&first, 1));
-    Insert(static_cast<std::uint32_t>(stored_ - 1), Tag(item.MAC.View()));
+    TMACItem& item = Append(MACText(mac), 1);
+    item.IPs.AddEntry(first);
+    Insert(static_cast<std::uint32_t>(stored_ - 1), Tag(item.mac_.View()));
     return item;
 }
 
-TMACItem& TMACList::TBulkAdd::Add(const MACText& mac, std::span<const TIPEntry> entries)
+TMACItem& TMACList::StartBulkItem(const MACText& mac, std::size_t capacity)
 {
     // Room is made first, so that neither recording the tag nor indexing at the end can fail.
-    list_.ReserveIndex(list_.indexed_ + list_.pending_ + 1);
-    auto& tags = list_.pendingTags_;
-    if (tags.size() == tags.capacity())
-        tags.reserve(std::max<std::size_t>(64, 2 * tags.capacity()));
-    TMACItem& item = list_.Append(mac, entries);
-    tags.push_back(Tag(mac.View()));
-    ++list_.pending_;
+    ReserveIndex(indexed_ + pending_ + 1);
+    if (pendingTags_.size() == pendingTags_.capacity())
+        pendingTags_.reserve(std::max<std::size_t>(64, 2 * pendingTags_.capacity()));
+    TMACItem& item = Append(mac, capacity);
+    pendingTags_.push_back(Tag(mac.View()));
+    ++pending_;
     return item;
 }
 
-TMACItem& TMACList::Append(const MACText& mac, std::span<const TIPEntry> entries)
+void TMACList::DropLastItem() noexcept
+{
+    TMACItem& item = *items_.back();
+    items_.pop_back();
+    item.IPs = {};
+    --stored_;
+    --pending_;
+    pendingTags_.pop_back();
+}
+
+TMACItem& TMACList::Append(const MACText& mac, std::size_t capacity)
 {
     constexpr std::size_t blockSize = std::size_t{1} << BlockBits;
     if (stored_ == std::numeric_limits<std::uint32_t>::max())
@@ -135,15 +145,10 @@ TMACItem& TMACList::Append(const MACText& mac, std::span<const TIPEntry> entries
     if (stored_ == blocks_.size() * blockSize)
         blocks_.push_back(std::make_unique<TMACItem[]>(blockSize));
     TMACItem& item = Stored(static_cast<std::uint32_t>(stored_));
+    item.IPs.Reserve(capacity);
     items_.push_back(&item);
-    try {
-        item.IPs.AddEntries(entries);
-    } catch (...) {
-        items_.pop_back();
-        throw;
-    }
-    item.MAC = mac;
-    item.Position = items_.size() - 1;
+    item.mac_ = mac;
+    item.position_ = items_.size() - 1;
     ++stored_;
     return item;
 }
@@ -183,7 +188,7 @@ void TMACList::Insert(std::uint32_t number, std::uint32_t tag)
             return;
         }
         // The item's own text is read only for a slot of the same tag, which is rare.
-        if (slot.tag == tag && SameMAC(Stored(slot.item - 1).MAC.View(), Stored(number).MAC.View())) {
+        if (slot.tag == tag && SameMAC(Stored(slot.item - 1).mac_.View(), Stored(number).mac_.View())) {
             hasRepeats_ = true;
             return;
         }
@@ -257,7 +262,7 @@ void TMACList::Sort()
     });
     for (std::size_t i = 0; i < keys.size(); ++i) {
         items_[i] = keys[i].item;
-        items_[i]->Position = i;
+        items_[i]->position_ = i;
     }
     if (hasRepeats_)
         RebuildIndex();
@@ -268,12 +273,12 @@ void TMACList::RebuildIndex()
     // Storage numbers in the history's order, so that the first of repeated addresses stays indexed.
     std::vector<std::uint32_t> numbers(stored_);
     for (std::uint32_t n = 0; n < stored_; ++n)
-        numbers[Stored(n).Position] = n;
+        numbers[Stored(n).position_] = n;
     std::ranges::fill(index_, Slot{});
     indexed_ = 0;
     IndexItems(
         numbers.size(), [&numbers](std::size_t i) { return numbers[i]; },
-        [&](std::size_t i) { return Tag(Stored(numbers[i]).MAC.View()); });
+        [&](std::size_t i) { return Tag(Stored(numbers[i]).mac_.View()); });
 }
 
 }  // namespace brellion

@@ -12,11 +12,20 @@
 namespace brellion {
 
 // One hardware address of the history with its IP list. Items never move in memory, so the
-// window's rows can point at them while the list is sorted or grows.
-struct TMACItem {
-    MACText MAC;
+// window's rows can point at them while the list is sorted or grows. The address and position
+// are the history's keys, so only the history changes them.
+class TMACItem final {
+public:
+    const MACText& MAC() const { return mac_; }
+    std::size_t Position() const { return position_; }
+
     TIPList IPs;
-    std::size_t Position = 0;
+
+private:
+    friend class TMACList;
+
+    MACText mac_;
+    std::size_t position_ = 0;
 };
 
 // The order of the history: 1 when a sorts after b (a is the older last change), -1 before, 0 equal.
@@ -51,7 +60,19 @@ public:
         TBulkAdd& operator=(const TBulkAdd&) = delete;
         ~TBulkAdd() { list_.IndexPending(); }
 
-        TMACItem& Add(const MACText& mac, std::span<const TIPEntry> entries);
+        // fill(list) adds the address's count entries to its empty list, which has room for them.
+        template <class Fill>
+        TMACItem& Add(const MACText& mac, std::size_t count, Fill fill)
+        {
+            TMACItem& item = list_.StartBulkItem(mac, count);
+            try {
+                fill(item.IPs);
+            } catch (...) {
+                list_.DropLastItem();
+                throw;
+            }
+            return item;
+        }
 
     private:
         TMACList& list_;
@@ -81,7 +102,9 @@ private:
         return blocks_[number >> BlockBits][number & ((1u << BlockBits) - 1)];
     }
 
-    TMACItem& Append(const MACText& mac, std::span<const TIPEntry> entries);
+    TMACItem& Append(const MACText& mac, std::size_t capacity);
+    TMACItem& StartBulkItem(const MACText& mac, std::size_t capacity);
+    void DropLastItem() noexcept;
     void ReserveIndex(std::size_t count);
     void Insert(std::uint32_t number, std::uint32_t tag);
     // Taking the items in the order of where they belong writes the index front to back.

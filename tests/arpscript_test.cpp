@@ -135,7 +135,7 @@ TEST(DefaultArpScriptTest, WritesTheListingOfASampleTable)
     bool changed = false;
     ReadArpCache(macList, changed, folder / "ArpCache.txt");
     ASSERT_EQ(macList.Count(), 3u);
-    EXPECT_EQ(macList[1].MAC.View(), "00-11-22-33-44-66");
+    EXPECT_EQ(macList[1].MAC().View(), "00-11-22-33-44-66");
     EXPECT_EQ(macList[1].IPs.GetEntry(0).IP.View(), "192.168.100.100");
     EXPECT_EQ(macList[2].IPs.GetEntry(0).IP.View(), "10.0.0.7       ");
 }

@@ -54,7 +54,7 @@ protected:
     {
         std::vector<std::string> rows;
         for (std::size_t i = 0; i < macList_.Count(); ++i) {
-            std::string row(macList_[i].MAC.View());
+            std::string row(macList_[i].MAC().View());
             for (const auto& entry : macList_[i].IPs.Entries()) {
                 std::string ip(entry.IP.View());
                 std::replace(ip.begin(), ip.end(), ' ', '_');

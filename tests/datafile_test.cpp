@@ -30,7 +30,7 @@ std::vector<std::string> History(const TMACList& macList)
 {
     std::vector<std::string> rows;
     for (std::size_t i = 0; i < macList.Count(); ++i) {
-        std::string row = "[" + std::string(macList[i].MAC.View()) + "]";
+        std::string row = "[" + std::string(macList[i].MAC().View()) + "]";
         for (const auto& entry : macList[i].IPs.Entries())
             row += " [" + std::string(entry.IP.View()) + "]@" + std::to_string(entry.Time);
         rows.push_back(row);

@@ -534,7 +534,7 @@ TEST_P(CaptureReadFaultTest, MergesTheRowsReadBeforeTheFault)
         EXPECT_EQ(macList_.Count(), 0u);
     EXPECT_EQ(changed_, macList_.Count() > 0);
     for (std::size_t i = 0; i < macList_.Count(); ++i)
-        ASSERT_EQ(std::string(macList_[i].MAC.View()), Row(static_cast<int>(i)).substr(24, 17)) << "rows in order";
+        ASSERT_EQ(std::string(macList_[i].MAC().View()), Row(static_cast<int>(i)).substr(24, 17)) << "rows in order";
 }
 
 INSTANTIATE_TEST_SUITE_P(

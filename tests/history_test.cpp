@@ -24,7 +24,7 @@ std::vector<std::string> Texts(const TMACList& macList)
 {
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < macList.Count(); ++i)
-        texts.emplace_back(macList[i].MAC.View());
+        texts.emplace_back(macList[i].MAC().View());
     return texts;
 }
 
@@ -81,7 +81,7 @@ TEST(MACListTest, LookupIgnoresLetterCaseAndKeepsTheFirstForm)
     EXPECT_EQ(macList.IndexOf("00-0C-29-AA-BB-CC"), 0);
     EXPECT_EQ(macList.IndexOf("00-0C-29-AA-BB-DD"), 1);
     EXPECT_EQ(macList.IndexOf("00-0c-29-aa-bb-ee"), -1);
-    EXPECT_EQ(macList.Find("00-0C-29-AA-BB-CC")->MAC.View(), "00-0c-29-aa-bb-cc");
+    EXPECT_EQ(macList.Find("00-0C-29-AA-BB-CC")->MAC().View(), "00-0c-29-aa-bb-cc");
 }
 
 TEST(MACListTest, LookupFindsTheFirstOfRepeatedAddressesInTheCurrentOrder)
@@ -108,7 +108,7 @@ TEST(MACListTest, SortPutsTheNewestLastChangeFirst)
     macList.Sort();
     EXPECT_EQ(Texts(macList), (std::vector<std::string>{"inf", "new", "mid", "old", "-inf", "nan"}));
     for (std::size_t i = 0; i < macList.Count(); ++i)
-        EXPECT_EQ(macList[i].Position, i);
+        EXPECT_EQ(macList[i].Position(), i);
 }
 
 TEST(MACListTest, SortSurvivesManyDamagedTimes)

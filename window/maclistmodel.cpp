@@ -31,7 +31,7 @@ QVariant TMACListModel::data(const QModelIndex& index, int role) const
     const TMACItem& item = Item(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return FromShortText(item.MAC.View());
+        return FromShortText(item.MAC().View());
     // The style is decided whenever the row is painted, so a row loses its red at the first
     // repaint after its last change turned a day old.
     case Qt::FontRole:
@@ -44,7 +44,7 @@ QVariant TMACListModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole:
         return RowStyle(item.IPs, Now()).Red ? QVariant(QColor(Qt::red)) : QVariant();
     case Qt::ToolTipRole: {
-        const std::string vendor = vendors_ != nullptr ? vendors_->Lookup(item.MAC.View()) : std::string();
+        const std::string vendor = vendors_ != nullptr ? vendors_->Lookup(item.MAC().View()) : std::string();
         return vendor.empty() ? QVariant() : QVariant(QString::fromStdString(vendor));
     }
     default:

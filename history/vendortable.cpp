@@ -1,10 +1,9 @@
 #include "vendortable.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
 
+#include "csv.h"
 #include "historyerror.h"
 #include "posixfile.h"
 
@@ -45,54 +44,6 @@ std::string_view Trimmed(std::string_view text)
     while (!text.empty() && IsBlank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-std::string ReadWholeFile(const std::filesystem::path& file)
-{
-    TPosixFile input(file, O_RDONLY);
-    struct stat status {};
-    const bool sized = ::fstat(input.Descriptor(), &status) == 0 && status.st_size > 0;
-    // One byte more than the size, so that a single read meets the end.
-    std::string text(sized ? static_cast<std::size_t>(status.st_size) + 1 : 64 * 1024, '\0');
-    std::size_t used = 0;
-    while (true) {
-        used += input.Read({text.data() + used, text.size() - used});
-        if (used < text.size())
-            break;
-        text.resize(text.size() * 2);
-    }
-    text.resize(used);
-    return text;
-}
-
-// Reads the CSV field at pos into value and moves pos past it; false when it ended its row.
-// Quotes hold commas, line breaks and doubled quotes; a carriage return before a line feed is
-// left in the field for the caller's trimming.
-bool ReadField(std::string_view text, std::size_t& pos, std::string& value)
-{
-    value.clear();
-    bool quoted = pos < text.size() && text[pos] == '"';
-    if (quoted)
-        ++pos;
-    while (pos < text.size()) {
-        if (quoted) {
-            const std::size_t quote = std::min(text.find('"', pos), text.size());
-            value.append(text.substr(pos, quote - pos));
-            pos = quote + 1;
-            if (pos < text.size() && text[pos] == '"') {
-                value += '"';
-                ++pos;
-            } else {
-                quoted = false;
-            }
-            continue;
-        }
-        const std::size_t end = std::min(text.find_first_of(",\n", pos), text.size());
-        value.append(text.substr(pos, end - pos));
-        pos = end + 1;
-        return end < text.size() && text[end] == ',';
-    }
-    return false;
 }
 
 // The index of the table for an assignment's digits and the prefix they stand for.
@@ -155,17 +106,14 @@ TVendorTable TVendorTable::Load(const std::vector<std::filesystem::path>& folder
 void TVendorTable::AddFile(const std::filesystem::path& file)
 {
     const std::string text = ReadWholeFile(file);
-    std::string assignment;
-    std::string name;
-    std::string other;
-    for (std::size_t pos = 0; pos < text.size();) {
-        assignment.clear();
-        name.clear();
-        bool more = true;
-        for (int field = 0; more; ++field)
-            more = ReadField(text, pos, field == 1 ? assignment : field == 2 ? name : other);
-        if (const auto prefix = ParseAssignment(assignment))
-            Add(prefix->first, prefix->second, name);
+    TCSVReader reader(text);
+    std::vector<std::string> fields;
+    // A malformed row is taken as far as it reads: the listings are not ours to refuse.
+    while (reader.Next(fields) != TCSVReader::Result::End) {
+        if (fields.size() < 3)
+            continue;
+        if (const auto prefix = ParseAssignment(fields[1]))
+            Add(prefix->first, prefix->second, fields[2]);
     }
     for (auto& table : tables_) {
         std::stable_sort(table.begin(), table.end(),

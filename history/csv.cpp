@@ -21,10 +21,12 @@ TCSVReader::TCSVReader(std::string_view text) : text_(text)
         pos_ = ByteOrderMark.size();
 }
 
-void TCSVReader::Malformed(std::string problem)
+void TCSVReader::Malformed(std::size_t line, std::string_view problem)
 {
-    if (problem_.empty())
-        problem_ = std::move(problem);
+    if (!problem_.empty())
+        return;
+    problem_ = problem;
+    problemLine_ = line;
 }
 
 TCSVReader::Result TCSVReader::Next(std::vector<std::string>& fields)
@@ -55,7 +57,7 @@ TCSVReader::Result TCSVReader::Next(std::vector<std::string>& fields)
                 field.append(text + pos_, end - pos_);
                 if (quote == nullptr) {
                     pos_ = size;
-                    Malformed(LineProblem(fieldLine, "a quoted field has no closing quote"));
+                    Malformed(fieldLine, "a quoted field has no closing quote");
                     break;
                 }
                 pos_ = end + 1;
@@ -72,7 +74,7 @@ TCSVReader::Result TCSVReader::Next(std::vector<std::string>& fields)
             while (pos_ < size && !EndsUnquoted(text[pos_]))
                 ++pos_;
             if (quoted && pos_ > start)
-                Malformed(LineProblem(line_, "characters follow a closing quote"));
+                Malformed(line_, "characters follow a closing quote");
             field.append(text + start, pos_ - start);
             if (pos_ >= size)
                 break;
@@ -90,9 +92,9 @@ TCSVReader::Result TCSVReader::Next(std::vector<std::string>& fields)
             }
             // A lone carriage return is text; a quote here is out of place, but kept as lenient readers do.
             if (quoted)
-                Malformed(LineProblem(line_, "characters follow a closing quote"));
+                Malformed(line_, "characters follow a closing quote");
             else if (c == '"')
-                Malformed(LineProblem(line_, "a quote inside a field that does not start with one"));
+                Malformed(line_, "a quote inside a field that does not start with one");
             field += c;
             ++pos_;
         }

@@ -26,17 +26,19 @@ public:
 
     // The line, counted from 1, on which the last record began.
     std::size_t Line() const { return recordLine_; }
-    // Why the last record was malformed.
+    // Why the last record was malformed, and on which line that showed.
     const std::string& Problem() const { return problem_; }
+    std::size_t ProblemLine() const { return problemLine_; }
 
 private:
-    void Malformed(std::string problem);
+    void Malformed(std::size_t line, std::string_view problem);
 
     std::string_view text_;
     std::size_t pos_ = 0;
     std::size_t line_ = 1;
     std::size_t recordLine_ = 0;
     std::string problem_;
+    std::size_t problemLine_ = 0;
 };
 
 // The error raised for text that is not in the form it must have.

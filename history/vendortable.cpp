@@ -5,6 +5,7 @@
 
 #include "csv.h"
 #include "historyerror.h"
+#include "macaddress.h"
 #include "posixfile.h"
 
 namespace brellion {
@@ -62,27 +63,6 @@ std::optional<std::pair<std::size_t, std::uint64_t>> ParseAssignment(std::string
         bits = bits << 4 | static_cast<std::uint64_t>(digit);
     }
     return std::pair{static_cast<std::size_t>(length - PrefixLengths.begin()), bits};
-}
-
-// Six pairs of hex digits, all parted by '-' or all by ':', blanks around allowed.
-std::optional<std::uint64_t> ParseMAC(std::string_view text)
-{
-    text = Trimmed(text);
-    if (text.size() != 17 || (text[2] != '-' && text[2] != ':'))
-        return std::nullopt;
-    std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i % 3 == 2) {
-            if (text[i] != text[2])
-                return std::nullopt;
-            continue;
-        }
-        const int digit = HexDigit(text[i]);
-        if (digit < 0)
-            return std::nullopt;
-        bits = bits << 4 | static_cast<std::uint64_t>(digit);
-    }
-    return bits;
 }
 
 }  // namespace

@@ -43,11 +43,14 @@ bool IsBlankLine(const std::vector<std::string>& fields)
 
 std::string Quoted(std::string_view text)
 {
-    return "\"" + std::string(text) + "\"";
+    std::string quoted(1, '"');
+    quoted.append(text);
+    quoted += '"';
+    return quoted;
 }
 
 // The first problem of the names file's text, with its line; the devices are read into devices.
-std::optional<TImportProblem> ReadNamesFile(std::string_view text, std::map<std::uint64_t, TDeviceName>& devices)
+std::optional<TImportProblem> ReadNamesFile(std::string_view text, std::unordered_map<std::uint64_t, TDeviceName>& devices)
 {
     TCSVReader reader(text);
     std::vector<std::string> fields;
@@ -87,7 +90,9 @@ std::filesystem::path KeepAside(const std::filesystem::path& path)
     std::snprintf(suffix, sizeof suffix, ".damaged-%04d%02d%02d-%02d%02d%02d", now.Year, now.Month, now.Day,
                   now.Hour, now.Minute, now.Second);
     for (int n = 1;; ++n) {
-        const std::filesystem::path kept = path.string() + suffix + (n > 1 ? "-" + std::to_string(n) : "");
+        std::string kept = path.string() + suffix;
+        if (n > 1)
+            kept.append("-").append(std::to_string(n));
         // A link, unlike a rename, fails rather than replace a file of that name.
         if (::link(path.c_str(), kept.c_str()) == 0) {
             if (::unlink(path.c_str()) != 0)
@@ -99,7 +104,7 @@ std::filesystem::path KeepAside(const std::filesystem::path& path)
         if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV)
             throw IOErrorFromErrno(errno);
         std::error_code unknown;
-        if (std::filesystem::exists(kept, unknown) || unknown)
+        if (std::filesystem::exists(kept, unknown))
             continue;
         if (::rename(path.c_str(), kept.c_str()) != 0)
             throw IOErrorFromErrno(errno);
@@ -128,7 +133,7 @@ void TDeviceNames::Load()
         throw THistoryError(error.Code(), std::string(error.what()) + ". The names file " + Quoted(path_.string()) +
                                               " could not be read; it will be kept aside before names are next saved");
     }
-    std::map<std::uint64_t, TDeviceName> devices;
+    std::unordered_map<std::uint64_t, TDeviceName> devices;
     const auto problem = ReadNamesFile(text, devices);
     if (!problem) {
         devices_ = std::move(devices);
@@ -161,10 +166,20 @@ void TDeviceNames::Save()
     ReplaceFile(path_, [&](TPosixFile& file) {
         std::string text;
         AppendCSVRecord(text, {Header[0], Header[1], Header[2], Header[3]});
-        for (const auto& [mac, device] : devices_)
-            AppendCSVRecord(text, {FormatMAC(mac), device.Name, device.Known ? "yes" : "no", device.Note});
+        for (const auto& [mac, device] : Devices())
+            AppendCSVRecord(text, {FormatMAC(mac), device->Name, device->Known ? "yes" : "no", device->Note});
         file.WriteAll(text);
     }, durable_);
+}
+
+std::vector<std::pair<std::uint64_t, const TDeviceName*>> TDeviceNames::Devices() const
+{
+    std::vector<std::pair<std::uint64_t, const TDeviceName*>> devices;
+    devices.reserve(devices_.size());
+    for (const auto& [mac, device] : devices_)
+        devices.emplace_back(mac, &device);
+    std::ranges::sort(devices);
+    return devices;
 }
 
 const TDeviceName* TDeviceNames::Find(std::uint64_t mac) const
@@ -247,7 +262,7 @@ std::vector<TImportProblem> TDeviceNames::Import(std::string_view csv)
         std::optional<bool> Known;
     };
     std::vector<TRow> rows;
-    std::map<std::uint64_t, std::size_t> lineOf;
+    std::unordered_map<std::uint64_t, std::size_t> lineOf;
     for (TCSVReader::Result read; (read = reader.Next(fields)) != TCSVReader::Result::End;) {
         const std::size_t line = reader.Line();
         if (read == TCSVReader::Result::Malformed) {

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
+#include <unordered_map>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,8 +54,8 @@ public:
     // False when there was no entry.
     bool Clear(std::string_view mac);
 
-    // By address (the 48 bits ParseMAC gives; FormatMAC writes them), in order.
-    const std::map<std::uint64_t, TDeviceName>& Devices() const { return devices_; }
+    // Every entry with its address (the 48 bits ParseMAC gives; FormatMAC writes them), in address order.
+    std::vector<std::pair<std::uint64_t, const TDeviceName*>> Devices() const;
     std::size_t Count() const { return devices_.size(); }
     const std::filesystem::path& Path() const { return path_; }
 
@@ -71,7 +72,8 @@ private:
 
     std::filesystem::path path_;
     bool durable_ = true;
-    std::map<std::uint64_t, TDeviceName> devices_;
+    // Hashed, since an export looks up every address of the history.
+    std::unordered_map<std::uint64_t, TDeviceName> devices_;
     // The file could not be read, so a save must not replace it before it is kept aside.
     bool unread_ = false;
 };

@@ -28,7 +28,7 @@ std::map<std::string, TDeviceName> Entries(const TDeviceNames& names)
 {
     std::map<std::string, TDeviceName> entries;
     for (const auto& [mac, device] : names.Devices())
-        entries[FormatMAC(mac)] = device;
+        entries[FormatMAC(mac)] = *device;
     return entries;
 }
 

@@ -67,7 +67,7 @@ fuzz: deps
 # The Google Benchmark programs in their own Release build. Each prints its ratios beside their
 # targets and fails when one is missed; timings need a quiet machine, so this is no part of "test".
 BENCH_BUILD ?= build-bench
-BENCHES := capture_bench datafile_bench maclist_bench program_bench
+BENCHES := capture_bench datafile_bench maclist_bench export_bench program_bench
 BENCH_ARGS ?=
 
 bench: deps

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "atomicfile.h"
 #include "datarecord.h"
 #include "datetime.h"
 #include "historyerror.h"
@@ -36,16 +37,6 @@ std::filesystem::path KeepName(const std::filesystem::path& path)
 bool SameText(const MACText& a, const MACText& b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-std::filesystem::path FolderOf(const std::filesystem::path& path)
-{
-    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-}
-
-void SyncFolder(const std::filesystem::path& folder)
-{
-    TPosixFile(folder, O_RDONLY | O_DIRECTORY).Sync();
 }
 
 }  // namespace
@@ -114,13 +105,7 @@ void TDataFile::KeepUnreadFile()
 void TDataFile::SaveData(const TMACList& macList)
 {
     KeepUnreadFile();
-    const std::filesystem::path folder = FolderOf(path_);
-    std::string temporary = (folder / ("." + path_.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw IOErrorFromErrno(errno);
-    try {
-        TPosixFile file(fd);
+    ReplaceFile(path_, [&](TPosixFile& file) {
         std::vector<char> chunk(RecordsPerChunk * DataRecordSize);
         std::size_t used = 0;
         for (std::size_t i = 0; i < macList.Count(); ++i) {
@@ -134,17 +119,7 @@ void TDataFile::SaveData(const TMACList& macList)
             }
         }
         file.WriteAll(std::span(chunk).first(used * DataRecordSize));
-        if (sync_ == Sync::Durable)
-            file.Sync();
-        file.Close();
-        if (::rename(temporary.c_str(), path_.c_str()) != 0)
-            throw IOErrorFromErrno(errno);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    if (sync_ == Sync::Durable)
-        SyncFolder(folder);
+    }, sync_ == Sync::Durable);
 }
 
 }  // namespace brellion

@@ -70,4 +70,22 @@ void TPosixFile::Close()
         throw IOErrorFromErrno(errno);
 }
 
+std::string ReadWholeFile(const std::filesystem::path& path)
+{
+    TPosixFile input(path, O_RDONLY);
+    struct stat status {};
+    const bool sized = ::fstat(input.Descriptor(), &status) == 0 && status.st_size > 0;
+    // One byte more than the size, so that a single read meets the end.
+    std::string text(sized ? static_cast<std::size_t>(status.st_size) + 1 : 64 * 1024, '\0');
+    std::size_t used = 0;
+    while (true) {
+        used += input.Read({text.data() + used, text.size() - used});
+        if (used < text.size())
+            break;
+        text.resize(text.size() * 2);
+    }
+    text.resize(used);
+    return text;
+}
+
 }  // namespace brellion

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <span>
+#include <string>
 
 namespace brellion {
 
@@ -27,5 +28,8 @@ public:
 private:
     int fd_ = -1;
 };
+
+// The whole file's bytes; raises the I/O error when it cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& path);
 
 }  // namespace brellion

@@ -1,11 +1,11 @@
 #include "vendortable.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
 
+#include "csv.h"
 #include "historyerror.h"
+#include "macaddress.h"
 #include "posixfile.h"
 
 namespace brellion {
@@ -47,54 +47,6 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
-std::string ReadWholeFile(const std::filesystem::path& file)
-{
-    TPosixFile input(file, O_RDONLY);
-    struct stat status {};
-    const bool sized = ::fstat(input.Descriptor(), &status) == 0 && status.st_size > 0;
-    // One byte more than the size, so that a single read meets the end.
-    std::string text(sized ? static_cast<std::size_t>(status.st_size) + 1 : 64 * 1024, '\0');
-    std::size_t used = 0;
-    while (true) {
-        used += input.Read({text.data() + used, text.size() - used});
-        if (used < text.size())
-            break;
-        text.resize(text.size() * 2);
-    }
-    text.resize(used);
-    return text;
-}
-
-// Reads the CSV field at pos into value and moves pos past it; false when it ended its row.
-// Quotes hold commas, line breaks and doubled quotes; a carriage return before a line feed is
-// left in the field for the caller's trimming.
-bool ReadField(std::string_view text, std::size_t& pos, std::string& value)
-{
-    value.clear();
-    bool quoted = pos < text.size() && text[pos] == '"';
-    if (quoted)
-        ++pos;
-    while (pos < text.size()) {
-        if (quoted) {
-            const std::size_t quote = std::min(text.find('"', pos), text.size());
-            value.append(text.substr(pos, quote - pos));
-            pos = quote + 1;
-            if (pos < text.size() && text[pos] == '"') {
-                value += '"';
-                ++pos;
-            } else {
-                quoted = false;
-            }
-            continue;
-        }
-        const std::size_t end = std::min(text.find_first_of(",\n", pos), text.size());
-        value.append(text.substr(pos, end - pos));
-        pos = end + 1;
-        return end < text.size() && text[end] == ',';
-    }
-    return false;
-}
-
 // The index of the table for an assignment's digits and the prefix they stand for.
 std::optional<std::pair<std::size_t, std::uint64_t>> ParseAssignment(std::string_view text)
 {
@@ -111,27 +63,6 @@ std::optional<std::pair<std::size_t, std::uint64_t>> ParseAssignment(std::string
         bits = bits << 4 | static_cast<std::uint64_t>(digit);
     }
     return std::pair{static_cast<std::size_t>(length - PrefixLengths.begin()), bits};
-}
-
-// Six pairs of hex digits, all parted by '-' or all by ':', blanks around allowed.
-std::optional<std::uint64_t> ParseMAC(std::string_view text)
-{
-    text = Trimmed(text);
-    if (text.size() != 17 || (text[2] != '-' && text[2] != ':'))
-        return std::nullopt;
-    std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i % 3 == 2) {
-            if (text[i] != text[2])
-                return std::nullopt;
-            continue;
-        }
-        const int digit = HexDigit(text[i]);
-        if (digit < 0)
-            return std::nullopt;
-        bits = bits << 4 | static_cast<std::uint64_t>(digit);
-    }
-    return bits;
 }
 
 }  // namespace
@@ -155,17 +86,14 @@ TVendorTable TVendorTable::Load(const std::vector<std::filesystem::path>& folder
 void TVendorTable::AddFile(const std::filesystem::path& file)
 {
     const std::string text = ReadWholeFile(file);
-    std::string assignment;
-    std::string name;
-    std::string other;
-    for (std::size_t pos = 0; pos < text.size();) {
-        assignment.clear();
-        name.clear();
-        bool more = true;
-        for (int field = 0; more; ++field)
-            more = ReadField(text, pos, field == 1 ? assignment : field == 2 ? name : other);
-        if (const auto prefix = ParseAssignment(assignment))
-            Add(prefix->first, prefix->second, name);
+    TCSVReader reader(text);
+    std::vector<std::string> fields;
+    // A malformed row is taken as far as it reads: the listings are not ours to refuse.
+    while (reader.Next(fields) != TCSVReader::Result::End) {
+        if (fields.size() < 3)
+            continue;
+        if (const auto prefix = ParseAssignment(fields[1]))
+            Add(prefix->first, prefix->second, fields[2]);
     }
     for (auto& table : tables_) {
         std::stable_sort(table.begin(), table.end(),

@@ -14,6 +14,8 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,8 +30,10 @@ namespace brellion::listen {
 namespace {
 
 constexpr auto SweepInterval = std::chrono::seconds(1);
-// Frames taken per wake-up, so that a flood cannot hold off a due write or the end of input.
-constexpr int FramesPerWake = 512;
+// Frames taken per wake-up are bounded, so that a flood cannot hold off a due write or the end of input.
+constexpr unsigned FramesPerBatch = 64;
+constexpr int BatchesPerWake = 8;
+constexpr auto RestAfterFrames = std::chrono::milliseconds(5);
 
 volatile std::sig_atomic_t stopSignal = 0;
 
@@ -131,31 +135,51 @@ private:
         return n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN);
     }
 
+    // Takes what waits in batches, then rests a moment so that a busy segment costs one wake-up per
+    // many frames rather than one per frame.
     void Receive(TClock::time_point now)
     {
-        std::uint8_t frame[256];
-        for (int i = 0; i < FramesPerWake; ++i) {
-            sockaddr_ll from{};
-            socklen_t fromSize = sizeof from;
-            const ssize_t n = ::recvfrom(socket_, frame, sizeof frame, MSG_DONTWAIT,
-                                         reinterpret_cast<sockaddr*>(&from), &fromSize);
-            if (n < 0)
-                return;
-            const TLinkFacts link{from.sll_hatype, ntohs(from.sll_protocol), from.sll_pkttype, from.sll_ifindex};
-            const auto sighting = ParseArpFrame({frame, std::min(static_cast<std::size_t>(n), sizeof frame)}, link);
-            if (!sighting)
-                continue;
-            switch (sightings_.Merge(*sighting, now)) {
-            case TSightings::EChange::Added:
-                added_.push_back(*sighting);
-                schedule_.NoteNewPair();
-                break;
-            case TSightings::EChange::Moved:
-                schedule_.NoteChange();
-                break;
-            case TSightings::EChange::Refreshed:
-                break;
+        int taken = 0;
+        for (int batch = 0; batch < BatchesPerWake; ++batch) {
+            for (unsigned i = 0; i < FramesPerBatch; ++i) {
+                vectors_[i] = {frames_[i], sizeof frames_[i]};
+                headers_[i] = {};
+                headers_[i].msg_hdr.msg_name = &from_[i];
+                headers_[i].msg_hdr.msg_namelen = sizeof from_[i];
+                headers_[i].msg_hdr.msg_iov = &vectors_[i];
+                headers_[i].msg_hdr.msg_iovlen = 1;
             }
+            const int n = ::recvmmsg(socket_, headers_, FramesPerBatch, MSG_DONTWAIT, nullptr);
+            if (n <= 0)
+                break;
+            taken += n;
+            for (int i = 0; i < n; ++i)
+                Take(frames_[i], std::min<std::size_t>(headers_[i].msg_len, sizeof frames_[i]), from_[i], now);
+            if (n < static_cast<int>(FramesPerBatch))
+                break;
+        }
+        if (taken > 0) {
+            const timespec rest{0, std::chrono::nanoseconds(RestAfterFrames).count()};
+            ::nanosleep(&rest, nullptr);
+        }
+    }
+
+    void Take(const std::uint8_t* frame, std::size_t size, const sockaddr_ll& from, TClock::time_point now)
+    {
+        const TLinkFacts link{from.sll_hatype, ntohs(from.sll_protocol), from.sll_pkttype, from.sll_ifindex};
+        const auto sighting = ParseArpFrame({frame, size}, link);
+        if (!sighting)
+            return;
+        switch (sightings_.Merge(*sighting, now)) {
+        case TSightings::EChange::Added:
+            added_.push_back(*sighting);
+            schedule_.NoteNewPair();
+            break;
+        case TSightings::EChange::Moved:
+            schedule_.NoteChange();
+            break;
+        case TSightings::EChange::Refreshed:
+            break;
         }
     }
 
@@ -177,6 +201,10 @@ private:
     }
 
     int socket_;
+    std::uint8_t frames_[FramesPerBatch][128];
+    sockaddr_ll from_[FramesPerBatch];
+    iovec vectors_[FramesPerBatch];
+    mmsghdr headers_[FramesPerBatch];
     TSightings sightings_;
     TWriteSchedule schedule_;
     std::vector<TSighting> added_;

@@ -70,15 +70,18 @@ fuzz: deps
 .PHONY: test-sanitize fuzz
 
 # The Google Benchmark programs in their own Release build. Each prints its ratios beside their
-# targets and fails when one is missed; timings need a quiet machine, so this is no part of "test".
+# targets and fails when one is missed; as root, the listener's wire-to-file time follows. Timings
+# need a quiet machine, so this is no part of "test".
 BENCH_BUILD ?= build-bench
 BENCHES := capture_bench datafile_bench maclist_bench program_bench listen_bench
 BENCH_ARGS ?=
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DBRELLION_BENCH=ON -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BENCH_BUILD) -j$(JOBS) --target $(BENCHES)
-	status=0; for name in $(BENCHES); do $(BENCH_BUILD)/bench/$$name $(BENCH_ARGS) || status=1; done; exit $$status
+	cmake --build $(BENCH_BUILD) -j$(JOBS) --target $(BENCHES) brellion-listen arpsend
+	status=0; for name in $(BENCHES); do $(BENCH_BUILD)/bench/$$name $(BENCH_ARGS) || status=1; done; \
+	bench/listen_latency.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
+	exit $$status
 
 clean:
 	rm -rf $(BUILD)

@@ -104,7 +104,7 @@ public:
             auto wake = nextSweep;
             if (const auto due = schedule_.Due(); due && *due < wake)
                 wake = *due;
-            const auto wait = std::max(wake - now, TClock::duration::zero());
+            const auto wait = wake <= now ? TClock::duration::zero() : wake - now;
             const timespec timeout{std::chrono::duration_cast<std::chrono::seconds>(wait).count(),
                                    std::chrono::duration_cast<std::chrono::nanoseconds>(wait % std::chrono::seconds(1)).count()};
             pollfd watched[2] = {{socket_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};

@@ -12,7 +12,7 @@ netns_require_root
 
 work=$(mktemp -d)
 listener=
-netns_trap '[ -z "$listener" ] || kill "$listener" 2>/dev/null; rm -rf "$work"'
+netns_trap '[ -z "$listener" ] || kill "$listener" 2>/dev/null || true; rm -rf "$work"'
 netns_switch
 netns_host A 198.51.100.1/24
 netns_host C 198.51.100.3/24

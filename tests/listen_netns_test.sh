@@ -13,7 +13,7 @@ command -v setpriv >/dev/null || { echo "SKIP: needs setpriv (util-linux)"; exit
 
 work=$(mktemp -d)
 listener=
-netns_trap '[ -z "$listener" ] || kill "$listener" 2>/dev/null; rm -rf "$work"'
+netns_trap '[ -z "$listener" ] || kill "$listener" 2>/dev/null || true; rm -rf "$work"'
 fail() {
     echo "FAIL: $*"
     for file in "$work"/a/ArpSeen.txt "$work"/out "$work"/err; do [ ! -f "$file" ] || { echo "--- $file"; cat "$file"; }; done

@@ -25,7 +25,7 @@ netns_require_root() {
 
 netns_trap() {
     NETNS_ON_EXIT=${1:-:}
-    trap 'status=$?; eval "$NETNS_ON_EXIT"; netns_cleanup; exit $status' EXIT
+    trap 'status=$?; set +e; eval "$NETNS_ON_EXIT"; netns_cleanup; exit $status' EXIT
     trap 'exit 1' INT TERM HUP
 }
 

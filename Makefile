@@ -4,12 +4,17 @@ JOBS ?= $(shell nproc)
 # Where "make run" keeps the history and the capture file, as the desktop launcher does.
 DATA_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/brellion
 
-PACKAGES := cmake g++ make qt6-base-dev libgtest-dev libbenchmark-dev iproute2 xvfb xauth xdotool x11-utils desktop-file-utils appstream ieee-data dpkg-dev file
+PACKAGES := cmake g++ make qt6-base-dev libgtest-dev libbenchmark-dev iproute2 xvfb xauth xdotool x11-utils desktop-file-utils appstream ieee-data dpkg-dev file libcap2-bin iputils-arping
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: run test deps build bench clean package
 
+# The ARP listener needs cap_net_raw to read ARP frames; without it the program goes on without it.
 run: build
+	@listener="$(CURDIR)/$(BUILD)/brellion-listen"; \
+	/usr/sbin/getcap "$$listener" 2>/dev/null | grep -q cap_net_raw || \
+	$(SUDO) /usr/sbin/setcap cap_net_raw+ep "$$listener" 2>/dev/null || \
+	echo "note: brellion-listen has no cap_net_raw (setcap refused), so passive sightings are off"
 	mkdir -p "$(DATA_DIR)"
 	cd "$(DATA_DIR)" && "$(CURDIR)/$(BUILD)/brellion"
 
@@ -49,7 +54,7 @@ test-sanitize: deps
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
-FUZZERS := capture datafile
+FUZZERS := capture datafile listen
 
 fuzz: deps
 	$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
@@ -65,15 +70,18 @@ fuzz: deps
 .PHONY: test-sanitize fuzz
 
 # The Google Benchmark programs in their own Release build. Each prints its ratios beside their
-# targets and fails when one is missed; timings need a quiet machine, so this is no part of "test".
+# targets and fails when one is missed; as root, the listener's wire-to-file time follows. Timings
+# need a quiet machine, so this is no part of "test".
 BENCH_BUILD ?= build-bench
-BENCHES := capture_bench datafile_bench maclist_bench export_bench program_bench
+BENCHES := capture_bench datafile_bench maclist_bench export_bench program_bench listen_bench
 BENCH_ARGS ?=
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DBRELLION_BENCH=ON -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BENCH_BUILD) -j$(JOBS) --target $(BENCHES)
-	status=0; for name in $(BENCHES); do $(BENCH_BUILD)/bench/$$name $(BENCH_ARGS) || status=1; done; exit $$status
+	cmake --build $(BENCH_BUILD) -j$(JOBS) --target $(BENCHES) brellion-listen arpsend
+	status=0; for name in $(BENCHES); do $(BENCH_BUILD)/bench/$$name $(BENCH_ARGS) || status=1; done; \
+	bench/listen_latency.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
+	exit $$status
 
 clean:
 	rm -rf $(BUILD)

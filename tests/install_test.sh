@@ -17,7 +17,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install"; }
 program=$prefix/lib/brellion/brellion
-for file in "$program" "$prefix/lib/brellion/arp.bat" "$prefix/lib/brellion/brellion-launch"; do
+for file in "$program" "$prefix/lib/brellion/arp.bat" "$prefix/lib/brellion/brellion-launch" "$prefix/lib/brellion/brellion-listen"; do
     [ -f "$file" ] && [ -x "$file" ] || fail "$file is no executable file"
 done
 [ -L "$prefix/bin/brellion" ] || fail "bin/brellion is no link"

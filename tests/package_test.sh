@@ -24,8 +24,18 @@ fi
 make package BUILD="$build"
 deb=$(ls "$PWD/$build"/brellion_*.deb)
 installed=yes
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$deb"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$deb" >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log"; fail "apt-get install"; }
 [ "$(command -v brellion)" = /usr/bin/brellion ] || fail "brellion is not on the search path"
+# The listener alone holds a capability, set when installing; a file system without room for it is told.
+listener=/usr/lib/brellion/brellion-listen
+if grep -q 'cannot hold the capability' "$work/install.log"; then
+    echo "note: this file system cannot hold capabilities: $(grep 'cannot hold' "$work/install.log")"
+else
+    getcap "$listener" | grep -q 'cap_net_raw[=+]ep' || fail "the listener lacks cap_net_raw: $(getcap "$listener")"
+    echo "ok: $listener has cap_net_raw"
+fi
+[ ! -u "$listener" ] && [ ! -u /usr/lib/brellion/brellion ] || fail "a program is setuid"
 
 # A complete entry has flags other than 0 and a hardware address other than zero; as saved, the
 # address is in lower case with dashes and the IP padded with blanks to 15 characters.

@@ -1,0 +1,249 @@
+// Lists every IPv4 neighbour that sends ARP on any interface in ArpSeen.txt in the working folder,
+// sending nothing. It needs cap_net_raw only to open its socket, and drops it before the first frame.
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+#include "arpframe.h"
+#include "listing.h"
+#include "privileges.h"
+#include "seenfile.h"
+#include "sightings.h"
+#include "writeschedule.h"
+
+namespace brellion::listen {
+namespace {
+
+constexpr auto SweepInterval = std::chrono::seconds(1);
+// Frames taken per wake-up are bounded, so that a flood cannot hold off a due write or the end of input.
+constexpr unsigned FramesPerBatch = 64;
+constexpr int BatchesPerWake = 8;
+constexpr auto RestAfterFrames = std::chrono::milliseconds(5);
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void Stop(int signal)
+{
+    stopSignal = signal;
+}
+
+void Complain(const char* what, int error)
+{
+    std::fprintf(stderr, "brellion-listen: %s: %s\n", what, std::strerror(error));
+}
+
+// Asks the socket itself, so that nothing else is opened.
+TInterface Describe(int socket, int index)
+{
+    TInterface interface;
+    ifreq request{};
+    request.ifr_ifindex = index;
+    if (::ioctl(socket, SIOCGIFNAME, &request) != 0) {
+        interface.Name = std::to_string(index);
+        return interface;
+    }
+    interface.Name = request.ifr_name;
+    request.ifr_addr.sa_family = AF_INET;
+    if (::ioctl(socket, SIOCGIFADDR, &request) == 0) {
+        char text[INET_ADDRSTRLEN];
+        const auto* address = reinterpret_cast<const sockaddr_in*>(&request.ifr_addr);
+        if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr)
+            interface.Address = text;
+    }
+    return interface;
+}
+
+// Each line goes in one write, whole or not at all: the reader may be slow or gone.
+void Announce(const std::vector<TSighting>& added)
+{
+    for (const TSighting& sighting : added) {
+        const std::string line = "new " + IPText(sighting.IP) + " " + MACText(sighting.MAC) + "\n";
+        while (::write(STDOUT_FILENO, line.data(), line.size()) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+class TListener final {
+public:
+    explicit TListener(int socket) : socket_(socket) {}
+
+    int Run()
+    {
+        // A fresh start lists nothing yet; the file left by an earlier run would name stale pairs.
+        schedule_.NoteChange();
+        sigset_t waiting;
+        ::sigprocmask(SIG_SETMASK, nullptr, &waiting);
+        ::sigdelset(&waiting, SIGTERM);
+        ::sigdelset(&waiting, SIGINT);
+        auto nextSweep = TClock::now() + SweepInterval;
+        while (stopSignal == 0) {
+            auto now = TClock::now();
+            if (const auto due = schedule_.Due(); due && *due <= now)
+                Write(now);
+            if (now >= nextSweep) {
+                if (sightings_.Expire(now))
+                    schedule_.NoteChange();
+                nextSweep = now + SweepInterval;
+            }
+
+            auto wake = nextSweep;
+            if (const auto due = schedule_.Due(); due && *due < wake)
+                wake = *due;
+            const auto wait = wake <= now ? TClock::duration::zero() : wake - now;
+            const timespec timeout{std::chrono::duration_cast<std::chrono::seconds>(wait).count(),
+                                   std::chrono::duration_cast<std::chrono::nanoseconds>(wait % std::chrono::seconds(1)).count()};
+            pollfd watched[2] = {{socket_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+            const int ready = ::ppoll(watched, 2, &timeout, &waiting);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready < 0) {
+                Complain("waiting for frames", errno);
+                return 1;
+            }
+            if (watched[1].revents != 0 && InputEnded())
+                return 0;
+            if (watched[0].revents & (POLLERR | POLLNVAL)) {
+                Complain("reading ARP frames", EIO);
+                return 1;
+            }
+            if (watched[0].revents & POLLIN)
+                Receive(TClock::now());
+        }
+        return 0;
+    }
+
+private:
+    bool InputEnded()
+    {
+        char ignored[256];
+        const ssize_t n = ::read(STDIN_FILENO, ignored, sizeof ignored);
+        return n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN);
+    }
+
+    // Takes what waits in batches, then rests a moment so that a busy segment costs one wake-up per
+    // many frames rather than one per frame.
+    void Receive(TClock::time_point now)
+    {
+        int taken = 0;
+        for (int batch = 0; batch < BatchesPerWake; ++batch) {
+            for (unsigned i = 0; i < FramesPerBatch; ++i) {
+                vectors_[i] = {frames_[i], sizeof frames_[i]};
+                headers_[i] = {};
+                headers_[i].msg_hdr.msg_name = &from_[i];
+                headers_[i].msg_hdr.msg_namelen = sizeof from_[i];
+                headers_[i].msg_hdr.msg_iov = &vectors_[i];
+                headers_[i].msg_hdr.msg_iovlen = 1;
+            }
+            const int n = ::recvmmsg(socket_, headers_, FramesPerBatch, MSG_DONTWAIT, nullptr);
+            if (n <= 0)
+                break;
+            taken += n;
+            for (int i = 0; i < n; ++i)
+                Take(frames_[i], std::min<std::size_t>(headers_[i].msg_len, sizeof frames_[i]), from_[i], now);
+            if (n < static_cast<int>(FramesPerBatch))
+                break;
+        }
+        if (taken > 0) {
+            const timespec rest{0, std::chrono::nanoseconds(RestAfterFrames).count()};
+            ::nanosleep(&rest, nullptr);
+        }
+    }
+
+    void Take(const std::uint8_t* frame, std::size_t size, const sockaddr_ll& from, TClock::time_point now)
+    {
+        const TLinkFacts link{from.sll_hatype, ntohs(from.sll_protocol), from.sll_pkttype, from.sll_ifindex};
+        const auto sighting = ParseArpFrame({frame, size}, link);
+        if (!sighting)
+            return;
+        switch (sightings_.Merge(*sighting, now)) {
+        case TSightings::EChange::Added:
+            added_.push_back(*sighting);
+            schedule_.NoteNewPair();
+            break;
+        case TSightings::EChange::Moved:
+            schedule_.NoteChange();
+            break;
+        case TSightings::EChange::Refreshed:
+            break;
+        }
+    }
+
+    void Write(TClock::time_point now)
+    {
+        const std::string text = RenderListing(sightings_.Sorted(), [this](int index) { return Describe(socket_, index); });
+        const int error = ReplaceSeenFile(text);
+        schedule_.Written(now, error == 0);
+        if (error != 0) {
+            // Told once per kind of failure, not at every retry.
+            if (error != lastError_)
+                Complain("cannot write ArpSeen.txt", error);
+            lastError_ = error;
+            return;
+        }
+        lastError_ = 0;
+        Announce(added_);
+        added_.clear();
+    }
+
+    int socket_;
+    std::uint8_t frames_[FramesPerBatch][128];
+    sockaddr_ll from_[FramesPerBatch];
+    iovec vectors_[FramesPerBatch];
+    mmsghdr headers_[FramesPerBatch];
+    TSightings sightings_;
+    TWriteSchedule schedule_;
+    std::vector<TSighting> added_;
+    int lastError_ = 0;
+};
+
+}  // namespace
+}  // namespace brellion::listen
+
+int main()
+{
+    using namespace brellion::listen;
+    const pid_t parent = ::getppid();
+    const int socket = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_ARP));
+    if (socket < 0) {
+        const int error = errno;
+        std::fprintf(stderr, "brellion-listen: cannot read ARP frames: %s%s\n", std::strerror(error),
+                     error == EPERM || error == EACCES ? " (the program needs cap_net_raw)" : "");
+        return 1;
+    }
+    if (const int error = DropPrivileges(); error != 0) {
+        Complain("cannot drop its privileges", error);
+        return 1;
+    }
+    if (!FollowParent(parent))
+        return 0;
+
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, SIGTERM);
+    sigaddset(&stopping, SIGINT);
+    // Held back except while waiting, so that a stop never cuts a write short.
+    ::sigprocmask(SIG_BLOCK, &stopping, nullptr);
+    struct sigaction stop {};
+    stop.sa_handler = Stop;
+    ::sigaction(SIGTERM, &stop, nullptr);
+    ::sigaction(SIGINT, &stop, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+
+    return TListener(socket).Run();
+}

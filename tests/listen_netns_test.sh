@@ -1,0 +1,96 @@
+#!/bin/sh
+# Three hosts A, B and C on one bridge; the ARP listener runs in A. A never talks to C, yet C's pairs
+# must reach A's ArpSeen.txt: from a request C broadcasts, from a gratuitous announcement of a new IP,
+# and from one sent on a VLAN that A has no interface for. Without the capability the listener must
+# refuse at once with one line, and with it, it must drop it and end when its input does.
+set -eu
+helper=$1
+arpsend=$2
+. "$(dirname "$0")/netns.sh"
+netns_require_root
+command -v arping >/dev/null || { echo "SKIP: needs arping (iputils-arping)"; exit 77; }
+command -v setpriv >/dev/null || { echo "SKIP: needs setpriv (util-linux)"; exit 77; }
+
+work=$(mktemp -d)
+listener=
+netns_trap '[ -z "$listener" ] || kill "$listener" 2>/dev/null || true; rm -rf "$work"'
+fail() {
+    echo "FAIL: $*"
+    for file in "$work"/a/ArpSeen.txt "$work"/out "$work"/err; do [ ! -f "$file" ] || { echo "--- $file"; cat "$file"; }; done
+    exit 1
+}
+
+netns_switch
+netns_host A 198.51.100.1/24
+netns_host B 198.51.100.2/24
+netns_host C 198.51.100.3/24
+mac_c=$(netns_mac C | tr : -)
+
+# The row of a pair exactly as the listing writes it.
+row() {
+    printf '  %-22s%-21s dynamic\n' "$1" "$2"
+}
+
+# Waits up to 5 s for the row of a pair in A's listing.
+expect_row() {
+    for _ in $(seq 50); do
+        grep -qxF "$(row "$1" "$2")" "$work/a/ArpSeen.txt" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "$3: no row for $1 $2 in ArpSeen.txt within 5 s"
+}
+
+# Without the capability: one line naming the reason, a failing status, and no file written.
+cp "$helper" "$work/unprivileged"
+chmod 755 "$work" "$work/unprivileged"
+status=0
+(cd "$work" && netns_exec A setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all \
+    ./unprivileged </dev/null >"$work/out" 2>"$work/err") || status=$?
+[ "$status" -ne 0 ] || fail "without the capability the listener did not fail"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "without the capability: not one line on standard error"
+grep -qx 'brellion-listen: cannot read ARP frames: Operation not permitted (the program needs cap_net_raw)' "$work/err" ||
+    fail "without the capability: $(cat "$work/err")"
+[ ! -e "$work/ArpSeen.txt" ] || fail "without the capability the listener wrote ArpSeen.txt"
+echo "ok: refuses without the capability"
+
+mkdir "$work/a"
+mkfifo "$work/in"
+(cd "$work/a" && exec ip netns exec "$(netns_name A)" "$helper") <"$work/in" >"$work/out" 2>"$work/err" &
+listener=$!
+exec 3>"$work/in"
+for _ in $(seq 50); do [ -f "$work/a/ArpSeen.txt" ] && break; sleep 0.1; done
+[ -f "$work/a/ArpSeen.txt" ] || fail "the listener wrote no ArpSeen.txt at start"
+grep -q '^CapEff:[[:space:]]*0*$' "/proc/$listener/status" || fail "the listener kept a capability: $(grep ^Cap "/proc/$listener/status")"
+grep -q '^CapPrm:[[:space:]]*0*$' "/proc/$listener/status" || fail "the listener kept a permitted capability"
+grep -q '^NoNewPrivs:[[:space:]]*1$' "/proc/$listener/status" || fail "the listener did not set no-new-privileges"
+echo "ok: the listener holds no capability"
+
+netns_exec C bash -c 'echo hello >/dev/udp/198.51.100.2/9'
+expect_row 198.51.100.3 "$mac_c" "a request C broadcast"
+grep -qxF "new 198.51.100.3 $mac_c" "$work/out" || fail "no \"new\" line for C on standard output"
+! netns_exec A grep -q '^198\.51\.100\.3 ' /proc/net/arp || fail "A's own neighbour table lists C, so it proves nothing"
+echo "ok: C's request is listed"
+
+netns_exec C ip addr add 198.51.100.33/24 dev eth0
+netns_exec C arping -q -U -c 1 -w 1 -I eth0 198.51.100.33 || true
+expect_row 198.51.100.33 "$mac_c" "a gratuitous announcement"
+echo "ok: C's gratuitous announcement of a new IP is listed"
+
+# A has no interface for VLAN 10, so the kernel hands the frame over with its tag taken off.
+netns_exec C "$arpsend" eth0 203.0.113.3 10 || fail "cannot send a tagged frame"
+expect_row 203.0.113.3 "$mac_c" "an announcement on a VLAN"
+echo "ok: a VLAN-tagged announcement is listed"
+
+! netns_exec A grep -q '^198\.51\.100\.3' /proc/net/arp || fail "A's own neighbour table lists C"
+grep -q '^Interface: 198\.51\.100\.1 --- eth0$' "$work/a/ArpSeen.txt" || fail "no heading for A's eth0"
+
+exec 3>&-
+for _ in $(seq 50); do kill -0 "$listener" 2>/dev/null || break; sleep 0.1; done
+! kill -0 "$listener" 2>/dev/null || fail "the listener did not end when its input did"
+status=0
+wait "$listener" || status=$?
+listener=
+[ "$status" -eq 0 ] || fail "the listener ended with status $status"
+[ ! -s "$work/err" ] || fail "the listener complained: $(cat "$work/err")"
+ls "$work/a" | grep -qv '^ArpSeen\.txt$' && fail "temporary files left: $(ls "$work/a")"
+echo "ok: the listener ends with its input"

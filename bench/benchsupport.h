@@ -16,36 +16,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "testkit.h"
+
 namespace brellion::bench {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TTempFolder final {
-public:
-    TTempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brellion-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::filesystem::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
-        path_ = pattern;
-    }
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
-    ~TTempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Distinct addresses that do not follow one another in hash or text order, as a real network's do not.
 inline std::string MACOf(std::size_t index)

@@ -29,16 +29,16 @@ struct TKnownListing {
         : File(folder / ("known" + std::to_string(lines) + ".txt"))
     {
         WriteFile(File, Listing(lines, 0));
-        bool changed = false;
-        ReadArpCache(History, changed, File);
+        TCheckReport report;
+        ReadArpCache(History, report, File);
         History.Sort();
     }
 
     void Read()
     {
-        bool changed = false;
-        ReadArpCache(History, changed, File);
-        if (changed)
+        TCheckReport report;
+        ReadArpCache(History, report, File);
+        if (report.Added())
             throw std::logic_error("a known listing changed the history");
     }
 
@@ -59,8 +59,8 @@ struct TNewListing {
     {
         auto history = std::make_unique<TMACList>();
         timed([&] {
-            bool changed = false;
-            ReadArpCache(*history, changed, File);
+            TCheckReport report;
+            ReadArpCache(*history, report, File);
         });
         history.reset();
     }

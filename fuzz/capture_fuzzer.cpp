@@ -88,12 +88,12 @@ std::vector<TExpectedItem> ExpectedHistory(std::string_view listing)
 void CheckHistory(std::string_view listing, const std::filesystem::path& file)
 {
     TMACList macList;
-    bool changed = false;
+    TCheckReport report;
     double clock = 0;
-    ReadArpCache(macList, changed, file, [&clock] { return ++clock; });
+    ReadArpCache(macList, report, file, [&clock] { return ++clock; });
 
     const auto expected = ExpectedHistory(listing);
-    Require(changed == !expected.empty(), "changed tells whether an entry was added");
+    Require(report.Added() == !expected.empty(), "the report tells whether an entry was added");
     Require(macList.Count() == expected.size(), "one item per address");
     for (std::size_t i = 0; i < macList.Count(); ++i) {
         const TMACItem& item = macList[i];

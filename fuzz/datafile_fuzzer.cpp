@@ -54,14 +54,6 @@ bool SameHistory(const TMACList& a, const TMACList& b)
     return true;
 }
 
-std::size_t EntryCount(const TMACList& macList)
-{
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < macList.Count(); ++i)
-        count += macList[i].IPs.Count();
-    return count;
-}
-
 // What the window does with a loaded history: sort it, look addresses up, show every date.
 void CheckSortedUse(TMACList& macList)
 {
@@ -82,7 +74,7 @@ void CheckSortedUse(TMACList& macList)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace brellion;
-    static const TFuzzFolder folder;
+    static const TTempFolder folder(FuzzFolderBase());
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const auto original = folder / "data.qtx";
     const auto copy = folder / "copy.qtx";

@@ -6,6 +6,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "testkit.h"
+
 namespace brellion {
 
 // A broken promise aborts, so that the fuzzer keeps the input that showed it.
@@ -18,27 +20,9 @@ inline void Require(bool condition, const char* what)
 }
 
 // A folder for the files of one fuzzing run, in memory where possible since every save syncs.
-class TFuzzFolder final {
-public:
-    TFuzzFolder()
-    {
-        const std::filesystem::path base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "brellion-fuzz-XXXXXX").string();
-        Require(::mkdtemp(pattern.data()) != nullptr, "a temporary folder can be made");
-        path_ = pattern;
-    }
-    TFuzzFolder(const TFuzzFolder&) = delete;
-    TFuzzFolder& operator=(const TFuzzFolder&) = delete;
-    ~TFuzzFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+inline std::filesystem::path FuzzFolderBase()
+{
+    return ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path();
+}
 
 }  // namespace brellion

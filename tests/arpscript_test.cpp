@@ -132,8 +132,8 @@ TEST(DefaultArpScriptTest, WritesTheListingOfASampleTable)
               "  10.0.0.7              0a-bb-cc-dd-ee-ff     dynamic\n");
 
     TMACList macList;
-    bool changed = false;
-    ReadArpCache(macList, changed, folder / "ArpCache.txt");
+    TCheckReport report;
+    ReadArpCache(macList, report, folder / "ArpCache.txt");
     ASSERT_EQ(macList.Count(), 3u);
     EXPECT_EQ(macList[1].MAC().View(), "00-11-22-33-44-66");
     EXPECT_EQ(macList[1].IPs.GetEntry(0).IP.View(), "192.168.100.100");

@@ -44,9 +44,9 @@ protected:
     bool Read(const std::string& listing)
     {
         WriteFile(capture_, listing);
-        bool changed = false;
-        ReadArpCache(macList_, changed, capture_, [this] { return ++clock_; });
-        return changed;
+        TCheckReport report;
+        ReadArpCache(macList_, report, capture_, [this] { return ++clock_; });
+        return report.Added();
     }
 
     // Every address with its IPs, trailing blanks shown as '_'.
@@ -71,19 +71,12 @@ protected:
     double clock_ = 0;
 };
 
-std::string Row(const std::string& ip, const std::string& mac)
-{
-    std::string row = "  " + ip;
-    row.resize(24, ' ');
-    return row + mac + "     dynamic";
-}
-
 TEST_F(ReadArpCacheTest, ReadsAListingWithHeadingsAndCarriageReturns)
 {
     const std::string listing = "\r\nInterface: 192.168.1.10 --- 0xb\r\n"
                                 "  Internet Address      Physical Address      Type\r\n" +
-                                Row("192.168.1.1", "00-11-22-33-44-55") + "\r\n" +
-                                Row("192.168.100.100", "00-11-22-33-44-66") + "\r\n";
+                                ListingRow("192.168.1.1", "00-11-22-33-44-55") + "\r\n" +
+                                ListingRow("192.168.100.100", "00-11-22-33-44-66") + "\r\n";
     EXPECT_TRUE(Read(listing));
     EXPECT_EQ(History(), (std::vector<std::string>{"00-11-22-33-44-55 192.168.1.1____",
                                                    "00-11-22-33-44-66 192.168.100.100"}));
@@ -96,17 +89,17 @@ TEST_F(ReadArpCacheTest, ReadsAListingWithHeadingsAndCarriageReturns)
 
 TEST_F(ReadArpCacheTest, AddsAnEntryOnlyWhenTheIPDiffersFromTheLast)
 {
-    Read(Row("10.0.0.1", "aa-bb-cc-dd-ee-ff") + "\n");
-    EXPECT_TRUE(Read(Row("10.0.0.2", "AA-BB-CC-DD-EE-FF") + "\n")) << "capitals find the same address";
-    EXPECT_TRUE(Read(Row("10.0.0.1", "aa-bb-cc-dd-ee-ff") + "\n")) << "a returning IP is a change";
-    EXPECT_FALSE(Read(Row("10.0.0.1", "aa-bb-cc-dd-ee-ff")));
+    Read(ListingRow("10.0.0.1", "aa-bb-cc-dd-ee-ff") + "\n");
+    EXPECT_TRUE(Read(ListingRow("10.0.0.2", "AA-BB-CC-DD-EE-FF") + "\n")) << "capitals find the same address";
+    EXPECT_TRUE(Read(ListingRow("10.0.0.1", "aa-bb-cc-dd-ee-ff") + "\n")) << "a returning IP is a change";
+    EXPECT_FALSE(Read(ListingRow("10.0.0.1", "aa-bb-cc-dd-ee-ff")));
     EXPECT_EQ(History(), std::vector<std::string>{"aa-bb-cc-dd-ee-ff 10.0.0.1_______ 10.0.0.2_______ 10.0.0.1_______"});
 }
 
 TEST_F(ReadArpCacheTest, AnAddressUnderTwoInterfacesGainsTwoEntriesEachTime)
 {
-    const std::string listing = "Interface: 10.0.0.9 --- 0x2\n" + Row("10.0.0.1", "aa-bb-cc-dd-ee-ff") +
-                                "\nInterface: 10.1.0.9 --- 0x3\n" + Row("10.1.0.1", "aa-bb-cc-dd-ee-ff") + "\n";
+    const std::string listing = "Interface: 10.0.0.9 --- 0x2\n" + ListingRow("10.0.0.1", "aa-bb-cc-dd-ee-ff") +
+                                "\nInterface: 10.1.0.9 --- 0x3\n" + ListingRow("10.1.0.1", "aa-bb-cc-dd-ee-ff") + "\n";
     Read(listing);
     Read(listing);
     ASSERT_EQ(macList_.Count(), 1u);
@@ -132,18 +125,18 @@ TEST_F(ReadArpCacheTest, AShortCountedLineGivesAnEmptyAddress)
 TEST_F(ReadArpCacheTest, ReadsLinesOfAnyLength)
 {
     const std::string longTail(200'000, 'x');
-    EXPECT_TRUE(Read(std::string(100'000, 'y') + "\n" + Row("10.0.0.1", "aa-bb-cc-dd-ee-ff") + longTail + "\n" +
-                     Row("10.0.0.2", "aa-bb-cc-dd-ee-00")));
+    EXPECT_TRUE(Read(std::string(100'000, 'y') + "\n" + ListingRow("10.0.0.1", "aa-bb-cc-dd-ee-ff") + longTail + "\n" +
+                     ListingRow("10.0.0.2", "aa-bb-cc-dd-ee-00")));
     EXPECT_EQ(History(), (std::vector<std::string>{"aa-bb-cc-dd-ee-ff 10.0.0.1_______",
                                                    "aa-bb-cc-dd-ee-00 10.0.0.2_______"}));
 }
 
 TEST_F(ReadArpCacheTest, AMissingOrUnreadableFileIsAnIOError)
 {
-    bool changed = false;
-    ExpectHistoryError([&] { ReadArpCache(macList_, changed, folder_ / "missing.txt"); }, IOCode::FileNotFound, "File not found");
-    ExpectHistoryError([&] { ReadArpCache(macList_, changed, folder_.Path()); }, IOCode::AccessDenied, "File access denied");
-    EXPECT_FALSE(changed);
+    TCheckReport report;
+    ExpectHistoryError([&] { ReadArpCache(macList_, report, folder_ / "missing.txt"); }, IOCode::FileNotFound, "File not found");
+    ExpectHistoryError([&] { ReadArpCache(macList_, report, folder_.Path()); }, IOCode::AccessDenied, "File access denied");
+    EXPECT_FALSE(report.Added());
 }
 
 }  // namespace

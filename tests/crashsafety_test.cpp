@@ -15,23 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void FillHistory(TMACList& macList, int addresses, int entriesEach, double firstTime)
-{
-    for (int a = 0; a < addresses; ++a) {
-        auto& item = macList.Add("02-00-00-00-" + std::to_string(10000 + a), {IPText("10.0.0.1"), firstTime + a});
-        for (int e = 1; e < entriesEach; ++e)
-            item.IPs.AddIP("10.1." + std::to_string(e % 256) + "." + std::to_string(a % 256), firstTime + a + e);
-    }
-}
-
-std::size_t EntryCount(const TMACList& macList)
-{
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < macList.Count(); ++i)
-        count += macList[i].IPs.Count();
-    return count;
-}
-
 // A child saves two large histories in turn until it is killed.
 [[noreturn]] void SaveForever(const std::filesystem::path& path, const TMACList& first, const TMACList& second)
 {
@@ -53,8 +36,8 @@ TEST(CrashSafetyTest, AKilledSaveLeavesTheOldOrTheNewFileWhole)
     // Of different sizes, so that a stub or a mix of the two cannot pass for either.
     TMACList older;
     TMACList newer;
-    FillHistory(older, 1600, 5, 45000);
-    FillHistory(newer, 2000, 5, 46000);
+    FillHistory(older, "02-00-00-00-", 1600, 5, 45000);
+    FillHistory(newer, "02-00-00-00-", 2000, 5, 46000);
 
     TDataFile file(path);
     const auto start = Clock::now();

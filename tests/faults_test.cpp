@@ -120,23 +120,6 @@ namespace {
 
 const std::string IOError5 = "I/O error " + std::to_string(EIO);
 
-void FillHistory(TMACList& macList, int addresses, int entriesEach)
-{
-    for (int a = 0; a < addresses; ++a) {
-        auto& item = macList.Add("00-00-00-00-" + std::to_string(10000 + a), {IPText("10.0.0.1"), 45000.0 + a});
-        for (int e = 1; e < entriesEach; ++e)
-            item.IPs.AddIP("10.0." + std::to_string(e) + ".1", 45000.5 + a + e);
-    }
-}
-
-std::size_t EntryCount(const TMACList& macList)
-{
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < macList.Count(); ++i)
-        count += macList[i].IPs.Count();
-    return count;
-}
-
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder)
 {
     std::vector<std::string> names;
@@ -151,10 +134,10 @@ class DataFileFaultTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        FillHistory(old_, 3, 2);
+        FillHistory(old_, "00-00-00-00-", 3, 2, 45000);
         file_.SaveData(old_);
         oldBytes_ = ReadFile(path_);
-        FillHistory(new_, 1000, 5);
+        FillHistory(new_, "00-00-00-00-", 1000, 5, 45000);
     }
 
     std::string NewBytes()
@@ -461,9 +444,9 @@ TEST_F(RightsTest, ACaptureFileWithoutReadRightsChangesNothing)
     WriteFile(capture, "  10.0.0.1              aa-bb-cc-dd-ee-ff     dynamic\n");
     WithoutReadRights(capture);
     const TOutcome outcome = AsUnprivileged([&] {
-        bool changed = false;
-        TOutcome result = Outcome([&] { ReadArpCache(old_, changed, capture); });
-        result.detail = std::to_string(changed) + " " + std::to_string(EntryCount(old_));
+        TCheckReport report;
+        TOutcome result = Outcome([&] { ReadArpCache(old_, report, capture); });
+        result.detail = std::to_string(report.Added()) + " " + std::to_string(EntryCount(old_));
         return result;
     });
     EXPECT_EQ(outcome.code, IOCode::AccessDenied);
@@ -496,7 +479,7 @@ protected:
     std::filesystem::path capture_ = folder_ / "ArpCache.txt";
     std::string listing_;
     TMACList macList_;
-    bool changed_ = false;
+    TCheckReport report_;
     double clock_ = 0;
 };
 
@@ -520,7 +503,7 @@ TEST_P(CaptureReadFaultTest, MergesTheRowsReadBeforeTheFault)
     const CaptureFaultCase& c = GetParam();
     {
         TInjected injected(c.injection);
-        const auto read = [&] { ReadArpCache(macList_, changed_, capture_, [&] { return ++clock_; }); };
+        const auto read = [&] { ReadArpCache(macList_, report_, capture_, [&] { return ++clock_; }); };
         if (!c.code)
             EXPECT_NO_THROW(read());
         else
@@ -532,7 +515,7 @@ TEST_P(CaptureReadFaultTest, MergesTheRowsReadBeforeTheFault)
         EXPECT_TRUE(macList_.Count() > 0 && macList_.Count() < static_cast<std::size_t>(Rows)) << macList_.Count();
     else
         EXPECT_EQ(macList_.Count(), 0u);
-    EXPECT_EQ(changed_, macList_.Count() > 0);
+    EXPECT_EQ(report_.Added(), macList_.Count() > 0);
     for (std::size_t i = 0; i < macList_.Count(); ++i)
         ASSERT_EQ(std::string(macList_[i].MAC().View()), Row(static_cast<int>(i)).substr(24, 17)) << "rows in order";
 }
@@ -546,11 +529,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CaptureFaultTest, ACaptureFileThatVanishesBetweenChecksChangesNothing)
 {
-    ReadArpCache(macList_, changed_, capture_);
+    ReadArpCache(macList_, report_, capture_);
     std::filesystem::remove(capture_);
-    bool changed = false;
-    ExpectHistoryError([&] { ReadArpCache(macList_, changed, capture_); }, IOCode::FileNotFound, "File not found");
-    EXPECT_FALSE(changed);
+    TCheckReport report;
+    ExpectHistoryError([&] { ReadArpCache(macList_, report, capture_); }, IOCode::FileNotFound, "File not found");
+    EXPECT_FALSE(report.Added());
     EXPECT_EQ(macList_.Count(), static_cast<std::size_t>(Rows));
 }
 

@@ -120,8 +120,8 @@ TEST(ListingTest, CaptureReaderTakesEveryPair)
                                       {{198, 51, 100, 1}, {0x02, 0, 0, 0, 0, 1}, 3}};
     WriteFile(folder / "ArpSeen.txt", RenderListing(rows, Describe));
     TMACList history;
-    bool changed = false;
-    ReadArpCache(history, changed, folder / "ArpSeen.txt", [] { return 1.0; });
+    TCheckReport report;
+    ReadArpCache(history, report, folder / "ArpSeen.txt", [] { return 1.0; });
     ASSERT_EQ(history.Count(), 2u);
     EXPECT_EQ(history[0].MAC().View(), "fe-dc-ba-98-76-54");
     EXPECT_EQ(history[0].IPs.Entries()[0].IP.View(), "203.0.113.255  ");

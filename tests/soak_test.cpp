@@ -38,14 +38,6 @@ std::size_t OpenDescriptors()
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
 }
 
-std::size_t EntryCount(const TMACList& macList)
-{
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < macList.Count(); ++i)
-        count += macList[i].IPs.Count();
-    return count;
-}
-
 // The listing of one check: 100 addresses, one of which moves to a new IP each time, and a newcomer
 // every 50 checks.
 std::string Listing(int check)
@@ -94,9 +86,9 @@ TEST(SoakTest, ThousandsOfChecksKeepMemoryAndDescriptorsFlat)
             descriptorsBefore = OpenDescriptors();
         }
         WriteFile(capture, Listing(check));
-        bool changed = false;
-        ReadArpCache(macList, changed, capture, [&clock] { return clock += 0.001; });
-        ASSERT_TRUE(changed) << "check " << check;
+        TCheckReport report;
+        ReadArpCache(macList, report, capture, [&clock] { return clock += 0.001; });
+        ASSERT_TRUE(report.Added()) << "check " << check;
         macList.Sort();
         dataFile.SaveData(macList);
     }

@@ -24,9 +24,6 @@ public:
 
     void Show(const QString& text);
 
-    // The box on screen, if any.
-    QMessageBox* OpenBox() const { return box_; }
-
 private:
     void ShowNow(const QString& text);
     void BoxClosed();

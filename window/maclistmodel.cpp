@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <algorithm>
 
 #include "datetime.h"
 #include "detailline.h"
@@ -17,6 +18,12 @@ void TMACListModel::Refill(const TMACList& macList, std::string_view filter)
         if (filter.empty() || macList[i].IPs.ContainsIP(filter))
             rows_.push_back(&macList[i]);
     endResetModel();
+}
+
+int TMACListModel::RowOf(const TMACItem* item) const
+{
+    const auto found = std::find(rows_.begin(), rows_.end(), item);
+    return item == nullptr || found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
 }
 
 int TMACListModel::rowCount(const QModelIndex& parent) const

@@ -11,7 +11,7 @@
 namespace brellion {
 
 // The rows of the address list: the history's items that pass the IP filter, in history order.
-// Rows point at items the history owns; a refill replaces them all and leaves no row selected.
+// Rows point at items the history owns; a refill replaces them all.
 class TMACListModel final : public QAbstractListModel {
     Q_OBJECT
 
@@ -25,6 +25,8 @@ public:
     void SetVendors(std::shared_ptr<const TVendorTable> vendors) { vendors_ = std::move(vendors); }
 
     const TMACItem& Item(int row) const { return *rows_.at(static_cast<std::size_t>(row)); }
+    // The row that lists the item, or -1.
+    int RowOf(const TMACItem* item) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

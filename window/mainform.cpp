@@ -1,16 +1,16 @@
 #include "mainform.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
@@ -18,11 +18,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "arpscript.h"
-#include "capture.h"
 #include "detailline.h"
 #include "errorreport.h"
-#include "historyerror.h"
 #include "maclistmodel.h"
 
 namespace brellion {
@@ -159,12 +156,14 @@ void TMainForm::FormShow()
 {
     tmr->start();
     try {
-        dataFile_.LoadData(MACList);
-    } catch (...) {
-        // The history read so far stays; the next timed check lists it.
-        ReportError(std::current_exception());
+        history_.Load();
+    } catch (const std::exception& error) {
+        // What was read is listed; the first check waits for the timer.
+        ShowMACList();
+        ReportError(error);
         return;
     }
+    ShowMACList();
     CheckNow();
 }
 
@@ -187,7 +186,7 @@ void TMainForm::CheckNow()
     scriptRun_ = std::jthread([this](std::stop_token stop) {
         std::exception_ptr error;
         try {
-            RunArpScript(ArpScriptTimeLimit, stop);
+            TAddressHistory::RunCapture(stop);
         } catch (...) {
             error = std::current_exception();
         }
@@ -201,16 +200,12 @@ void TMainForm::FinishCheck(std::exception_ptr scriptError)
     try {
         if (scriptError)
             std::rethrow_exception(scriptError);
-        ReadArpCache(MACList, Changed);
-        if (Changed) {
-            MACList.Sort();
+        const TCheckReport report = history_.Check();
+        if (report.Sorted)
             ShowMACList();
-            dataFile_.SaveData(MACList);
-            // Only a save that worked clears it, so a failed one is tried again at the next check.
-            Changed = false;
-        }
-    } catch (...) {
-        ReportError(std::current_exception());
+        history_.Save();
+    } catch (const std::exception& error) {
+        ReportError(error);
     }
     btnCheck->setEnabled(true);
     Busy = false;
@@ -220,12 +215,24 @@ void TMainForm::FinishCheck(std::exception_ptr scriptError)
 
 void TMainForm::ShowMACList()
 {
-    macRows_->Refill(MACList, Filter.View());
+    // The selected address and the scroll position stay, so a new device never takes them away.
+    const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
+    const TMACItem* selectedItem = selected.isEmpty() ? nullptr : &macRows_->Item(selected.front().row());
+    const int scrolled = lbMAC->verticalScrollBar()->value();
+    macRows_->Refill(history_.MACList(), Filter.View());
+    const int row = macRows_->RowOf(selectedItem);
+    if (row >= 0) {
+        const QSignalBlocker keepIPList(lbMAC->selectionModel());
+        lbMAC->selectionModel()->select(macRows_->index(row), QItemSelectionModel::ClearAndSelect);
+        lbMAC->selectionModel()->setCurrentIndex(macRows_->index(row), QItemSelectionModel::NoUpdate);
+        lbMACClick();
+    }
+    lbMAC->verticalScrollBar()->setValue(scrolled);
 }
 
 void TMainForm::btnSetFilterClick()
 {
-    Filter = IPText(edIPAddr->text().left(15).toUtf8().toStdString());
+    Filter = IPText(ToShortText(edIPAddr->text().left(15)));
     ShowMACList();
 }
 
@@ -279,13 +286,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TMainForm::ReportError(const std::exception_ptr& error)
+void TMainForm::ReportError(const std::exception& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        errors_->Show(QString::fromLocal8Bit(e.what()));
-    }
+    errors_->Show(QString::fromLocal8Bit(error.what()));
 }
 
 }  // namespace brellion

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QWidget>
+#include <chrono>
 #include <exception>
 #include <thread>
 
-#include "datafile.h"
-#include "maclist.h"
+#include "addresshistory.h"
 #include "shorttext.h"
 
 class QLabel;
@@ -24,7 +24,7 @@ class TErrorReport;
 class TMACListModel;
 
 inline constexpr const char* MakerWebAddress = "https://brellion.example/";
-inline constexpr int CheckInterval = 60000;
+inline constexpr std::chrono::milliseconds CheckInterval{60000};
 
 // The one window: the address list, the IP history of the selected address, the IP filter, and
 // the check that runs at start, every minute and on "Check now".
@@ -54,12 +54,10 @@ private:
     void lbMACClick();
     void pmPopup(const QPoint& globalPosition);
     void miCopyClick();
-    void ReportError(const std::exception_ptr& error);
+    void ReportError(const std::exception& error);
 
-    TMACList MACList;
-    TDataFile dataFile_;
+    TAddressHistory history_;
     bool Busy = false;
-    bool Changed = true;
     IPText Filter;
     QListView* PopupTarget = nullptr;
     bool shown_ = false;

@@ -1,0 +1,51 @@
+#include "addresshistory.h"
+
+#include "arpscript.h"
+#include "capture.h"
+
+namespace brellion {
+
+TAddressHistory::TAddressHistory(const std::filesystem::path& folder, TDataFile::Sync sync)
+    : dataFile_(folder / DataFileName, sync), captureFile_(folder / ArpCacheFile)
+{
+}
+
+void TAddressHistory::Load()
+{
+    dataFile_.LoadData(macList_);
+}
+
+void TAddressHistory::RunCapture(std::stop_token stop)
+{
+    RunArpScript(ArpScriptTimeLimit, std::move(stop));
+}
+
+TCheckReport TAddressHistory::Check(const std::function<double()>& now)
+{
+    TCheckReport report;
+    try {
+        ReadArpCache(macList_, report, captureFile_, now);
+    } catch (...) {
+        if (report.Added())
+            unsorted_ = unsaved_ = true;
+        throw;
+    }
+    if (report.Added())
+        unsorted_ = unsaved_ = true;
+    if (unsorted_) {
+        macList_.Sort();
+        unsorted_ = false;
+        report.Sorted = true;
+    }
+    return report;
+}
+
+void TAddressHistory::Save()
+{
+    if (!unsaved_)
+        return;
+    dataFile_.SaveData(macList_);
+    unsaved_ = false;
+}
+
+}  // namespace brellion

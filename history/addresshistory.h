@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <stop_token>
+
+#include "checkreport.h"
+#include "datafile.h"
+#include "datetime.h"
+#include "maclist.h"
+
+namespace brellion {
+
+// The history with its files: the data file it is kept in and the capture listing that extends
+// it, both in one folder, and what of it is not yet sorted or saved.
+class TAddressHistory final {
+public:
+    explicit TAddressHistory(const std::filesystem::path& folder = {},
+                             TDataFile::Sync sync = TDataFile::Sync::Durable);
+
+    const TMACList& MACList() const { return macList_; }
+
+    // Adds the data file's records; see TDataFile::LoadData for a file that cannot be read whole.
+    void Load();
+
+    // Runs the capture script in the working folder; touches no history, so it may run on a
+    // thread of its own while the history is shown.
+    static void RunCapture(std::stop_token stop);
+
+    // Merges the capture listing and sorts the history, newest change first, when it gained an
+    // entry or was never sorted since it was made. A read error leaves what was merged before it
+    // to be sorted and saved by the next check.
+    TCheckReport Check(const std::function<double()>& now = TLocalClock());
+
+    // Saves the history when it holds anything not yet saved; a failed save is tried again on
+    // the next call.
+    void Save();
+    bool Unsaved() const { return unsaved_; }
+
+private:
+    TMACList macList_;
+    TDataFile dataFile_;
+    std::filesystem::path captureFile_;
+    // Both start set, so the first check sorts and saves whatever was loaded.
+    bool unsorted_ = true;
+    bool unsaved_ = true;
+};
+
+}  // namespace brellion

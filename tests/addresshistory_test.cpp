@@ -1,0 +1,146 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "addresshistory.h"
+#include "testsupport.h"
+
+namespace brellion {
+namespace {
+
+// The history in a folder of its own, extended by a real capture script that hands over whatever
+// listing the test wrote.
+class AddressHistoryTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        working_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder_.Path());
+        WriteFile(folder_ / "arp.bat", "#!/bin/sh\ncp listing.txt ArpCache.txt\n");
+        ::chmod((folder_ / "arp.bat").c_str(), 0700);
+    }
+    void TearDown() override { std::filesystem::current_path(working_); }
+
+    // One whole check over the rows given, at the next tick of the test's clock.
+    TCheckReport CheckOver(const std::vector<std::string>& rows, TAddressHistory& history)
+    {
+        std::string listing = "\nInterface: 198.51.100.10 --- eth0\n  Internet Address      Physical Address      Type\n";
+        for (const auto& row : rows)
+            listing += row + "\n";
+        WriteFile(folder_ / "listing.txt", listing);
+        TAddressHistory::RunCapture({});
+        const TCheckReport report = history.Check([this] { return ++clock_; });
+        history.Save();
+        return report;
+    }
+
+    TTempFolder folder_;
+    std::filesystem::path working_;
+    double clock_ = 45000;
+};
+
+const std::string A = "02-00-5e-00-00-0a";
+const std::string B = "02-00-5e-00-00-0b";
+
+TEST_F(AddressHistoryTest, ReportsWhatEachCheckChanged)
+{
+    TAddressHistory history;
+    history.Load();
+    TCheckReport report = CheckOver({ListingRow("198.51.100.1", A)}, history);
+    EXPECT_EQ(report.NewAddresses, (std::vector<TNewAddress>{{MACText(A), IPText("198.51.100.1   ")}}));
+    EXPECT_TRUE(report.IPChanges.empty());
+    EXPECT_TRUE(report.Sorted);
+
+    report = CheckOver({ListingRow("198.51.100.1", A)}, history);
+    EXPECT_FALSE(report.Added()) << "nothing new";
+    EXPECT_FALSE(report.Sorted) << "nothing to sort";
+
+    report = CheckOver({ListingRow("198.51.100.2", A)}, history);
+    EXPECT_EQ(report.IPChanges, (std::vector<TIPChange>{{MACText(A), IPText("198.51.100.1   "), IPText("198.51.100.2   ")}}));
+
+    report = CheckOver({ListingRow("198.51.100.1", A)}, history);
+    EXPECT_EQ(report.IPChanges, (std::vector<TIPChange>{{MACText(A), IPText("198.51.100.2   "), IPText("198.51.100.1   ")}}))
+        << "a returning IP is a change";
+    EXPECT_TRUE(report.NewAddresses.empty());
+
+    // Another instance of the history reads what the saves left.
+    TAddressHistory reloaded;
+    reloaded.Load();
+    ASSERT_EQ(reloaded.MACList().Count(), 1u);
+    EXPECT_EQ(reloaded.MACList()[0].IPs.Count(), 3u);
+}
+
+TEST_F(AddressHistoryTest, ReportsAnIPThatTwoAddressesClaim)
+{
+    TAddressHistory history;
+    const TCheckReport report = CheckOver({ListingRow("198.51.100.7", A), ListingRow("198.51.100.8", "02-00-5e-00-00-0c"),
+                                           ListingRow("198.51.100.7", B), ListingRow("198.51.100.7", "02-00-5E-00-00-0B")},
+                                          history);
+    EXPECT_EQ(report.NewAddresses.size(), 3u);
+    EXPECT_EQ(report.SharedIPs, (std::vector<TIPClaim>{{IPText("198.51.100.7   "), {MACText(A), MACText(B)}}}))
+        << "one claim per IP, each address once";
+}
+
+TEST_F(AddressHistoryTest, TheSameAddressTwiceInTwoLetterCasesIsOneAddress)
+{
+    TAddressHistory history;
+    const TCheckReport report =
+        CheckOver({ListingRow("198.51.100.1", "02-00-5E-00-00-0A"), ListingRow("198.51.100.1", A)}, history);
+    EXPECT_EQ(report.NewAddresses, (std::vector<TNewAddress>{{MACText("02-00-5E-00-00-0A"), IPText("198.51.100.1   ")}}));
+    EXPECT_TRUE(report.IPChanges.empty());
+    EXPECT_TRUE(report.SharedIPs.empty()) << "one address claiming its IP twice is no conflict";
+    EXPECT_EQ(history.MACList().Count(), 1u);
+}
+
+TEST_F(AddressHistoryTest, TheFirstCheckSortsAndSavesWhatWasLoaded)
+{
+    {
+        TAddressHistory first;
+        CheckOver({ListingRow("198.51.100.1", A), ListingRow("198.51.100.2", B)}, first);
+    }
+    std::filesystem::remove(folder_ / "data.qtx");
+    WriteFile(folder_ / "data.qtx", "");
+    TAddressHistory second;
+    second.Load();
+    const TCheckReport report = CheckOver({}, second);
+    EXPECT_FALSE(report.Added());
+    EXPECT_TRUE(report.Sorted);
+    EXPECT_FALSE(second.Unsaved());
+}
+
+TEST_F(AddressHistoryTest, AFailedSaveIsTriedAgainWithoutSortingAgain)
+{
+    TAddressHistory history;
+    CheckOver({ListingRow("198.51.100.1", A)}, history);
+    std::filesystem::remove(folder_ / "data.qtx");
+    std::filesystem::create_directory(folder_ / "data.qtx");
+    WriteFile(folder_ / "listing.txt", ListingRow("198.51.100.2", A) + "\n");
+    TAddressHistory::RunCapture({});
+    const TCheckReport report = history.Check([this] { return ++clock_; });
+    EXPECT_TRUE(report.Sorted);
+    EXPECT_THROW(history.Save(), THistoryError);
+    EXPECT_TRUE(history.Unsaved());
+
+    std::filesystem::remove(folder_ / "data.qtx");
+    EXPECT_FALSE(history.Check([this] { return ++clock_; }).Sorted) << "the same listing again";
+    history.Save();
+    EXPECT_FALSE(history.Unsaved());
+    EXPECT_EQ(std::filesystem::file_size(folder_ / "data.qtx"), 2u * 48);
+}
+
+TEST_F(AddressHistoryTest, ACaptureThatFailsPartWayLeavesItsEntriesToBeSaved)
+{
+    TAddressHistory history;
+    CheckOver({}, history);
+    WriteFile(folder_ / "ArpCache.txt", ListingRow("198.51.100.1", A) + "\n");
+    history.Check([this] { return ++clock_; });
+    std::filesystem::remove(folder_ / "ArpCache.txt");
+    EXPECT_THROW(history.Check(), THistoryError);
+    // The earlier check was not saved in this test; the flag survives the failed one.
+    EXPECT_TRUE(history.Unsaved());
+}
+
+}  // namespace
+}  // namespace brellion

@@ -4,7 +4,8 @@ JOBS ?= $(shell nproc)
 # Where "make run" keeps the history and the capture file, as the desktop launcher does.
 DATA_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/brellion
 
-PACKAGES := cmake g++ make qt6-base-dev libgtest-dev libbenchmark-dev iproute2 xvfb xauth xdotool x11-utils desktop-file-utils appstream ieee-data dpkg-dev file
+PACKAGES := cmake g++ make qt6-base-dev libgtest-dev libbenchmark-dev iproute2 xvfb xauth xdotool x11-utils desktop-file-utils appstream ieee-data dpkg-dev file \
+	snmp snmpd openssh-client openssh-server
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: run test deps build bench clean package

@@ -70,6 +70,7 @@ expect_failure() {
     [ "$elapsed" -lt 10 ] || fail "$name: took $elapsed seconds"
     [ -s "$work/out" ] && fail "$name: printed a listing"
     [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$name: standard error is not one line: $(cat "$work/err")"
+    echo "$name: $elapsed s: $(cat "$work/err")"
 }
 expect_failure "unknown community" "127.0.0.1:$port" nobody
 agent=$(cat "$work/snmpd.pid")

@@ -42,7 +42,7 @@ defPrivType AES
 defPrivPassphrase capture-priv-phrase
 CONF
 # Neither side reads the machine's configuration or keeps state outside the test's folder.
-MIBS= SNMP_PERSISTENT_DIR=$work/agent ip netns exec "$router" \
+MIBS='' SNMP_PERSISTENT_DIR=$work/agent ip netns exec "$router" \
     snmpd -C -c "$work/snmpd.conf" -Lf "$work/snmpd.log" -p "$work/snmpd.pid" "udp:127.0.0.1:$port"
 netns_listening udp "$port" || { cat "$work/snmpd.log"; echo "FAIL: snmpd does not listen"; exit 1; }
 export SNMPCONFPATH="$work/client" SNMP_PERSISTENT_DIR="$work/client" HOME="$work"

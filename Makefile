@@ -4,7 +4,8 @@ JOBS ?= $(shell nproc)
 # Where "make run" keeps the history and the capture file, as the desktop launcher does.
 DATA_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/brellion
 
-PACKAGES := cmake g++ make qt6-base-dev libgtest-dev libbenchmark-dev iproute2 xvfb xauth xdotool x11-utils desktop-file-utils appstream ieee-data dpkg-dev file libcap2-bin iputils-arping
+PACKAGES := cmake g++ make qt6-base-dev libgtest-dev libbenchmark-dev iproute2 xvfb xauth xdotool x11-utils desktop-file-utils appstream ieee-data dpkg-dev file \
+	libcap2-bin iputils-arping snmp snmpd openssh-client openssh-server
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: run test deps build bench clean package
@@ -21,12 +22,16 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
-# Installs only what is missing, so a machine that has everything needs no rights.
+# Installs only what is missing, so a machine that has everything needs no rights. Installed
+# servers (snmpd, sshd) are not started: the tests start their own.
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 		echo "Installing: $$missing"; \
-		$(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+		policy=; if [ ! -e /usr/sbin/policy-rc.d ]; then policy=yes; \
+			printf '#!/bin/sh\nexit 101\n' | $(SUDO) tee /usr/sbin/policy-rc.d >/dev/null && $(SUDO) chmod 755 /usr/sbin/policy-rc.d; fi; \
+		$(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; status=$$?; \
+		[ -z "$$policy" ] || $(SUDO) rm -f /usr/sbin/policy-rc.d; exit $$status; \
 	fi
 
 build: deps

@@ -191,6 +191,8 @@ std::optional<std::filesystem::path> FindArpScript(const std::filesystem::path& 
         if (IsExecutableFile(candidate))
             return candidate;
     }
+    if (!programFolder.empty() && IsExecutableFile(programFolder / DefaultArpScript))
+        return programFolder / DefaultArpScript;
     return std::nullopt;
 }
 

@@ -9,13 +9,16 @@
 namespace brellion {
 
 inline constexpr std::string_view ArpScriptName = "arp.bat";
+// The shipped default, beside the program, run when no arp.bat of the user's is found.
+inline constexpr std::string_view DefaultArpScript = "capture/arp-default";
 inline constexpr std::chrono::seconds ArpScriptTimeLimit{30};
 
 // The folder of the running program.
 std::filesystem::path ProgramFolder();
 
 // The capture script by the usual search for a bare command name: the program's folder, the
-// working directory, then each folder of the search path. Only an executable file counts.
+// working directory, then each folder of the search path; failing those, the shipped default in
+// the program's folder. Only an executable file counts.
 std::optional<std::filesystem::path> FindArpScript(const std::filesystem::path& programFolder,
                                                    const std::filesystem::path& workingFolder,
                                                    std::string_view searchPath);

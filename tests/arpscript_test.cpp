@@ -32,10 +32,12 @@ protected:
     TTempFolder folder_;
 };
 
-TEST_F(FindArpScriptTest, SearchesProgramFolderThenWorkingFolderThenPath)
+TEST_F(FindArpScriptTest, SearchesProgramFolderThenWorkingFolderThenPathThenTheDefault)
 {
     const std::string path = (folder_ / "bin1").string() + ":" + (folder_ / "bin2").string();
     EXPECT_FALSE(Find(path));
+    WriteScript(folder_ / "program" / "capture" / "arp-default", "");
+    EXPECT_EQ(Find(path), folder_ / "program" / "capture" / "arp-default");
     WriteScript(folder_ / "bin2" / "arp.bat", "");
     EXPECT_EQ(Find(path), folder_ / "bin2" / "arp.bat");
     WriteScript(folder_ / "bin1" / "arp.bat", "");

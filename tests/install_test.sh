@@ -17,9 +17,16 @@ fail() { echo "FAIL: $*"; exit 1; }
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install"; }
 program=$prefix/lib/brellion/brellion
-for file in "$program" "$prefix/lib/brellion/arp.bat" "$prefix/lib/brellion/brellion-launch" "$prefix/lib/brellion/brellion-listen"; do
+for file in "$program" "$prefix/lib/brellion/brellion-launch" "$prefix/lib/brellion/brellion-listen"; do
     [ -f "$file" ] && [ -x "$file" ] || fail "$file is no executable file"
 done
+# The program refuses a script its group or others may change.
+for script in arp-default arp-local arp-snmp arp-ssh; do
+    file=$prefix/lib/brellion/capture/$script
+    [ -f "$file" ] && [ "$(stat -c %a "$file")" = 755 ] || fail "$file is no file of mode 755"
+done
+[ "$(stat -c %a "$prefix/lib/brellion/capture")" = 755 ] || fail "lib/brellion/capture is not of mode 755"
+[ ! -e "$prefix/lib/brellion/arp.bat" ] || fail "lib/brellion/arp.bat would stand in for the default script"
 [ -L "$prefix/bin/brellion" ] || fail "bin/brellion is no link"
 [ "$(readlink -f "$prefix/bin/brellion")" = "$(readlink -f "$program")" ] || fail "bin/brellion leads elsewhere"
 entry=$prefix/share/applications/example.brellion.Brellion.desktop

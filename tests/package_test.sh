@@ -36,6 +36,11 @@ else
     echo "ok: $listener has cap_net_raw"
 fi
 [ ! -u "$listener" ] && [ ! -u /usr/lib/brellion/brellion ] || fail "a program is setuid"
+for script in arp-default arp-local arp-snmp arp-ssh; do
+    file=/usr/lib/brellion/capture/$script
+    [ -f "$file" ] && [ "$(stat -c %a "$file")" = 755 ] || fail "$file is no file of mode 755"
+done
+[ ! -e /usr/lib/brellion/arp.bat ] || fail "the package installs /usr/lib/brellion/arp.bat"
 
 # A complete entry has flags other than 0 and a hardware address other than zero; as saved, the
 # address is in lower case with dashes and the IP padded with blanks to 15 characters.

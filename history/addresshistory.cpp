@@ -24,7 +24,7 @@ TCheckReport TAddressHistory::Check(const std::function<double()>& now)
 {
     TCheckReport report;
     try {
-        ReadArpCache(macList_, report, captureFile_, now);
+        ReadArpCache(macList_, report, captureFile_, now, watched_);
     } catch (...) {
         if (report.Added())
             unsorted_ = unsaved_ = true;

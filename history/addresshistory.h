@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <stop_token>
+#include <vector>
 
 #include "checkreport.h"
 #include "datafile.h"
@@ -32,6 +33,9 @@ public:
     // to be sorted and saved by the next check.
     TCheckReport Check(const std::function<double()>& now = TLocalClock());
 
+    // IPs whose holders every check reports, in the listing's form (blanks to 15 characters).
+    void WatchIPs(std::vector<IPText> ips) { watched_ = std::move(ips); }
+
     // Saves the history when it holds anything not yet saved; a failed save is tried again on
     // the next call.
     void Save();
@@ -41,6 +45,7 @@ private:
     TMACList macList_;
     TDataFile dataFile_;
     std::filesystem::path captureFile_;
+    std::vector<IPText> watched_;
     // Both start set, so the first check sorts and saves whatever was loaded.
     bool unsorted_ = true;
     bool unsaved_ = true;

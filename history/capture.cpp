@@ -27,7 +27,7 @@ std::string_view ExtractIP(std::string_view line)
 }
 
 void ReadArpCache(TMACList& macList, TCheckReport& report, const std::filesystem::path& file,
-                  const std::function<double()>& now)
+                  const std::function<double()>& now, const std::vector<IPText>& watched)
 {
     TPosixFile capture(file, O_RDONLY);
     TLineReader reader(capture);
@@ -35,6 +35,7 @@ void ReadArpCache(TMACList& macList, TCheckReport& report, const std::filesystem
     std::string_view line;
     while (reader.Next(line))
         merge.Merge(line);
+    merge.ReportHolders(watched);
 }
 
 }  // namespace brellion

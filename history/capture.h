@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "checkreport.h"
 #include "datetime.h"
@@ -19,9 +20,11 @@ std::string_view ExtractIP(std::string_view line);
 
 // Merges every line of the capture file: a new address, or an IP other than the address's last,
 // adds an entry stamped now. Lines that are no entry (headings, blank lines) are skipped. The
-// report grows line by line, so after a read error it still tells what was merged before it.
+// report grows line by line, so after a read error it still tells what was merged before it;
+// at the end it names the holders of the watched IPs.
 void ReadArpCache(TMACList& macList, TCheckReport& report,
                   const std::filesystem::path& file = ArpCacheFile,
-                  const std::function<double()>& now = TLocalClock());
+                  const std::function<double()>& now = TLocalClock(),
+                  const std::vector<IPText>& watched = {});
 
 }  // namespace brellion

@@ -31,11 +31,21 @@ struct TIPClaim {
     bool operator==(const TIPClaim&) const = default;
 };
 
+// The address one listing gave a watched IP (a gateway's, say) to.
+struct TIPHolder {
+    IPText IP;
+    MACText MAC;
+
+    bool operator==(const TIPHolder&) const = default;
+};
+
 // What one check changed, in the order the listing gave it.
 struct TCheckReport {
     std::vector<TNewAddress> NewAddresses;
     std::vector<TIPChange> IPChanges;
     std::vector<TIPClaim> SharedIPs;
+    // For each watched IP the listing held, the first address it gave it to.
+    std::vector<TIPHolder> WatchedHolders;
     // The history was sorted anew, so every list over it must be refilled.
     bool Sorted = false;
 

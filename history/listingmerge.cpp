@@ -74,6 +74,24 @@ void TListingMerge::Record(const IPText& ip, const TMACItem& item)
     }
 }
 
+const TListingMerge::Claim* TListingMerge::FindClaim(const IPText& ip) const
+{
+    if (claims_.empty())
+        return nullptr;
+    const std::size_t mask = claims_.size() - 1;
+    for (std::size_t i = HashOf(ip) & mask; claims_[i].first != nullptr; i = (i + 1) & mask)
+        if (claims_[i].ip == ip)
+            return &claims_[i];
+    return nullptr;
+}
+
+void TListingMerge::ReportHolders(const std::vector<IPText>& watched)
+{
+    for (const IPText& ip : watched)
+        if (const Claim* claim = FindClaim(ip))
+            report_.WatchedHolders.push_back({ip, claim->first->MAC()});
+}
+
 void TListingMerge::Grow()
 {
     std::vector<Claim> old(std::max<std::size_t>(64, 2 * claims_.size()));

@@ -22,6 +22,8 @@ public:
     TListingMerge& operator=(const TListingMerge&) = delete;
 
     void Merge(std::string_view line);
+    // Reports who holds each of these IPs, as the listing gives them, trailing blanks included.
+    void ReportHolders(const std::vector<IPText>& watched);
 
 private:
     // The first address that claimed an IP in this listing, and where the report holds the
@@ -33,6 +35,7 @@ private:
     };
 
     void Record(const IPText& ip, const TMACItem& item);
+    const Claim* FindClaim(const IPText& ip) const;
     void Grow();
 
     TMACList& macList_;

@@ -83,6 +83,17 @@ TEST_F(AddressHistoryTest, ReportsAnIPThatTwoAddressesClaim)
         << "one claim per IP, each address once";
 }
 
+TEST_F(AddressHistoryTest, ReportsTheHoldersOfWatchedIPs)
+{
+    TAddressHistory history;
+    history.WatchIPs({IPText("198.51.100.1   "), IPText("198.51.100.9   ")});
+    const TCheckReport report = CheckOver({ListingRow("198.51.100.2", A), ListingRow("198.51.100.1", B),
+                                           ListingRow("198.51.100.1", A)},
+                                          history);
+    EXPECT_EQ(report.WatchedHolders, (std::vector<TIPHolder>{{IPText("198.51.100.1   "), MACText(B)}}))
+        << "the first address listed holds it; an IP not listed has no holder";
+}
+
 TEST_F(AddressHistoryTest, TheSameAddressTwiceInTwoLetterCasesIsOneAddress)
 {
     TAddressHistory history;

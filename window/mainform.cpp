@@ -203,6 +203,7 @@ void TMainForm::FinishCheck(std::exception_ptr scriptError)
         const TCheckReport report = history_.Check();
         if (report.Sorted)
             ShowMACList();
+        emit Checked(report);
         history_.Save();
     } catch (const std::exception& error) {
         ReportError(error);
@@ -228,6 +229,24 @@ void TMainForm::ShowMACList()
         lbMACClick();
     }
     lbMAC->verticalScrollBar()->setValue(scrolled);
+}
+
+void TMainForm::SelectAddress(std::string_view mac)
+{
+    const long index = history_.MACList().IndexOf(mac);
+    if (index < 0)
+        return;
+    const TMACItem* item = &history_.MACList()[static_cast<std::size_t>(index)];
+    if (macRows_->RowOf(item) < 0) {
+        edIPAddr->clear();
+        btnSetFilterClick();
+    }
+    const QModelIndex row = macRows_->index(macRows_->RowOf(item));
+    lbMAC->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+    lbMAC->scrollTo(row);
+    show();
+    raise();
+    activateWindow();
 }
 
 void TMainForm::btnSetFilterClick()

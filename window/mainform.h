@@ -37,8 +37,14 @@ public:
 
     void CheckNow();
     void ShowMACList();
+    // Lists every address again if the filter hides this one, selects it and brings the window up.
+    void SelectAddress(std::string_view mac);
+
+    TAddressHistory& History() { return history_; }
 
 signals:
+    // A check read its listing; report tells what it changed.
+    void Checked(const brellion::TCheckReport& report);
     // A check has ended, whether it changed anything or failed.
     void CheckFinished();
 

@@ -1,8 +1,9 @@
 # Lays out a neighbour table in the /proc/net/arp format as a capture listing. The input holds the
 # table's lines and, in any order, lines of "ip -4 -o addr show" that give each interface's address.
 # Only Ethernet entries count: other hardware types carry addresses that do not fit the listing.
-# With -v seen=FILE, a listing in the same layout adds the rows whose IP and hardware address pair
-# the table lacks.
+# With -v seen=FILE, a listing in the same layout adds the rows of the hardware addresses the table
+# lacks; one the table lists keeps the table's IP, so that an address is never listed under an old
+# and a new IP at once, which would read as a change at every check.
 function hex(text,    value, i, digit) {
     value = 0
     text = tolower(text)
@@ -39,6 +40,7 @@ $1 ~ ipv4 && NF >= 6 {
     if (hex($2) != 1 || mac !~ colons || flags == 0 || mac == "00:00:00:00:00:00") next
     gsub(":", "-", mac)
     add($6, $1, mac, int(flags / 4) % 2 == 1 ? "static" : "dynamic")
+    inTable[mac] = 1
 }
 END {
     if (seen != "") {
@@ -48,7 +50,8 @@ END {
             if (line ~ /^Interface: / && fields >= 4) {
                 device = field[4]
                 if (!(device in address)) address[device] = field[2]
-            } else if (device != "" && fields >= 3 && field[1] ~ ipv4 && tolower(field[2]) ~ dashes) {
+            } else if (device != "" && fields >= 3 && field[1] ~ ipv4 && tolower(field[2]) ~ dashes &&
+                       !(tolower(field[2]) in inTable)) {
                 add(device, field[1], tolower(field[2]), field[3])
             }
         }

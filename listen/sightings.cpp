@@ -18,11 +18,22 @@ std::size_t TSightings::TKeyHash::operator()(const TKey& key) const noexcept
     return static_cast<std::size_t>(value ^ (value >> 32));
 }
 
+std::size_t TSightings::TKeyHash::operator()(const THardwareAddress& mac) const noexcept
+{
+    return (*this)(TKey{{}, mac});
+}
+
 TSightings::EChange TSightings::Merge(const TSighting& sighting, TClock::time_point now)
 {
     const auto [found, added] = pairs_.try_emplace(TKey{sighting.IP, sighting.MAC}, TState{sighting.InterfaceIndex, now});
-    if (added)
+    if (added) {
+        const auto [last, first] = lastIP_.try_emplace(sighting.MAC, sighting.IP);
+        if (!first) {
+            pairs_.erase(TKey{last->second, sighting.MAC});
+            last->second = sighting.IP;
+        }
         return EChange::Added;
+    }
     TState& state = found->second;
     state.LastSeen = now;
     if (state.InterfaceIndex == sighting.InterfaceIndex)
@@ -33,7 +44,11 @@ TSightings::EChange TSightings::Merge(const TSighting& sighting, TClock::time_po
 
 bool TSightings::Expire(TClock::time_point now)
 {
-    return std::erase_if(pairs_, [now](const auto& pair) { return now - pair.second.LastSeen >= Lifetime; }) > 0;
+    const bool dropped =
+        std::erase_if(pairs_, [now](const auto& pair) { return now - pair.second.LastSeen >= Lifetime; }) > 0;
+    if (dropped)
+        std::erase_if(lastIP_, [this](const auto& last) { return !pairs_.contains(TKey{last.second, last.first}); });
+    return dropped;
 }
 
 std::vector<TSighting> TSightings::Sorted() const

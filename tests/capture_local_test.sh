@@ -71,6 +71,7 @@ local_case "sightings-merged" "
 Interface: 10.9.0.254 --- capt0
 $heading
   10.9.0.2              00-11-22-33-44-66     dynamic
+  10.9.0.7              00-11-22-33-44-55     dynamic
   10.9.0.1              00-11-22-33-44-99     dynamic
   10.9.0.3              00-11-22-33-44-77     dynamic
   10.9.0.4              00-11-22-33-44-7      dynamic

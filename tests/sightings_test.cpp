@@ -71,12 +71,18 @@ TEST(SightingsTest, TellsNewFromKnownAndMovedPairs)
     EXPECT_EQ(table.Merge(Pair(3, 3, 2), Start + 1s), TSightings::EChange::Refreshed);
     EXPECT_EQ(table.Merge(Pair(3, 3, 5), Start + 2s), TSightings::EChange::Moved);
     EXPECT_EQ(table.Merge(Pair(3, 3, 5), Start + 3s), TSightings::EChange::Refreshed);
-    // Another IP for the address, and another address for the IP, are pairs of their own.
-    EXPECT_EQ(table.Merge(Pair(4, 3, 5), Start + 4s), TSightings::EChange::Added);
-    EXPECT_EQ(table.Merge(Pair(3, 4, 5), Start + 5s), TSightings::EChange::Added);
-    EXPECT_EQ(Rows(table), (std::vector<std::string>{"5 198.51.100.3 02-00-5e-00-00-03",
-                                                     "5 198.51.100.3 02-00-5e-00-00-04",
+    // Another address for the IP is a pair of its own; another IP for the address replaces its old one.
+    EXPECT_EQ(table.Merge(Pair(3, 4, 5), Start + 4s), TSightings::EChange::Added);
+    EXPECT_EQ(table.Merge(Pair(4, 3, 5), Start + 5s), TSightings::EChange::Added);
+    EXPECT_EQ(Rows(table), (std::vector<std::string>{"5 198.51.100.3 02-00-5e-00-00-04",
                                                      "5 198.51.100.4 02-00-5e-00-00-03"}));
+    EXPECT_EQ(table.Merge(Pair(3, 3, 5), Start + 6s), TSightings::EChange::Added) << "back to the old IP";
+    EXPECT_EQ(Rows(table), (std::vector<std::string>{"5 198.51.100.3 02-00-5e-00-00-03",
+                                                     "5 198.51.100.3 02-00-5e-00-00-04"}));
+    EXPECT_FALSE(table.Expire(Start + 4s + 10min - 1ms));
+    EXPECT_TRUE(table.Expire(Start + 6s + 10min));
+    EXPECT_EQ(table.Merge(Pair(4, 3, 5), Start + 20min), TSightings::EChange::Added) << "nothing left of an expired address";
+    EXPECT_EQ(table.Count(), 1u);
 }
 
 TEST(SightingsTest, OrdersByInterfaceThenIPInNumbers)

@@ -8,7 +8,9 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +28,7 @@
 #include "errorreport.h"
 #include "maclistmodel.h"
 #include "mainform.h"
+#include "quickcheck.h"
 #include "rowstyle.h"
 
 using namespace brellion;
@@ -89,6 +92,10 @@ private slots:
     void fullStop();
     void modelIsConsistent();
     void tooltipNamesTheMaker();
+    void refillKeepsTheSelectedAddressAndTheScroll();
+    void loadedHistoryIsListedWhileTheFirstCheckRuns();
+    void statusSaysWhenNoListenerRuns();
+    void quickChecksJoinAndKeepTheirDistance();
 
 private:
     void Start();
@@ -243,7 +250,7 @@ void TMainFormTest::filter_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("rows");
-    const QStringList all{"cc-cc-cc-cc-cc-cc", "bb-bb-bb-bb-bb-bb", "aa-aa-aa-aa-aa-aa"};
+    const QStringList all{"cc-cc-cc-cc-cc-cc", "bb-bb-bb-bb-bb-bb", "aa-aa-aa-aa-aa-aa", "dd-dd-dd-dd-dd-dd"};
     QTest::newRow("empty lists all") << "" << all;
     QTest::newRow("current IP") << "10.0.0.1" << QStringList{"aa-aa-aa-aa-aa-aa"};
     QTest::newRow("earlier IP") << "10.0.0.5" << QStringList{"bb-bb-bb-bb-bb-bb"};
@@ -252,6 +259,7 @@ void TMainFormTest::filter_data()
     QTest::newRow("letters") << "ab" << QStringList{"cc-cc-cc-cc-cc-cc"};
     QTest::newRow("cut to 15 characters") << "192.168.100.100X" << QStringList{"cc-cc-cc-cc-cc-cc"};
     QTest::newRow("blanks count") << "10.0.0.1 " << QStringList{"aa-aa-aa-aa-aa-aa"};
+    QTest::newRow("a byte above 127 as shown") << QStringLiteral("\u00e9") << QStringList{"dd-dd-dd-dd-dd-dd"};
 }
 
 void TMainFormTest::filter()
@@ -263,16 +271,18 @@ void TMainFormTest::filter()
                  {"bb-bb-bb-bb-bb-bb", "10.0.0.5       ", now - 5},
                  {"bb-bb-bb-bb-bb-bb", "10.0.0.2       ", now - 2},
                  {"cc-cc-cc-cc-cc-cc", "fe80::ab", now - 4},
-                 {"cc-cc-cc-cc-cc-cc", "192.168.100.100", now - 1}});
+                 {"cc-cc-cc-cc-cc-cc", "192.168.100.100", now - 1},
+                 {"dd-dd-dd-dd-dd-dd", "caf\xe9", now - 6}});
     Start();
-    QTest::keyClicks(Part<QLineEdit>("edIPAddr"), filter);
+    // Typed as the keyboard would, but QTest can press ASCII keys only.
+    Part<QLineEdit>("edIPAddr")->insert(filter);
     QTest::mouseClick(Part<QPushButton>("btnSetFilter"), Qt::LeftButton);
     QCOMPARE(Rows(), rows);
 
     // Emptying the box and pressing Enter lists every address again.
     Part<QLineEdit>("edIPAddr")->clear();
     QTest::keyClick(Part<QLineEdit>("edIPAddr"), Qt::Key_Return);
-    QCOMPARE(Rows().size(), 3);
+    QCOMPARE(Rows().size(), 4);
 }
 
 void TMainFormTest::filterEmptiesTheSelectionButKeepsTheIPList()
@@ -497,4 +507,80 @@ void TMainFormTest::tooltipNamesTheMaker()
 }
 
 QTEST_MAIN(TMainFormTest)
+void TMainFormTest::refillKeepsTheSelectedAddressAndTheScroll()
+{
+    std::string listing;
+    for (int i = 0; i < 200; ++i) {
+        char mac[18];
+        std::snprintf(mac, sizeof mac, "02-00-5e-00-%02x-%02x", i / 256, i % 256);
+        listing += Row("198.51.100." + std::to_string(i % 250), mac);
+    }
+    WriteText("listing.txt", listing);
+    Start();
+    auto* list = Part<QListView>("lbMAC");
+    list->resize(200, 100);
+    Select(150);
+    const QString selected = Rows().at(150);
+    list->scrollTo(list->model()->index(150, 0));
+    const int scrolled = list->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+
+    // A new device comes first and moves every row down by one.
+    WriteText("listing.txt", Row("203.0.113.1", "02-00-5e-00-ff-ff"));
+    PressCheckNow();
+    QCOMPARE(Rows().first(), QStringLiteral("02-00-5e-00-ff-ff"));
+    const QModelIndexList now = list->selectionModel()->selectedRows();
+    QCOMPARE(now.size(), 1);
+    QCOMPARE(now.front().data().toString(), selected);
+    QCOMPARE(list->verticalScrollBar()->value(), scrolled);
+    QCOMPARE(IPLines().size(), 1);
+}
+
+void TMainFormTest::loadedHistoryIsListedWhileTheFirstCheckRuns()
+{
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", Now() - 3}});
+    // A script that never ends: the loaded history must not wait for it.
+    WriteText("arp.bat", "#!/bin/sh\nexec sleep 60\n");
+    form_ = std::make_unique<TMainForm>();
+    form_->show();
+    QTRY_COMPARE(Rows(), QStringList{"aa-aa-aa-aa-aa-aa"});
+    QVERIFY(!Part<QPushButton>("btnCheck")->isEnabled());
+}
+
+void TMainFormTest::statusSaysWhenNoListenerRuns()
+{
+    // The test program's folder holds no listener.
+    Start();
+    QTRY_COMPARE(Part<QLabel>("lbStatus")->text(), QStringLiteral("Kernel table only"));
+    QVERIFY(Part<QLabel>("lbStatus")->toolTip().contains("brellion-listen"));
+}
+
+void TMainFormTest::quickChecksJoinAndKeepTheirDistance()
+{
+    using namespace std::chrono_literals;
+    bool busy = false;
+    QList<qint64> fired;
+    QElapsedTimer clock;
+    clock.start();
+    TQuickCheck quick([&] { return busy; }, [&] { fired << clock.elapsed(); });
+    quick.Request(200ms);
+    quick.Request(50ms);
+    QTRY_COMPARE_WITH_TIMEOUT(fired.size(), 1, 2000);
+    QVERIFY2(fired[0] >= 190, "requests within the delay join the first");
+    quick.Request(0ms);
+    QTest::qWait(1000);
+    QCOMPARE(fired.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(fired.size(), 2, 6000);
+    QVERIFY2(fired[1] - fired[0] >= 4900, "quick checks keep 5 s apart");
+
+    // One that falls while a check runs waits for its end.
+    busy = true;
+    quick.Request(0ms);
+    QTest::qWait(5500);
+    QCOMPARE(fired.size(), 2);
+    busy = false;
+    quick.CheckEnded();
+    QTRY_COMPARE(fired.size(), 3);
+}
+
 #include "window_test.moc"

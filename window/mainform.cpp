@@ -21,6 +21,8 @@
 #include "detailline.h"
 #include "errorreport.h"
 #include "maclistmodel.h"
+#include "quickcheck.h"
+#include "sightingsource.h"
 
 namespace brellion {
 namespace {
@@ -71,12 +73,15 @@ TMainForm::TMainForm(QWidget* parent)
       lbMAC(NewList(Splitter1, "lbMAC")),
       lbIP(NewList(Splitter1, "lbIP")),
       lbWWW(Named(new QLabel(u' ' + QString::fromLatin1(MakerWebAddress), this), "lbWWW")),
+      lbStatus(Named(new QLabel(this), "lbStatus")),
       tmr(Named(new QTimer(this), "tmr")),
       pm(Named(new QMenu(this), "pm")),
       miCopy(Named(new QAction(tr("Copy"), pm), "miCopy")),
       macRows_(new TMACListModel(this)),
       ipLines_(new QStringListModel(this)),
-      errors_(new TErrorReport(this))
+      errors_(new TErrorReport(this)),
+      sightings_(new TSightingSource(this)),
+      quickCheck_(new TQuickCheck([this] { return Busy; }, [this] { CheckNow(); }, this))
 {
     setWindowTitle(QStringLiteral("Brellion"));
     resize(419, 205);
@@ -108,7 +113,12 @@ TMainForm::TMainForm(QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(Panel1);
     layout->addWidget(Splitter1, 1);
-    layout->addWidget(lbWWW);
+    auto* bottomLine = new QHBoxLayout;
+    bottomLine->addWidget(lbWWW);
+    bottomLine->addStretch();
+    bottomLine->addWidget(lbStatus);
+    lbStatus->setForegroundRole(QPalette::PlaceholderText);
+    layout->addLayout(bottomLine);
     setTabOrder(lbMAC, lbIP);
     setTabOrder(lbIP, btnCheck);
     setTabOrder(btnCheck, btnSetFilter);
@@ -127,6 +137,13 @@ TMainForm::TMainForm(QWidget* parent)
     connect(lbIP, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmPopup(lbIP->viewport()->mapToGlobal(at)); });
     connect(miCopy, &QAction::triggered, this, &TMainForm::miCopyClick);
+    // A pair the listener never saw before is checked for at once rather than at the next minute.
+    connect(sightings_, &TSightingSource::NewSighting, this, [this] { quickCheck_->Request(QuickCheckDelay); });
+    connect(sightings_, &TSightingSource::Unavailable, this, [this](const QString& reason) {
+        lbStatus->setText(tr("Kernel table only"));
+        lbStatus->setToolTip(tr("Devices this computer does not talk to are not seen: %1").arg(reason));
+    });
+    connect(this, &TMainForm::CheckFinished, quickCheck_, &TQuickCheck::CheckEnded);
 
     // The makers' listings take a moment to read; the window does not wait for them.
     vendorLoad_ = std::jthread([this] {
@@ -155,6 +172,7 @@ void TMainForm::showEvent(QShowEvent* event)
 void TMainForm::FormShow()
 {
     tmr->start();
+    sightings_->Start();
     try {
         history_.Load();
     } catch (const std::exception& error) {

@@ -22,9 +22,12 @@ namespace brellion {
 
 class TErrorReport;
 class TMACListModel;
+class TQuickCheck;
+class TSightingSource;
 
 inline constexpr const char* MakerWebAddress = "https://brellion.example/";
 inline constexpr std::chrono::milliseconds CheckInterval{60000};
+inline constexpr std::chrono::milliseconds QuickCheckDelay{50};
 
 // The one window: the address list, the IP history of the selected address, the IP filter, and
 // the check that runs at start, every minute and on "Check now".
@@ -79,12 +82,15 @@ private:
     QListView* lbMAC;
     QListView* lbIP;
     QLabel* lbWWW;
+    QLabel* lbStatus;
     QTimer* tmr;
     QMenu* pm;
     QAction* miCopy;
     TMACListModel* macRows_;
     QStringListModel* ipLines_;
     TErrorReport* errors_;
+    TSightingSource* sightings_;
+    TQuickCheck* quickCheck_;
 };
 
 }  // namespace brellion

@@ -8,6 +8,12 @@ PACKAGES := cmake g++ make qt6-base-dev libgtest-dev libbenchmark-dev iproute2 x
 	libcap2-bin iputils-arping snmp snmpd openssh-client openssh-server
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
+# Configures and builds one build folder: $(call configure_and_build,FOLDER,CMAKE OPTIONS,TARGETS,ENVIRONMENT)
+define configure_and_build
+	cmake -S . -B $(1) $(2)
+	$(4) cmake --build $(1) -j$(JOBS) $(if $(3),--target $(3))
+endef
+
 .PHONY: run test deps build bench clean package
 
 # The ARP listener needs cap_net_raw to read ARP frames; without it the program goes on without it.
@@ -35,8 +41,7 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j$(JOBS)
+	$(call configure_and_build,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 
 # The Debian package, left in $(BUILD); older ones go first so that one file matches brellion_*.deb.
 package: build
@@ -50,8 +55,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:chec
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 test-sanitize: deps
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELLION_SANITIZE=ON
-	$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j$(JOBS)
+	$(call configure_and_build,$(SANITIZE_BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELLION_SANITIZE=ON,,$(SANITIZE_ENV))
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j$(JOBS)
 
 # Each fuzzer runs FUZZ_SECONDS on the seeds of fuzz/corpus; a crash, a leak or any sanitizer report
@@ -63,8 +67,7 @@ FUZZERS := capture datafile listen
 
 fuzz: deps
 	$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELLION_FUZZ=ON -DBUILD_TESTING=OFF
-	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target $(addsuffix _fuzzer,$(FUZZERS))
+	$(call configure_and_build,$(FUZZ_BUILD),-DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELLION_FUZZ=ON -DBUILD_TESTING=OFF,$(addsuffix _fuzzer,$(FUZZERS)))
 	mkdir -p $(FUZZ_BUILD)/crashes
 	for name in $(FUZZERS); do \
 		mkdir -p $(FUZZ_BUILD)/corpus/$$name && \
@@ -82,11 +85,10 @@ BENCHES := capture_bench datafile_bench maclist_bench export_bench program_bench
 BENCH_ARGS ?=
 
 bench: deps
-	cmake -S . -B $(BENCH_BUILD) -DBRELLION_BENCH=ON -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BENCH_BUILD) -j$(JOBS) --target $(BENCHES) brellion-listen arpsend
+	$(call configure_and_build,$(BENCH_BUILD),-DBRELLION_BENCH=ON -DCMAKE_BUILD_TYPE=Release,$(BENCHES) brellion-listen arpsend)
 	status=0; for name in $(BENCHES); do $(BENCH_BUILD)/bench/$$name $(BENCH_ARGS) || status=1; done; \
 	bench/listen_latency.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
 	exit $$status
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <span>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,23 +65,24 @@ void TDataFile::ReadRecords(TMACList& macList)
     std::size_t left = static_cast<std::size_t>(status.st_size) / DataRecordSize;
 
     const std::size_t chunkRecords = std::min(left, RecordsPerChunk);
-    std::vector<char> chunk(chunkRecords * DataRecordSize);
-    std::vector<MACText> macs(chunkRecords);
-    std::vector<TIPEntry> entries(chunkRecords);
+    // Read and decoded into before they are looked at, so none of them is cleared first.
+    const auto chunk = std::make_unique_for_overwrite<char[]>(chunkRecords * DataRecordSize);
+    const auto macs = std::make_unique_for_overwrite<MACText[]>(chunkRecords);
+    const auto entries = std::make_unique_for_overwrite<TIPEntry[]>(chunkRecords);
     TMACList::TBulkAdd bulk(macList);
     TMACItem* current = nullptr;
     while (left > 0) {
         const std::size_t records = std::min(left, RecordsPerChunk);
-        const std::span<char> bytes(chunk.data(), records * DataRecordSize);
+        const std::span<char> bytes(chunk.get(), records * DataRecordSize);
         if (file.Read(bytes) != bytes.size())
             throw IOError(IOCode::ReadBeyondEnd);
-        DecodeDataRecords(bytes, std::span(macs).first(records), std::span(entries).first(records));
+        DecodeDataRecords(bytes, std::span(macs.get(), records), std::span(entries.get(), records));
         // A run of one address's records goes into its list at once, so the list is sized once.
         for (std::size_t run = 0, end = 0; run < records; run = end) {
             const MACText& mac = macs[run];
             for (end = run + 1; end < records && SameText(macs[end], mac);)
                 ++end;
-            const std::span<const TIPEntry> runEntries(entries.data() + run, end - run);
+            const std::span<const TIPEntry> runEntries(entries.get() + run, end - run);
             if (current != nullptr && SameText(current->MAC(), mac)) {
                 current->IPs.AddEntries(runEntries);
                 continue;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <limits>
 #include <stdexcept>
 #include <new>
@@ -207,18 +208,19 @@ void TMACList::IndexItems(std::size_t count, NumberAt numberAt, TagAt tagAt) noe
             std::uint32_t tag;
             std::uint32_t number;
         };
-        std::vector<Key> keys(count);
+        // Every key is written before it is read, so neither array is cleared first.
+        const auto keys = std::make_unique_for_overwrite<Key[]>(count);
         std::vector<std::size_t> starts((std::size_t{1} << regionBits) + 1);
         for (std::size_t i = 0; i < count; ++i) {
             keys[i] = {tagAt(i), numberAt(i)};
             ++starts[region(keys[i].tag) + 1];
         }
         std::partial_sum(starts.begin(), starts.end(), starts.begin());
-        std::vector<Key> sorted(count);
-        for (const Key& key : keys)
-            sorted[starts[region(key.tag)]++] = key;
-        for (const Key& key : sorted)
-            Insert(key.number, key.tag);
+        const auto sorted = std::make_unique_for_overwrite<Key[]>(count);
+        for (std::size_t i = 0; i < count; ++i)
+            sorted[starts[region(keys[i].tag)]++] = keys[i];
+        for (std::size_t i = 0; i < count; ++i)
+            Insert(sorted[i].number, sorted[i].tag);
     } catch (const std::bad_alloc&) {
         // Without room to sort, one by one, which needs none.
         for (std::size_t i = 0; i < count; ++i)

@@ -464,6 +464,8 @@ void TMainFormTest::fullStop_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("letter") << "File not found" << "File not found.";
     QTest::newRow("digit") << "I/O error 27" << "I/O error 27.";
+    QTest::newRow("the file on a second line") << "File not found\n/home/u/ArpCache.txt"
+                                              << "File not found.\n/home/u/ArpCache.txt";
     QTest::newRow("full stop") << "Stopped." << "Stopped.";
     QTest::newRow("quote sorts before it") << "kept as \"x\"" << "kept as \"x\"";
     QTest::newRow("empty") << "" << "";

@@ -7,8 +7,12 @@ namespace brellion {
 
 QString WithFullStop(const QString& text)
 {
-    if (!text.isEmpty() && text.back() > u'.')
-        return text + u'.';
+    // A second line names the file or script the error is about; the stop ends the first.
+    const qsizetype lineEnd = text.indexOf(u'\n');
+    const QString first = text.left(lineEnd);
+    const QString rest = lineEnd < 0 ? QString() : text.mid(lineEnd);
+    if (!first.isEmpty() && first.back() > u'.')
+        return first + u'.' + rest;
     return text;
 }
 

@@ -10,8 +10,8 @@ class QWidget;
 
 namespace brellion {
 
-// The error text as reported: a full stop is added when the last character sorts after it,
-// as letters and digits do.
+// The error text as reported: a full stop is added to its first line when that line's last
+// character sorts after it, as letters and digits do.
 QString WithFullStop(const QString& text);
 
 // Shows errors in a message box with the error icon, one box at a time: errors that come while

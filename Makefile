@@ -85,9 +85,10 @@ BENCHES := capture_bench datafile_bench maclist_bench export_bench program_bench
 BENCH_ARGS ?=
 
 bench: deps
-	$(call configure_and_build,$(BENCH_BUILD),-DBRELLION_BENCH=ON -DCMAKE_BUILD_TYPE=Release,$(BENCHES) brellion-listen arpsend)
+	$(call configure_and_build,$(BENCH_BUILD),-DBRELLION_BENCH=ON -DCMAKE_BUILD_TYPE=Release,$(BENCHES) brellion brellion-listen arpsend)
 	status=0; for name in $(BENCHES); do $(BENCH_BUILD)/bench/$$name $(BENCH_ARGS) || status=1; done; \
 	bench/listen_latency.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
+	bench/program_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
 	exit $$status
 
 clean:

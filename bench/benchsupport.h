@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <span>
 #include <fstream>
 #include <limits>
 #include <malloc.h>
@@ -19,6 +21,21 @@
 #include "testkit.h"
 
 namespace brellion::bench {
+
+// A plain write() of the bytes, the baseline of every writer.
+inline void WriteWholeFile(const std::filesystem::path& path, std::span<const char> bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), path.string());
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
 
 // Distinct addresses that do not follow one another in hash or text order, as a real network's do not.
 inline std::string MACOf(std::size_t index)

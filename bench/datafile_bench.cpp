@@ -66,18 +66,6 @@ void ReadWholeFile(const std::filesystem::path& path, std::vector<char>& bytes)
     benchmark::DoNotOptimize(bytes.data());
 }
 
-void WriteWholeFile(const std::filesystem::path& path, const std::vector<char>& bytes)
-{
-    const int fd = OpenOrThrow(path, O_WRONLY | O_CREAT | O_TRUNC);
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-}
-
 void BM_LoadData(benchmark::State& state)
 {
     const THistoryFile& file = HistoryFile();

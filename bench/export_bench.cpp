@@ -39,20 +39,6 @@ const TExportData& Data()
     return data;
 }
 
-void WriteWholeFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), path.string());
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-}
-
 void BM_ExportCSV(benchmark::State& state)
 {
     const TExportData& data = Data();

@@ -7,6 +7,7 @@
 #include "historyerror.h"
 #include "macaddress.h"
 #include "posixfile.h"
+#include "textchars.h"
 
 namespace brellion {
 namespace {
@@ -22,35 +23,10 @@ constexpr std::array<TPrefixLength, 3> PrefixLengths{{{9, 36}, {7, 28}, {6, 24}}
 constexpr int MACBits = 48;
 constexpr std::uint64_t LocalBit = std::uint64_t{0x02} << 40;
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // The index of the table for an assignment's digits and the prefix they stand for.
 std::optional<std::pair<std::size_t, std::uint64_t>> ParseAssignment(std::string_view text)
 {
-    text = Trimmed(text);
+    text = TrimBlanks(text);
     const auto length = std::find_if(PrefixLengths.begin(), PrefixLengths.end(),
                                      [&](const TPrefixLength& l) { return l.Digits == text.size(); });
     if (length == PrefixLengths.end())

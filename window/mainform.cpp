@@ -21,6 +21,8 @@
 #include "detailline.h"
 #include "errorreport.h"
 #include "maclistmodel.h"
+#include "neighbourwatch.h"
+#include "notifier.h"
 
 namespace brellion {
 namespace {
@@ -76,7 +78,8 @@ TMainForm::TMainForm(QWidget* parent)
       miCopy(Named(new QAction(tr("Copy"), pm), "miCopy")),
       macRows_(new TMACListModel(this)),
       ipLines_(new QStringListModel(this)),
-      errors_(new TErrorReport(this))
+      errors_(new TErrorReport(this)),
+      notifier_(new TNotifier(*this, pm))
 {
     setWindowTitle(QStringLiteral("Brellion"));
     resize(419, 205);
@@ -127,11 +130,18 @@ TMainForm::TMainForm(QWidget* parent)
     connect(lbIP, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmPopup(lbIP->viewport()->mapToGlobal(at)); });
     connect(miCopy, &QAction::triggered, this, &TMainForm::miCopyClick);
+    new TNeighbourWatch(*this);
 
     // The makers' listings take a moment to read; the window does not wait for them.
     vendorLoad_ = std::jthread([this] {
         auto vendors = std::make_shared<const TVendorTable>(TVendorTable::Load());
-        QMetaObject::invokeMethod(this, [this, vendors] { macRows_->SetVendors(vendors); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, vendors] {
+                macRows_->SetVendors(vendors);
+                notifier_->SetVendors(vendors);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -181,6 +191,7 @@ void TMainForm::CheckNow()
     btnCheck->setEnabled(false);
     Busy = true;
     tmr->stop();
+    emit CheckStarted();
     // The script runs on its own thread so the window stays responsive; the rest of the check
     // touches the history and runs here when the script has ended.
     scriptRun_ = std::jthread([this](std::stop_token stop) {
@@ -247,6 +258,12 @@ void TMainForm::SelectAddress(std::string_view mac)
     show();
     raise();
     activateWindow();
+}
+
+std::string TMainForm::SelectedAddress() const
+{
+    const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
+    return selected.isEmpty() ? std::string() : std::string(macRows_->Item(selected.front().row()).MAC().View());
 }
 
 void TMainForm::btnSetFilterClick()

@@ -22,6 +22,7 @@ namespace brellion {
 
 class TErrorReport;
 class TMACListModel;
+class TNotifier;
 
 inline constexpr const char* MakerWebAddress = "https://brellion.example/";
 inline constexpr std::chrono::milliseconds CheckInterval{60000};
@@ -41,8 +42,14 @@ public:
     void SelectAddress(std::string_view mac);
 
     TAddressHistory& History() { return history_; }
+    TNotifier& Notices() { return *notifier_; }
+    bool Checking() const { return Busy; }
+    // The address selected in the address list, or empty.
+    std::string SelectedAddress() const;
 
 signals:
+    // A check starts: its capture script is about to run.
+    void CheckStarted();
     // A check read its listing; report tells what it changed.
     void Checked(const brellion::TCheckReport& report);
     // A check has ended, whether it changed anything or failed.
@@ -85,6 +92,7 @@ private:
     TMACListModel* macRows_;
     QStringListModel* ipLines_;
     TErrorReport* errors_;
+    TNotifier* notifier_;
 };
 
 }  // namespace brellion

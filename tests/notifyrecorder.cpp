@@ -1,5 +1,5 @@
 // Registers as the desktop's notification service on the bus in DBUS_SESSION_BUS_ADDRESS and
-// appends a line per notice to the file given: monotonic seconds, urgency, summary, body.
+// appends a line per notice to the file given: the time in seconds, urgency, summary, body.
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
@@ -23,7 +23,7 @@ int main(int argc, char* argv[])
     TNotificationServer server;
     server.Received = [&out](const TNotifyCall& call) {
         timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        ::clock_gettime(CLOCK_REALTIME, &now);
         QTextStream(&out) << QString::number(static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9, 'f', 3) << '\t'
                           << call.Hints.value(QStringLiteral("urgency")).toInt() << '\t' << call.Summary << '\t'
                           << QString(call.Body).replace(u'\n', u' ') << '\n';

@@ -3,9 +3,9 @@
 # own and a recording notification service: a neighbour the kernel learns is told within 2 s.
 # Usage: notices_netns_test.sh BRELLION NOTIFYRECORDER MAKEHISTORY
 set -eu
-program=$1
-recorder=$2
-makehistory=$3
+program=$(realpath "$1")
+recorder=$(realpath "$2")
+makehistory=$(realpath "$3")
 . "$(dirname "$0")/netns.sh"
 netns_require_root
 command -v dbus-daemon >/dev/null || { echo "SKIP: needs dbus-daemon"; exit 77; }

@@ -24,7 +24,9 @@ int main(int argc, char* argv[])
     server.Received = [&out](const TNotifyCall& call) {
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
-        QTextStream(&out) << QString::number(static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9, 'f', 3) << '\t'
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%lld.%03ld", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000000);
+        QTextStream(&out) << seconds << '\t'
                           << call.Hints.value(QStringLiteral("urgency")).toInt() << '\t' << call.Summary << '\t'
                           << QString(call.Body).replace(u'\n', u' ') << '\n';
         out.flush();

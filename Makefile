@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 DATA_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/brellion
 
 PACKAGES := cmake g++ make qt6-base-dev libgtest-dev libbenchmark-dev iproute2 xvfb xauth xdotool x11-utils desktop-file-utils appstream ieee-data dpkg-dev file \
-	libcap2-bin iputils-arping snmp snmpd openssh-client openssh-server
+	libcap2-bin iputils-arping snmp snmpd openssh-client openssh-server dbus
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 # Configures and builds one build folder: $(call configure_and_build,FOLDER,CMAKE OPTIONS,TARGETS,ENVIRONMENT)
@@ -81,14 +81,16 @@ fuzz: deps
 # targets and fails when one is missed; as root, the listener's wire-to-file time follows. Timings
 # need a quiet machine, so this is no part of "test".
 BENCH_BUILD ?= build-bench
-BENCHES := capture_bench datafile_bench maclist_bench export_bench program_bench listen_bench
+BENCHES := capture_bench datafile_bench maclist_bench export_bench program_bench listen_bench notices_bench
 BENCH_ARGS ?=
 
 bench: deps
-	$(call configure_and_build,$(BENCH_BUILD),-DBRELLION_BENCH=ON -DCMAKE_BUILD_TYPE=Release,$(BENCHES) brellion brellion-listen arpsend)
+	$(call configure_and_build,$(BENCH_BUILD),-DBRELLION_BENCH=ON -DCMAKE_BUILD_TYPE=Release,$(BENCHES) brellion brellion-listen arpsend notifyrecorder makehistory)
 	status=0; for name in $(BENCHES); do $(BENCH_BUILD)/bench/$$name $(BENCH_ARGS) || status=1; done; \
 	bench/listen_latency.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
 	bench/program_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
+	bench/notice_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/notifyrecorder $(BENCH_BUILD)/tests/makehistory \
+		|| [ $$? -eq 77 ] || status=1; \
 	exit $$status
 
 clean:

@@ -21,6 +21,8 @@
 #include "detailline.h"
 #include "errorreport.h"
 #include "maclistmodel.h"
+#include "neighbourwatch.h"
+#include "notifier.h"
 #include "quickcheck.h"
 #include "sightingsource.h"
 
@@ -81,7 +83,8 @@ TMainForm::TMainForm(QWidget* parent)
       ipLines_(new QStringListModel(this)),
       errors_(new TErrorReport(this)),
       sightings_(new TSightingSource(this)),
-      quickCheck_(new TQuickCheck([this] { return Busy; }, [this] { CheckNow(); }, this))
+      quickCheck_(new TQuickCheck([this] { return Busy; }, [this] { CheckNow(); }, this)),
+      notifier_(new TNotifier(*this, pm))
 {
     setWindowTitle(QStringLiteral("Brellion"));
     resize(419, 205);
@@ -138,17 +141,24 @@ TMainForm::TMainForm(QWidget* parent)
             [this](const QPoint& at) { pmPopup(lbIP->viewport()->mapToGlobal(at)); });
     connect(miCopy, &QAction::triggered, this, &TMainForm::miCopyClick);
     // A pair the listener never saw before is checked for at once rather than at the next minute.
-    connect(sightings_, &TSightingSource::NewSighting, this, [this] { quickCheck_->Request(QuickCheckDelay); });
+    connect(sightings_, &TSightingSource::NewSighting, this, [this] { RequestQuickCheck(QuickCheckDelay); });
     connect(sightings_, &TSightingSource::Unavailable, this, [this](const QString& reason) {
         lbStatus->setText(tr("Kernel table only"));
         lbStatus->setToolTip(tr("Devices this computer does not talk to are not seen: %1").arg(reason));
     });
     connect(this, &TMainForm::CheckFinished, quickCheck_, &TQuickCheck::CheckEnded);
+    new TNeighbourWatch(*this);
 
     // The makers' listings take a moment to read; the window does not wait for them.
     vendorLoad_ = std::jthread([this] {
         auto vendors = std::make_shared<const TVendorTable>(TVendorTable::Load());
-        QMetaObject::invokeMethod(this, [this, vendors] { macRows_->SetVendors(vendors); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, vendors] {
+                macRows_->SetVendors(vendors);
+                notifier_->SetVendors(vendors);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -199,6 +209,7 @@ void TMainForm::CheckNow()
     btnCheck->setEnabled(false);
     Busy = true;
     tmr->stop();
+    emit CheckStarted();
     // The script runs on its own thread so the window stays responsive; the rest of the check
     // touches the history and runs here when the script has ended.
     scriptRun_ = std::jthread([this](std::stop_token stop) {
@@ -230,6 +241,11 @@ void TMainForm::FinishCheck(std::exception_ptr scriptError)
     Busy = false;
     tmr->start();
     emit CheckFinished();
+}
+
+void TMainForm::RequestQuickCheck(std::chrono::milliseconds delay)
+{
+    quickCheck_->Request(delay);
 }
 
 void TMainForm::ShowMACList()
@@ -265,6 +281,12 @@ void TMainForm::SelectAddress(std::string_view mac)
     show();
     raise();
     activateWindow();
+}
+
+std::string TMainForm::SelectedAddress() const
+{
+    const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
+    return selected.isEmpty() ? std::string() : std::string(macRows_->Item(selected.front().row()).MAC().View());
 }
 
 void TMainForm::btnSetFilterClick()

@@ -24,6 +24,7 @@ class TErrorReport;
 class TMACListModel;
 class TQuickCheck;
 class TSightingSource;
+class TNotifier;
 
 inline constexpr const char* MakerWebAddress = "https://brellion.example/";
 inline constexpr std::chrono::milliseconds CheckInterval{60000};
@@ -44,8 +45,16 @@ public:
     void SelectAddress(std::string_view mac);
 
     TAddressHistory& History() { return history_; }
+    TNotifier& Notices() { return *notifier_; }
+    // A check soon, as something changed on the network; see TQuickCheck.
+    void RequestQuickCheck(std::chrono::milliseconds delay);
+    bool Checking() const { return Busy; }
+    // The address selected in the address list, or empty.
+    std::string SelectedAddress() const;
 
 signals:
+    // A check starts: its capture script is about to run.
+    void CheckStarted();
     // A check read its listing; report tells what it changed.
     void Checked(const brellion::TCheckReport& report);
     // A check has ended, whether it changed anything or failed.
@@ -91,6 +100,7 @@ private:
     TErrorReport* errors_;
     TSightingSource* sightings_;
     TQuickCheck* quickCheck_;
+    TNotifier* notifier_;
 };
 
 }  // namespace brellion

@@ -9,20 +9,30 @@ TQuickCheck::TQuickCheck(std::function<bool()> busy, std::function<void()> check
     connect(timer_, &QTimer::timeout, this, &TQuickCheck::Fire);
 }
 
+std::chrono::milliseconds TQuickCheck::DistanceLeft() const
+{
+    if (!sinceLast_.isValid())
+        return {};
+    return std::max(std::chrono::milliseconds(LeastDistance) - std::chrono::milliseconds(sinceLast_.elapsed()),
+                    std::chrono::milliseconds(0));
+}
+
 void TQuickCheck::Request(std::chrono::milliseconds delay)
 {
     if (timer_->isActive() || waiting_)
         return;
-    std::chrono::milliseconds wait = delay;
-    if (sinceLast_.isValid())
-        wait = std::max(wait, std::chrono::milliseconds(LeastDistance) - std::chrono::milliseconds(sinceLast_.elapsed()));
-    timer_->start(wait);
+    timer_->start(std::max(delay, DistanceLeft()));
 }
 
 void TQuickCheck::CheckEnded()
 {
-    if (std::exchange(waiting_, false))
-        Request(std::chrono::milliseconds(0));
+    if (!std::exchange(waiting_, false))
+        return;
+    // The request that waited for this check runs at once, unless that would come too soon.
+    if (DistanceLeft().count() == 0)
+        Fire();
+    else
+        timer_->start(DistanceLeft());
 }
 
 void TQuickCheck::Fire()

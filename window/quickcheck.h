@@ -25,6 +25,7 @@ public:
 
 private:
     void Fire();
+    std::chrono::milliseconds DistanceLeft() const;
 
     std::function<bool()> busy_;
     std::function<void()> check_;

@@ -1,0 +1,169 @@
+#include "noticeplan.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace brellion {
+namespace {
+
+std::string_view Trimmed(std::string_view ip)
+{
+    while (!ip.empty() && ip.back() == ' ')
+        ip.remove_suffix(1);
+    return ip;
+}
+
+// The first lines of several notices, then how many more there are.
+std::string FirstLines(const std::vector<TNotice>& notices)
+{
+    std::string body;
+    for (std::size_t i = 0; i < notices.size() && i < MostNoticesAtOnce; ++i)
+        body += (i == 0 ? "" : "\n") + notices[i].Line;
+    if (notices.size() > MostNoticesAtOnce)
+        body += "\nand " + std::to_string(notices.size() - MostNoticesAtOnce) + " more";
+    return body;
+}
+
+TNotice Together(std::string summary, const std::vector<TNotice>& notices)
+{
+    TNotice together{std::move(summary), FirstLines(notices), 0, notices.front().MAC, {}, true};
+    for (const auto& notice : notices)
+        together.Urgency = std::max(together.Urgency, notice.Urgency);
+    together.Line = together.Summary;
+    return together;
+}
+
+}  // namespace
+
+std::string MutedForm(std::string_view mac)
+{
+    std::string form(mac);
+    for (char& c : form)
+        c = c == ':' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return form;
+}
+
+void TNoticePlan::SetMuted(bool muted, std::string_view mac)
+{
+    if (muted)
+        muted_.insert(MutedForm(mac));
+    else
+        muted_.erase(MutedForm(mac));
+}
+
+bool TNoticePlan::Muted(std::string_view mac) const
+{
+    return muted_.contains(MutedForm(mac));
+}
+
+std::string TNoticePlan::Maker(std::string_view mac) const
+{
+    return makerOf_ ? makerOf_(mac) : std::string();
+}
+
+std::string TNoticePlan::Named(std::string_view mac) const
+{
+    const std::string maker = Maker(mac);
+    return maker.empty() ? std::string(mac) : std::string(mac) + " (" + maker + ")";
+}
+
+bool TNoticePlan::Quiet(std::string_view mac) const
+{
+    return Muted(mac);
+}
+
+std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACList& history, double now)
+{
+    if (!oldest_ && history.Count() > 0) {
+        double oldest = now;
+        for (std::size_t i = 0; i < history.Count(); ++i)
+            for (const auto& entry : history[i].IPs.Entries())
+                oldest = std::min(oldest, entry.Time);
+        oldest_ = oldest;
+    }
+    const bool discovering = oldest_ && now < *oldest_ + DiscoveryDays;
+
+    std::vector<TNotice> notices;
+    for (const auto& address : report.NewAddresses) {
+        const std::string_view mac = address.MAC.View();
+        if (Quiet(mac) || (isKnown_ && isKnown_(mac)))
+            continue;
+        const std::string named = Named(mac);
+        const std::string ip(Trimmed(address.IP.View()));
+        TNotice notice{"New device on the network", named + ", IP " + ip, 1, std::string(mac),
+                       "New device " + named + ", IP " + ip};
+        (discovering ? gathered_ : notices).push_back(std::move(notice));
+    }
+
+    // The first check tells nothing else: what it finds was so before the program started.
+    if (firstChecked_) {
+        for (const auto& change : report.IPChanges) {
+            const std::string_view mac = change.MAC.View();
+            if (Quiet(mac))
+                continue;
+            const std::string ips =
+                std::string(Trimmed(change.OldIP.View())) + " \u2192 " + std::string(Trimmed(change.NewIP.View()));
+            notices.push_back({"Device changed its IP", Named(mac) + ": " + ips, 1, std::string(mac),
+                               std::string(mac) + ": " + ips});
+        }
+        for (const auto& holder : report.WatchedHolders) {
+            const auto before = holders_.find(std::string(Trimmed(holder.IP.View())));
+            const std::string_view mac = holder.MAC.View();
+            if (before == holders_.end() || MutedForm(before->second) == MutedForm(mac) || Quiet(mac))
+                continue;
+            const std::string ip(Trimmed(holder.IP.View()));
+            notices.push_back({"Gateway changed hands: possible spoofing",
+                               "The default gateway " + ip + " is now answered by " + Named(mac) + ", before by " +
+                                   before->second + ". Another device may be posing as the gateway (ARP spoofing).",
+                               2, std::string(mac), "Gateway " + ip + " now at " + std::string(mac)});
+        }
+    }
+    std::map<std::string, std::vector<std::string>> claims;
+    for (const auto& claim : report.SharedIPs) {
+        std::vector<std::string> macs;
+        bool allMuted = true;
+        for (const auto& mac : claim.MACs) {
+            macs.emplace_back(mac.View());
+            allMuted = allMuted && Quiet(mac.View());
+        }
+        const std::string ip(Trimmed(claim.IP.View()));
+        const auto before = claims_.find(ip);
+        const bool told = before != claims_.end() && before->second == macs;
+        if (firstChecked_ && !told && !allMuted && !macs.empty()) {
+            std::string list;
+            for (const auto& mac : macs)
+                list += (list.empty() ? "" : ", ") + mac;
+            notices.push_back({"IP address conflict", ip + " is claimed by " + list, 1, macs.front(),
+                               "Conflict on " + ip + ": " + list});
+        }
+        claims.emplace(ip, std::move(macs));
+    }
+    claims_ = std::move(claims);
+    for (const auto& holder : report.WatchedHolders)
+        holders_[std::string(Trimmed(holder.IP.View()))] = std::string(holder.MAC.View());
+    firstChecked_ = true;
+
+    if (notices.size() > MostNoticesAtOnce)
+        return {Together(std::to_string(notices.size()) + " changes on the network", notices)};
+    return notices;
+}
+
+std::optional<double> TNoticePlan::GatheredDue() const
+{
+    if (gathered_.empty() || !oldest_)
+        return std::nullopt;
+    return *oldest_ + DiscoveryDays;
+}
+
+std::optional<TNotice> TNoticePlan::TakeGathered()
+{
+    std::erase_if(gathered_, [this](const TNotice& notice) { return Quiet(notice.MAC); });
+    if (gathered_.empty())
+        return std::nullopt;
+    const std::size_t count = gathered_.size();
+    TNotice notice = Together(std::to_string(count) + (count == 1 ? " device found" : " devices found"), gathered_);
+    gathered_.clear();
+    return notice;
+}
+
+}  // namespace brellion

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checkreport.h"
+#include "maclist.h"
+
+namespace brellion {
+
+// One desktop notice: its texts, its urgency (0 low, 1 normal, 2 critical) and the address its
+// actions act on.
+struct TNotice {
+    std::string Summary;
+    std::string Body;
+    std::uint8_t Urgency = 1;
+    std::string MAC;
+    // The notice in one line, for a notice that gathers several.
+    std::string Line;
+    // It stands for several addresses, so muting one from it makes no sense.
+    bool Gathered = false;
+
+    bool operator==(const TNotice&) const = default;
+};
+
+// While the history is younger than this (in days, from its oldest entry) new devices are found in
+// bulk, so they are told in one notice when it ends.
+inline constexpr double DiscoveryDays = 15.0 / (24 * 60);
+// More notices than this from one check are told as one.
+inline constexpr std::size_t MostNoticesAtOnce = 3;
+
+// Decides what each check's report is worth telling: nothing the loaded history held, nothing
+// about muted or known addresses, and not many notices at once.
+class TNoticePlan final {
+public:
+    using TIsKnown = std::function<bool(std::string_view mac)>;
+    using TMakerOf = std::function<std::string(std::string_view mac)>;
+
+    void SetKnown(TIsKnown isKnown) { isKnown_ = std::move(isKnown); }
+    void SetMakers(TMakerOf makerOf) { makerOf_ = std::move(makerOf); }
+
+    void SetMuted(bool muted, std::string_view mac);
+    bool Muted(std::string_view mac) const;
+    const std::set<std::string>& MutedAddresses() const { return muted_; }
+
+    // The notices for a check's report; history is the history after that check and now the
+    // time of the capture clock.
+    std::vector<TNotice> Plan(const TCheckReport& report, const TMACList& history, double now);
+
+    // When the gathered new devices are due to be told; empty while none are gathered.
+    std::optional<double> GatheredDue() const;
+    // The one notice for the devices gathered so far, if any; they are then forgotten.
+    std::optional<TNotice> TakeGathered();
+
+private:
+    std::string Maker(std::string_view mac) const;
+    std::string Named(std::string_view mac) const;
+    bool Quiet(std::string_view mac) const;
+
+    TIsKnown isKnown_;
+    TMakerOf makerOf_;
+    std::set<std::string> muted_;
+    bool firstChecked_ = false;
+    std::optional<double> oldest_;
+    std::vector<TNotice> gathered_;
+    // The address each watched IP was last listed with.
+    std::map<std::string, std::string> holders_;
+    // The IPs claimed by several addresses in the last listing, with their claimants.
+    std::map<std::string, std::vector<std::string>> claims_;
+};
+
+// The address in the form muted addresses are kept in: lower case, '-' between the bytes.
+std::string MutedForm(std::string_view mac);
+
+}  // namespace brellion

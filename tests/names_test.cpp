@@ -245,8 +245,11 @@ void TNamesTest::nameDialog()
     Start();
     QCOMPARE(Rows(), (QStringList{"aa-aa-aa-aa-aa-aa", "bb-bb-bb-bb-bb-bb"}));
     QCOMPARE(Rows(TMACListModel::NameRole), (QStringList{"Old name", ""}));
-    Select(0);
     MACList()->setFocus();
+    emit MACList()->customContextMenuRequested(QPoint(5, 5));
+    QVERIFY2(!form_->findChild<QAction*>("miName")->isEnabled(), "nothing is selected to name");
+    form_->findChild<QMenu*>("pm")->close();
+    Select(0);
     if (opener == u"F2") {
         QTest::keyClick(MACList(), Qt::Key_F2);
     } else if (opener == u"double click") {

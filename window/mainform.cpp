@@ -117,6 +117,7 @@ TMainForm::TMainForm(QWidget* parent)
     pm->addSeparator();
     pm->addAction(miExport);
     pm->addAction(miImportNames);
+    miName->setEnabled(false);
     miName->setShortcut(Qt::Key_F2);
     miName->setShortcutContext(Qt::WidgetShortcut);
     lbMAC->addAction(miName);
@@ -274,6 +275,7 @@ void TMainForm::lbMACClick()
 {
     QStringList lines;
     const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
+    miName->setEnabled(!selected.isEmpty());
     if (!selected.isEmpty()) {
         const auto entries = macRows_->Item(selected.front().row()).IPs.Entries();
         lines.reserve(static_cast<qsizetype>(entries.size()));
@@ -288,7 +290,6 @@ void TMainForm::pmPopup(const QPoint& globalPosition)
     PopupTarget = lbMAC->hasFocus() ? lbMAC : lbIP;
     miCopy->setEnabled(PopupTarget->selectionModel()->hasSelection());
     const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
-    miName->setEnabled(!selected.isEmpty());
     miCopyName->setVisible(PopupTarget == lbMAC && !selected.isEmpty() &&
                            !selected.front().data(TMACListModel::NameRole).toString().isEmpty());
     pm->popup(globalPosition);

@@ -9,6 +9,8 @@ command -v arping >/dev/null || { echo "SKIP: needs arping (iputils-arping)"; ex
 command -v setpriv >/dev/null || { echo "SKIP: needs setpriv (util-linux)"; exit 77; }
 
 work=$(mktemp -d)
+# The unprivileged program must reach its folder by its full path too.
+chmod 755 "$work"
 running=
 netns_trap '[ -z "$running" ] || kill "$running" 2>/dev/null || true; rm -rf "$work"'
 fail() {

@@ -162,6 +162,8 @@ void TNoticesTest::Start()
     QSignalSpy finished(form_.get(), &TMainForm::CheckFinished);
     form_->show();
     QVERIFY(finished.wait(CheckWait));
+    // The makers' names are read on a thread of their own; a busy machine may take a while.
+    QTRY_VERIFY_WITH_TIMEOUT(form_->Notices().HasVendors(), CheckWait);
 }
 
 void TNoticesTest::CheckNow()

@@ -508,7 +508,6 @@ void TMainFormTest::tooltipNamesTheMaker()
     QCOMPARE(model.index(1, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Locally administered address"));
 }
 
-QTEST_MAIN(TMainFormTest)
 void TMainFormTest::refillKeepsTheSelectedAddressAndTheScroll()
 {
     std::string listing;
@@ -585,4 +584,5 @@ void TMainFormTest::quickChecksJoinAndKeepTheirDistance()
     QTRY_COMPARE(fired.size(), 3);
 }
 
+QTEST_MAIN(TMainFormTest)
 #include "window_test.moc"

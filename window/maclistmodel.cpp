@@ -6,18 +6,30 @@
 
 #include "datetime.h"
 #include "detailline.h"
+#include "namestore.h"
 #include "rowstyle.h"
 
 namespace brellion {
 
-void TMACListModel::Refill(const TMACList& macList, std::string_view filter)
+void TMACListModel::Refill(const TMACList& macList, std::string_view filter, const QString& nameFilter)
 {
+    const auto nameMatches = [&](const TMACItem& item) {
+        if (nameFilter.isEmpty() || names_ == nullptr)
+            return false;
+        const TDeviceName* device = names_->Find(item.MAC().View());
+        return device != nullptr && FromUTF8(device->Name).contains(nameFilter, Qt::CaseInsensitive);
+    };
     beginResetModel();
     rows_.clear();
     for (std::size_t i = 0; i < macList.Count(); ++i)
-        if (filter.empty() || macList[i].IPs.ContainsIP(filter))
+        if ((filter.empty() && nameFilter.isEmpty()) || (!filter.empty() && macList[i].IPs.ContainsIP(filter)) || nameMatches(macList[i]))
             rows_.push_back(&macList[i]);
     endResetModel();
+}
+
+const TDeviceName* TMACListModel::Device(int row) const
+{
+    return names_ != nullptr ? names_->Find(Item(row).MAC().View()) : nullptr;
 }
 
 int TMACListModel::RowOf(const TMACItem* item) const
@@ -50,9 +62,22 @@ QVariant TMACListModel::data(const QModelIndex& index, int role) const
         return {};
     case Qt::ForegroundRole:
         return RowStyle(item.IPs, Now()).Red ? QVariant(QColor(Qt::red)) : QVariant();
+    case NameRole: {
+        const TDeviceName* device = Device(index.row());
+        return device != nullptr ? FromUTF8(device->Name) : QString();
+    }
     case Qt::ToolTipRole: {
         const std::string vendor = vendors_ != nullptr ? vendors_->Lookup(item.MAC().View()) : std::string();
-        return vendor.empty() ? QVariant() : QVariant(QString::fromStdString(vendor));
+        QStringList lines;
+        if (!vendor.empty())
+            lines << FromUTF8(vendor);
+        if (const TDeviceName* device = Device(index.row())) {
+            if (!device->Name.empty())
+                lines << tr("Name: %1").arg(FromUTF8(device->Name));
+            if (!device->Note.empty())
+                lines << tr("Note: %1").arg(FromUTF8(device->Note));
+        }
+        return lines.isEmpty() ? QVariant() : QVariant(lines.join(u'\n'));
     }
     default:
         return {};

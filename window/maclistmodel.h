@@ -5,24 +5,36 @@
 #include <string_view>
 #include <vector>
 
+#include <QString>
+
+#include "devicenames.h"
 #include "maclist.h"
 #include "vendortable.h"
 
 namespace brellion {
 
-// The rows of the address list: the history's items that pass the IP filter, in history order.
+// The rows of the address list: the history's items that pass the filter, in history order.
 // Rows point at items the history owns; a refill replaces them all.
 class TMACListModel final : public QAbstractListModel {
     Q_OBJECT
 
 public:
+    // The device's name, empty when it has none.
+    static constexpr int NameRole = Qt::UserRole + 1;
+
     explicit TMACListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 
-    // Every item when the filter is empty, otherwise those that ever had an IP containing it.
-    void Refill(const TMACList& macList, std::string_view filter);
+    // Every item when the filter is empty, otherwise those that ever had an IP containing it and
+    // those whose name contains nameFilter, letter case aside.
+    void Refill(const TMACList& macList, std::string_view filter, const QString& nameFilter = {});
+
+    // The store whose names the rows show; it outlives the model.
+    void SetNames(const TDeviceNames* names) { names_ = names; }
+    const TDeviceName* Device(int row) const;
 
     // The makers' names shown as each row's tooltip, once they have been read.
     void SetVendors(std::shared_ptr<const TVendorTable> vendors) { vendors_ = std::move(vendors); }
+    std::shared_ptr<const TVendorTable> Vendors() const { return vendors_; }
 
     const TMACItem& Item(int row) const { return *rows_.at(static_cast<std::size_t>(row)); }
     // The row that lists the item, or -1.
@@ -34,6 +46,7 @@ public:
 private:
     std::vector<const TMACItem*> rows_;
     std::shared_ptr<const TVendorTable> vendors_;
+    const TDeviceNames* names_ = nullptr;
 };
 
 }  // namespace brellion

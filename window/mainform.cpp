@@ -2,6 +2,8 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -20,7 +22,11 @@
 
 #include "detailline.h"
 #include "errorreport.h"
+#include "historyexport.h"
 #include "maclistmodel.h"
+#include "macrowdelegate.h"
+#include "namedialog.h"
+#include "namestore.h"
 #include "neighbourwatch.h"
 #include "notifier.h"
 #include "quickcheck.h"
@@ -28,21 +34,6 @@
 
 namespace brellion {
 namespace {
-
-// Keeps a row's own text colour when it is selected, so a recent change stays red on the highlight.
-class TMACRowDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const QVariant colour = index.data(Qt::ForegroundRole);
-        if (colour.isValid())
-            option->palette.setColor(QPalette::HighlightedText, colour.value<QColor>());
-    }
-};
 
 QListView* NewList(QWidget* parent, const char* name)
 {
@@ -79,6 +70,10 @@ TMainForm::TMainForm(QWidget* parent)
       tmr(Named(new QTimer(this), "tmr")),
       pm(Named(new QMenu(this), "pm")),
       miCopy(Named(new QAction(tr("Copy"), pm), "miCopy")),
+      miCopyName(Named(new QAction(tr("Copy name"), pm), "miCopyName")),
+      miName(Named(new QAction(tr("Name…"), pm), "miName")),
+      miExport(Named(new QAction(tr("Export…"), pm), "miExport")),
+      miImportNames(Named(new QAction(tr("Import names…"), pm), "miImportNames")),
       macRows_(new TMACListModel(this)),
       ipLines_(new QStringListModel(this)),
       errors_(new TErrorReport(this)),
@@ -101,6 +96,7 @@ TMainForm::TMainForm(QWidget* parent)
     panelLayout->addWidget(btnSetFilter);
     panelLayout->addStretch();
 
+    macRows_->SetNames(&names_);
     lbMAC->setModel(macRows_);
     lbMAC->setItemDelegate(new TMACRowDelegate(lbMAC));
     lbIP->setModel(ipLines_);
@@ -129,6 +125,15 @@ TMainForm::TMainForm(QWidget* parent)
 
     tmr->setInterval(CheckInterval);
     pm->addAction(miCopy);
+    pm->addAction(miCopyName);
+    pm->addAction(miName);
+    pm->addSeparator();
+    pm->addAction(miExport);
+    pm->addAction(miImportNames);
+    miName->setEnabled(false);
+    miName->setShortcut(Qt::Key_F2);
+    miName->setShortcutContext(Qt::WidgetShortcut);
+    lbMAC->addAction(miName);
 
     connect(btnCheck, &QPushButton::clicked, this, &TMainForm::CheckNow);
     connect(tmr, &QTimer::timeout, this, &TMainForm::CheckNow);
@@ -140,6 +145,11 @@ TMainForm::TMainForm(QWidget* parent)
     connect(lbIP, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmPopup(lbIP->viewport()->mapToGlobal(at)); });
     connect(miCopy, &QAction::triggered, this, &TMainForm::miCopyClick);
+    connect(miCopyName, &QAction::triggered, this, &TMainForm::miCopyNameClick);
+    connect(miName, &QAction::triggered, this, &TMainForm::OpenNameDialog);
+    connect(lbMAC, &QAbstractItemView::doubleClicked, this, &TMainForm::OpenNameDialog);
+    connect(miExport, &QAction::triggered, this, &TMainForm::miExportClick);
+    connect(miImportNames, &QAction::triggered, this, &TMainForm::miImportNamesClick);
     // A pair the listener never saw before is checked for at once rather than at the next minute.
     connect(sightings_, &TSightingSource::NewSighting, this, [this] { RequestQuickCheck(QuickCheckDelay); });
     connect(sightings_, &TSightingSource::Unavailable, this, [this](const QString& reason) {
@@ -148,6 +158,8 @@ TMainForm::TMainForm(QWidget* parent)
     });
     connect(this, &TMainForm::CheckFinished, quickCheck_, &TQuickCheck::CheckEnded);
     new TNeighbourWatch(*this);
+    // A device the user marked as known is never announced as new.
+    notifier_->SetKnown([this](std::string_view mac) { return names_.IsKnown(mac); });
 
     // The makers' listings take a moment to read; the window does not wait for them.
     vendorLoad_ = std::jthread([this] {
@@ -183,6 +195,11 @@ void TMainForm::FormShow()
 {
     tmr->start();
     sightings_->Start();
+    try {
+        names_.Load();
+    } catch (const std::exception& error) {
+        ReportError(error);
+    }
     try {
         history_.Load();
     } catch (const std::exception& error) {
@@ -254,7 +271,7 @@ void TMainForm::ShowMACList()
     const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
     const TMACItem* selectedItem = selected.isEmpty() ? nullptr : &macRows_->Item(selected.front().row());
     const int scrolled = lbMAC->verticalScrollBar()->value();
-    macRows_->Refill(history_.MACList(), Filter.View());
+    macRows_->Refill(history_.MACList(), Filter.View(), nameFilter_);
     const int row = macRows_->RowOf(selectedItem);
     if (row >= 0) {
         const QSignalBlocker keepIPList(lbMAC->selectionModel());
@@ -292,6 +309,7 @@ std::string TMainForm::SelectedAddress() const
 void TMainForm::btnSetFilterClick()
 {
     Filter = IPText(ToShortText(edIPAddr->text().left(15)));
+    nameFilter_ = edIPAddr->text();
     ShowMACList();
 }
 
@@ -299,6 +317,7 @@ void TMainForm::lbMACClick()
 {
     QStringList lines;
     const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
+    miName->setEnabled(!selected.isEmpty());
     if (!selected.isEmpty()) {
         const auto entries = macRows_->Item(selected.front().row()).IPs.Entries();
         lines.reserve(static_cast<qsizetype>(entries.size()));
@@ -312,6 +331,9 @@ void TMainForm::pmPopup(const QPoint& globalPosition)
 {
     PopupTarget = lbMAC->hasFocus() ? lbMAC : lbIP;
     miCopy->setEnabled(PopupTarget->selectionModel()->hasSelection());
+    const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
+    miCopyName->setVisible(PopupTarget == lbMAC && !selected.isEmpty() &&
+                           !selected.front().data(TMACListModel::NameRole).toString().isEmpty());
     pm->popup(globalPosition);
 }
 
@@ -320,6 +342,75 @@ void TMainForm::miCopyClick()
     const QModelIndexList selected = PopupTarget->selectionModel()->selectedRows();
     if (!selected.isEmpty())
         QGuiApplication::clipboard()->setText(selected.front().data().toString());
+}
+
+void TMainForm::miCopyNameClick()
+{
+    const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
+    if (!selected.isEmpty())
+        QGuiApplication::clipboard()->setText(selected.front().data(TMACListModel::NameRole).toString());
+}
+
+void TMainForm::OpenNameDialog()
+{
+    const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    const std::string mac(macRows_->Item(selected.front().row()).MAC().View());
+    const TDeviceName* device = names_.Find(mac);
+    auto* dialog = new TNameDialog(FromShortText(mac), device != nullptr ? *device : TDeviceName(),
+                                   [this, mac](const TDeviceName& entry) { return SaveDeviceName(names_, mac, entry); }, this);
+    dialog->setObjectName("NameDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, &TMainForm::ShowMACList);
+    dialog->open();
+}
+
+void TMainForm::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+QStringList TMainForm::ImportNamesFile(const QString& file)
+{
+    const QStringList problems = ImportNames(names_, QFile::encodeName(file).toStdString());
+    if (problems.isEmpty())
+        ShowMACList();
+    return problems;
+}
+
+void TMainForm::miExportClick()
+{
+    QString filter;
+    QString file = QFileDialog::getSaveFileName(this, tr("Export"), QStringLiteral("brellion-history.csv"),
+                                                tr("CSV (*.csv);;JSON (*.json)"), &filter);
+    if (file.isEmpty())
+        return;
+    if (!ExportFormatOf(file))
+        file += filter.contains(u"json") ? QStringLiteral(".json") : QStringLiteral(".csv");
+    try {
+        auto vendors = macRows_->Vendors();
+        if (vendors == nullptr)
+            vendors = std::make_shared<const TVendorTable>(TVendorTable::Load());
+        ExportHistory(history_.MACList(), names_, [&](std::string_view mac) { return vendors->Lookup(mac); }, file);
+    } catch (const std::exception& error) {
+        ReportError(error);
+    }
+}
+
+void TMainForm::miImportNamesClick()
+{
+    const QString file = QFileDialog::getOpenFileName(this, tr("Import names"), {}, tr("CSV (*.csv);;All files (*)"));
+    if (file.isEmpty())
+        return;
+    const QStringList problems = ImportNamesFile(file);
+    if (!problems.isEmpty())
+        errors_->Show(problems.join(u'\n') + u'\n' + tr("Nothing was imported from %1").arg(file));
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "addresshistory.h"
+#include "devicenames.h"
 #include "shorttext.h"
 
 class QLabel;
@@ -51,6 +52,15 @@ public:
     bool Checking() const { return Busy; }
     // The address selected in the address list, or empty.
     std::string SelectedAddress() const;
+    // The device names of the folder, loaded when the window is first shown.
+    const TDeviceNames& Names() const { return names_; }
+
+    // Shows the window over the others, also when it was minimised.
+    void BringToFront();
+    // Imports a names list, saves and lists the names: nothing, or every bad line or the error.
+    QStringList ImportNamesFile(const QString& file);
+    // The dialog that names the selected address, if one is selected.
+    void OpenNameDialog();
 
 signals:
     // A check starts: its capture script is about to run.
@@ -72,9 +82,14 @@ private:
     void lbMACClick();
     void pmPopup(const QPoint& globalPosition);
     void miCopyClick();
+    void miCopyNameClick();
+    void miExportClick();
+    void miImportNamesClick();
     void ReportError(const std::exception& error);
 
     TAddressHistory history_;
+    TDeviceNames names_;
+    QString nameFilter_;
     bool Busy = false;
     IPText Filter;
     QListView* PopupTarget = nullptr;
@@ -95,6 +110,10 @@ private:
     QTimer* tmr;
     QMenu* pm;
     QAction* miCopy;
+    QAction* miCopyName;
+    QAction* miName;
+    QAction* miExport;
+    QAction* miImportNames;
     TMACListModel* macRows_;
     QStringListModel* ipLines_;
     TErrorReport* errors_;

@@ -36,6 +36,7 @@ public:
     // The names store's hook: a known device is no news.
     void SetKnown(TNoticePlan::TIsKnown isKnown) { plan_.SetKnown(std::move(isKnown)); }
     void SetVendors(std::shared_ptr<const TVendorTable> vendors) { vendors_ = std::move(vendors); }
+    bool HasVendors() const { return vendors_ != nullptr; }
     void SetRouteFile(std::filesystem::path routeFile) { routeFile_ = std::move(routeFile); }
     // The clock the new devices' gathering is timed by; the capture's by default.
     void SetClock(std::function<double()> now) { now_ = std::move(now); }

@@ -1,0 +1,154 @@
+#include "commands.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <unistd.h>
+
+#include "addresshistory.h"
+#include "historyexport.h"
+#include "instancelock.h"
+#include "instanceserver.h"
+#include "mainform.h"
+#include "namestore.h"
+#include "posixfile.h"
+#include "vendortable.h"
+
+namespace brellion {
+namespace {
+
+void PrintError(const QString& text)
+{
+    std::fprintf(stderr, "brellion: %s\n", text.toLocal8Bit().constData());
+}
+
+void PrintError(const std::exception& error)
+{
+    std::fprintf(stderr, "brellion: %s\n", error.what());
+}
+
+int AlreadyRunning(const QString& folder)
+{
+    std::fprintf(stderr, "Brellion is already running in %s\n", QDir::toNativeSeparators(folder).toLocal8Bit().constData());
+    return 1;
+}
+
+// The names file read as an import, which only reads it; a damaged one raises.
+TDeviceNames ReadNames()
+{
+    TDeviceNames names;
+    if (::access(DeviceNamesFileName.c_str(), F_OK) != 0 && errno == ENOENT)
+        return names;
+    const std::vector<TImportProblem> problems = names.Import(ReadWholeFile(DeviceNamesFileName));
+    if (!problems.empty())
+        throw std::runtime_error("The names file \"" + DeviceNamesFileName.string() + "\" is damaged (" +
+                                 problems.front().Text() + ")");
+    return names;
+}
+
+}  // namespace
+
+int ExportCommand(const QString& file)
+{
+    if (file != u"-" && !ExportFormatOf(file)) {
+        PrintError(QStringLiteral("the export file's name must end in .csv or .json, or be - for CSV on standard output"));
+        return 1;
+    }
+    try {
+        TAddressHistory history;
+        history.Load();
+        const TDeviceNames names = ReadNames();
+        const TVendorTable vendors = TVendorTable::Load();
+        const TMakerLookup maker = [&](std::string_view mac) { return vendors.Lookup(mac); };
+        if (file != u"-") {
+            ExportHistory(history.MACList(), names, maker, file);
+            return 0;
+        }
+        ExportCSV(history.MACList(), names, maker,
+                  [](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); });
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            PrintError(QStringLiteral("standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return 1;
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        PrintError(error);
+        return 1;
+    }
+}
+
+int ImportNamesCommand(const QString& file)
+{
+    const QString path = QFileInfo(file).absoluteFilePath();
+    const QString folder = QDir::currentPath();
+    const auto report = [&](const QStringList& problems) {
+        for (const QString& problem : problems)
+            PrintError(file + QStringLiteral(": ") + problem);
+        PrintError(QStringLiteral("nothing was imported from %1").arg(file));
+        return 1;
+    };
+    try {
+        // The list is checked here first, so its bad lines are told the same way with a window or without.
+        TDeviceNames check(std::filesystem::path("/dev/null"));
+        if (const QStringList problems = [&] {
+                QStringList lines;
+                for (const TImportProblem& problem : check.ImportFile(QFile::encodeName(path).toStdString()))
+                    lines << QString::fromUtf8(problem.Text());
+                return lines;
+            }();
+            !problems.isEmpty())
+            return report(problems);
+
+        TInstanceLock lock(QFile::encodeName(folder).toStdString());
+        if (lock.TryLock()) {
+            TDeviceNames names;
+            names.Load();
+            if (const QStringList problems = ImportNames(names, QFile::encodeName(path).toStdString()); !problems.isEmpty())
+                return report(problems);
+            std::printf("Names imported from %s\n", file.toLocal8Bit().constData());
+            return 0;
+        }
+    } catch (const std::exception& error) {
+        PrintError(error);
+        return 1;
+    }
+    const auto answer = SendToInstance(folder, QStringLiteral("import-names ") + path);
+    if (!answer)
+        return AlreadyRunning(folder);
+    const QString& result = answer->back();
+    if (result.startsWith(u"ok")) {
+        std::printf("%s\n", (result.size() > 3 ? result.mid(3) : QStringLiteral("Names imported")).toLocal8Bit().constData());
+        return 0;
+    }
+    for (qsizetype i = 0; i + 1 < answer->size(); ++i)
+        PrintError(file + QStringLiteral(": ") + answer->at(i));
+    PrintError(result.mid(6));
+    return 1;
+}
+
+int WindowCommand()
+{
+    const QString folder = QDir::currentPath();
+    TInstanceLock lock(QFile::encodeName(folder).toStdString());
+    try {
+        if (!lock.TryLock())
+            return SendToInstance(folder, QStringLiteral("show"), 5000) ? 0 : AlreadyRunning(folder);
+    } catch (const std::exception& error) {
+        PrintError(QStringLiteral("cannot lock %1: %2").arg(folder, QString::fromLocal8Bit(error.what())));
+        return 1;
+    }
+    TMainForm window;
+    TInstanceServer server(window, folder);
+    // Without the socket the window still works; only later programs cannot reach it.
+    if (!server.Listen())
+        PrintError(server.ErrorText());
+    window.show();
+    return QApplication::exec();
+}
+
+}  // namespace brellion

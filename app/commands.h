@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace brellion {
+
+// The command line's jobs, run in the data folder (the working folder) without a window. Each
+// returns the program's exit status and reports on standard error.
+
+// Writes the history with names and makers to file, CSV or JSON by its ending, or CSV to standard
+// output for "-". Reads the folder's files only, so it runs beside a window.
+int ExportCommand(const QString& file);
+
+// Imports a names list: through the window when one keeps the folder, else into the names file
+// under the folder's lock. A list with any bad line imports nothing.
+int ImportNamesCommand(const QString& file);
+
+// Starts the window, or brings up the one that keeps the folder already.
+int WindowCommand();
+
+}  // namespace brellion

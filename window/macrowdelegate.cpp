@@ -1,0 +1,67 @@
+#include "macrowdelegate.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include "maclistmodel.h"
+
+namespace brellion {
+namespace {
+
+// An address of 17 characters and two blanks.
+constexpr int NameColumnCharacters = 19;
+
+QFontMetrics ListMetrics(const QStyleOptionViewItem& option)
+{
+    return option.widget != nullptr ? option.widget->fontMetrics() : option.fontMetrics;
+}
+
+}  // namespace
+
+int TMACRowDelegate::NameColumn(const QFontMetrics& metrics)
+{
+    return metrics.horizontalAdvance(QString(NameColumnCharacters, u'0'));
+}
+
+void TMACRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant colour = index.data(Qt::ForegroundRole);
+    if (colour.isValid())
+        option->palette.setColor(QPalette::HighlightedText, colour.value<QColor>());
+}
+
+void TMACRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    const QString name = index.data(TMACListModel::NameRole).toString();
+    if (name.isEmpty())
+        return;
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QStyle* style = item.widget != nullptr ? item.widget->style() : QApplication::style();
+    QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget);
+    text.setLeft(text.left() + NameColumn(ListMetrics(item)) + style->pixelMetric(QStyle::PM_FocusFrameHMargin));
+    if (text.width() <= 0)
+        return;
+    const bool selected = item.state.testFlag(QStyle::State_Selected);
+    QColor colour = selected ? option.palette.color(QPalette::HighlightedText) : option.palette.color(QPalette::PlaceholderText);
+    if (selected)
+        colour.setAlphaF(0.75f);
+    painter->save();
+    painter->setFont(option.font);
+    painter->setPen(colour);
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(option.font).elidedText(name, Qt::ElideRight, text.width()));
+    painter->restore();
+}
+
+QSize TMACRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const QString name = index.data(TMACListModel::NameRole).toString();
+    if (!name.isEmpty())
+        size.setWidth(std::max(size.width(), NameColumn(ListMetrics(option)) + ListMetrics(option).horizontalAdvance(name) + 12));
+    return size;
+}
+
+}  // namespace brellion

@@ -99,8 +99,20 @@ void TNotifier::MenuShown()
     miMute->setText(!mac.isEmpty() && Muted(mac) ? tr("Unmute") : tr("Mute"));
 }
 
+void TNotifier::SetVendors(std::shared_ptr<const TVendorTable> vendors)
+{
+    vendors_ = std::move(vendors);
+    for (const auto& report : std::exchange(waitingForVendors_, {}))
+        Tell(report);
+}
+
 void TNotifier::Tell(const TCheckReport& report)
 {
+    // The first check comes at once at start, before the makers' names have been read.
+    if (vendors_ == nullptr) {
+        waitingForVendors_.push_back(report);
+        return;
+    }
     const double now = now_();
     // Planned even when notices are off, so that turning them on tells nothing stale.
     const auto notices = plan_.Plan(report, form_.History().MACList(), now);

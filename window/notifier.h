@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "gateways.h"
 #include "noticeplan.h"
@@ -35,7 +36,8 @@ public:
 
     // The names store's hook: a known device is no news.
     void SetKnown(TNoticePlan::TIsKnown isKnown) { plan_.SetKnown(std::move(isKnown)); }
-    void SetVendors(std::shared_ptr<const TVendorTable> vendors) { vendors_ = std::move(vendors); }
+    // Reports that came before the makers' names were read are told now.
+    void SetVendors(std::shared_ptr<const TVendorTable> vendors);
     bool HasVendors() const { return vendors_ != nullptr; }
     void SetRouteFile(std::filesystem::path routeFile) { routeFile_ = std::move(routeFile); }
     // The clock the new devices' gathering is timed by; the capture's by default.
@@ -62,6 +64,7 @@ private:
     TMainForm& form_;
     TNoticePlan plan_;
     std::shared_ptr<const TVendorTable> vendors_;
+    std::vector<TCheckReport> waitingForVendors_;
     std::filesystem::path routeFile_ = KernelRouteFile;
     std::function<double()> now_;
     bool enabled_ = true;

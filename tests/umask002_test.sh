@@ -25,7 +25,8 @@ as_user() {
     runuser -u "$user" -- env -i HOME="$work" PATH=/usr/local/bin:/usr/bin:/bin sh -c "umask 002; $1"
 }
 
-as_user "git -c safe.directory='*' clone --quiet --no-checkout '$source' '$work/src' &&
+# The sources belong to another user, whom git would not trust without being told to.
+as_user "git config --global safe.directory '*' && git clone --quiet --no-checkout '$source' '$work/src' &&
          git -C '$work/src' checkout --quiet '$head'" >"$work/clone.log" 2>&1 ||
     { cat "$work/clone.log"; fail "cloning the sources"; }
 [ "$(stat -c %a "$work/src")" = 775 ] || fail "the clone is not group-writable; umask 002 was not in force"

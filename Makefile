@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 DATA_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/brellion
 
 PACKAGES := cmake g++ make qt6-base-dev libgtest-dev libbenchmark-dev iproute2 xvfb xauth xdotool x11-utils desktop-file-utils appstream ieee-data dpkg-dev file \
-	libcap2-bin iputils-arping snmp snmpd openssh-client openssh-server dbus
+	libcap2-bin iputils-arping snmp snmpd openssh-client openssh-server dbus git passwd
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 # Configures and builds one build folder: $(call configure_and_build,FOLDER,CMAKE OPTIONS,TARGETS,ENVIRONMENT)

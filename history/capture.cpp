@@ -1,6 +1,10 @@
 #include "capture.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+
+#include "datafile.h"
+#include "historyerror.h"
 
 #include "linereader.h"
 #include "listingmerge.h"
@@ -29,13 +33,23 @@ std::string_view ExtractIP(std::string_view line)
 void ReadArpCache(TMACList& macList, TCheckReport& report, const std::filesystem::path& file,
                   const std::function<double()>& now, const std::vector<IPText>& watched)
 {
-    TPosixFile capture(file, O_RDONLY);
-    TLineReader reader(capture);
-    TListingMerge merge(macList, report, now);
-    std::string_view line;
-    while (reader.Next(line))
-        merge.Merge(line);
-    merge.ReportHolders(watched);
+    try {
+        // Without waiting for a writer a pipe might never get, nor for a device.
+        TPosixFile capture(file, O_RDONLY | O_NONBLOCK);
+        struct stat status {};
+        if (::fstat(capture.Descriptor(), &status) != 0)
+            throw IOErrorFromErrno(errno);
+        if (!S_ISREG(status.st_mode))
+            throw THistoryError(std::make_error_code(std::errc::invalid_argument), "Not a regular file");
+        TLineReader reader(capture);
+        TListingMerge merge(macList, report, now);
+        std::string_view line;
+        while (reader.Next(line))
+            merge.Merge(line);
+        merge.ReportHolders(watched);
+    } catch (const THistoryError& error) {
+        throw NamingTheFile(error, file);
+    }
 }
 
 }  // namespace brellion

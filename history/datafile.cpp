@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <span>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,14 +45,25 @@ bool SameText(const MACText& a, const MACText& b)
 
 void TDataFile::LoadData(TMACList& macList)
 {
+    std::error_code code;
+    std::string text;
     try {
         ReadRecords(macList);
+        return;
     } catch (const THistoryError& error) {
-        keepAs_ = KeepName(path_);
-        throw THistoryError(error.Code(), std::string(error.what()) + ". The data file \"" +
-                                              path_.string() + "\" could not be read whole; it will be kept as \"" +
-                                              keepAs_->string() + "\" before the history is next saved");
+        code = error.Code();
+        text = error.what();
+    } catch (const std::bad_alloc&) {
+        code = std::make_error_code(std::errc::not_enough_memory);
+        text = "Out of memory";
+    } catch (const std::exception& error) {
+        code = std::make_error_code(std::errc::io_error);
+        text = error.what();
     }
+    keepAs_ = KeepName(path_);
+    throw THistoryError(code, text + ". The data file \"" + path_.string() +
+                                  "\" could not be read whole; it will be kept as \"" + keepAs_->string() +
+                                  "\" before the history is next saved");
 }
 
 void TDataFile::ReadRecords(TMACList& macList)
@@ -106,7 +118,16 @@ void TDataFile::KeepUnreadFile()
 
 void TDataFile::SaveData(const TMACList& macList)
 {
-    KeepUnreadFile();
+    try {
+        KeepUnreadFile();
+        WriteRecords(macList);
+    } catch (const THistoryError& error) {
+        throw NamingTheFile(error, path_);
+    }
+}
+
+void TDataFile::WriteRecords(const TMACList& macList)
+{
     ReplaceFile(path_, [&](TPosixFile& file) {
         std::vector<char> chunk(RecordsPerChunk * DataRecordSize);
         std::size_t used = 0;

@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <optional>
 
+#include "historyerror.h"
 #include "maclist.h"
 
 namespace brellion {
 
 inline const std::filesystem::path DataFileName = "data.qtx";
+
 
 // The history's file: one 48-byte record per entry, addresses in history order, each address's
 // entries oldest first.
@@ -26,7 +28,7 @@ public:
     void LoadData(TMACList& macList);
 
     // Replaces the file with the whole history through a synced temporary file, so a failure
-    // leaves the previous file as it was.
+    // leaves the previous file as it was. Its errors name the file on a second line.
     void SaveData(const TMACList& macList);
 
     // Where a file that could not be read whole will be kept, until a save has kept it.
@@ -35,6 +37,7 @@ public:
 private:
     void ReadRecords(TMACList& macList);
     void KeepUnreadFile();
+    void WriteRecords(const TMACList& macList);
 
     std::filesystem::path path_;
     Sync sync_ = Sync::Durable;

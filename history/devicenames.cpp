@@ -163,13 +163,17 @@ void TDeviceNames::KeepUnreadFile()
 void TDeviceNames::Save()
 {
     KeepUnreadFile();
-    ReplaceFile(path_, [&](TPosixFile& file) {
-        std::string text;
-        AppendCSVRecord(text, {Header[0], Header[1], Header[2], Header[3]});
-        for (const auto& [mac, device] : Devices())
-            AppendCSVRecord(text, {FormatMAC(mac), device->Name, device->Known ? "yes" : "no", device->Note});
-        file.WriteAll(text);
-    }, durable_);
+    try {
+        ReplaceFile(path_, [&](TPosixFile& file) {
+            std::string text;
+            AppendCSVRecord(text, {Header[0], Header[1], Header[2], Header[3]});
+            for (const auto& [mac, device] : Devices())
+                AppendCSVRecord(text, {FormatMAC(mac), device->Name, device->Known ? "yes" : "no", device->Note});
+            file.WriteAll(text);
+        }, durable_);
+    } catch (const THistoryError& error) {
+        throw NamingTheFile(error, path_);
+    }
 }
 
 std::vector<std::pair<std::uint64_t, const TDeviceName*>> TDeviceNames::Devices() const

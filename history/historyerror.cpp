@@ -43,6 +43,13 @@ THistoryError IOError(IOCode code)
     return {code, IOErrorText(code)};
 }
 
+THistoryError NamingTheFile(const THistoryError& error, const std::filesystem::path& path)
+{
+    std::error_code unknown;
+    const auto absolute = std::filesystem::absolute(path, unknown);
+    return {error.Code(), std::string(error.what()) + "\n" + (unknown ? path : absolute).string()};
+}
+
 THistoryError IOErrorFromErrno(int error)
 {
     switch (error) {

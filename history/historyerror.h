@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -42,6 +43,9 @@ private:
 std::string IOErrorText(IOCode code);
 
 THistoryError IOError(IOCode code);
+
+// The same error with the file it is about, by its full path, on a second line.
+THistoryError NamingTheFile(const THistoryError& error, const std::filesystem::path& path);
 
 // The I/O error for a failed system call's errno: one of the codes above where one fits, else
 // the errno itself as "I/O error N".

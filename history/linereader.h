@@ -7,10 +7,13 @@
 
 namespace brellion {
 
-// Reads a file's lines of any length. A line ends at a line feed, with or without a carriage
-// return before it; a last line without one counts too.
+// Reads a file's lines in a buffer of fixed size. A line ends at a line feed, with or without a
+// carriage return before it; a last line without one counts too. A line longer than MaxLineLength
+// is skipped whole.
 class TLineReader final {
 public:
+    static constexpr std::size_t MaxLineLength = 64 * 1024;
+
     explicit TLineReader(TPosixFile& file) : file_(file) {}
 
     // The next line, valid until the next call; false at the end of the file.
@@ -18,11 +21,13 @@ public:
 
 private:
     TPosixFile& file_;
-    std::vector<char> buffer_ = std::vector<char>(64 * 1024);
+    // Room for the longest line with its carriage return and line feed.
+    std::vector<char> buffer_ = std::vector<char>(MaxLineLength + 2);
     std::size_t begin_ = 0;    // start of the unread text
     std::size_t scanned_ = 0;  // unread text before this holds no line feed
     std::size_t end_ = 0;
     bool atEnd_ = false;
+    bool skipping_ = false;  // inside a line too long to keep
 };
 
 }  // namespace brellion

@@ -82,10 +82,54 @@ TEST_F(RunScriptTest, WaitsForTheScriptWithoutInputOrOutput)
 TEST_F(RunScriptTest, AScriptThatCannotStartIsNoError)
 {
     EXPECT_NO_THROW(RunScript(folder_ / "missing", 1s));
-    WriteFile(script_, "not a program");
-    std::filesystem::permissions(script_, std::filesystem::perms::owner_all);
-    EXPECT_NO_THROW(RunScript(script_, 1s));
 }
+
+TEST_F(RunScriptTest, AScriptWithoutAnInterpreterLineRunsInTheShell)
+{
+    WriteFile(script_, "echo done >" + (folder_ / "out").string() + "\n");
+    std::filesystem::permissions(script_, std::filesystem::perms::owner_all);
+    RunScript(script_, 10s);
+    EXPECT_EQ(ReadFile(folder_ / "out"), "done\n");
+}
+
+struct FailureCase {
+    const char* name;
+    std::string body;
+    bool interpreterLine;
+    std::string reason;  // after the script's quoted path
+
+    friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ScriptFailureTest : public RunScriptTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ScriptFailureTest, IsReportedWithTheFirstLineOfItsErrorOutput)
+{
+    const FailureCase& c = GetParam();
+    WriteFile(script_, (c.interpreterLine ? "#!/bin/sh\n" : "") + c.body);
+    std::filesystem::permissions(script_, std::filesystem::perms::owner_all);
+    const auto start = std::chrono::steady_clock::now();
+    ExpectHistoryError([&] { RunScript(script_, 20s); }, std::errc::io_error,
+                       "The capture script \"" + script_.string() + "\" " + c.reason);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptFailureTest,
+    testing::Values(
+        FailureCase{"StatusWithAMessage", "echo 'no table here' >&2\necho second line >&2\nexit 3\n", true,
+                    "failed with status 3: no table here"},
+        FailureCase{"StatusAlone", "echo listing\nexit 1\n", true, "failed with status 1"},
+        FailureCase{"CarriageReturnDropped", "printf 'cannot reach router\\r\\n' >&2\nexit 2\n", true,
+                    "failed with status 2: cannot reach router"},
+        FailureCase{"ChattyScriptNeverBlocks",
+                    "echo first >&2\ni=0\nwhile [ $i -lt 4000 ]; do echo 'more output to fill the pipe' >&2; i=$((i+1)); done\nexit 4\n",
+                    true, "failed with status 4: first"},
+        FailureCase{"EndedBySignal", "kill -USR1 $$\nsleep 5\n", true,
+                    "was ended by signal " + std::to_string(SIGUSR1)},
+        FailureCase{"ShellScriptWithoutInterpreterLine", "echo missing table >&2\nexit 5\n", false,
+                    "failed with status 5: missing table"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(RunScriptTest, AHangingScriptIsEndedWithItsGroupAndNamed)
 {
@@ -98,6 +142,25 @@ TEST_F(RunScriptTest, AHangingScriptIsEndedWithItsGroupAndNamed)
     const pid_t child = std::stoi(ReadFile(pidFile));
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(IsRunning(child)) << "the script's background child was ended too";
+}
+
+TEST_F(RunScriptTest, AnEndedScriptGetsToCleanUp)
+{
+    const auto scratch = folder_ / "scratch";
+    const auto ready = folder_ / "ready";
+    WriteScript(script_, "trap 'rm -f " + scratch.string() + "; exit 1' TERM\ntouch " + scratch.string() +
+                             "\ntouch " + ready.string() + "\nsleep 60 &\nwait\n");
+    EXPECT_THROW(RunScript(script_, 1s), THistoryError);
+    EXPECT_TRUE(std::filesystem::exists(ready)) << "the script got going before its time ran out";
+    EXPECT_FALSE(std::filesystem::exists(scratch)) << "its trap removed its temporary file";
+}
+
+TEST_F(RunScriptTest, AScriptThatIgnoresTheRequestToEndIsKilled)
+{
+    WriteScript(script_, "trap '' TERM\nwhile :; do sleep 0.1; done\n");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(RunScript(script_, 300ms), THistoryError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 TEST_F(RunScriptTest, AStopRequestEndsTheScriptQuietly)

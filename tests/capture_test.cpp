@@ -1,4 +1,7 @@
+#include <chrono>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -122,21 +125,72 @@ TEST_F(ReadArpCacheTest, AShortCountedLineGivesAnEmptyAddress)
     EXPECT_EQ(History(), std::vector<std::string>{" 10.0.0.1 10.0.0.2"});
 }
 
-TEST_F(ReadArpCacheTest, ReadsLinesOfAnyLength)
+TEST_F(ReadArpCacheTest, SkipsLinesLongerThan64KiBAndReadsOn)
 {
     const std::string longTail(200'000, 'x');
+    const std::string longestRow = ListingRow("10.0.0.3", "aa-bb-cc-dd-ee-33") + " ";
     EXPECT_TRUE(Read(std::string(100'000, 'y') + "\n" + ListingRow("10.0.0.1", "aa-bb-cc-dd-ee-ff") + longTail + "\n" +
-                     ListingRow("10.0.0.2", "aa-bb-cc-dd-ee-00")));
-    EXPECT_EQ(History(), (std::vector<std::string>{"aa-bb-cc-dd-ee-ff 10.0.0.1_______",
-                                                   "aa-bb-cc-dd-ee-00 10.0.0.2_______"}));
+                     ListingRow("10.0.0.2", "aa-bb-cc-dd-ee-00") + "\n" +
+                     longestRow + std::string(64 * 1024 - longestRow.size(), 'z') + "\r\n" +
+                     ListingRow("10.0.0.4", "aa-bb-cc-dd-ee-44") + std::string(64 * 1024, 'z') + "\n" +
+                     ListingRow("10.0.0.5", "aa-bb-cc-dd-ee-55") + std::string(300'000, 'z')));
+    EXPECT_EQ(History(), (std::vector<std::string>{"aa-bb-cc-dd-ee-00 10.0.0.2_______",
+                                                   "aa-bb-cc-dd-ee-33 10.0.0.3_______"}));
 }
 
-TEST_F(ReadArpCacheTest, AMissingOrUnreadableFileIsAnIOError)
+std::string Absolute(const std::filesystem::path& path)
+{
+    return std::filesystem::absolute(path).string();
+}
+
+struct UnreadableCase {
+    const char* name;
+    // Makes what stands at the path; false when the system does not allow it here.
+    std::function<bool(const std::filesystem::path&)> make;
+    std::error_code code;
+    std::string firstLine;
+
+    friend void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class UnreadableCaptureTest : public ReadArpCacheTest, public testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableCaptureTest, IsAnErrorAtOnceNamingTheFile)
+{
+    const UnreadableCase& c = GetParam();
+    if (!c.make(capture_))
+        GTEST_SKIP() << "cannot make it here";
+    TCheckReport report;
+    const auto start = std::chrono::steady_clock::now();
+    ExpectHistoryError([&] { ReadArpCache(macList_, report, capture_); }, c.code, c.firstLine + "\n" + Absolute(capture_));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the read did not wait";
+    EXPECT_FALSE(report.Added());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadableCaptureTest,
+    testing::Values(
+        UnreadableCase{"Missing", [](const auto&) { return true; }, IOCode::FileNotFound, "File not found"},
+        UnreadableCase{"Folder", [](const auto& path) { return std::filesystem::create_directory(path); },
+                       IOCode::AccessDenied, "File access denied"},
+        UnreadableCase{"PipeWithoutWriter", [](const auto& path) { return ::mkfifo(path.c_str(), 0600) == 0; },
+                       std::make_error_code(std::errc::invalid_argument), "Not a regular file"},
+        UnreadableCase{"Device",
+                       [](const auto& path) {
+                           std::filesystem::create_symlink("/dev/zero", path);
+                           return true;
+                       },
+                       std::make_error_code(std::errc::invalid_argument), "Not a regular file"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ReadArpCacheTest, ARelativePathIsNamedInFull)
 {
     TCheckReport report;
-    ExpectHistoryError([&] { ReadArpCache(macList_, report, folder_ / "missing.txt"); }, IOCode::FileNotFound, "File not found");
-    ExpectHistoryError([&] { ReadArpCache(macList_, report, folder_.Path()); }, IOCode::AccessDenied, "File access denied");
-    EXPECT_FALSE(report.Added());
+    const auto working = std::filesystem::current_path();
+    std::filesystem::current_path(folder_.Path());
+    ExpectHistoryError([&] { ReadArpCache(macList_, report, "missing.txt"); }, IOCode::FileNotFound,
+                       "File not found\n" + (std::filesystem::current_path() / "missing.txt").string());
+    std::filesystem::current_path(working);
 }
 
 }  // namespace

@@ -1,12 +1,28 @@
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "datafile.h"
 #include "datarecord.h"
 #include "testsupport.h"
+
+// Allocations of this size or more fail while it is not 0, standing in for memory running out. The
+// library's delete frees what malloc gave, as it does for its own new.
+static std::size_t failFrom = 0;
+
+void* operator new(std::size_t size)
+{
+    if (failFrom != 0 && size >= failFrom)
+        throw std::bad_alloc();
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
 
 namespace brellion {
 namespace {
@@ -159,7 +175,8 @@ TEST_F(DataFileTest, AFailingSaveKeepsThePreviousFile)
     rlimit tight = old;
     tight.rlim_cur = 1000;
     setrlimit(RLIMIT_FSIZE, &tight);
-    ExpectHistoryError([&] { file_.SaveData(large); }, std::errc::file_too_large, "I/O error " + std::to_string(EFBIG));
+    ExpectHistoryError([&] { file_.SaveData(large); }, std::errc::file_too_large,
+                       "I/O error " + std::to_string(EFBIG) + "\n" + std::filesystem::absolute(path_).string());
     setrlimit(RLIMIT_FSIZE, &old);
 
     EXPECT_EQ(ReadFile(path_), before);
@@ -190,6 +207,160 @@ TEST_F(DataFileTest, AFileThatCouldNotBeReadIsKeptBeforeTheNextSave)
     EXPECT_TRUE(std::filesystem::exists(keptAs / "inside"));
     EXPECT_EQ(std::filesystem::file_size(path_), 48u);
     EXPECT_FALSE(file_.PendingKeep());
+}
+
+TEST_F(DataFileTest, ALoadThatRunsOutOfMemoryKeepsTheFileBeforeTheNextSave)
+{
+    TMACList saved;
+    FillHistory(saved, "00-00-00-00-", 1000, 5, 45000);
+    file_.SaveData(saved);
+    const std::string bytes = ReadFile(path_);
+
+    TMACList loaded;
+    TDataFile reader(path_);
+    failFrom = 64 * 1024;
+    try {
+        reader.LoadData(loaded);
+        failFrom = 0;
+        ADD_FAILURE() << "the load had all the memory it wanted";
+    } catch (const THistoryError& error) {
+        failFrom = 0;
+        ASSERT_TRUE(reader.PendingKeep());
+        EXPECT_EQ(error.Code(), std::errc::not_enough_memory);
+        EXPECT_EQ(std::string(error.what()), "Out of memory. The data file \"" + path_.string() +
+                                                 "\" could not be read whole; it will be kept as \"" +
+                                                 reader.PendingKeep()->string() + "\" before the history is next saved");
+    }
+    failFrom = 0;
+    ASSERT_TRUE(reader.PendingKeep());
+    const auto keptAs = *reader.PendingKeep();
+    reader.SaveData(loaded);
+    EXPECT_EQ(ReadFile(keptAs), bytes);
+}
+
+mode_t Mode(const std::filesystem::path& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+struct ModeCase {
+    const char* name;
+    mode_t umask;
+    int oldMode;  // -1 for no file before the save
+    mode_t expected;
+
+    friend void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SaveModeTest : public DataFileTest, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(SaveModeTest, KeepsTheOldModeOrGivesANewFileTheUsualOne)
+{
+    const ModeCase& c = GetParam();
+    if (c.oldMode >= 0) {
+        WriteFile(path_, "");
+        ASSERT_EQ(::chmod(path_.c_str(), static_cast<mode_t>(c.oldMode)), 0);
+    }
+    const mode_t before = ::umask(c.umask);
+    TMACList macList;
+    macList.Add("aa", {IPText("10.0.0.1"), 1});
+    file_.SaveData(macList);
+    ::umask(before);
+    EXPECT_EQ(Mode(path_), c.expected) << std::oct << Mode(path_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveModeTest,
+                         testing::Values(ModeCase{"NewFileUmask022", 022, -1, 0644},
+                                         ModeCase{"NewFileUmask002", 002, -1, 0664},
+                                         ModeCase{"NewFileUmask077", 077, -1, 0600},
+                                         ModeCase{"OldFileReadableByGroup", 077, 0640, 0640},
+                                         ModeCase{"OldPrivateFile", 022, 0600, 0600},
+                                         ModeCase{"OldFileWritableByGroup", 022, 0664, 0664}),
+                         [](const auto& info) { return info.param.name; });
+
+struct LinkCase {
+    const char* name;
+    std::string link;  // the path the link holds, relative to the test folder unless absolute
+    std::string target;  // where the file ends up, relative to the test folder
+    bool targetExists;
+    std::string between = {};  // a link the first one goes through, and its target
+
+    friend void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SaveThroughLinkTest : public DataFileTest, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(SaveThroughLinkTest, ReplacesTheTargetAndKeepsTheLink)
+{
+    const LinkCase& c = GetParam();
+    std::filesystem::create_directories(folder_ / "real");
+    if (c.targetExists)
+        WriteFile(folder_ / c.target, "old");
+    if (!c.between.empty())
+        std::filesystem::create_symlink(c.between, folder_ / "between");
+    std::filesystem::create_symlink(c.link, path_);
+    TMACList macList;
+    macList.Add("aa", {IPText("10.0.0.1"), 1});
+    file_.SaveData(macList);
+    EXPECT_TRUE(std::filesystem::is_symlink(path_));
+    EXPECT_EQ(std::filesystem::read_symlink(path_), c.link);
+    EXPECT_EQ(std::filesystem::file_size(folder_ / c.target), 48u);
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_ / "real"))
+        beside.push_back(entry.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"history.qtx"}) << "no temporary file is left by the target";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveThroughLinkTest,
+    testing::Values(LinkCase{"Relative", "real/history.qtx", "real/history.qtx", true},
+                    LinkCase{"Dangling", "real/history.qtx", "real/history.qtx", false},
+                    LinkCase{"ThroughALinkToALink", "between", "real/history.qtx", true, "real/history.qtx"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(DataFileTest, AnAbsoluteLinkIsFollowed)
+{
+    std::filesystem::create_directories(folder_ / "real");
+    std::filesystem::create_symlink(folder_ / "real" / "history.qtx", path_);
+    TMACList macList;
+    macList.Add("aa", {IPText("10.0.0.1"), 1});
+    file_.SaveData(macList);
+    EXPECT_TRUE(std::filesystem::is_symlink(path_));
+    TMACList loaded;
+    TDataFile(folder_ / "real" / "history.qtx").LoadData(loaded);
+    EXPECT_EQ(History(loaded), History(macList));
+}
+
+TEST_F(DataFileTest, ASaveRemovesTheTemporaryFilesOfKilledSaves)
+{
+    const std::vector<std::string> stale{".data.qtx.a1B2c3", ".data.qtx.XXXXXX"};
+    const std::vector<std::string> others{".data.qtx.abc12", ".data.qtx.abc1234", ".data.qtx.abc-12",
+                                          ".names.txt.abc123", "data.qtx.abc123", ".data.qtx.abc123.tmp"};
+    for (const auto& name : stale)
+        WriteFile(folder_ / name, "half a save");
+    for (const auto& name : others)
+        WriteFile(folder_ / name, "not ours");
+    std::filesystem::create_directory(folder_ / ".data.qtx.dir123");
+    if (::geteuid() == 0) {
+        WriteFile(folder_ / ".data.qtx.nobody", "another user's");
+        ASSERT_EQ(::chown((folder_ / ".data.qtx.nobody").c_str(), 65534, 65534), 0);
+    }
+    std::filesystem::create_symlink("data.qtx", folder_ / ".data.qtx.link12");
+
+    TMACList macList;
+    macList.Add("aa", {IPText("10.0.0.1"), 1});
+    file_.SaveData(macList);
+    for (const auto& name : stale)
+        EXPECT_FALSE(std::filesystem::exists(folder_ / name)) << name;
+    for (const auto& name : others)
+        EXPECT_EQ(ReadFile(folder_ / name), "not ours") << name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder_ / ".data.qtx.dir123"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / ".data.qtx.link12"));
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(std::filesystem::exists(folder_ / ".data.qtx.nobody"));
+    }
+    EXPECT_EQ(std::filesystem::file_size(path_), 48u);
 }
 
 }  // namespace

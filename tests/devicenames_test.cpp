@@ -371,5 +371,13 @@ TEST_F(DeviceNamesTest, ImportFileRaisesWhenItCannotBeRead)
     EXPECT_EQ(names_.Find("00-00-00-00-00-01")->Name, "from a file");
 }
 
+TEST_F(DeviceNamesTest, AFailedSaveNamesItsFile)
+{
+    names_.Set("00-00-00-00-00-01", {"printer", "", true});
+    std::filesystem::create_directory(folder_ / "names.csv");
+    ExpectHistoryError([&] { names_.Save(); }, IOCode::AccessDenied,
+                       "File access denied\n" + std::filesystem::absolute(path_).string());
+}
+
 }  // namespace
 }  // namespace brellion

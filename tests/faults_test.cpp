@@ -120,6 +120,12 @@ namespace {
 
 const std::string IOError5 = "I/O error " + std::to_string(EIO);
 
+// The text of an error about the file: the first line as ever, the file's full path on the second.
+std::string About(const std::string& text, const std::filesystem::path& file)
+{
+    return text + "\n" + std::filesystem::absolute(file).string();
+}
+
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder)
 {
     std::vector<std::string> names;
@@ -179,7 +185,7 @@ TEST_P(SaveFaultTest, LeavesAWholeFileAndNoTemporaryOne)
         if (!c.code)
             EXPECT_NO_THROW(file_.SaveData(new_));
         else
-            ExpectHistoryError([&] { file_.SaveData(new_); }, c.code, c.text);
+            ExpectHistoryError([&] { file_.SaveData(new_); }, c.code, About(c.text, path_));
     }
     EXPECT_EQ(ReadFile(path_), c.newFileInPlace ? newBytes : oldBytes_);
     EXPECT_EQ(FolderEntries(folder_.Path()), std::vector<std::string>{"data.qtx"});
@@ -195,6 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
                     SaveFaultCase{"RenameFails", {Call::Rename, 0, EIO}, std::make_error_code(std::errc::io_error), IOError5, false},
                     // The new file is in place; only its survival of a power cut is in doubt.
                     SaveFaultCase{"FolderSyncFails", {Call::Fsync, 1, EIO}, std::make_error_code(std::errc::io_error), IOError5, true},
+                    // File systems that cannot sync a folder say so; the save is done.
+                    SaveFaultCase{"FolderSyncInvalid", {Call::Fsync, 1, EINVAL}, {}, "", true},
+                    SaveFaultCase{"FolderSyncNotSupported", {Call::Fsync, 1, ENOTSUP}, {}, "", true},
                     SaveFaultCase{"ShortAndInterruptedWrites", {Call::Write, 0, EINTR, 1000}, {}, "", true}),
     [](const auto& info) { return info.param.name; });
 
@@ -256,7 +265,7 @@ TEST_F(DataFileFaultTest, ASaveOverAFolderFailsAndLeavesIt)
     std::filesystem::remove(path_);
     std::filesystem::create_directory(path_);
     WriteFile(path_ / "inside", "x");
-    ExpectHistoryError([&] { file_.SaveData(new_); }, IOCode::AccessDenied, "File access denied");
+    ExpectHistoryError([&] { file_.SaveData(new_); }, IOCode::AccessDenied, About("File access denied", path_));
     EXPECT_EQ(ReadFile(path_ / "inside"), "x");
     EXPECT_EQ(FolderEntries(folder_.Path()), std::vector<std::string>{"data.qtx"});
 }
@@ -315,7 +324,7 @@ TEST_F(DataFileFaultTest, AFullDiskKeepsThePreviousFile)
     TDataFile file(folder_ / "disk" / "data.qtx");
     file.SaveData(old_);
 
-    ExpectHistoryError([&] { file.SaveData(new_); }, IOCode::DiskFull, "Disk full");
+    ExpectHistoryError([&] { file.SaveData(new_); }, IOCode::DiskFull, About("Disk full", folder_ / "disk" / "data.qtx"));
     EXPECT_EQ(ReadFile(folder_ / "disk" / "data.qtx"), oldBytes_);
     EXPECT_EQ(FolderEntries(folder_ / "disk"), std::vector<std::string>{"data.qtx"});
     EXPECT_NO_THROW(file.SaveData(old_)) << "the failed save gave its space back";
@@ -413,6 +422,7 @@ TEST_F(RightsTest, ASaveInAFolderWithoutWriteRightsKeepsThePreviousFile)
     });
     EXPECT_EQ(outcome.code, IOCode::AccessDenied);
     EXPECT_EQ(outcome.text, "File access denied");
+    EXPECT_EQ(outcome.detail, std::filesystem::absolute(path_).string() + "\n");
     EXPECT_EQ(ReadFile(path_), oldBytes_);
     EXPECT_EQ(FolderEntries(folder_.Path()), std::vector<std::string>{"data.qtx"});
 }
@@ -446,12 +456,12 @@ TEST_F(RightsTest, ACaptureFileWithoutReadRightsChangesNothing)
     const TOutcome outcome = AsUnprivileged([&] {
         TCheckReport report;
         TOutcome result = Outcome([&] { ReadArpCache(old_, report, capture); });
-        result.detail = std::to_string(report.Added()) + " " + std::to_string(EntryCount(old_));
+        result.detail += std::to_string(report.Added()) + " " + std::to_string(EntryCount(old_));
         return result;
     });
     EXPECT_EQ(outcome.code, IOCode::AccessDenied);
     EXPECT_EQ(outcome.text, "File access denied");
-    EXPECT_EQ(outcome.detail, "0 6") << "not changed, the 6 entries as they were";
+    EXPECT_EQ(outcome.detail, std::filesystem::absolute(capture).string() + "\n0 6") << "not changed, the 6 entries as they were";
 }
 
 std::string Row(int n)
@@ -507,7 +517,7 @@ TEST_P(CaptureReadFaultTest, MergesTheRowsReadBeforeTheFault)
         if (!c.code)
             EXPECT_NO_THROW(read());
         else
-            ExpectHistoryError(read, c.code, c.text);
+            ExpectHistoryError(read, c.code, About(c.text, capture_));
     }
     if (!c.code)
         EXPECT_EQ(macList_.Count(), static_cast<std::size_t>(Rows));
@@ -532,7 +542,7 @@ TEST_F(CaptureFaultTest, ACaptureFileThatVanishesBetweenChecksChangesNothing)
     ReadArpCache(macList_, report_, capture_);
     std::filesystem::remove(capture_);
     TCheckReport report;
-    ExpectHistoryError([&] { ReadArpCache(macList_, report, capture_); }, IOCode::FileNotFound, "File not found");
+    ExpectHistoryError([&] { ReadArpCache(macList_, report, capture_); }, IOCode::FileNotFound, About("File not found", capture_));
     EXPECT_FALSE(report.Added());
     EXPECT_EQ(macList_.Count(), static_cast<std::size_t>(Rows));
 }

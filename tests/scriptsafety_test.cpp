@@ -1,5 +1,10 @@
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -35,6 +40,25 @@ void Link(const std::filesystem::path& path, const std::filesystem::path& target
 {
     std::filesystem::create_symlink(target, path);
     ASSERT_EQ(::lchown(path.c_str(), owner, -1), 0);
+}
+
+// A group the owner shares with others: nogroup as root, else this user's group unless it is private.
+std::optional<gid_t> SharedGroup()
+{
+    if (::geteuid() == 0)
+        return 65534;
+    const passwd* user = ::getpwuid(::geteuid());
+    const group* primary = ::getgrgid(::getegid());
+    if (user == nullptr || primary == nullptr || std::string(user->pw_name) == primary->gr_name)
+        return std::nullopt;
+    return ::getegid();
+}
+
+void InSharedGroup(const std::filesystem::path& path)
+{
+    const auto shared = SharedGroup();
+    ASSERT_TRUE(shared) << "no shared group to give it";
+    ASSERT_EQ(::lchown(path.c_str(), -1, *shared), 0);
 }
 
 bool ScriptRan(const std::filesystem::path& base)
@@ -74,6 +98,8 @@ TEST_P(ScriptSafetyTest, RunsOnlyAScriptNoOtherUserCouldHavePlaced)
     const SafetyCase& c = GetParam();
     if (c.needsRoot && ::geteuid() != 0)
         GTEST_SKIP() << "giving a file to another user needs root";
+    if (!SharedGroup())
+        GTEST_SKIP() << "this user's group is private, and no other is at hand";
     c.layout(base_);
     if (HasFatalFailure())
         return;
@@ -99,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const auto& base) {
                        Folder(base / "dir", 0755);
                        Script(base / "dir/arp.bat", 0775);
+                       InSharedGroup(base / "dir/arp.bat");
                    },
                    Outcome::Refused, "dir/arp.bat", Writable},
         SafetyCase{"ScriptWritableByOthers",
@@ -110,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         SafetyCase{"FolderWritableByGroup",
                    [](const auto& base) {
                        Folder(base / "dir", 0775);
+                       InSharedGroup(base / "dir");
                        Script(base / "dir/arp.bat", 0755);
                    },
                    Outcome::Refused, "dir", Writable},
@@ -215,6 +243,132 @@ TEST(RunArpScriptSafetyTest, RefusesAScriptFoundInAnOpenWorkingFolder)
     std::filesystem::current_path(working);
     EXPECT_FALSE(ScriptRan(base));
 }
+
+std::string Name(const std::string& role)
+{
+    return "brl" + role + std::to_string(::getpid() % 100000);
+}
+
+bool Run(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Users made for the test, each with a group of its own, removed with them.
+class TTestUsers final {
+public:
+    TTestUsers() = default;
+    TTestUsers(const TTestUsers&) = delete;
+    TTestUsers& operator=(const TTestUsers&) = delete;
+    ~TTestUsers()
+    {
+        for (const auto& name : names_)
+            Run("userdel " + name);
+        for (const auto& name : names_)
+            Run("groupdel " + name);
+    }
+
+    bool Add(const std::string& name, const std::string& options = "--user-group")
+    {
+        names_.push_back(name);
+        return Run("useradd --no-create-home --shell /usr/sbin/nologin " + options + " " + name);
+    }
+
+private:
+    std::vector<std::string> names_;
+};
+
+struct PrivateGroupCase {
+    const char* name;
+    mode_t folderMode;
+    mode_t scriptMode;
+    // Who else gets the owner's group: "" for no one, "member" as a further group, "primary" as theirs.
+    std::string sharedAs;
+    Outcome outcome;
+    std::string culprit = {};
+    std::string reason = {};
+
+    friend void PrintTo(const PrivateGroupCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class PrivateGroupTest : public testing::TestWithParam<PrivateGroupCase> {};
+
+// Lays out dir/arp.bat under the base as the owner, then runs it; the outcome as an exit code.
+[[noreturn]] void LayOutAndRun(const PrivateGroupCase& c, const std::filesystem::path& base)
+{
+    int code = 3;
+    try {
+        ::umask(002);
+        Folder(base / "dir", c.folderMode);
+        Script(base / "dir/arp.bat", c.scriptMode);
+        const auto script = base / "dir/arp.bat";
+        try {
+            RunScript(script, 10s);
+            code = ScriptRan(base) ? 0 : 2;
+        } catch (const THistoryError& error) {
+            const std::string expected = "The capture script \"" + script.string() + "\" was not run: \"" +
+                                         (base / c.culprit).string() + "\" " + c.reason;
+            code = std::string(error.what()) == expected && !ScriptRan(base) ? 1 : 4;
+        }
+    } catch (...) {
+    }
+    ::_exit(code);
+}
+
+TEST_P(PrivateGroupTest, AcceptsWritesByTheOwnersPrivateGroupOnly)
+{
+    const PrivateGroupCase& c = GetParam();
+    TTempFolder folder;
+    const auto base = std::filesystem::canonical(folder.Path());
+    int status = 0;
+    if (::geteuid() == 0) {
+        TTestUsers users;
+        const std::string owner = Name("o");
+        ASSERT_TRUE(users.Add(owner)) << "useradd failed";
+        const passwd* user = ::getpwnam(owner.c_str());
+        ASSERT_NE(user, nullptr);
+        const uid_t uid = user->pw_uid;
+        const gid_t gid = user->pw_gid;
+        if (c.sharedAs == "member")
+            ASSERT_TRUE(users.Add(Name("m"), "--user-group --groups " + owner));
+        if (c.sharedAs == "primary")
+            ASSERT_TRUE(users.Add(Name("p"), "--gid " + owner));
+        ASSERT_EQ(::chown(base.c_str(), uid, gid), 0);
+        ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgroups(1, &gid) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+                ::_exit(5);
+            LayOutAndRun(c, base);
+        }
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    } else {
+        const passwd* user = ::getpwuid(::geteuid());
+        const group* primary = ::getgrgid(::getegid());
+        if (!c.sharedAs.empty() || user == nullptr || primary == nullptr || std::string(user->pw_name) != primary->gr_name ||
+            primary->gr_mem[0] != nullptr)
+            GTEST_SKIP() << "needs root to make users, or a private group of this user's";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            LayOutAndRun(c, base);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.outcome == Outcome::Runs ? 0 : 1)
+        << "0 ran, 1 refused as expected, 2 ran nothing, 3 failed to lay out, 4 refused otherwise, 5 could not become the owner";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrivateGroupTest,
+    testing::Values(PrivateGroupCase{"ScriptWritableByThePrivateGroup", 0755, 0775, "", Outcome::Runs},
+                    PrivateGroupCase{"FolderWritableByThePrivateGroup", 0775, 0775, "", Outcome::Runs},
+                    PrivateGroupCase{"WritableByOthersAsWell", 0775, 0777, "", Outcome::Refused, "dir/arp.bat", Writable},
+                    PrivateGroupCase{"GroupWithAMember", 0775, 0755, "member", Outcome::Refused, "dir", Writable},
+                    PrivateGroupCase{"GroupOfAnotherUserToo", 0755, 0775, "primary", Outcome::Refused, "dir/arp.bat",
+                                     Writable}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace brellion

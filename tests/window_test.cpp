@@ -409,7 +409,7 @@ void TMainFormTest::failingCheckIsReportedOnceAndTheNextCheckRuns()
     Start();
     const auto boxes = [this] { return form_->findChildren<QMessageBox*>(); };
     QTRY_COMPARE(boxes().size(), 1);
-    QCOMPARE(boxes().front()->text(), QStringLiteral("File not found."));
+    QCOMPARE(boxes().front()->text(), "File not found.\n" + QDir::current().absoluteFilePath("ArpCache.txt"));
     QCOMPARE(boxes().front()->icon(), QMessageBox::Critical);
 
     PressCheckNow();

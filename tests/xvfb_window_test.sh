@@ -24,20 +24,26 @@ cd "$work"
 "$program" >"$work/app.log" 2>&1 &
 app=$!
 
+# Qt may make a hidden helper window of the same name first: only the one shown is the window.
 window=
 for _ in $(seq 100); do
-    window=$(xdotool search --name '^Brellion$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+    window=$(xdotool search --onlyvisible --name '^Brellion$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
     sleep 0.1
 done
-[ -n "$window" ] || fail "no window titled Brellion"
+[ -n "$window" ] || fail "no window titled Brellion is shown"
 for _ in $(seq 100); do [ -f data.qtx ] && break; sleep 0.1; done
 [ -f data.qtx ] || fail "the first check saved no data.qtx"
 
-geometry=$(xwininfo -id "$window")
-width=$(echo "$geometry" | awk '/Width:/ { print $2 }')
-height=$(echo "$geometry" | awk '/Height:/ { print $2 }')
-[ "$width" -ge 400 ] && [ "$width" -le 480 ] && [ "$height" -ge 190 ] && [ "$height" -le 260 ] ||
-    fail "window is ${width}x${height}, designed 419x205"
+# Mapped before it is laid out, the window may show a passing size first.
+sized() {
+    geometry=$(xwininfo -id "$window")
+    width=$(echo "$geometry" | awk '/Width:/ { print $2 }')
+    height=$(echo "$geometry" | awk '/Height:/ { print $2 }')
+    echo "$geometry" | grep -q 'Map State: IsViewable' &&
+        [ "$width" -ge 400 ] && [ "$width" -le 480 ] && [ "$height" -ge 190 ] && [ "$height" -le 260 ]
+}
+for _ in $(seq 100); do sized && break; sleep 0.1; done
+sized || fail "window is ${width}x${height}, designed 419x205"
 
 # The capture file is replaced on every run of the script, so its inode tells a new check.
 before=$(stat -c %i ArpCache.txt)

@@ -11,8 +11,8 @@
 #include "datarecord.h"
 #include "testsupport.h"
 
-// Allocations of this size or more fail while it is not 0, standing in for memory running out. The
-// library's delete frees what malloc gave, as it does for its own new.
+// Allocations of this size or more fail while it is not 0, standing in for memory running out.
+// Delete is replaced with it, so that a sanitizer sees malloc matched by free.
 static std::size_t failFrom = 0;
 
 void* operator new(std::size_t size)
@@ -22,6 +22,31 @@ void* operator new(std::size_t size)
     if (void* memory = std::malloc(size == 0 ? 1 : size))
         return memory;
     throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory, std::size_t) noexcept
+{
+    std::free(memory);
 }
 
 namespace brellion {

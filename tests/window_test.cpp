@@ -289,7 +289,8 @@ void TMainFormTest::filterEmptiesTheSelectionButKeepsTheIPList()
 {
     WriteText("listing.txt", Row("10.0.0.1", "aa-aa-aa-aa-aa-aa") + Row("10.0.0.2", "bb-bb-bb-bb-bb-bb"));
     Start();
-    Select(0);
+    // The address the filter hides; both may have been seen in the same millisecond, in either order.
+    Select(static_cast<int>(Rows().indexOf("aa-aa-aa-aa-aa-aa")));
     const QStringList lines = IPLines();
     QCOMPARE(lines.size(), 1);
     Part<QLineEdit>("edIPAddr")->setText("10.0.0.2");

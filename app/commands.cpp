@@ -17,6 +17,7 @@
 #include "mainform.h"
 #include "namestore.h"
 #include "posixfile.h"
+#include "trayicon.h"
 #include "vendortable.h"
 
 namespace brellion {
@@ -131,13 +132,13 @@ int ImportNamesCommand(const QString& file)
     return 1;
 }
 
-int WindowCommand()
+int WindowCommand(bool background)
 {
     const QString folder = QDir::currentPath();
     TInstanceLock lock(QFile::encodeName(folder).toStdString());
     try {
         if (!lock.TryLock())
-            return SendToInstance(folder, QStringLiteral("show"), 5000) ? 0 : AlreadyRunning(folder);
+            return background || SendToInstance(folder, QStringLiteral("show"), 5000) ? 0 : AlreadyRunning(folder);
     } catch (const std::exception& error) {
         PrintError(QStringLiteral("cannot lock %1: %2").arg(folder, QString::fromLocal8Bit(error.what())));
         return 1;
@@ -147,7 +148,8 @@ int WindowCommand()
     // Without the socket the window still works; only later programs cannot reach it.
     if (!server.Listen())
         PrintError(server.ErrorText());
-    window.show();
+    TTrayIcon tray(window);
+    tray.Start(background);
     return QApplication::exec();
 }
 

@@ -2,6 +2,7 @@
 #include <QCommandLineParser>
 
 #include "commands.h"
+#include "trayicon.h"
 
 int main(int argc, char* argv[])
 {
@@ -20,8 +21,12 @@ int main(int argc, char* argv[])
         QStringLiteral("Imports device names from the CSV FILE (columns mac and name, known and note optional); a "
                        "file with a bad line imports nothing."),
         QStringLiteral("FILE"));
+    const QCommandLineOption backgroundOption(
+        QStringLiteral("background"),
+        QStringLiteral("Starts the checks with the window hidden when the desktop has a tray, as at login."));
     parser.addOption(exportOption);
     parser.addOption(importOption);
+    parser.addOption(backgroundOption);
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -33,6 +38,7 @@ int main(int argc, char* argv[])
                          arguments.contains(QStringLiteral("--version")) || arguments.contains(QStringLiteral("-v"));
     QCoreApplication::setApplicationName(QStringLiteral("Brellion"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BRELLION_VERSION));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("brellion.example"));
     if (command) {
         QCoreApplication application(argc, argv);
         parser.process(application);
@@ -44,6 +50,8 @@ int main(int argc, char* argv[])
                                           : brellion::ImportNamesCommand(parser.value(importOption));
     }
     QApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.brellion.Brellion"));
+    QApplication::setWindowIcon(brellion::BrellionIcon());
     parser.process(application);
-    return brellion::WindowCommand();
+    return brellion::WindowCommand(parser.isSet(backgroundOption));
 }

@@ -28,6 +28,7 @@
 #include "errorreport.h"
 #include "maclistmodel.h"
 #include "mainform.h"
+#include "trayicon.h"
 #include "quickcheck.h"
 #include "rowstyle.h"
 
@@ -96,6 +97,8 @@ private slots:
     void loadedHistoryIsListedWhileTheFirstCheckRuns();
     void statusSaysWhenNoListenerRuns();
     void quickChecksJoinAndKeepTheirDistance();
+    void withoutATrayClosingEndsTheProgram();
+    void withoutATrayTheBackgroundShowsTheWindow();
 
 private:
     void Start();
@@ -582,6 +585,28 @@ void TMainFormTest::quickChecksJoinAndKeepTheirDistance()
     busy = false;
     quick.CheckEnded();
     QTRY_COMPARE(fired.size(), 3);
+}
+
+void TMainFormTest::withoutATrayClosingEndsTheProgram()
+{
+    form_ = std::make_unique<TMainForm>();
+    TTrayIcon tray(*form_, [] { QFAIL("only the tray's Quit quits"); });
+    QVERIFY(!tray.Visible());
+    tray.Start(false);
+    QVERIFY(form_->close());
+    QVERIFY(!form_->isVisible());
+    // The window was the last one, so the application ends as it always did.
+    QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+}
+
+void TMainFormTest::withoutATrayTheBackgroundShowsTheWindow()
+{
+    form_ = std::make_unique<TMainForm>();
+    TTrayIcon tray(*form_);
+    QSignalSpy finished(form_.get(), &TMainForm::CheckFinished);
+    tray.Start(true);
+    QVERIFY(form_->isVisible());
+    QVERIFY(finished.wait(CheckWait));
 }
 
 QTEST_MAIN(TMainFormTest)

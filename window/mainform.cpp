@@ -187,6 +187,11 @@ TMainForm::~TMainForm()
 void TMainForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    StartWatch();
+}
+
+void TMainForm::StartWatch()
+{
     if (!std::exchange(shown_, true))
         FormShow();
 }

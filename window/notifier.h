@@ -42,6 +42,8 @@ public:
     void SetClock(std::function<double()> now) { now_ = std::move(now); }
 
     bool Enabled() const { return enabled_; }
+    // The checkable "Notify me", for every menu that offers it.
+    QAction* NotifyAction() const { return miNotify; }
     void SetEnabled(bool enabled);
     bool Muted(const QString& mac) const { return plan_.Muted(mac.toStdString()); }
     void SetMuted(bool muted, const QString& mac);

@@ -70,6 +70,25 @@
     </message>
 </context>
 <context>
+    <name>brellion::TInstanceServer</name>
+    <message>
+        <source>The file name must be an absolute path</source>
+        <translation>Der Dateiname muss ein absoluter Pfad sein</translation>
+    </message>
+    <message>
+        <source>Names imported from %1</source>
+        <translation>Namen aus %1 übernommen</translation>
+    </message>
+    <message>
+        <source>Nothing was imported from %1</source>
+        <translation>Aus %1 wurde nichts übernommen</translation>
+    </message>
+    <message>
+        <source>Unknown command &quot;%1&quot;</source>
+        <translation>Unbekannter Befehl „%1“</translation>
+    </message>
+</context>
+<context>
     <name>brellion::TMACListModel</name>
     <message>
         <source>1 IP</source>
@@ -251,6 +270,10 @@
     <message>
         <source>Mute this address</source>
         <translation>Diese Adresse stummschalten</translation>
+    </message>
+    <message>
+        <source>Brellion: notices cannot be shown: %1</source>
+        <translation>Brellion: Benachrichtigungen können nicht gezeigt werden: %1</translation>
     </message>
 </context>
 <context>

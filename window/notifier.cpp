@@ -145,7 +145,7 @@ bool TNotifier::Connected()
 void TNotifier::Warn(const QString& why)
 {
     if (!std::exchange(warned_, true))
-        qWarning().noquote() << QStringLiteral("Brellion: notices cannot be shown: %1").arg(why);
+        qWarning().noquote() << tr("Brellion: notices cannot be shown: %1").arg(why);
 }
 
 void TNotifier::Send(const TNotice& notice)

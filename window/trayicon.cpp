@@ -147,6 +147,8 @@ void TTrayIcon::TellOnce()
 
 bool TTrayIcon::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == &form_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        MenuShown();
     if (watched == &form_ && event->type() == QEvent::Close && !quitting_ && Visible()) {
         event->ignore();
         form_.hide();

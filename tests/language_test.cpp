@@ -19,6 +19,8 @@
 #include "datafile.h"
 #include "datetime.h"
 #include "language.h"
+#include "noticeplan.h"
+#include "notifier.h"
 #include "mainform.h"
 #include "trayicon.h"
 
@@ -55,6 +57,7 @@ private slots:
     void windowTexts();
     void errorBoxIsGerman();
     void rowDescriptionIsGerman();
+    void noticesAreGerman();
 
 private:
     void Start();
@@ -165,6 +168,21 @@ void TLanguageTest::rowDescriptionIsGerman()
     QCOMPARE(form_->findChild<QListView*>("lbMAC")->model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(),
              QStringLiteral("2 IPs, vor 2 Stunden geändert"));
     QVERIFY(tray_->Icon().toolTip().startsWith(QStringLiteral("Brellion: 1 Adressen, letzte Prüfung ")));
+}
+
+void TLanguageTest::noticesAreGerman()
+{
+    TNoticePlan plan;
+    plan.SetTranslate(TranslateNotice);
+    const TMACList history;
+    QVERIFY(plan.Plan({}, history, Now()).empty());
+    TCheckReport report;
+    report.SharedIPs.push_back({IPText("10.0.0.5       "), {MACText("aa-aa-aa-aa-aa-aa"), MACText("bb-bb-bb-bb-bb-bb")}});
+    const std::vector<TNotice> notices = plan.Plan(report, history, Now());
+    QCOMPARE(notices.size(), 1u);
+    QCOMPARE(QString::fromStdString(notices.front().Summary), QStringLiteral("IP-Adresskonflikt"));
+    QCOMPARE(QString::fromUtf8(notices.front().Body),
+             QStringLiteral("10.0.0.5 wird beansprucht von aa-aa-aa-aa-aa-aa, bb-bb-bb-bb-bb-bb"));
 }
 
 QTEST_MAIN(TLanguageTest)

@@ -246,6 +246,65 @@
     </message>
 </context>
 <context>
+    <name>brellion::TNoticePlan</name>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
+        <source>New device on the network</source>
+        <translation>Neues Gerät im Netz</translation>
+    </message>
+    <message>
+        <source>%1, IP %2</source>
+        <translation>%1, IP %2</translation>
+    </message>
+    <message>
+        <source>New device %1, IP %2</source>
+        <translation>Neues Gerät %1, IP %2</translation>
+    </message>
+    <message>
+        <source>Device changed its IP</source>
+        <translation>Gerät hat seine IP gewechselt</translation>
+    </message>
+    <message>
+        <source>Gateway changed hands: possible spoofing</source>
+        <translation>Gateway hat den Besitzer gewechselt: mögliches Spoofing</translation>
+    </message>
+    <message>
+        <source>The default gateway %1 is now answered by %2, before by %3. Another device may be posing as the gateway (ARP spoofing).</source>
+        <translation>Für das Standard-Gateway %1 antwortet jetzt %2, vorher %3. Ein anderes Gerät gibt sich womöglich als Gateway aus (ARP-Spoofing).</translation>
+    </message>
+    <message>
+        <source>Gateway %1 now at %2</source>
+        <translation>Gateway %1 jetzt bei %2</translation>
+    </message>
+    <message>
+        <source>IP address conflict</source>
+        <translation>IP-Adresskonflikt</translation>
+    </message>
+    <message>
+        <source>%1 is claimed by %2</source>
+        <translation>%1 wird beansprucht von %2</translation>
+    </message>
+    <message>
+        <source>Conflict on %1: %2</source>
+        <translation>Konflikt bei %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 changes on the network</source>
+        <translation>%1 Änderungen im Netz</translation>
+    </message>
+    <message>
+        <source>1 device found</source>
+        <translation>1 Gerät gefunden</translation>
+    </message>
+    <message>
+        <source>%1 devices found</source>
+        <translation>%1 Geräte gefunden</translation>
+    </message>
+</context>
+<context>
     <name>brellion::TNotifier</name>
     <message>
         <source>Notify me</source>

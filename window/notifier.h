@@ -20,6 +20,9 @@ namespace brellion {
 
 class TMainForm;
 
+// A notice's text in the user's language, as the notices are planned in English.
+std::string TranslateNotice(const char* english);
+
 inline constexpr const char* DesktopEntryName = "example.brellion.Brellion";
 
 // Tells the desktop, through its notification service on the session bus, what each of the

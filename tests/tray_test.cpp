@@ -75,6 +75,8 @@ private slots:
     void startAtLoginWritesAndRemovesTheEntry();
     void autostartFolder_data();
     void autostartFolder();
+    void autostartExec_data();
+    void autostartExec();
 
 private:
     void Start(bool background = false);
@@ -275,6 +277,35 @@ void TTrayTest::autostartFolder()
     const QString file = AutostartFile();
     qputenv("XDG_CONFIG_HOME", saved);
     QCOMPARE(file, folder + "/example.brellion.Brellion.desktop");
+}
+
+void TTrayTest::autostartExec_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("exec");
+    QTest::newRow("plain") << "/usr/lib/brellion/brellion-launch" << "/usr/lib/brellion/brellion-launch";
+    QTest::newRow("blank") << "/opt/my apps/brellion" << "\"/opt/my apps/brellion\"";
+    QTest::newRow("quote and dollar") << "/opt/a\"b$c/brellion" << "\"/opt/a\\\\\"b\\\\$c/brellion\"";
+    QTest::newRow("backslash") << "/opt/a\\b/brellion" << "\"/opt/a\\\\\\\\b/brellion\"";
+    QTest::newRow("percent") << "/opt/100%/brellion" << "\"/opt/100%%/brellion\"";
+}
+
+void TTrayTest::autostartExec()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, exec);
+    const QString text = AutostartEntry(program);
+    QVERIFY2(text.contains("\nExec=" + exec + " --background\n"), qPrintable(text));
+    QTemporaryDir folder;
+    QFile entry(folder.filePath("example.brellion.Brellion.desktop"));
+    QVERIFY(entry.open(QIODevice::WriteOnly));
+    entry.write(text.toUtf8());
+    entry.close();
+    QProcess validate;
+    validate.start("desktop-file-validate", {entry.fileName()});
+    if (!validate.waitForFinished(10000) || validate.exitStatus() != QProcess::NormalExit)
+        QSKIP("desktop-file-validate is missing");
+    QVERIFY2(validate.exitCode() == 0, validate.readAll().constData());
 }
 
 QTEST_MAIN(TTrayTest)

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 #include "arpscript.h"
 #include "notifier.h"
@@ -45,6 +46,20 @@ QString AutostartProgram()
     return QCoreApplication::applicationFilePath();
 }
 
+QString AutostartEntry(const QString& program)
+{
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Brellion\n"
+                          "Comment=Keeps watch over the IPs of the devices on the network\n"
+                          "Exec=%1 --background\n"
+                          "Icon=%2\n"
+                          "Terminal=false\n"
+                          "NoDisplay=true\n"
+                          "X-GNOME-Autostart-enabled=true\n")
+        .arg(ExecArgument(program), QString::fromLatin1(DesktopEntryName));
+}
+
 bool StartsAtLogin()
 {
     return QFileInfo::exists(AutostartFile());
@@ -67,17 +82,8 @@ bool SetStartAtLogin(bool start, QString* error)
         return false;
     }
     QSaveFile entry(file);
-    const QString text = QStringLiteral("[Desktop Entry]\n"
-                                        "Type=Application\n"
-                                        "Name=Brellion\n"
-                                        "Comment=Keeps watch over the IPs of the devices on the network\n"
-                                        "Exec=%1 --background\n"
-                                        "Icon=%2\n"
-                                        "Terminal=false\n"
-                                        "NoDisplay=true\n"
-                                        "X-GNOME-Autostart-enabled=true\n")
-                             .arg(ExecArgument(AutostartProgram()), QString::fromLatin1(DesktopEntryName));
-    if (entry.open(QIODevice::WriteOnly) && entry.write(text.toUtf8()) >= 0 && entry.commit())
+    const QByteArray text = AutostartEntry(AutostartProgram()).toUtf8();
+    if (entry.open(QIODevice::WriteOnly) && entry.write(text) >= 0 && entry.commit())
         return true;
     if (error != nullptr)
         *error = file + QStringLiteral(": ") + entry.errorString();

@@ -11,6 +11,9 @@ QString AutostartFile();
 // What the entry runs: the launcher beside the program when it is installed there, else the program.
 QString AutostartProgram();
 
+// The desktop entry that runs program with --background at login.
+QString AutostartEntry(const QString& program);
+
 bool StartsAtLogin();
 // Writes the entry or removes it; false with the reason in error when that failed.
 bool SetStartAtLogin(bool start, QString* error = nullptr);

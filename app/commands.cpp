@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include "mainform.h"
 #include "namestore.h"
 #include "posixfile.h"
+#include "trayicon.h"
 #include "vendortable.h"
 
 namespace brellion {
@@ -34,7 +36,7 @@ void PrintError(const std::exception& error)
 
 int AlreadyRunning(const QString& folder)
 {
-    std::fprintf(stderr, "Brellion is already running in %s\n", QDir::toNativeSeparators(folder).toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", qPrintable(QCoreApplication::translate("brellion::Commands", "Brellion is already running in %1").arg(QDir::toNativeSeparators(folder))));
     return 1;
 }
 
@@ -56,7 +58,7 @@ TDeviceNames ReadNames()
 int ExportCommand(const QString& file)
 {
     if (file != u"-" && !ExportFormatOf(file)) {
-        PrintError(QStringLiteral("the export file's name must end in .csv or .json, or be - for CSV on standard output"));
+        PrintError(QCoreApplication::translate("brellion::Commands", "the export file's name must end in .csv or .json, or be - for CSV on standard output"));
         return 1;
     }
     try {
@@ -72,7 +74,7 @@ int ExportCommand(const QString& file)
         ExportCSV(history.MACList(), names, maker,
                   [](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); });
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            PrintError(QStringLiteral("standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            PrintError(QCoreApplication::translate("brellion::Commands", "standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
             return 1;
         }
         return 0;
@@ -89,7 +91,7 @@ int ImportNamesCommand(const QString& file)
     const auto report = [&](const QStringList& problems) {
         for (const QString& problem : problems)
             PrintError(file + QStringLiteral(": ") + problem);
-        PrintError(QStringLiteral("nothing was imported from %1").arg(file));
+        PrintError(QCoreApplication::translate("brellion::Commands", "nothing was imported from %1").arg(file));
         return 1;
     };
     try {
@@ -110,7 +112,7 @@ int ImportNamesCommand(const QString& file)
             names.Load();
             if (const QStringList problems = ImportNames(names, QFile::encodeName(path).toStdString()); !problems.isEmpty())
                 return report(problems);
-            std::printf("Names imported from %s\n", file.toLocal8Bit().constData());
+            std::printf("%s\n", qPrintable(QCoreApplication::translate("brellion::Commands", "Names imported from %1").arg(file)));
             return 0;
         }
     } catch (const std::exception& error) {
@@ -122,7 +124,7 @@ int ImportNamesCommand(const QString& file)
         return AlreadyRunning(folder);
     const QString& result = answer->back();
     if (result.startsWith(u"ok")) {
-        std::printf("%s\n", (result.size() > 3 ? result.mid(3) : QStringLiteral("Names imported")).toLocal8Bit().constData());
+        std::printf("%s\n", (result.size() > 3 ? result.mid(3) : QCoreApplication::translate("brellion::Commands", "Names imported")).toLocal8Bit().constData());
         return 0;
     }
     for (qsizetype i = 0; i + 1 < answer->size(); ++i)
@@ -131,15 +133,15 @@ int ImportNamesCommand(const QString& file)
     return 1;
 }
 
-int WindowCommand()
+int WindowCommand(bool background)
 {
     const QString folder = QDir::currentPath();
     TInstanceLock lock(QFile::encodeName(folder).toStdString());
     try {
         if (!lock.TryLock())
-            return SendToInstance(folder, QStringLiteral("show"), 5000) ? 0 : AlreadyRunning(folder);
+            return background || SendToInstance(folder, QStringLiteral("show"), 5000) ? 0 : AlreadyRunning(folder);
     } catch (const std::exception& error) {
-        PrintError(QStringLiteral("cannot lock %1: %2").arg(folder, QString::fromLocal8Bit(error.what())));
+        PrintError(QCoreApplication::translate("brellion::Commands", "cannot lock %1: %2").arg(folder, QString::fromLocal8Bit(error.what())));
         return 1;
     }
     TMainForm window;
@@ -147,7 +149,8 @@ int WindowCommand()
     // Without the socket the window still works; only later programs cannot reach it.
     if (!server.Listen())
         PrintError(server.ErrorText());
-    window.show();
+    TTrayIcon tray(window);
+    tray.Start(background);
     return QApplication::exec();
 }
 

@@ -15,7 +15,8 @@ int ExportCommand(const QString& file);
 // under the folder's lock. A list with any bad line imports nothing.
 int ImportNamesCommand(const QString& file);
 
-// Starts the window, or brings up the one that keeps the folder already.
-int WindowCommand();
+// Starts the window, or brings up the one that keeps the folder already. In the background the
+// window stays hidden while the tray holds the program's icon.
+int WindowCommand(bool background = false);
 
 }  // namespace brellion

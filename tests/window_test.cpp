@@ -1,5 +1,6 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -28,6 +29,8 @@
 #include "errorreport.h"
 #include "maclistmodel.h"
 #include "mainform.h"
+#include "trayicon.h"
+#include "contrast.h"
 #include "quickcheck.h"
 #include "rowstyle.h"
 
@@ -96,6 +99,17 @@ private slots:
     void loadedHistoryIsListedWhileTheFirstCheckRuns();
     void statusSaysWhenNoListenerRuns();
     void quickChecksJoinAndKeepTheirDistance();
+    void withoutATrayClosingEndsTheProgram();
+    void everyPartTheKeyboardReachesIsNamed();
+    void tabGoesThroughTheWindowInItsOrder();
+    void menuKeyOpensTheFocusedListsMenu_data();
+    void menuKeyOpensTheFocusedListsMenu();
+    void rowDescription_data();
+    void rowDescription();
+    void recentRedKeepsItsContrast_data();
+    void recentRedKeepsItsContrast();
+    void linkTakesThePalettesColourOnHover();
+    void withoutATrayTheBackgroundShowsTheWindow();
 
 private:
     void Start();
@@ -583,6 +597,159 @@ void TMainFormTest::quickChecksJoinAndKeepTheirDistance()
     busy = false;
     quick.CheckEnded();
     QTRY_COMPARE(fired.size(), 3);
+}
+
+void TMainFormTest::withoutATrayClosingEndsTheProgram()
+{
+    form_ = std::make_unique<TMainForm>();
+    TTrayIcon tray(*form_, [] { QFAIL("only the tray's Quit quits"); });
+    QVERIFY(!tray.Visible());
+    tray.Start(false);
+    QVERIFY(form_->close());
+    QVERIFY(!form_->isVisible());
+    // The window was the last one, so the application ends as it always did.
+    QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+}
+
+void TMainFormTest::withoutATrayTheBackgroundShowsTheWindow()
+{
+    form_ = std::make_unique<TMainForm>();
+    TTrayIcon tray(*form_);
+    QSignalSpy finished(form_.get(), &TMainForm::CheckFinished);
+    tray.Start(true);
+    QVERIFY(form_->isVisible());
+    QVERIFY(finished.wait(CheckWait));
+}
+
+void TMainFormTest::everyPartTheKeyboardReachesIsNamed()
+{
+    Start();
+    for (QWidget* part : form_->findChildren<QWidget*>()) {
+        if (part->focusPolicy() == Qt::NoFocus || !part->isVisibleTo(form_.get()))
+            continue;
+        QVERIFY2(!part->accessibleName().isEmpty(), qPrintable(part->objectName()));
+        QVERIFY2(!part->accessibleDescription().isEmpty(), qPrintable(part->objectName()));
+    }
+}
+
+void TMainFormTest::tabGoesThroughTheWindowInItsOrder()
+{
+    Start();
+    QApplication::setActiveWindow(form_.get());
+    Part<QPushButton>("btnCheck")->setFocus();
+    QStringList order{QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order, (QStringList{"btnCheck", "edIPAddr", "btnSetFilter", "lbMAC", "lbIP", "btnCheck"}));
+}
+
+void TMainFormTest::menuKeyOpensTheFocusedListsMenu_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("menu key, addresses") << "lbMAC" << int(Qt::Key_Menu) << int(Qt::NoModifier);
+    QTest::newRow("Shift+F10, addresses") << "lbMAC" << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    QTest::newRow("menu key, IPs") << "lbIP" << int(Qt::Key_Menu) << int(Qt::NoModifier);
+    QTest::newRow("Shift+F10, IPs") << "lbIP" << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+}
+
+void TMainFormTest::menuKeyOpensTheFocusedListsMenu()
+{
+    QFETCH(QString, list);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    WriteText("listing.txt", Row("10.0.0.1", "aa-aa-aa-aa-aa-aa"));
+    Start();
+    Select(0);
+    QApplication::setActiveWindow(form_.get());
+    auto* view = Part<QListView>(list.toLatin1().constData());
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    auto* menu = Part<QMenu>("pm");
+    QVERIFY(!menu->isVisible());
+    QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(menu->isVisible());
+    // It acts on the list it was opened for: Copy takes that list's row.
+    Part<QAction>("miCopy")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), view->currentIndex().data().toString());
+    menu->hide();
+}
+
+void TMainFormTest::rowDescription_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<double>("age");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("one IP, old") << 1 << 3.0 << "1 IP";
+    QTest::newRow("three IPs, old") << 3 << 3.0 << "3 IPs";
+    QTest::newRow("just now") << 1 << 0.1 / (24 * 60) << "1 IP, changed just now";
+    QTest::newRow("a minute") << 2 << 1.5 / (24 * 60) << "2 IPs, changed 1 minute ago";
+    QTest::newRow("minutes") << 1 << 42.5 / (24 * 60) << "1 IP, changed 42 minutes ago";
+    QTest::newRow("an hour") << 1 << 1.5 / 24 << "1 IP, changed 1 hour ago";
+    QTest::newRow("hours") << 2 << 2.5 / 24 << "2 IPs, changed 2 hours ago";
+}
+
+void TMainFormTest::rowDescription()
+{
+    QFETCH(int, entries);
+    QFETCH(double, age);
+    QFETCH(QString, description);
+    const double now = Now();
+    std::vector<std::tuple<std::string, std::string, double>> history;
+    for (int i = entries; i > 0; --i)
+        history.emplace_back("aa-aa-aa-aa-aa-aa", "10.0.0." + std::to_string(i) + std::string(7, ' '), now - age - (i - 1) * 2.0);
+    SaveHistory(history);
+    Start();
+    QCOMPARE(Part<QListView>("lbMAC")->model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(), description);
+}
+
+void TMainFormTest::recentRedKeepsItsContrast_data()
+{
+    QTest::addColumn<QColor>("base");
+    QTest::addColumn<bool>("lighter");
+    QTest::newRow("white") << QColor(Qt::white) << false;
+    QTest::newRow("light grey") << QColor(0xee, 0xee, 0xee) << false;
+    QTest::newRow("mid grey") << QColor(0x80, 0x80, 0x80) << false;
+    QTest::newRow("dark grey") << QColor(0x2b, 0x2b, 0x2b) << true;
+    QTest::newRow("dark blue") << QColor(0x1e, 0x1e, 0x2e) << true;
+    QTest::newRow("dark red") << QColor(0x60, 0x00, 0x00) << true;
+    QTest::newRow("black") << QColor(Qt::black) << true;
+}
+
+void TMainFormTest::recentRedKeepsItsContrast()
+{
+    QFETCH(QColor, base);
+    QFETCH(bool, lighter);
+    const QPalette saved = QGuiApplication::palette();
+    QPalette palette = saved;
+    palette.setColor(QPalette::Base, base);
+    QApplication::setPalette(palette);
+    const double now = Now();
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", now - 0.1}});
+    Start();
+    const QColor red = Part<QListView>("lbMAC")->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>();
+    QApplication::setPalette(saved);
+    QVERIFY2(ContrastRatio(red, base) >= 3.0, qPrintable(QString::number(ContrastRatio(red, base))));
+    QVERIFY(red.red() > red.green() && red.red() > red.blue());
+    QCOMPARE(red.lightness() > QColor(Qt::red).lightness(), lighter);
+}
+
+void TMainFormTest::linkTakesThePalettesColourOnHover()
+{
+    Start();
+    auto* link = Part<QLabel>("lbWWW");
+    QPalette palette = form_->palette();
+    palette.setColor(QPalette::Link, QColor(0x12, 0x34, 0x56));
+    form_->setPalette(palette);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(link, &enter);
+    QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0x12, 0x34, 0x56));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(link, &leave);
+    QCOMPARE(link->palette().color(QPalette::WindowText), form_->palette().color(QPalette::WindowText));
 }
 
 QTEST_MAIN(TMainFormTest)

@@ -117,14 +117,14 @@ QStringList TInstanceServer::Answer(const QString& command)
     if (command.startsWith(ImportCommand)) {
         const QString file = command.mid(ImportCommand.size());
         if (!QDir::isAbsolutePath(file))
-            return {QStringLiteral("error The file name must be an absolute path")};
+            return {QStringLiteral("error ") + tr("The file name must be an absolute path")};
         QStringList answer = form_.ImportNamesFile(file);
         if (answer.isEmpty())
-            return {QStringLiteral("ok Names imported from %1").arg(file)};
-        answer << QStringLiteral("error Nothing was imported from %1").arg(file);
+            return {QStringLiteral("ok ") + tr("Names imported from %1").arg(file)};
+        answer << QStringLiteral("error ") + tr("Nothing was imported from %1").arg(file);
         return answer;
     }
-    return {QStringLiteral("error Unknown command \"%1\"").arg(command.left(100))};
+    return {QStringLiteral("error ") + tr("Unknown command \"%1\"").arg(command.left(100))};
 }
 
 }  // namespace brellion

@@ -2,14 +2,38 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
 #include <algorithm>
 
+#include "contrast.h"
 #include "datetime.h"
 #include "detailline.h"
 #include "namestore.h"
 #include "rowstyle.h"
 
 namespace brellion {
+namespace {
+
+// What bold and red show, in words: how many IPs the address had, and how long ago it changed.
+QString RowDescription(const TIPList& ips, double now)
+{
+    const auto count = static_cast<int>(ips.Count());
+    QString text = count == 1 ? TMACListModel::tr("1 IP") : TMACListModel::tr("%1 IPs").arg(count);
+    if (!RowStyle(ips, now).Red)
+        return text;
+    const auto minutes = static_cast<int>(std::max(0.0, now - ips.LastTime()) * 24 * 60);
+    const int hours = minutes / 60;
+    if (minutes < 1)
+        return TMACListModel::tr("%1, changed just now").arg(text);
+    if (minutes < 60)
+        return minutes == 1 ? TMACListModel::tr("%1, changed 1 minute ago").arg(text)
+                            : TMACListModel::tr("%1, changed %2 minutes ago").arg(text).arg(minutes);
+    return hours == 1 ? TMACListModel::tr("%1, changed 1 hour ago").arg(text)
+                      : TMACListModel::tr("%1, changed %2 hours ago").arg(text).arg(hours);
+}
+
+}  // namespace
 
 void TMACListModel::Refill(const TMACList& macList, std::string_view filter, const QString& nameFilter)
 {
@@ -61,7 +85,9 @@ QVariant TMACListModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::ForegroundRole:
-        return RowStyle(item.IPs, Now()).Red ? QVariant(QColor(Qt::red)) : QVariant();
+        return RowStyle(item.IPs, Now()).Red ? QVariant(RecentRed(QGuiApplication::palette().color(QPalette::Base))) : QVariant();
+    case Qt::AccessibleDescriptionRole:
+        return RowDescription(item.IPs, Now());
     case NameRole: {
         const TDeviceName* device = Device(index.row());
         return device != nullptr ? FromUTF8(device->Name) : QString();

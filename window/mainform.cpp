@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStringListModel>
@@ -44,6 +45,12 @@ QListView* NewList(QWidget* parent, const char* name)
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     return list;
+}
+
+void Describe(QWidget* widget, const QString& name, const QString& description)
+{
+    widget->setAccessibleName(name);
+    widget->setAccessibleDescription(description);
 }
 
 template <typename Widget>
@@ -82,7 +89,8 @@ TMainForm::TMainForm(QWidget* parent)
       notifier_(new TNotifier(*this, pm))
 {
     setWindowTitle(QStringLiteral("Brellion"));
-    resize(419, 205);
+    // The designed size at 96 dots per inch, grown with the screen's so it is not tiny on a dense one.
+    resize(QSize(419, 205) * std::max(1.0, (screen() != nullptr ? screen()->logicalDotsPerInch() : 96.0) / 96.0));
 
     auto* panelLayout = new QHBoxLayout(Panel1);
     panelLayout->setContentsMargins(8, 8, 8, 8);
@@ -118,10 +126,28 @@ TMainForm::TMainForm(QWidget* parent)
     bottomLine->addWidget(lbStatus);
     lbStatus->setForegroundRole(QPalette::PlaceholderText);
     layout->addLayout(bottomLine);
+    setTabOrder(btnCheck, edIPAddr);
+    setTabOrder(edIPAddr, btnSetFilter);
+    setTabOrder(btnSetFilter, lbMAC);
     setTabOrder(lbMAC, lbIP);
-    setTabOrder(lbIP, btnCheck);
-    setTabOrder(btnCheck, btnSetFilter);
-    setTabOrder(btnSetFilter, edIPAddr);
+    Describe(lbMAC, tr("Addresses"), tr("Hardware addresses seen on the network; bold: had more than one IP, red: changed "
+                                        "within a day"));
+    Describe(lbIP, tr("IP history"), tr("The IPs of the selected address, newest first, with the time each was first seen"));
+    Describe(edIPAddr, tr("IP-address filter"), tr("Lists only addresses that had an IP containing this text, or whose "
+                                                   "name contains it"));
+    Describe(btnCheck, tr("Check now"), tr("Reads the network's address table now"));
+    Describe(btnSetFilter, tr("Set filter"), tr("Lists the addresses that match the filter"));
+    // The menu key and Shift+F10 open the popup menu of the focused list at its current row.
+    auto* miMenuKey = Named(new QAction(this), "miMenuKey");
+    miMenuKey->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+    miMenuKey->setShortcutContext(Qt::WidgetShortcut);
+    lbMAC->addAction(miMenuKey);
+    lbIP->addAction(miMenuKey);
+    connect(miMenuKey, &QAction::triggered, this, [this] {
+        QListView* list = lbIP->hasFocus() ? lbIP : lbMAC;
+        const QRect row = list->visualRect(list->currentIndex());
+        pmPopup(list->viewport()->mapToGlobal(row.isValid() ? row.bottomLeft() : QPoint(0, 0)));
+    });
 
     tmr->setInterval(CheckInterval);
     pm->addAction(miCopy);
@@ -187,6 +213,11 @@ TMainForm::~TMainForm()
 void TMainForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    StartWatch();
+}
+
+void TMainForm::StartWatch()
+{
     if (!std::exchange(shown_, true))
         FormShow();
 }
@@ -419,7 +450,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::Enter: {
             QPalette palette = lbWWW->palette();
-            palette.setColor(QPalette::WindowText, Qt::blue);
+            palette.setColor(QPalette::WindowText, palette.color(QPalette::Link));
             lbWWW->setPalette(palette);
             break;
         }

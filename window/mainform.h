@@ -41,6 +41,8 @@ public:
     ~TMainForm() override;
 
     void CheckNow();
+    // Loads the history and starts the checks, once; showing the window does it too.
+    void StartWatch();
     void ShowMACList();
     // Lists every address again if the filter hides this one, selects it and brings the window up.
     void SelectAddress(std::string_view mac);

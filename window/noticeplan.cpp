@@ -1,5 +1,6 @@
 #include "noticeplan.h"
 
+#include <QtGlobal>
 #include <algorithm>
 #include <cctype>
 
@@ -13,18 +14,37 @@ std::string_view Trimmed(std::string_view ip)
     return ip;
 }
 
+}  // namespace
+
+std::string TNoticePlan::Text(const char* english, std::initializer_list<std::string_view> arguments) const
+{
+    const std::string format = translate_ ? translate_(english) : std::string(english);
+    std::string text;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        const std::size_t n = i + 1 < format.size() ? static_cast<std::size_t>(format[i + 1] - '1') : arguments.size();
+        if (format[i] == '%' && n < arguments.size()) {
+            text += arguments.begin()[n];
+            ++i;
+        } else {
+            text += format[i];
+        }
+    }
+    return text;
+}
+
 // The first lines of several notices, then how many more there are.
-std::string FirstLines(const std::vector<TNotice>& notices)
+std::string TNoticePlan::FirstLines(const std::vector<TNotice>& notices) const
 {
     std::string body;
     for (std::size_t i = 0; i < notices.size() && i < MostNoticesAtOnce; ++i)
         body += (i == 0 ? "" : "\n") + notices[i].Line;
     if (notices.size() > MostNoticesAtOnce)
-        body += "\nand " + std::to_string(notices.size() - MostNoticesAtOnce) + " more";
+        body += "\n" + Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "and %1 more"),
+                            {std::to_string(notices.size() - MostNoticesAtOnce)});
     return body;
 }
 
-TNotice Together(std::string summary, const std::vector<TNotice>& notices)
+TNotice TNoticePlan::Together(std::string summary, const std::vector<TNotice>& notices) const
 {
     TNotice together{std::move(summary), FirstLines(notices), 0, notices.front().MAC, {}, true};
     for (const auto& notice : notices)
@@ -32,8 +52,6 @@ TNotice Together(std::string summary, const std::vector<TNotice>& notices)
     together.Line = together.Summary;
     return together;
 }
-
-}  // namespace
 
 std::string MutedForm(std::string_view mac)
 {
@@ -90,8 +108,8 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
             continue;
         const std::string named = Named(mac);
         const std::string ip(Trimmed(address.IP.View()));
-        TNotice notice{"New device on the network", named + ", IP " + ip, 1, std::string(mac),
-                       "New device " + named + ", IP " + ip};
+        TNotice notice{Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device on the network")), Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1, IP %2"), {named, ip}), 1, std::string(mac),
+                       Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device %1, IP %2"), {named, ip})};
         (discovering ? gathered_ : notices).push_back(std::move(notice));
     }
 
@@ -103,7 +121,7 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
                 continue;
             const std::string ips =
                 std::string(Trimmed(change.OldIP.View())) + " \u2192 " + std::string(Trimmed(change.NewIP.View()));
-            notices.push_back({"Device changed its IP", Named(mac) + ": " + ips, 1, std::string(mac),
+            notices.push_back({Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Device changed its IP")), Named(mac) + ": " + ips, 1, std::string(mac),
                                std::string(mac) + ": " + ips});
         }
         for (const auto& holder : report.WatchedHolders) {
@@ -112,10 +130,11 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
             if (before == holders_.end() || MutedForm(before->second) == MutedForm(mac) || Quiet(mac))
                 continue;
             const std::string ip(Trimmed(holder.IP.View()));
-            notices.push_back({"Gateway changed hands: possible spoofing",
-                               "The default gateway " + ip + " is now answered by " + Named(mac) + ", before by " +
-                                   before->second + ". Another device may be posing as the gateway (ARP spoofing).",
-                               2, std::string(mac), "Gateway " + ip + " now at " + std::string(mac)});
+            notices.push_back({Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Gateway changed hands: possible spoofing")),
+                               Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "The default gateway %1 is now answered by %2, before by %3. Another device "
+                                      "may be posing as the gateway (ARP spoofing)."),
+                                    {ip, Named(mac), before->second}),
+                               2, std::string(mac), Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Gateway %1 now at %2"), {ip, mac})});
         }
     }
     std::map<std::string, std::vector<std::string>> claims;
@@ -133,8 +152,8 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
             std::string list;
             for (const auto& mac : macs)
                 list += (list.empty() ? "" : ", ") + mac;
-            notices.push_back({"IP address conflict", ip + " is claimed by " + list, 1, macs.front(),
-                               "Conflict on " + ip + ": " + list});
+            notices.push_back({Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "IP address conflict")), Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 is claimed by %2"), {ip, list}), 1,
+                               macs.front(), Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Conflict on %1: %2"), {ip, list})});
         }
         claims.emplace(ip, std::move(macs));
     }
@@ -144,7 +163,7 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
     firstChecked_ = true;
 
     if (notices.size() > MostNoticesAtOnce)
-        return {Together(std::to_string(notices.size()) + " changes on the network", notices)};
+        return {Together(Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 changes on the network"), {std::to_string(notices.size())}), notices)};
     return notices;
 }
 
@@ -161,7 +180,9 @@ std::optional<TNotice> TNoticePlan::TakeGathered()
     if (gathered_.empty())
         return std::nullopt;
     const std::size_t count = gathered_.size();
-    TNotice notice = Together(std::to_string(count) + (count == 1 ? " device found" : " devices found"), gathered_);
+    TNotice notice = Together(count == 1 ? Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "1 device found"))
+                                         : Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 devices found"), {std::to_string(count)}),
+                              gathered_);
     gathered_.clear();
     return notice;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -42,9 +43,12 @@ class TNoticePlan final {
 public:
     using TIsKnown = std::function<bool(std::string_view mac)>;
     using TMakerOf = std::function<std::string(std::string_view mac)>;
+    // The user's language for an English text with %1, %2... in it; English when not set.
+    using TTranslate = std::function<std::string(const char* english)>;
 
     void SetKnown(TIsKnown isKnown) { isKnown_ = std::move(isKnown); }
     void SetMakers(TMakerOf makerOf) { makerOf_ = std::move(makerOf); }
+    void SetTranslate(TTranslate translate) { translate_ = std::move(translate); }
 
     void SetMuted(bool muted, std::string_view mac);
     bool Muted(std::string_view mac) const;
@@ -63,9 +67,14 @@ private:
     std::string Maker(std::string_view mac) const;
     std::string Named(std::string_view mac) const;
     bool Quiet(std::string_view mac) const;
+    // The translated text with %1, %2... replaced by the arguments.
+    std::string Text(const char* english, std::initializer_list<std::string_view> arguments = {}) const;
+    std::string FirstLines(const std::vector<TNotice>& notices) const;
+    TNotice Together(std::string summary, const std::vector<TNotice>& notices) const;
 
     TIsKnown isKnown_;
     TMakerOf makerOf_;
+    TTranslate translate_;
     std::set<std::string> muted_;
     bool firstChecked_ = false;
     std::optional<double> oldest_;

@@ -1,6 +1,7 @@
 #include "notifier.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -30,6 +31,11 @@ QSettings Settings()
 
 }  // namespace
 
+std::string TranslateNotice(const char* english)
+{
+    return QCoreApplication::translate("brellion::TNoticePlan", english).toStdString();
+}
+
 TNotifier::TNotifier(TMainForm& form, QMenu* menu)
     : QObject(&form),
       form_(form),
@@ -50,6 +56,7 @@ TNotifier::TNotifier(TMainForm& form, QMenu* menu)
     miNotify->setChecked(enabled_);
     for (const QString& mac : settings.value(MutedKey).toStringList())
         plan_.SetMuted(true, mac.toStdString());
+    plan_.SetTranslate(TranslateNotice);
     plan_.SetMakers([this](std::string_view mac) { return vendors_ ? vendors_->Lookup(mac) : std::string(); });
 
     gatherEnd_->setSingleShot(true);
@@ -157,7 +164,7 @@ bool TNotifier::Connected()
 void TNotifier::Warn(const QString& why)
 {
     if (!std::exchange(warned_, true))
-        qWarning().noquote() << QStringLiteral("Brellion: notices cannot be shown: %1").arg(why);
+        qWarning().noquote() << tr("Brellion: notices cannot be shown: %1").arg(why);
 }
 
 void TNotifier::Send(const TNotice& notice)

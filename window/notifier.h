@@ -21,6 +21,9 @@ namespace brellion {
 
 class TMainForm;
 
+// A notice's text in the user's language, as the notices are planned in English.
+std::string TranslateNotice(const char* english);
+
 inline constexpr const char* DesktopEntryName = "example.brellion.Brellion";
 
 // Tells the desktop, through its notification service on the session bus, what each of the
@@ -44,6 +47,8 @@ public:
     void SetClock(std::function<double()> now) { now_ = std::move(now); }
 
     bool Enabled() const { return enabled_; }
+    // The checkable "Notify me", for every menu that offers it.
+    QAction* NotifyAction() const { return miNotify; }
     void SetEnabled(bool enabled);
     bool Muted(const QString& mac) const { return plan_.Muted(mac.toStdString()); }
     void SetMuted(bool muted, const QString& mac);

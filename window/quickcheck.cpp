@@ -6,6 +6,8 @@ TQuickCheck::TQuickCheck(std::function<bool()> busy, std::function<void()> check
     : QObject(parent), busy_(std::move(busy)), check_(std::move(check)), timer_(new QTimer(this))
 {
     timer_->setSingleShot(true);
+    // A coarse timer may fire 5% early, which would bring quick checks closer than their distance.
+    timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, &TQuickCheck::Fire);
 }
 

@@ -1,0 +1,384 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>brellion::Autostart</name>
+    <message>
+        <source>Cannot make the folder %1</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::CommandLine</name>
+    <message>
+        <source>Writes the history with names and makers to FILE, CSV or JSON by its ending (- for CSV on standard output), without a window.</source>
+        <translation>Schreibt den Verlauf mit Namen und Herstellern in DATEI, als CSV oder JSON je nach Endung (- für CSV auf die Standardausgabe), ohne Fenster.</translation>
+    </message>
+    <message>
+        <source>Imports device names from the CSV FILE (columns mac and name, known and note optional); a file with a bad line imports nothing.</source>
+        <translation>Übernimmt Gerätenamen aus der CSV-DATEI (Spalten mac und name, known und note nach Wunsch); aus einer Datei mit einer fehlerhaften Zeile wird nichts übernommen.</translation>
+    </message>
+    <message>
+        <source>Starts the checks with the window hidden when the desktop has a tray, as at login.</source>
+        <translation>Startet die Prüfungen mit verborgenem Fenster, wenn die Arbeitsfläche einen Infobereich hat, wie bei der Anmeldung.</translation>
+    </message>
+    <message>
+        <source>Keeps the history of the IPs each hardware address had on the network, in the working folder.</source>
+        <translation>Führt im Arbeitsordner den Verlauf der IPs, die jede Hardware-Adresse im Netz hatte.</translation>
+    </message>
+    <message>
+        <source>--export and --import-names go one at a time</source>
+        <translation>--export und --import-names gehen nur einzeln</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::Commands</name>
+    <message>
+        <source>Brellion is already running in %1</source>
+        <translation>Brellion läuft bereits in %1</translation>
+    </message>
+    <message>
+        <source>the export file&apos;s name must end in .csv or .json, or be - for CSV on standard output</source>
+        <translation>der Name der Exportdatei muss auf .csv oder .json enden oder - für CSV auf der Standardausgabe sein</translation>
+    </message>
+    <message>
+        <source>standard output: %1</source>
+        <translation>Standardausgabe: %1</translation>
+    </message>
+    <message>
+        <source>nothing was imported from %1</source>
+        <translation>aus %1 wurde nichts übernommen</translation>
+    </message>
+    <message>
+        <source>Names imported from %1</source>
+        <translation>Namen aus %1 übernommen</translation>
+    </message>
+    <message>
+        <source>Names imported</source>
+        <translation>Namen übernommen</translation>
+    </message>
+    <message>
+        <source>cannot lock %1: %2</source>
+        <translation>%1 kann nicht gesperrt werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TErrorReport</name>
+    <message>
+        <source>%1: error</source>
+        <translation>%1: Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TInstanceServer</name>
+    <message>
+        <source>The file name must be an absolute path</source>
+        <translation>Der Dateiname muss ein absoluter Pfad sein</translation>
+    </message>
+    <message>
+        <source>Names imported from %1</source>
+        <translation>Namen aus %1 übernommen</translation>
+    </message>
+    <message>
+        <source>Nothing was imported from %1</source>
+        <translation>Aus %1 wurde nichts übernommen</translation>
+    </message>
+    <message>
+        <source>Unknown command &quot;%1&quot;</source>
+        <translation>Unbekannter Befehl „%1“</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TMACListModel</name>
+    <message>
+        <source>1 IP</source>
+        <translation>1 IP</translation>
+    </message>
+    <message>
+        <source>%1 IPs</source>
+        <translation>%1 IPs</translation>
+    </message>
+    <message>
+        <source>%1, changed just now</source>
+        <translation>%1, eben geändert</translation>
+    </message>
+    <message>
+        <source>%1, changed 1 minute ago</source>
+        <translation>%1, vor 1 Minute geändert</translation>
+    </message>
+    <message>
+        <source>%1, changed %2 minutes ago</source>
+        <translation>%1, vor %2 Minuten geändert</translation>
+    </message>
+    <message>
+        <source>%1, changed 1 hour ago</source>
+        <translation>%1, vor 1 Stunde geändert</translation>
+    </message>
+    <message>
+        <source>%1, changed %2 hours ago</source>
+        <translation>%1, vor %2 Stunden geändert</translation>
+    </message>
+    <message>
+        <source>Name: %1</source>
+        <translation>Name: %1</translation>
+    </message>
+    <message>
+        <source>Note: %1</source>
+        <translation>Notiz: %1</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TMainForm</name>
+    <message>
+        <source>Check now</source>
+        <translation>Jetzt prüfen</translation>
+    </message>
+    <message>
+        <source>IP-address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Set filter</source>
+        <translation>Filter setzen</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Copy name</source>
+        <translation>Namen kopieren</translation>
+    </message>
+    <message>
+        <source>Name…</source>
+        <translation>Benennen…</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>Exportieren…</translation>
+    </message>
+    <message>
+        <source>Import names…</source>
+        <translation>Namen importieren…</translation>
+    </message>
+    <message>
+        <source>Addresses</source>
+        <translation>Adressen</translation>
+    </message>
+    <message>
+        <source>Hardware addresses seen on the network; bold: had more than one IP, red: changed within a day</source>
+        <translation>Im Netz gesehene Hardware-Adressen; fett: hatte mehr als eine IP, rot: innerhalb eines Tages geändert</translation>
+    </message>
+    <message>
+        <source>IP history</source>
+        <translation>IP-Verlauf</translation>
+    </message>
+    <message>
+        <source>The IPs of the selected address, newest first, with the time each was first seen</source>
+        <translation>Die IPs der gewählten Adresse, neueste zuerst, jeweils mit dem Zeitpunkt, zu dem sie zuerst gesehen wurde</translation>
+    </message>
+    <message>
+        <source>IP-address filter</source>
+        <translation>IP-Adressfilter</translation>
+    </message>
+    <message>
+        <source>Lists only addresses that had an IP containing this text, or whose name contains it</source>
+        <translation>Zeigt nur Adressen, die eine IP mit diesem Text hatten oder deren Name ihn enthält</translation>
+    </message>
+    <message>
+        <source>Reads the network&apos;s address table now</source>
+        <translation>Liest die Adresstabelle des Netzes jetzt</translation>
+    </message>
+    <message>
+        <source>Lists the addresses that match the filter</source>
+        <translation>Zeigt die Adressen, die zum Filter passen</translation>
+    </message>
+    <message>
+        <source>Kernel table only</source>
+        <translation>Nur Kernel-Tabelle</translation>
+    </message>
+    <message>
+        <source>Devices this computer does not talk to are not seen: %1</source>
+        <translation>Geräte, mit denen dieser Rechner nicht spricht, werden nicht gesehen: %1</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>CSV (*.csv);;JSON (*.json)</source>
+        <translation>CSV (*.csv);;JSON (*.json)</translation>
+    </message>
+    <message>
+        <source>Import names</source>
+        <translation>Namen importieren</translation>
+    </message>
+    <message>
+        <source>CSV (*.csv);;All files (*)</source>
+        <translation>CSV (*.csv);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Nothing was imported from %1</source>
+        <translation>Aus %1 wurde nichts übernommen</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TNameDialog</name>
+    <message>
+        <source>Known device: never reported as new</source>
+        <translation>Bekanntes Gerät: nie als neu melden</translation>
+    </message>
+    <message>
+        <source>Name %1</source>
+        <translation>%1 benennen</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>&amp;Name</source>
+        <translation>&amp;Name</translation>
+    </message>
+    <message>
+        <source>N&amp;ote</source>
+        <translation>N&amp;otiz</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TNoticePlan</name>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
+        <source>New device on the network</source>
+        <translation>Neues Gerät im Netz</translation>
+    </message>
+    <message>
+        <source>%1, IP %2</source>
+        <translation>%1, IP %2</translation>
+    </message>
+    <message>
+        <source>New device %1, IP %2</source>
+        <translation>Neues Gerät %1, IP %2</translation>
+    </message>
+    <message>
+        <source>Device changed its IP</source>
+        <translation>Gerät hat seine IP gewechselt</translation>
+    </message>
+    <message>
+        <source>Gateway changed hands: possible spoofing</source>
+        <translation>Gateway hat den Besitzer gewechselt: mögliches Spoofing</translation>
+    </message>
+    <message>
+        <source>The default gateway %1 is now answered by %2, before by %3. Another device may be posing as the gateway (ARP spoofing).</source>
+        <translation>Für das Standard-Gateway %1 antwortet jetzt %2, vorher %3. Ein anderes Gerät gibt sich womöglich als Gateway aus (ARP-Spoofing).</translation>
+    </message>
+    <message>
+        <source>Gateway %1 now at %2</source>
+        <translation>Gateway %1 jetzt bei %2</translation>
+    </message>
+    <message>
+        <source>IP address conflict</source>
+        <translation>IP-Adresskonflikt</translation>
+    </message>
+    <message>
+        <source>%1 is claimed by %2</source>
+        <translation>%1 wird beansprucht von %2</translation>
+    </message>
+    <message>
+        <source>Conflict on %1: %2</source>
+        <translation>Konflikt bei %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 changes on the network</source>
+        <translation>%1 Änderungen im Netz</translation>
+    </message>
+    <message>
+        <source>1 device found</source>
+        <translation>1 Gerät gefunden</translation>
+    </message>
+    <message>
+        <source>%1 devices found</source>
+        <translation>%1 Geräte gefunden</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TNotifier</name>
+    <message>
+        <source>Notify me</source>
+        <translation>Benachrichtigen</translation>
+    </message>
+    <message>
+        <source>Mute</source>
+        <translation>Stummschalten</translation>
+    </message>
+    <message>
+        <source>Unmute</source>
+        <translation>Nicht mehr stummschalten</translation>
+    </message>
+    <message>
+        <source>no session bus</source>
+        <translation>kein Sitzungsbus</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Zeigen</translation>
+    </message>
+    <message>
+        <source>Mute this address</source>
+        <translation>Diese Adresse stummschalten</translation>
+    </message>
+    <message>
+        <source>Brellion: notices cannot be shown: %1</source>
+        <translation>Brellion: Benachrichtigungen können nicht gezeigt werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TSightingSource</name>
+    <message>
+        <source>%1 could not be started: %2</source>
+        <translation>%1 konnte nicht gestartet werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TTrayIcon</name>
+    <message>
+        <source>Check now</source>
+        <translation>Jetzt prüfen</translation>
+    </message>
+    <message>
+        <source>Start at login</source>
+        <translation>Bei Anmeldung starten</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Brellion: %1 addresses</source>
+        <translation>Brellion: %1 Adressen</translation>
+    </message>
+    <message>
+        <source>Brellion: %1 addresses, last check %2</source>
+        <translation>Brellion: %1 Adressen, letzte Prüfung %2</translation>
+    </message>
+    <message>
+        <source>Hide window</source>
+        <translation>Fenster verbergen</translation>
+    </message>
+    <message>
+        <source>Show window</source>
+        <translation>Fenster zeigen</translation>
+    </message>
+    <message>
+        <source>Brellion keeps watching</source>
+        <translation>Brellion wacht weiter</translation>
+    </message>
+    <message>
+        <source>The window is closed but the checks go on. Quit in the tray menu ends Brellion.</source>
+        <translation>Das Fenster ist geschlossen, die Prüfungen gehen aber weiter. „Beenden“ im Menü des Infobereichs beendet Brellion.</translation>
+    </message>
+</context>
+</TS>

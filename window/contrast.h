@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QColor>
+
+namespace brellion {
+
+// The contrast ratio of two colours as the web's accessibility guidelines reckon it, 1 to 21.
+double ContrastRatio(const QColor& a, const QColor& b);
+
+// The red of a recent change for text on base: plain red on a light base, a lighter red on a
+// dark one, moved further from the base until the two differ by at least 3:1.
+QColor RecentRed(const QColor& base);
+
+}  // namespace brellion

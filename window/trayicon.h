@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace brellion {
+
+class TMainForm;
+
+// The program's icon: the installed theme's, else the one built into the program.
+QIcon BrellionIcon();
+
+// The icon in the desktop's tray: a tooltip with the count of addresses and the time of the last
+// check, a click shows or hides the window, and a menu. While it is there, closing the window
+// hides it and the watch goes on; Quit ends the program.
+class TTrayIcon final : public QObject {
+    Q_OBJECT
+
+public:
+    // quit ends the program; the application's quit unless a test watches it.
+    explicit TTrayIcon(TMainForm& form, std::function<void()> quit = {});
+    ~TTrayIcon() override;
+
+    // Whether the desktop has a tray the icon shows in.
+    bool Visible() const;
+    QSystemTrayIcon& Icon() { return *icon_; }
+    QMenu& Menu() { return *menu_; }
+    // Starts the watch: the window hidden when background and a tray holds the icon, else shown.
+    void Start(bool background);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowOrHide();
+    void UpdateToolTip();
+    void MenuShown();
+    void Quit();
+    void TellOnce();
+
+    TMainForm& form_;
+    std::function<void()> quit_;
+    QMenu* menu_;
+    QSystemTrayIcon* icon_;
+    QAction* miShow;
+    QAction* miCheck;
+    QAction* miStartAtLogin;
+    QAction* miQuit;
+    QString lastCheck_;
+    bool quitting_ = false;
+};
+
+}  // namespace brellion

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "linereader.h"
 #include "fuzzcheck.h"
 
 namespace brellion {
@@ -71,6 +72,8 @@ std::vector<TExpectedItem> ExpectedHistory(std::string_view listing)
         listing.remove_prefix(feed == std::string_view::npos ? listing.size() : feed + 1);
         if (feed != std::string_view::npos && line.ends_with('\r'))
             line.remove_suffix(1);
+        if (line.size() > TLineReader::MaxLineLength)
+            continue;
         if (line.empty() || line.front() != ' ' || line.find('.') == std::string_view::npos)
             continue;
         const std::string mac(Columns(line, 25, 17));

@@ -23,17 +23,11 @@
 #include "notifier.h"
 #include "mainform.h"
 #include "trayicon.h"
+#include "windowtestsupport.h"
 
 using namespace brellion;
 
 namespace {
-
-constexpr int CheckWait = 10000;
-
-void WriteText(const QString& name, const std::string& text)
-{
-    std::ofstream(name.toStdString(), std::ios::binary) << text;
-}
 
 bool HasGermanLocale()
 {

@@ -27,12 +27,12 @@
 #include "maclistmodel.h"
 #include "mainform.h"
 #include "testkit.h"
+#include "windowtestsupport.h"
 
 using namespace brellion;
 
 namespace {
 
-constexpr int CheckWait = 10000;
 constexpr int ProgramWait = 30000;
 
 const std::string NamesHeader = "mac,name,known,note\r\n";

@@ -21,12 +21,12 @@
 #include "quickcheck.h"
 #include "notificationserver.h"
 #include "notifier.h"
+#include "windowtestsupport.h"
 
 using namespace brellion;
 
 namespace {
 
-constexpr int CheckWait = 10000;
 constexpr double Minute = 1.0 / (24 * 60);
 
 struct THistoryEntry {
@@ -35,11 +35,6 @@ struct THistoryEntry {
     double DaysAgo = 1;
 };
 using THistory = QList<THistoryEntry>;
-
-void WriteText(const QString& name, const std::string& text)
-{
-    std::ofstream(name.toStdString(), std::ios::binary) << text;
-}
 
 // A listing of "IP MAC" pairs, each row with the IP in columns 3-17 and the address in columns 25-41.
 std::string Listing(const QStringList& pairs)

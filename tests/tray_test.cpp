@@ -19,24 +19,11 @@
 #include "mainform.h"
 #include "notifier.h"
 #include "trayicon.h"
+#include "windowtestsupport.h"
 
 using namespace brellion;
 
 namespace {
-
-constexpr int CheckWait = 10000;
-
-void WriteText(const QString& name, const std::string& text)
-{
-    std::ofstream(name.toStdString(), std::ios::binary) << text;
-}
-
-std::string Row(const std::string& ip, const std::string& mac)
-{
-    std::string row = "  " + ip;
-    row.resize(24, ' ');
-    return row + mac + "     dynamic\n";
-}
 
 QStringList Texts(const QMenu& menu)
 {

@@ -33,25 +33,11 @@
 #include "contrast.h"
 #include "quickcheck.h"
 #include "rowstyle.h"
+#include "windowtestsupport.h"
 
 using namespace brellion;
 
 namespace {
-
-constexpr int CheckWait = 10000;
-
-void WriteText(const QString& name, const std::string& text)
-{
-    std::ofstream(name.toStdString(), std::ios::binary) << text;
-}
-
-// A listing row with the IP in columns 3-17 and the address in columns 25-41.
-std::string Row(const std::string& ip, const std::string& mac)
-{
-    std::string row = "  " + ip;
-    row.resize(24, ' ');
-    return row + mac + "     dynamic\n";
-}
 
 QStringList Lines(const QAbstractItemModel* model)
 {

@@ -46,7 +46,7 @@ void ReadArpCache(TMACList& macList, TCheckReport& report, const std::filesystem
         std::string_view line;
         while (reader.Next(line))
             merge.Merge(line);
-        merge.ReportHolders(watched);
+        merge.Finish(watched);
     } catch (const THistoryError& error) {
         throw NamingTheFile(error, file);
     }

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "capture.h"
 
 namespace brellion {
 namespace {
+
+constexpr int SeenBits = 20;
 
 // Entries are indented by a blank and hold a dotted address; headings are not and do not.
 bool IsEntryLine(std::string_view line)
@@ -26,7 +29,16 @@ std::uint64_t HashOf(const IPText& ip)
     return hash ^ (hash >> 32);
 }
 
+struct TIPHash {
+    std::size_t operator()(const IPText& ip) const noexcept { return HashOf(ip); }
+};
+
 }  // namespace
+
+TListingMerge::TListingMerge(TMACList& macList, TCheckReport& report, const std::function<double()>& now)
+    : macList_(macList), report_(report), now_(now), seen_((std::size_t{1} << SeenBits) / 64)
+{
+}
 
 void TListingMerge::Merge(std::string_view line)
 {
@@ -43,67 +55,56 @@ void TListingMerge::Merge(std::string_view line)
         item->IPs.AddIP(ip.View(), now_());
         report_.IPChanges.push_back({item->MAC(), old, ip});
     }
-    Record(ip, *item);
+    claims_.push_back({ip, item});
+    const std::uint64_t bit = HashOf(ip) >> (64 - SeenBits);
+    std::uint64_t& word = seen_[bit / 64];
+    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+    if ((word & mask) != 0)
+        suspects_.push_back(ip);
+    word |= mask;
 }
 
-void TListingMerge::Record(const IPText& ip, const TMACItem& item)
+void TListingMerge::Finish(const std::vector<IPText>& watched)
 {
-    if (2 * (claimCount_ + 1) > claims_.size())
-        Grow();
-    const std::size_t mask = claims_.size() - 1;
-    for (std::size_t i = HashOf(ip) & mask;; i = (i + 1) & mask) {
-        Claim& claim = claims_[i];
-        if (claim.first == nullptr) {
-            claim = {ip, &item, 0};
-            ++claimCount_;
-            return;
-        }
-        if (!(claim.ip == ip))
-            continue;
-        // The same address listed again, in any letter case, is no second claimant.
-        if (claim.first == &item)
-            return;
-        if (claim.shared == 0) {
-            report_.SharedIPs.push_back({ip, {claim.first->MAC()}});
-            claim.shared = report_.SharedIPs.size();
-        }
-        auto& macs = report_.SharedIPs[claim.shared - 1].MACs;
-        if (std::find(macs.begin(), macs.end(), item.MAC()) == macs.end())
-            macs.push_back(item.MAC());
-        return;
+    for (const IPText& ip : watched) {
+        const auto holder = std::ranges::find(claims_, ip, &Claim::ip);
+        if (holder != claims_.end())
+            report_.WatchedHolders.push_back({ip, holder->item->MAC()});
     }
-}
-
-const TListingMerge::Claim* TListingMerge::FindClaim(const IPText& ip) const
-{
-    if (claims_.empty())
-        return nullptr;
-    const std::size_t mask = claims_.size() - 1;
-    for (std::size_t i = HashOf(ip) & mask; claims_[i].first != nullptr; i = (i + 1) & mask)
-        if (claims_[i].ip == ip)
-            return &claims_[i];
-    return nullptr;
-}
-
-void TListingMerge::ReportHolders(const std::vector<IPText>& watched)
-{
-    for (const IPText& ip : watched)
-        if (const Claim* claim = FindClaim(ip))
-            report_.WatchedHolders.push_back({ip, claim->first->MAC()});
-}
-
-void TListingMerge::Grow()
-{
-    std::vector<Claim> old(std::max<std::size_t>(64, 2 * claims_.size()));
-    old.swap(claims_);
-    const std::size_t mask = claims_.size() - 1;
-    for (const Claim& claim : old) {
-        if (claim.first == nullptr)
+    if (suspects_.empty())
+        return;
+    // An IP seen twice (or sharing its bit with another) gathers its claimants in listing order.
+    std::unordered_map<IPText, std::vector<const TMACItem*>, TIPHash> claimants;
+    // The bits of the suspects alone, so that most claims are passed over without a look-up.
+    std::ranges::fill(seen_, 0);
+    for (const IPText& ip : suspects_) {
+        claimants.try_emplace(ip);
+        const std::uint64_t bit = HashOf(ip) >> (64 - SeenBits);
+        seen_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+    std::vector<IPText> order;
+    for (const Claim& claim : claims_) {
+        const std::uint64_t bit = HashOf(claim.ip) >> (64 - SeenBits);
+        if ((seen_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0)
             continue;
-        std::size_t i = HashOf(claim.ip) & mask;
-        while (claims_[i].first != nullptr)
-            i = (i + 1) & mask;
-        claims_[i] = claim;
+        const auto found = claimants.find(claim.ip);
+        if (found == claimants.end())
+            continue;
+        auto& items = found->second;
+        if (items.empty())
+            order.push_back(claim.ip);
+        // The same address listed again, in any letter case, is no second claimant.
+        if (std::ranges::find(items, claim.item) == items.end())
+            items.push_back(claim.item);
+    }
+    for (const IPText& ip : order) {
+        const auto& items = claimants[ip];
+        if (items.size() < 2)
+            continue;
+        TIPClaim shared{ip, {}};
+        for (const TMACItem* item : items)
+            shared.MACs.push_back(item->MAC());
+        report_.SharedIPs.push_back(std::move(shared));
     }
 }
 

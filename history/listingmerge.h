@@ -10,39 +10,33 @@
 
 namespace brellion {
 
-// Merges the lines of one listing into the history and reports what they changed, including
-// every IP that two addresses of the same listing claim.
+// Merges the lines of one listing into the history and reports what they changed; at the end,
+// every IP that two addresses of the same listing claim and who holds the watched IPs.
 class TListingMerge final {
 public:
-    TListingMerge(TMACList& macList, TCheckReport& report, const std::function<double()>& now)
-        : macList_(macList), report_(report), now_(now)
-    {
-    }
+    TListingMerge(TMACList& macList, TCheckReport& report, const std::function<double()>& now);
     TListingMerge(const TListingMerge&) = delete;
     TListingMerge& operator=(const TListingMerge&) = delete;
 
     void Merge(std::string_view line);
-    // Reports who holds each of these IPs, as the listing gives them, trailing blanks included.
-    void ReportHolders(const std::vector<IPText>& watched);
+    // Reports the shared IPs, and the holders of these IPs in the listing's form, trailing blanks
+    // included.
+    void Finish(const std::vector<IPText>& watched);
 
 private:
-    // The first address that claimed an IP in this listing, and where the report holds the
-    // IP's claimants once a second one came.
     struct Claim {
         IPText ip;
-        const TMACItem* first = nullptr;
-        std::size_t shared = 0;  // its number in the report's SharedIPs, plus one
+        const TMACItem* item = nullptr;
     };
-
-    void Record(const IPText& ip, const TMACItem& item);
-    const Claim* FindClaim(const IPText& ip) const;
-    void Grow();
 
     TMACList& macList_;
     TCheckReport& report_;
     const std::function<double()>& now_;
-    std::vector<Claim> claims_;  // open addressing, never more than half full
-    std::size_t claimCount_ = 0;
+    // Every claim in listing order, appended only; a bit per hash of an IP, so that a line costs
+    // one look into a small array and only IPs seen before are looked at again at the end.
+    std::vector<Claim> claims_;
+    std::vector<std::uint64_t> seen_;
+    std::vector<IPText> suspects_;
 };
 
 }  // namespace brellion

@@ -193,5 +193,24 @@ TEST_F(ReadArpCacheTest, ARelativePathIsNamedInFull)
     std::filesystem::current_path(working);
 }
 
+TEST_F(ReadArpCacheTest, AmongThousandsOfIPsReportsExactlyTheSharedOnes)
+{
+    // Enough distinct IPs that some share a bit of the quick first test, which must not count.
+    std::string listing;
+    char mac[18];
+    for (int i = 0; i < 6000; ++i) {
+        std::snprintf(mac, sizeof mac, "02-00-5e-00-%02x-%02x", i / 256, i % 256);
+        listing += ListingRow("198.51." + std::to_string(i / 250) + "." + std::to_string(i % 250), mac) + "\n";
+    }
+    listing += ListingRow("198.51.7.7", "02-00-5e-01-00-01") + "\n" + ListingRow("198.51.20.3", "02-00-5e-01-00-02") + "\n";
+    WriteFile(capture_, listing);
+    TCheckReport report;
+    ReadArpCache(macList_, report, capture_, [this] { return ++clock_; });
+    ASSERT_EQ(report.SharedIPs.size(), 2u);
+    EXPECT_EQ(report.SharedIPs[0].IP.View(), "198.51.7.7     ");
+    EXPECT_EQ(report.SharedIPs[0].MACs, (std::vector<MACText>{MACText("02-00-5e-00-06-dd"), MACText("02-00-5e-01-00-01")}));
+    EXPECT_EQ(report.SharedIPs[1].IP.View(), "198.51.20.3    ");
+}
+
 }  // namespace
 }  // namespace brellion

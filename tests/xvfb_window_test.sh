@@ -55,15 +55,15 @@ kill "$app"; wait "$app" 2>/dev/null || true
 # At twice the usual DPI the window grows with it, whether Qt scales by itself or leaves it to the window.
 for scaling in 1 0; do
     mkdir "$work/dpi$scaling"
-    (cd "$work/dpi$scaling" && QT_FONT_DPI=192 QT_ENABLE_HIGHDPI_SCALING=$scaling "$program" >"$work/app.log" 2>&1) &
+    (cd "$work/dpi$scaling" && exec env QT_FONT_DPI=192 QT_ENABLE_HIGHDPI_SCALING=$scaling "$program" >"$work/app.log" 2>&1) &
     app=$!
-    window=
+    # The shown window, once laid out: as above, a helper window or a passing size may come first.
+    width=0
     for _ in $(seq 100); do
-        window=$(xdotool search --pid "$app" --name '^Brellion$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+        window=$(xdotool search --onlyvisible --pid "$app" --name '^Brellion$' 2>/dev/null | head -n 1)
+        [ -n "$window" ] && width=$(xwininfo -id "$window" | awk '/Width:/ { print $2 }') && [ "$width" -ge 800 ] && break
         sleep 0.1
     done
-    [ -n "$window" ] || fail "no window at 192 DPI"
-    width=$(xwininfo -id "$window" | awk '/Width:/ { print $2 }')
     [ "$width" -ge 800 ] || fail "window is $width wide at 192 DPI (scaling $scaling), designed 838"
     kill "$app"; wait "$app" 2>/dev/null || true
     app=

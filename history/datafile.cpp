@@ -1,7 +1,6 @@
 #include "datafile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -24,10 +23,7 @@ constexpr std::size_t RecordsPerChunk = 4096;
 
 std::filesystem::path KeepName(const std::filesystem::path& path)
 {
-    const auto now = DecodeDateTime(Now()).value_or(DateTimeParts{});
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%04d%02d%02d-%02d%02d%02d", now.Year, now.Month, now.Day,
-                  now.Hour, now.Minute, now.Second);
+    const std::string suffix = "." + FileTimeStamp();
     std::filesystem::path name = path.string() + suffix;
     std::error_code unknown;
     for (int n = 2; std::filesystem::exists(name, unknown); ++n)

@@ -1,6 +1,7 @@
 #include "datetime.h"
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 namespace brellion {
@@ -101,6 +102,15 @@ std::string DateTimeToStr(double value)
     char text[128];
     const std::size_t length = std::strftime(text, sizeof text, midnight ? "%x" : "%x %X", &t);
     return {text, length};
+}
+
+std::string FileTimeStamp()
+{
+    const auto now = DecodeDateTime(Now()).value_or(DateTimeParts{});
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.Year, now.Month, now.Day, now.Hour, now.Minute,
+                  now.Second);
+    return stamp;
 }
 
 }  // namespace brellion

@@ -43,4 +43,7 @@ private:
 // no date.
 std::string DateTimeToStr(double value);
 
+// "YYYYMMDD-HHMMSS" of the local clock now, for the names of files kept aside.
+std::string FileTimeStamp();
+
 }  // namespace brellion

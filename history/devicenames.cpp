@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <optional>
 #include <unistd.h>
 
@@ -85,10 +84,7 @@ std::optional<TImportProblem> ReadNamesFile(std::string_view text, std::unordere
 // Moves the file to "<name>.damaged-YYYYMMDD-HHMMSS", or with "-2", "-3"... when that is taken.
 std::filesystem::path KeepAside(const std::filesystem::path& path)
 {
-    const auto now = DecodeDateTime(Now()).value_or(DateTimeParts{});
-    char suffix[40];
-    std::snprintf(suffix, sizeof suffix, ".damaged-%04d%02d%02d-%02d%02d%02d", now.Year, now.Month, now.Day,
-                  now.Hour, now.Minute, now.Second);
+    const std::string suffix = ".damaged-" + FileTimeStamp();
     for (int n = 1;; ++n) {
         std::string kept = path.string() + suffix;
         if (n > 1)

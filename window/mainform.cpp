@@ -231,16 +231,17 @@ void TMainForm::FormShow()
     } catch (const std::exception& error) {
         ReportError(error);
     }
+    bool loaded = true;
     try {
         history_.Load();
     } catch (const std::exception& error) {
-        // What was read is listed; the first check waits for the timer.
-        ShowMACList();
         ReportError(error);
-        return;
+        loaded = false;
     }
+    // What was read is listed either way; after a failed load the first check waits for the timer.
     ShowMACList();
-    CheckNow();
+    if (loaded)
+        CheckNow();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -23,7 +23,6 @@ public:
     explicit TNeighbourWatch(TMainForm& form);
     ~TNeighbourWatch() override;
 
-    bool Subscribed() const { return socket_ >= 0; }
     // Asks for a check, as news from the kernel does: it starts after the settle time, through the
     // window's quick checks.
     void Request();

@@ -71,6 +71,12 @@ wait "$running" || true
 running=
 
 # Without the capability the listener refuses, the window says so, and the kernel table still counts.
+# The build may lie where another user cannot reach, so that user runs a copy of the program.
+mkdir "$work/bin"
+cp "$program" "$(dirname "$program")/brellion-listen" "$work/bin/"
+cp -R "$(dirname "$program")/capture" "$work/bin/"
+chmod -R a+rX "$work/bin"
+program=$work/bin/brellion
 netns_exec A ip neigh add 198.51.100.9 lladdr 02:00:5e:00:00:09 dev eth0 nud permanent
 start "$work/unprivileged" setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all
 expect_records 02-00-5e-00-00-09 1 5 "$work/unprivileged" "the kernel table without the listener"

@@ -9,10 +9,11 @@ head=$(git -C "$source" rev-parse HEAD 2>/dev/null) || { echo "SKIP: $source is 
 
 user=brlumask$$
 work=$(mktemp -d)
+mirror=$(mktemp -d)
 cleanup() {
     userdel "$user" 2>/dev/null || true
     groupdel "$user" 2>/dev/null || true
-    rm -rf "$work"
+    rm -rf "$work" "$mirror"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
@@ -22,12 +23,17 @@ useradd --no-create-home --home-dir "$work" --shell /bin/sh --user-group "$user"
 chown "$user:$user" "$work"
 
 as_user() {
-    runuser -u "$user" -- env -i HOME="$work" PATH=/usr/local/bin:/usr/bin:/bin sh -c "umask 002; $1"
+    # From the user's own folder: the test's working folder may be closed to the user.
+    (cd "$work" && runuser -u "$user" -- env -i HOME="$work" PATH=/usr/local/bin:/usr/bin:/bin sh -c "umask 002; $1")
 }
 
-# The sources belong to another user, whom git would not trust without being told to.
-as_user "git config --global safe.directory '*' && git clone --quiet --no-checkout '$source' '$work/src' &&
-         git -C '$work/src' checkout --quiet '$head'" >"$work/clone.log" 2>&1 ||
+# The checkout may lie where the user cannot reach, so it is handed over through a copy anyone may read.
+git init --quiet --bare "$mirror/sources.git" && git -C "$source" push --quiet "$mirror/sources.git" "$head:refs/heads/under-test" ||
+    fail "copying the sources for the user"
+chmod -R a+rX "$mirror"
+# The copy belongs to another user, whom git would not trust without being told to.
+as_user "git config --global safe.directory '*' && git clone --quiet --branch under-test '$mirror/sources.git' '$work/src'" \
+    >"$work/clone.log" 2>&1 ||
     { cat "$work/clone.log"; fail "cloning the sources"; }
 [ "$(stat -c %a "$work/src")" = 775 ] || fail "the clone is not group-writable; umask 002 was not in force"
 as_user "cmake -S '$work/src' -B '$work/src/build' -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&

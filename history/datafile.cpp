@@ -23,18 +23,13 @@ constexpr std::size_t RecordsPerChunk = 4096;
 
 std::filesystem::path KeepName(const std::filesystem::path& path)
 {
-    const std::string suffix = "." + FileTimeStamp();
+    std::string suffix = ".";
+    suffix += FileTimeStamp();
     std::filesystem::path name = path.string() + suffix;
     std::error_code unknown;
     for (int n = 2; std::filesystem::exists(name, unknown); ++n)
         name = path.string() + suffix + "-" + std::to_string(n);
     return name;
-}
-
-// Texts keep their unused characters zero, so equal texts have equal bytes: one compare of fixed size.
-bool SameText(const MACText& a, const MACText& b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 }  // namespace
@@ -72,30 +67,22 @@ void TDataFile::ReadRecords(TMACList& macList)
         throw IOErrorFromErrno(errno);
     std::size_t left = static_cast<std::size_t>(status.st_size) / DataRecordSize;
 
-    const std::size_t chunkRecords = std::min(left, RecordsPerChunk);
-    // Read and decoded into before they are looked at, so none of them is cleared first.
-    const auto chunk = std::make_unique_for_overwrite<char[]>(chunkRecords * DataRecordSize);
-    const auto macs = std::make_unique_for_overwrite<MACText[]>(chunkRecords);
-    const auto entries = std::make_unique_for_overwrite<TIPEntry[]>(chunkRecords);
-    TMACList::TBulkAdd bulk(macList);
-    TMACItem* current = nullptr;
+    // Read into before it is looked at, so it is not cleared first.
+    const auto chunk = std::make_unique_for_overwrite<char[]>(std::min(left, RecordsPerChunk) * DataRecordSize);
+    // Every entry is decoded straight into the room the lists will share, in the file's order, so
+    // one address's run of records is one piece of it even across chunks.
+    TMACList::TBulkAdd bulk(macList, left);
     while (left > 0) {
         const std::size_t records = std::min(left, RecordsPerChunk);
-        const std::span<char> bytes(chunk.get(), records * DataRecordSize);
-        if (file.Read(bytes) != bytes.size())
+        const std::span<const char> bytes(chunk.get(), records * DataRecordSize);
+        if (file.Read({chunk.get(), bytes.size()}) != bytes.size())
             throw IOError(IOCode::ReadBeyondEnd);
-        DecodeDataRecords(bytes, std::span(macs.get(), records), std::span(entries.get(), records));
-        // A run of one address's records goes into its list at once, so the list is sized once.
+        DecodeRecordEntries(bytes, bulk.Room().first(records));
         for (std::size_t run = 0, end = 0; run < records; run = end) {
-            const MACText& mac = macs[run];
-            for (end = run + 1; end < records && SameText(macs[end], mac);)
+            const ConstRecordSpan first = RecordAt(bytes, run);
+            for (end = run + 1; end < records && SameMACField(RecordAt(bytes, end), first);)
                 ++end;
-            const std::span<const TIPEntry> runEntries(entries.get() + run, end - run);
-            if (current != nullptr && SameText(current->MAC(), mac)) {
-                current->IPs.AddEntries(runEntries);
-                continue;
-            }
-            current = &bulk.Add(mac, runEntries.size(), [&](TIPList& list) { list.AddEntries(runEntries); });
+            bulk.Add(DecodeRecordMAC(first), end - run);
         }
         left -= records;
     }

@@ -1,6 +1,7 @@
 #include "datarecord.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -22,16 +23,47 @@ void PutText(char* field, const ShortText<Capacity>& text)
     std::memcpy(field + 1, text.Chars.data(), Capacity);
 }
 
+// Per length, how a text's field is read: its characters past the length are cleared, and the
+// length byte is replaced by the length cut to the capacity.
+template <std::size_t Capacity>
+struct TFieldMasks {
+    std::array<unsigned char, 1 + Capacity> Keep{};
+    std::array<unsigned char, 1 + Capacity> Put{};
+};
+
+template <std::size_t Capacity>
+constexpr auto FieldMasks = [] {
+    std::array<TFieldMasks<Capacity>, 256> masks{};
+    for (std::size_t byte = 0; byte < masks.size(); ++byte) {
+        const std::size_t length = std::min(byte, Capacity);
+        for (std::size_t i = 1; i <= length; ++i)
+            masks[byte].Keep[i] = 0xFF;
+        masks[byte].Put[0] = static_cast<unsigned char>(length);
+    }
+    return masks;
+}();
+
 template <std::size_t Capacity>
 void GetText(const char* field, ShortText<Capacity>& text)
 {
-    // The field is laid out as the text is, so one copy takes it whole; only an odd length needs more.
+    // The field is laid out as the text is, so it is taken a word at a time, masked in registers
+    // and stored straight into the text: no branch, no call and no reread of a partial store.
     static_assert(sizeof text == 1 + Capacity && offsetof(ShortText<Capacity>, Chars) == 1);
-    std::memcpy(&text, field, sizeof text);
-    if (text.Length > Capacity)
-        text.Length = Capacity;
-    else if (text.Length < Capacity)
-        std::memset(text.Chars.data() + text.Length, 0, Capacity - text.Length);
+    const TFieldMasks<Capacity>& masks = FieldMasks<Capacity>[static_cast<unsigned char>(field[0])];
+    char* out = reinterpret_cast<char*>(&text);
+    std::size_t i = 0;
+    for (; i + 8 <= sizeof text; i += 8) {
+        std::uint64_t word = 0;
+        std::uint64_t keep = 0;
+        std::uint64_t put = 0;
+        std::memcpy(&word, field + i, 8);
+        std::memcpy(&keep, masks.Keep.data() + i, 8);
+        std::memcpy(&put, masks.Put.data() + i, 8);
+        word = (word & keep) | put;
+        std::memcpy(out + i, &word, 8);
+    }
+    for (; i < sizeof text; ++i)
+        out[i] = static_cast<char>((field[i] & masks.Keep[i]) | masks.Put[i]);
 }
 
 std::uint64_t LittleEndian(std::uint64_t value)
@@ -42,20 +74,6 @@ std::uint64_t LittleEndian(std::uint64_t value)
 }
 
 }  // namespace
-
-RecordSpan RecordAt(std::span<char> chunk, std::size_t index)
-{
-    if (index >= chunk.size() / DataRecordSize)
-        throw std::out_of_range("record past the chunk's end");
-    return chunk.subspan(index * DataRecordSize).first<DataRecordSize>();
-}
-
-ConstRecordSpan RecordAt(std::span<const char> chunk, std::size_t index)
-{
-    if (index >= chunk.size() / DataRecordSize)
-        throw std::out_of_range("record past the chunk's end");
-    return chunk.subspan(index * DataRecordSize).first<DataRecordSize>();
-}
 
 DataRecordBytes EncodeDataRecord(const TDataRecord& record)
 {
@@ -76,25 +94,28 @@ void EncodeDataRecord(const MACText& mac, const IPText& ip, double time, RecordS
 
 TDataRecord DecodeDataRecord(ConstRecordSpan bytes)
 {
-    TDataRecord record;
     TIPEntry entry;
-    DecodeDataRecords(bytes, std::span(&record.MAC, 1), std::span(&entry, 1));
-    record.IP = entry.IP;
-    record.Time = entry.Time;
-    return record;
+    DecodeRecordEntries(bytes, std::span(&entry, 1));
+    return {DecodeRecordMAC(bytes), entry.IP, entry.Time};
 }
 
-void DecodeDataRecords(std::span<const char> chunk, std::span<MACText> macs, std::span<TIPEntry> entries)
+MACText DecodeRecordMAC(ConstRecordSpan bytes)
 {
-    if (chunk.size() != macs.size() * DataRecordSize || entries.size() != macs.size())
+    MACText mac;
+    GetText(bytes.data() + MACOffset, mac);
+    return mac;
+}
+
+void DecodeRecordEntries(std::span<const char> chunk, std::span<TIPEntry> entries)
+{
+    if (chunk.size() != entries.size() * DataRecordSize)
         throw std::invalid_argument("a chunk of records and its places differ in count");
     const char* bytes = chunk.data();
-    for (std::size_t i = 0; i < macs.size(); ++i) {
-        GetText(bytes + MACOffset, macs[i]);
-        GetText(bytes + IPOffset, entries[i].IP);
+    for (TIPEntry& entry : entries) {
+        GetText(bytes + IPOffset, entry.IP);
         std::uint64_t time = 0;
         std::memcpy(&time, bytes + TimeOffset, sizeof time);
-        entries[i].Time = std::bit_cast<double>(LittleEndian(time));
+        entry.Time = std::bit_cast<double>(LittleEndian(time));
         bytes += DataRecordSize;
     }
 }

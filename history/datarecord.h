@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <stdexcept>
 
 #include "ipentry.h"
 #include "shorttext.h"
@@ -26,8 +27,19 @@ using RecordSpan = std::span<char, DataRecordSize>;
 using ConstRecordSpan = std::span<const char, DataRecordSize>;
 
 // Record index of a chunk of whole records; an index past the chunk's end is an error.
-RecordSpan RecordAt(std::span<char> chunk, std::size_t index);
-ConstRecordSpan RecordAt(std::span<const char> chunk, std::size_t index);
+inline RecordSpan RecordAt(std::span<char> chunk, std::size_t index)
+{
+    if (index >= chunk.size() / DataRecordSize)
+        throw std::out_of_range("record past the chunk's end");
+    return chunk.subspan(index * DataRecordSize).first<DataRecordSize>();
+}
+
+inline ConstRecordSpan RecordAt(std::span<const char> chunk, std::size_t index)
+{
+    if (index >= chunk.size() / DataRecordSize)
+        throw std::out_of_range("record past the chunk's end");
+    return chunk.subspan(index * DataRecordSize).first<DataRecordSize>();
+}
 
 // The bytes that carry no meaning are written as zeros.
 DataRecordBytes EncodeDataRecord(const TDataRecord& record);
@@ -35,8 +47,16 @@ DataRecordBytes EncodeDataRecord(const TDataRecord& record);
 void EncodeDataRecord(const MACText& mac, const IPText& ip, double time, RecordSpan bytes);
 // A length byte beyond its field's capacity reads as the capacity.
 TDataRecord DecodeDataRecord(ConstRecordSpan bytes);
-// A chunk of whole records straight into their places: each record's address into macs, its IP
-// and date-time into entries. The three must agree in their count of records.
-void DecodeDataRecords(std::span<const char> chunk, std::span<MACText> macs, std::span<TIPEntry> entries);
+MACText DecodeRecordMAC(ConstRecordSpan bytes);
+// The IP and date-time of a chunk of whole records straight into their places; the two must agree
+// in their count of records.
+void DecodeRecordEntries(std::span<const char> chunk, std::span<TIPEntry> entries);
+
+// The two records' address fields hold the same bytes, so they read as the same address. Fields
+// that differ only in bytes past their length read as one address too, which this does not see.
+inline bool SameMACField(ConstRecordSpan a, ConstRecordSpan b)
+{
+    return SameBytes<sizeof(MACText)>(a.data(), b.data());
+}
 
 }  // namespace brellion

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "ipentry.h"
 
@@ -13,18 +13,23 @@ namespace brellion {
 // A list that belongs to the history always holds at least one entry.
 class TIPList final {
 public:
+    TIPList() = default;
+    TIPList(const TIPList& other);
+    // A list that borrows its entries is copied, so that the new one never outlives them.
+    TIPList(TIPList&& other);
+    TIPList& operator=(TIPList other) noexcept;
+    ~TIPList() { Release(); }
+
     // A new entry for an IP seen at the given date-time (the IP cut to 15 characters).
     void AddIP(std::string_view ip, double time);
     // By value, so that an entry of this very list stays valid while the list grows.
     void AddEntry(TIPEntry entry);
-    void AddEntries(std::span<const TIPEntry> entries);
-    void Reserve(std::size_t count) { entries_.reserve(count); }
 
-    TIPEntry GetEntry(std::size_t index) const { return entries_.at(index); }
-    std::size_t Count() const { return entries_.size(); }
-    std::span<const TIPEntry> Entries() const { return entries_; }
+    TIPEntry GetEntry(std::size_t index) const;
+    std::size_t Count() const { return count_; }
+    std::span<const TIPEntry> Entries() const { return {entries_, count_}; }
 
-    double LastTime() const { return entries_.back().Time; }
+    double LastTime() const { return entries_[count_ - 1].Time; }
 
     // Exactly the last entry's IP: same length, same bytes.
     bool IsLastIP(std::string_view ip) const;
@@ -33,7 +38,25 @@ public:
     bool ContainsIP(std::string_view text) const;
 
 private:
-    std::vector<TIPEntry> entries_;
+    friend class TMACList;
+
+    // The history loads many lists into one piece of storage it keeps; such a list borrows its
+    // entries, has no room to spare and moves into storage of its own when it grows.
+    void Borrow(TIPEntry* entries, std::size_t count)
+    {
+        if (entries_ != nullptr)
+            Release();
+        entries_ = entries;
+        count_ = static_cast<std::uint32_t>(count);
+    }
+    // Takes the borrowed entries that follow its own into the list.
+    void BorrowFollowing(std::size_t count) { count_ += static_cast<std::uint32_t>(count); }
+    bool Borrowed() const { return entries_ != nullptr && capacity_ == 0; }
+    void Release() noexcept;
+
+    TIPEntry* entries_ = nullptr;
+    std::uint32_t count_ = 0;
+    std::uint32_t capacity_ = 0;  // 0 while the entries are borrowed
 };
 
 }  // namespace brellion

@@ -55,22 +55,42 @@ int CompareLastChange(double a, double b)
     return a < b ? 1 : (a > b ? -1 : 0);
 }
 
+std::uint32_t TMACList::Tag(const MACText& mac)
+{
+    // The text's own layout, the length byte first: read as the text was last written, a word and
+    // a pair of bytes, so the loads never wait for a store they straddle.
+    static_assert(sizeof mac == 18);
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    std::uint16_t last = 0;
+    std::memcpy(&first, &mac, 8);
+    std::memcpy(&second, reinterpret_cast<const char*>(&mac) + 8, 8);
+    std::memcpy(&last, reinterpret_cast<const char*>(&mac) + 16, 2);
+    return Tag(first, second, last);
+}
+
 std::uint32_t TMACList::Tag(std::string_view mac)
 {
-    std::uint64_t words[3]{};
-    static_assert(sizeof words >= MACCapacity && MACCapacity == 17);
-    if (mac.size() == MACCapacity) {
-        // The usual full address, read straight into the words; a copy of varying length would go
-        // through memory, and a load that straddles its stores waits for them.
-        std::memcpy(&words[0], mac.data(), 8);
-        std::memcpy(&words[1], mac.data() + 8, 8);
-        words[2] = static_cast<unsigned char>(mac[16]);
-    } else if (!mac.empty()) {
-        // An empty view may carry a null pointer, which memcpy must never be given, even for no bytes.
-        std::memcpy(words, mac.data(), mac.size());
-    }
-    std::uint64_t hash = mac.size();
-    for (std::uint64_t word : words)
+    if (mac.size() != MACCapacity)
+        return Tag(MACText(mac));
+    // The usual full address, its text's words built in registers from the characters.
+    std::uint64_t chars = 0;
+    std::uint64_t second = 0;
+    std::uint16_t last = 0;
+    std::memcpy(&chars, mac.data(), 8);
+    std::memcpy(&second, mac.data() + 7, 8);
+    std::memcpy(&last, mac.data() + 15, 2);
+    const std::uint64_t length = MACCapacity;
+    const std::uint64_t first = std::endian::native == std::endian::little ? (chars << 8) | length
+                                                                             : (length << 56) | (chars >> 8);
+    return Tag(first, second, last);
+}
+
+std::uint32_t TMACList::Tag(std::uint64_t first, std::uint64_t second, std::uint16_t last)
+{
+    // Folding leaves the length byte alone: it is never a capital letter.
+    std::uint64_t hash = 0;
+    for (std::uint64_t word : {first, second, std::uint64_t{last}})
         hash = std::rotl(hash ^ (FoldWord(word) * 0x87c37b91114253d5ull), 31) * 0x4cf5ad432745937full;
     return static_cast<std::uint32_t>(Mix(hash) >> 32);
 }
@@ -110,65 +130,115 @@ TMACItem& TMACList::Add(std::string_view mac, const TIPEntry& first)
     // Bulk additions are indexed first so that the pending ones stay the last stored.
     IndexPending();
     ReserveIndex(indexed_ + 1);
-    TMACItem& item = Append(MACText(mac), 1);
+    TMACItem& item = Append(MACText(mac));
     item.IPs.AddEntry(first);
-    Insert(static_cast<std::uint32_t>(stored_ - 1), Tag(item.mac_.View()));
+    Insert(static_cast<std::uint32_t>(stored_ - 1), Tag(item.mac_));
     return item;
 }
 
-TMACItem& TMACList::StartBulkItem(const MACText& mac, std::size_t capacity)
+TMACList::TBulkAdd::TBulkAdd(TMACList& list, std::size_t entries) : list_(list)
 {
-    // Room is made first, so that neither recording the tag nor indexing at the end can fail.
-    ReserveIndex(indexed_ + pending_ + 1);
+    if (entries == 0)
+        return;
+    if (entries > std::numeric_limits<std::size_t>::max() / sizeof(TIPEntry))
+        throw std::bad_alloc();
+    // Left as it comes: every entry is written before a list takes it.
+    list_.entryStores_.reserve(list_.entryStores_.size() + 1);
+    next_ = static_cast<TIPEntry*>(::operator new(entries * sizeof(TIPEntry)));
+    list_.entryStores_.emplace_back(next_);
+    left_ = entries;
+}
+
+TMACItem& TMACList::TBulkAdd::Add(const MACText& mac, std::size_t count)
+{
+    if (count == 0 || count > left_ || count > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("entries beyond the room of a bulk addition");
+    // Still borrowing means the last list ends where the room begins.
+    if (last_ != nullptr && last_->IPs.Borrowed() && SameText(last_->mac_, mac) &&
+        last_->IPs.Count() + count <= std::numeric_limits<std::uint32_t>::max()) {
+        last_->IPs.BorrowFollowing(count);
+    } else {
+        last_ = &list_.AppendPending(mac);
+        last_->IPs.Borrow(next_, count);
+    }
+    next_ += count;
+    left_ -= count;
+    return *last_;
+}
+
+TMACItem& TMACList::AppendPending(const MACText& mac)
+{
+    // Room is made first, so that neither recording the tag nor indexing at the end can fail. The
+    // index itself is built once at the end, in room that is only allocated as it goes.
+    ReserveIndexRoom(indexed_ + pending_ + 1);
     if (pendingTags_.size() == pendingTags_.capacity())
         pendingTags_.reserve(std::max<std::size_t>(64, 2 * pendingTags_.capacity()));
-    TMACItem& item = Append(mac, capacity);
-    pendingTags_.push_back(Tag(mac.View()));
+    TMACItem& item = Append(mac);
+    pendingTags_.push_back(Tag(mac));
     ++pending_;
     return item;
 }
 
-void TMACList::DropLastItem() noexcept
+TMACList::~TMACList()
 {
-    TMACItem& item = *items_.back();
-    items_.pop_back();
-    item.IPs = {};
-    --stored_;
-    --pending_;
-    pendingTags_.pop_back();
+    for (std::uint32_t n = 0; n < stored_; ++n)
+        std::destroy_at(&Stored(n));
 }
 
-TMACItem& TMACList::Append(const MACText& mac, std::size_t capacity)
+TMACItem& TMACList::Append(const MACText& mac)
 {
-    constexpr std::size_t blockSize = std::size_t{1} << BlockBits;
     if (stored_ == std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("too many addresses");
-    if (stored_ == blocks_.size() * blockSize)
-        blocks_.push_back(std::make_unique<TMACItem[]>(blockSize));
-    TMACItem& item = Stored(static_cast<std::uint32_t>(stored_));
-    item.IPs.Reserve(capacity);
-    items_.push_back(&item);
+    if (stored_ == blocks_.size() * BlockSize) {
+        blocks_.reserve(blocks_.size() + 1);
+        // Not cleared: each item is made in its place as it is stored.
+        blocks_.push_back(std::make_unique_for_overwrite<TItemBlock>());
+    }
+    items_.push_back(nullptr);
+    auto* place = reinterpret_cast<TMACItem*>(blocks_[stored_ >> BlockBits]->Bytes) + (stored_ & (BlockSize - 1));
+    TMACItem& item = *std::construct_at(place);
+    items_.back() = &item;
     item.mac_ = mac;
-    item.position_ = items_.size() - 1;
+    item.position_ = static_cast<std::uint32_t>(items_.size() - 1);
     ++stored_;
     return item;
 }
 
-void TMACList::ReserveIndex(std::size_t count)
+int TMACList::IndexBitsFor(std::size_t count) const
 {
-    int bits = std::max(indexBits_, 4);
-    while (2 * count > std::size_t{1} << bits)
-        ++bits;
-    if (bits == indexBits_)
-        return;
+    const int bits = std::max({indexBits_, 4, static_cast<int>(std::bit_width(std::max<std::size_t>(2 * count, 1) - 1))});
     if (bits > 32)
         throw std::length_error("too many addresses");
-    std::vector<Slot> old(std::size_t{1} << bits);
-    old.swap(index_);
+    return bits;
+}
+
+void TMACList::ReserveIndex(std::size_t count)
+{
+    const int bits = IndexBitsFor(count);
+    if (bits == indexBits_)
+        return;
+    std::vector<Slot> bigger(std::size_t{1} << bits);
+    MoveIndexInto(bigger, bits);
+}
+
+void TMACList::ReserveIndexRoom(std::size_t count)
+{
+    if (2 * count <= std::max(index_.size(), spareIndex_.capacity()))
+        return;
+    const int bits = IndexBitsFor(count);
+    if (bits != indexBits_ && spareIndex_.capacity() < std::size_t{1} << bits) {
+        spareIndex_ = {};
+        spareIndex_.reserve(std::size_t{1} << bits);
+    }
+}
+
+void TMACList::MoveIndexInto(std::vector<Slot>& bigger, int bits) noexcept
+{
+    bigger.swap(index_);
     indexBits_ = bits;
     const std::size_t mask = index_.size() - 1;
     // Slots keep their order when the index doubles, so this writes it front to back too.
-    for (const Slot& slot : old) {
+    for (const Slot& slot : bigger) {
         if (slot.item == 0)
             continue;
         std::size_t i = Home(slot.tag);
@@ -176,6 +246,7 @@ void TMACList::ReserveIndex(std::size_t count)
             i = (i + 1) & mask;
         index_[i] = slot;
     }
+    bigger = {};
 }
 
 void TMACList::Insert(std::uint32_t number, std::uint32_t tag)
@@ -232,6 +303,12 @@ void TMACList::IndexPending() noexcept
 {
     if (pending_ == 0)
         return;
+    const int bits = IndexBitsFor(indexed_ + pending_);
+    if (bits != indexBits_) {
+        // Within the room reserved while adding, so nothing is allocated.
+        spareIndex_.resize(std::size_t{1} << bits);
+        MoveIndexInto(spareIndex_, bits);
+    }
     const std::size_t first = stored_ - pending_;
     IndexItems(
         pending_, [first](std::size_t i) { return static_cast<std::uint32_t>(first + i); },
@@ -264,7 +341,7 @@ void TMACList::Sort()
     });
     for (std::size_t i = 0; i < keys.size(); ++i) {
         items_[i] = keys[i].item;
-        items_[i]->position_ = i;
+        items_[i]->position_ = static_cast<std::uint32_t>(i);
     }
     if (hasRepeats_)
         RebuildIndex();
@@ -280,7 +357,7 @@ void TMACList::RebuildIndex()
     indexed_ = 0;
     IndexItems(
         numbers.size(), [&numbers](std::size_t i) { return numbers[i]; },
-        [&](std::size_t i) { return Tag(Stored(numbers[i]).mac_.View()); });
+        [&](std::size_t i) { return Tag(Stored(numbers[i]).mac_); });
 }
 
 }  // namespace brellion

@@ -1,6 +1,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -182,6 +183,48 @@ INSTANTIATE_TEST_SUITE_P(
                  Record("a", "10.0.0.1", 1) + WithLengths(Record("ab", "10.0.0.12", 2), 1, 8),
                  {"[a] [10.0.0.1]@1.000000 [10.0.0.1]@2.000000"}}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(DataFileTest, RunsAcrossTheReadsChunksLoadAsOneList)
+{
+    // The file is read a few thousand records at a time; an address's run may end anywhere.
+    for (const int run : {4095, 4096, 4097, 9000}) {
+        std::string bytes;
+        for (int i = 0; i < run; ++i)
+            bytes += Record("a", "10.0.0." + std::to_string(i % 250), i);
+        bytes += Record("b", "10.0.0.250", run);
+        WriteFile(path_, bytes);
+        TMACList macList;
+        file_.LoadData(macList);
+        ASSERT_EQ(macList.Count(), 2u) << run;
+        const auto entries = macList[0].IPs.Entries();
+        ASSERT_EQ(entries.size(), static_cast<std::size_t>(run));
+        for (int i = 0; i < run; ++i)
+            ASSERT_EQ(entries[i].Time, i) << run;
+        EXPECT_EQ(macList[1].MAC().View(), "b");
+        EXPECT_EQ(macList[1].IPs.Entries().back().Time, run);
+    }
+}
+
+TEST_F(DataFileTest, LoadedListsGrowAndCopyWithoutTouchingEachOther)
+{
+    WriteFile(path_, Record("a", "10.0.0.1", 1) + Record("a", "10.0.0.2", 2) + Record("b", "10.0.0.3", 3) +
+                         Record("b", "10.0.0.4", 4));
+    auto macList = std::make_unique<TMACList>();
+    file_.LoadData(*macList);
+    (*macList)[0].IPs.AddIP("10.0.0.9", 9);
+    EXPECT_EQ(History(*macList), (std::vector<std::string>{"[a] [10.0.0.1]@1.000000 [10.0.0.2]@2.000000 [10.0.0.9]@9.000000",
+                                                           "[b] [10.0.0.3]@3.000000 [10.0.0.4]@4.000000"}));
+
+    // Lists copied or moved out of it stay whole once the history that loaded them is gone.
+    const TIPList copied = (*macList)[1].IPs;
+    const TIPList moved(std::move((*macList)[1].IPs));
+    macList.reset();
+    for (const TIPList* list : {&copied, &moved}) {
+        ASSERT_EQ(list->Count(), 2u);
+        EXPECT_EQ(list->GetEntry(0).IP.View(), "10.0.0.3");
+        EXPECT_EQ(list->LastTime(), 4);
+    }
+}
 
 TEST_F(DataFileTest, AFailingSaveKeepsThePreviousFile)
 {

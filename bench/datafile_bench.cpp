@@ -80,7 +80,7 @@ void BM_LoadData(benchmark::State& state)
             state.SkipWithError("the history did not load whole");
         history.reset();
     }
-    ratio.Report("LoadData, 1,000,000 records (48 MB, page cache)", "read() of the file's bytes into memory", 3);
+    ratio.Report("LoadData, 1,000,000 records (48 MB, page cache)", "read() of the file's bytes into memory", 2.5);
 }
 BENCHMARK(BM_LoadData)->UseManualTime()->Unit(benchmark::kMillisecond);
 

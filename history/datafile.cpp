@@ -15,11 +15,15 @@
 #include "datetime.h"
 #include "historyerror.h"
 #include "posixfile.h"
+#include "readahead.h"
 
 namespace brellion {
 namespace {
 
-constexpr std::size_t RecordsPerChunk = 4096;
+// Reads in large chunks, so that handing them over from the reading thread costs little; writes
+// in chunks that stay in the cache.
+constexpr std::size_t RecordsPerRead = 16384;
+constexpr std::size_t RecordsPerWrite = 4096;
 
 std::filesystem::path KeepName(const std::filesystem::path& path)
 {
@@ -66,17 +70,20 @@ void TDataFile::ReadRecords(TMACList& macList)
     if (::fstat(file.Descriptor(), &status) != 0)
         throw IOErrorFromErrno(errno);
     std::size_t left = static_cast<std::size_t>(status.st_size) / DataRecordSize;
+    if (left == 0)
+        return;
 
-    // Read into before it is looked at, so it is not cleared first.
-    const auto chunk = std::make_unique_for_overwrite<char[]>(std::min(left, RecordsPerChunk) * DataRecordSize);
+    // The next chunk is read while this one is decoded.
+    TReadAhead chunks(file, std::min(left, RecordsPerRead) * DataRecordSize, static_cast<std::size_t>(status.st_size));
     // Every entry is decoded straight into the room the lists will share, in the file's order, so
     // one address's run of records is one piece of it even across chunks.
     TMACList::TBulkAdd bulk(macList, left);
     while (left > 0) {
-        const std::size_t records = std::min(left, RecordsPerChunk);
-        const std::span<const char> bytes(chunk.get(), records * DataRecordSize);
-        if (file.Read({chunk.get(), bytes.size()}) != bytes.size())
+        const std::size_t records = std::min(left, RecordsPerRead);
+        const std::span<const char> chunk = chunks.Next();
+        if (chunk.size() < records * DataRecordSize)
             throw IOError(IOCode::ReadBeyondEnd);
+        const std::span<const char> bytes = chunk.first(records * DataRecordSize);
         DecodeRecordEntries(bytes, bulk.Room().first(records));
         for (std::size_t run = 0, end = 0; run < records; run = end) {
             const ConstRecordSpan first = RecordAt(bytes, run);
@@ -112,13 +119,13 @@ void TDataFile::SaveData(const TMACList& macList)
 void TDataFile::WriteRecords(const TMACList& macList)
 {
     ReplaceFile(path_, [&](TPosixFile& file) {
-        std::vector<char> chunk(RecordsPerChunk * DataRecordSize);
+        std::vector<char> chunk(RecordsPerWrite * DataRecordSize);
         std::size_t used = 0;
         for (std::size_t i = 0; i < macList.Count(); ++i) {
             const TMACItem& item = macList[i];
             for (const TIPEntry& entry : item.IPs.Entries()) {
                 EncodeDataRecord(item.MAC(), entry.IP, entry.Time, RecordAt(std::span<char>(chunk), used++));
-                if (used == RecordsPerChunk) {
+                if (used == RecordsPerWrite) {
                     file.WriteAll(chunk);
                     used = 0;
                 }

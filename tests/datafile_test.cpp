@@ -186,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DataFileTest, RunsAcrossTheReadsChunksLoadAsOneList)
 {
-    // The file is read a few thousand records at a time; an address's run may end anywhere.
-    for (const int run : {4095, 4096, 4097, 9000}) {
+    // The file is read many thousand records at a time; an address's run may end anywhere.
+    for (const int run : {16383, 16384, 16385, 40000}) {
         std::string bytes;
         for (int i = 0; i < run; ++i)
             bytes += Record("a", "10.0.0." + std::to_string(i % 250), i);

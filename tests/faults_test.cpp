@@ -220,12 +220,22 @@ void PrintTo(const LoadFaultCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class LoadFaultTest : public DataFileFaultTest, public testing::WithParamInterface<LoadFaultCase> {};
+// A history of 40,000 entries, which the load reads in more than two chunks.
+class LoadFaultTest : public DataFileFaultTest, public testing::WithParamInterface<LoadFaultCase> {
+protected:
+    void SetUp() override
+    {
+        DataFileFaultTest::SetUp();
+        FillHistory(larger_, "00-00-00-01-", 8000, 5, 45000);
+    }
+
+    TMACList larger_;
+};
 
 TEST_P(LoadFaultTest, KeepsWhatItReadAndTheFileItCouldNotRead)
 {
     const LoadFaultCase& c = GetParam();
-    file_.SaveData(new_);
+    file_.SaveData(larger_);
     const std::string bytes = ReadFile(path_);
     TMACList loaded;
     {
@@ -254,10 +264,10 @@ TEST_P(LoadFaultTest, KeepsWhatItReadAndTheFileItCouldNotRead)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadFaultTest,
-    testing::Values(LoadFaultCase{"ShortAndInterruptedReads", {Call::Read, 0, EINTR, 100}, {}, "", 5000},
-                    // The first read takes 4096 records, the most one chunk holds.
-                    LoadFaultCase{"ReadFails", {Call::Read, 1, EIO}, std::make_error_code(std::errc::io_error), IOError5, 4096},
-                    LoadFaultCase{"FileEndsEarly", {Call::Read, 1, 0}, IOCode::ReadBeyondEnd, "Read beyond end of file", 4096}),
+    testing::Values(LoadFaultCase{"ShortAndInterruptedReads", {Call::Read, 0, EINTR, 100}, {}, "", 40000},
+                    // The first read takes 16,384 records, the most one chunk holds.
+                    LoadFaultCase{"ReadFails", {Call::Read, 1, EIO}, std::make_error_code(std::errc::io_error), IOError5, 16384},
+                    LoadFaultCase{"FileEndsEarly", {Call::Read, 1, 0}, IOCode::ReadBeyondEnd, "Read beyond end of file", 16384}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(DataFileFaultTest, ASaveOverAFolderFailsAndLeavesIt)

@@ -1,9 +1,7 @@
 #include "datafile.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <new>
 #include <span>
 #include <sys/stat.h>

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
-#include <string_view>
 
 namespace brellion {
 namespace {

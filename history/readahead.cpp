@@ -1,15 +1,28 @@
 #include "readahead.h"
 
+#include <sched.h>
 #include <system_error>
 
 namespace brellion {
+namespace {
+
+// A second thread pays only where it can run beside this one; on one processor it only switches.
+bool SpareProcessor()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1;
+}
+
+}  // namespace
 
 TReadAhead::TReadAhead(TPosixFile& file, std::size_t chunkBytes, std::size_t fileBytes)
     : file_(file),
       chunkBytes_(chunkBytes),
-      buffers_(std::make_unique_for_overwrite<char[]>((fileBytes > chunkBytes ? 2 : 1) * chunkBytes))
+      ahead_(fileBytes > chunkBytes && SpareProcessor()),
+      buffers_(std::make_unique_for_overwrite<char[]>((ahead_ ? 2 : 1) * chunkBytes))
 {
-    if (fileBytes <= chunkBytes)
+    if (!ahead_)
         return;
     try {
         reader_ = std::jthread([this](std::stop_token stop) { ReadAhead(stop); });

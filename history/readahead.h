@@ -13,8 +13,8 @@
 namespace brellion {
 
 // Reads a file chunk by chunk, one chunk ahead on a thread of its own, so that reading the next
-// chunk overlaps the work on this one. A file of one chunk, or one read without a thread to spare,
-// is read when asked.
+// chunk overlaps the work on this one. A file of one chunk, or one read on a single processor or
+// without a thread to be had, is read when asked.
 class TReadAhead final {
 public:
     TReadAhead(TPosixFile& file, std::size_t chunkBytes, std::size_t fileBytes);
@@ -37,6 +37,7 @@ private:
 
     TPosixFile& file_;
     const std::size_t chunkBytes_;
+    const bool ahead_;
     const std::unique_ptr<char[]> buffers_;
     std::mutex mutex_;
     std::condition_variable_any changed_;

@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <memory>
+#include <sched.h>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,29 @@ protected:
     TTempFolder folder_;
 };
 
+// Only the first processor allowed while it lives, as on a machine of one.
+class TOneProcessor final {
+public:
+    TOneProcessor()
+    {
+        ::sched_getaffinity(0, sizeof before_, &before_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &before_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        ::sched_setaffinity(0, sizeof one, &one);
+    }
+    TOneProcessor(const TOneProcessor&) = delete;
+    TOneProcessor& operator=(const TOneProcessor&) = delete;
+    ~TOneProcessor() { ::sched_setaffinity(0, sizeof before_, &before_); }
+
+private:
+    cpu_set_t before_{};
+};
+
 TEST_P(ReadAheadTest, HandsOutTheWholeFileInChunksThenNothing)
 {
     std::string bytes(GetParam().fileBytes, '\0');
@@ -30,18 +55,21 @@ TEST_P(ReadAheadTest, HandsOutTheWholeFileInChunksThenNothing)
         bytes[i] = static_cast<char>(i * 7 + i / 251);
     WriteFile(folder_ / "file", bytes);
 
-    TPosixFile file(folder_ / "file", O_RDONLY);
-    TReadAhead chunks(file, GetParam().chunkBytes, bytes.size());
-    std::string read;
-    for (;;) {
-        const auto chunk = chunks.Next();
-        if (chunk.empty())
-            break;
-        ASSERT_LE(chunk.size(), GetParam().chunkBytes);
-        read.append(chunk.data(), chunk.size());
+    for (const bool oneProcessor : {false, true}) {
+        const auto pinned = oneProcessor ? std::make_unique<TOneProcessor>() : nullptr;
+        TPosixFile file(folder_ / "file", O_RDONLY);
+        TReadAhead chunks(file, GetParam().chunkBytes, bytes.size());
+        std::string read;
+        for (;;) {
+            const auto chunk = chunks.Next();
+            if (chunk.empty())
+                break;
+            ASSERT_LE(chunk.size(), GetParam().chunkBytes);
+            read.append(chunk.data(), chunk.size());
+        }
+        EXPECT_EQ(read, bytes) << oneProcessor;
+        EXPECT_TRUE(chunks.Next().empty());
     }
-    EXPECT_EQ(read, bytes);
-    EXPECT_TRUE(chunks.Next().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadAheadTest,

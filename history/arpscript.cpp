@@ -200,7 +200,7 @@ bool IsPrivateGroupOf(gid_t group, uid_t owner)
         user.pw_gid != group)
         return false;
     const std::string name = user.pw_name;
-        std::vector<char> groupBuffer(64 * 1024);
+    std::vector<char> groupBuffer(64 * 1024);
     struct group entry {};
     struct group* groupFound = nullptr;
     if (::getgrgid_r(group, &entry, groupBuffer.data(), groupBuffer.size(), &groupFound) != 0 ||

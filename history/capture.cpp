@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "datafile.h"
 #include "historyerror.h"
-
 #include "linereader.h"
 #include "listingmerge.h"
 #include "posixfile.h"

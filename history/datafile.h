@@ -3,13 +3,11 @@
 #include <filesystem>
 #include <optional>
 
-#include "historyerror.h"
 #include "maclist.h"
 
 namespace brellion {
 
 inline const std::filesystem::path DataFileName = "data.qtx";
-
 
 // The history's file: one 48-byte record per entry, addresses in history order, each address's
 // entries oldest first.

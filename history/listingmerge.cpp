@@ -29,6 +29,18 @@ std::uint64_t HashOf(const IPText& ip)
     return hash ^ (hash >> 32);
 }
 
+// An IP's bit in the seen array: its word there and the mask within it.
+struct TSeenBit {
+    std::size_t Word;
+    std::uint64_t Mask;
+};
+
+TSeenBit SeenBit(const IPText& ip)
+{
+    const std::uint64_t bit = HashOf(ip) >> (64 - SeenBits);
+    return {static_cast<std::size_t>(bit / 64), std::uint64_t{1} << (bit % 64)};
+}
+
 struct TIPHash {
     std::size_t operator()(const IPText& ip) const noexcept { return HashOf(ip); }
 };
@@ -56,12 +68,10 @@ void TListingMerge::Merge(std::string_view line)
         report_.IPChanges.push_back({item->MAC(), old, ip});
     }
     claims_.push_back({ip, item});
-    const std::uint64_t bit = HashOf(ip) >> (64 - SeenBits);
-    std::uint64_t& word = seen_[bit / 64];
-    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-    if ((word & mask) != 0)
+    const TSeenBit bit = SeenBit(ip);
+    if ((seen_[bit.Word] & bit.Mask) != 0)
         suspects_.push_back(ip);
-    word |= mask;
+    seen_[bit.Word] |= bit.Mask;
 }
 
 void TListingMerge::Finish(const std::vector<IPText>& watched)
@@ -79,13 +89,13 @@ void TListingMerge::Finish(const std::vector<IPText>& watched)
     std::ranges::fill(seen_, 0);
     for (const IPText& ip : suspects_) {
         claimants.try_emplace(ip);
-        const std::uint64_t bit = HashOf(ip) >> (64 - SeenBits);
-        seen_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        const TSeenBit bit = SeenBit(ip);
+        seen_[bit.Word] |= bit.Mask;
     }
     std::vector<IPText> order;
     for (const Claim& claim : claims_) {
-        const std::uint64_t bit = HashOf(claim.ip) >> (64 - SeenBits);
-        if ((seen_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0)
+        const TSeenBit bit = SeenBit(claim.ip);
+        if ((seen_[bit.Word] & bit.Mask) == 0)
             continue;
         const auto found = claimants.find(claim.ip);
         if (found == claimants.end())

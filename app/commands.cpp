@@ -12,14 +12,13 @@
 #include <unistd.h>
 
 #include "addresshistory.h"
-#include "historyexport.h"
+#include "desktop.h"
+#include "export.h"
+#include "historyerror.h"
 #include "instancelock.h"
 #include "instanceserver.h"
-#include "mainform.h"
-#include "namestore.h"
+#include "makertable.h"
 #include "posixfile.h"
-#include "trayicon.h"
-#include "vendortable.h"
 
 namespace brellion {
 namespace {
@@ -48,16 +47,25 @@ TDeviceNames ReadNames()
         return names;
     const std::vector<TImportProblem> problems = names.Import(ReadWholeFile(DeviceNamesFileName));
     if (!problems.empty())
-        throw std::runtime_error("The names file \"" + DeviceNamesFileName.string() + "\" is damaged (" +
-                                 problems.front().Text() + ")");
+        throw THistoryError(std::make_error_code(std::errc::invalid_argument),
+                            "The names file \"" + DeviceNamesFileName.string() + "\" is damaged (" +
+                                problems.front().Text() + ")");
     return names;
+}
+
+QStringList ProblemLines(const std::vector<TImportProblem>& problems)
+{
+    QStringList lines;
+    for (const TImportProblem& problem : problems)
+        lines << QString::fromUtf8(problem.Text());
+    return lines;
 }
 
 }  // namespace
 
 int ExportCommand(const QString& file)
 {
-    if (file != u"-" && !ExportFormatOf(file)) {
+    if (file != u"-" && !ExportFormatOf(QFile::encodeName(file).toStdString())) {
         PrintError(QCoreApplication::translate("brellion::Commands", "the export file's name must end in .csv or .json, or be - for CSV on standard output"));
         return 1;
     }
@@ -65,10 +73,10 @@ int ExportCommand(const QString& file)
         TAddressHistory history;
         history.Load();
         const TDeviceNames names = ReadNames();
-        const TVendorTable vendors = TVendorTable::Load();
-        const TMakerLookup maker = [&](std::string_view mac) { return vendors.Lookup(mac); };
+        const TMakerTable makers = TMakerTable::Load();
+        const TMakerLookup maker = [&](std::string_view mac) { return makers.Lookup(mac); };
         if (file != u"-") {
-            ExportHistory(history.MACList(), names, maker, file);
+            ExportHistory(history.MACList(), names, maker, QFile::encodeName(file).toStdString());
             return 0;
         }
         ExportCSV(history.MACList(), names, maker,
@@ -97,12 +105,7 @@ int ImportNamesCommand(const QString& file)
     try {
         // The list is checked here first, so its bad lines are told the same way with a window or without.
         TDeviceNames check(std::filesystem::path("/dev/null"));
-        if (const QStringList problems = [&] {
-                QStringList lines;
-                for (const TImportProblem& problem : check.ImportFile(QFile::encodeName(path).toStdString()))
-                    lines << QString::fromUtf8(problem.Text());
-                return lines;
-            }();
+        if (const QStringList problems = ProblemLines(check.ImportFile(QFile::encodeName(path).toStdString()));
             !problems.isEmpty())
             return report(problems);
 
@@ -110,7 +113,13 @@ int ImportNamesCommand(const QString& file)
         if (lock.TryLock()) {
             TDeviceNames names;
             names.Load();
-            if (const QStringList problems = ImportNames(names, QFile::encodeName(path).toStdString()); !problems.isEmpty())
+            QStringList problems;
+            try {
+                problems = ProblemLines(names.ImportFileAndSave(QFile::encodeName(path).toStdString()));
+            } catch (const std::exception& error) {
+                problems << QString::fromLocal8Bit(error.what());
+            }
+            if (!problems.isEmpty())
                 return report(problems);
             std::printf("%s\n", qPrintable(QCoreApplication::translate("brellion::Commands", "Names imported from %1").arg(file)));
             return 0;
@@ -144,13 +153,14 @@ int WindowCommand(bool background)
         PrintError(QCoreApplication::translate("brellion::Commands", "cannot lock %1: %2").arg(folder, QString::fromLocal8Bit(error.what())));
         return 1;
     }
-    TMainForm window;
-    TInstanceServer server(window, folder);
-    // Without the socket the window still works; only later programs cannot reach it.
-    if (!server.Listen())
-        PrintError(server.ErrorText());
-    TTrayIcon tray(window);
-    tray.Start(background);
+    TDesktop desktop(folder);
+    try {
+        desktop.Server().Listen();
+    } catch (const std::exception& error) {
+        // Without the socket the window still works; only later programs cannot reach it.
+        PrintError(error);
+    }
+    desktop.Start(background);
     return QApplication::exec();
 }
 

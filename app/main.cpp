@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include "appid.h"
 #include "commands.h"
 #include "language.h"
 #include "trayicon.h"
@@ -56,9 +57,9 @@ int main(int argc, char* argv[])
                   arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h")) ||
                   arguments.contains(QStringLiteral("--version")) || arguments.contains(QStringLiteral("-v"));
     }
-    QCoreApplication::setApplicationName(QStringLiteral("Brellion"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(BRELLION_VERSION));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("brellion.example"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(brellion::ApplicationName));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(brellion::ApplicationVersion));
+    QCoreApplication::setOrganizationDomain(QString::fromLatin1(brellion::OrganisationDomain));
     if (command) {
         QCoreApplication application(argc, argv);
         brellion::InstallTranslations(application);
@@ -74,7 +75,7 @@ int main(int argc, char* argv[])
                                               : brellion::ImportNamesCommand(line.Parser.value(line.ImportNames));
     }
     QApplication application(argc, argv);
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.brellion.Brellion"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(brellion::DesktopEntryName));
     QApplication::setWindowIcon(brellion::BrellionIcon());
     brellion::InstallTranslations(application);
     TCommandLine line;

@@ -6,7 +6,7 @@
 #include "benchsupport.h"
 #include "export.h"
 #include "posixfile.h"
-#include "vendortable.h"
+#include "makertable.h"
 
 namespace brellion::bench {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t Addresses = 100'000;
 constexpr std::size_t EntriesEach = 10;
 
-// A history of a million entries, one address in ten named, and the installed vendor lists.
+// A history of a million entries, one address in ten named, and the installed maker lists.
 struct TExportData {
     TExportData()
     {
@@ -30,7 +30,7 @@ struct TExportData {
 
     TMACList history;
     TDeviceNames names{"unused.csv"};
-    TVendorTable vendors = TVendorTable::Load();
+    TMakerTable makers = TMakerTable::Load();
 };
 
 const TExportData& Data()
@@ -42,7 +42,7 @@ const TExportData& Data()
 void BM_ExportCSV(benchmark::State& state)
 {
     const TExportData& data = Data();
-    const TMakerLookup maker = [&](std::string_view mac) { return data.vendors.Lookup(mac); };
+    const TMakerLookup maker = [&](std::string_view mac) { return data.makers.Lookup(mac); };
     TTempFolder folder;
     std::string bytes;
     ExportCSV(data.history, data.names, maker, [&](std::string_view piece) { bytes += piece; });

@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!line.starts_with("  ") || line.find('.') == std::string_view::npos || line.find("Address") != std::string_view::npos)
             continue;
         brellion::Require(row < rows.size(), "one row per pair");
-        brellion::Require(Trimmed(brellion::ExtractIP(line)) == IPText(rows[row].IP), "the IP is columns 3-17");
-        brellion::Require(brellion::ExtractMAC(line) == MACText(rows[row].MAC), "the address is columns 25-41");
+        brellion::Require(Trimmed(brellion::ExtractIP(line)) == FormatIPv4(rows[row].IP), "the IP is columns 3-17");
+        brellion::Require(brellion::ExtractMAC(line) == FormatHardwareAddress(rows[row].MAC), "the address is columns 25-41");
         ++row;
     }
     brellion::Require(row == rows.size(), "every pair is listed");

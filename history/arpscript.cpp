@@ -310,13 +310,6 @@ std::string SecondsText(std::chrono::milliseconds duration)
 
 }  // namespace
 
-std::filesystem::path ProgramFolder()
-{
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : program.parent_path();
-}
-
 std::optional<std::filesystem::path> FindArpScript(const std::filesystem::path& programFolder,
                                                    const std::filesystem::path& workingFolder,
                                                    std::string_view searchPath)

@@ -6,15 +6,11 @@
 #include <stop_token>
 #include <string_view>
 
+#include "workingfolder.h"
+
 namespace brellion {
 
-inline constexpr std::string_view ArpScriptName = "arp.bat";
-// The shipped default, beside the program, run when no arp.bat of the user's is found.
-inline constexpr std::string_view DefaultArpScript = "capture/arp-default";
 inline constexpr std::chrono::seconds ArpScriptTimeLimit{30};
-
-// The folder of the running program.
-std::filesystem::path ProgramFolder();
 
 // The capture script by the usual search for a bare command name: the program's folder, the
 // working directory, then each folder of the search path; failing those, the shipped default in

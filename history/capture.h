@@ -8,10 +8,10 @@
 #include "checkreport.h"
 #include "datetime.h"
 #include "maclist.h"
+#include "workingfolder.h"
 
 namespace brellion {
 
-inline const std::filesystem::path ArpCacheFile = "ArpCache.txt";
 
 // Columns 25-41 of a listing line, as many as exist.
 std::string_view ExtractMAC(std::string_view line);

@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "maclist.h"
+#include "workingfolder.h"
 
 namespace brellion {
 
-inline const std::filesystem::path DataFileName = "data.qtx";
 
 // The history's file: one 48-byte record per entry, addresses in history order, each address's
 // entries oldest first.

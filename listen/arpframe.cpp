@@ -54,14 +54,14 @@ std::optional<TSighting> ParseArpFrame(std::span<const std::uint8_t> body, const
     return sighting;
 }
 
-std::string IPText(const TIPv4& ip)
+std::string FormatIPv4(const TIPv4& ip)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%u.%u.%u.%u", ip[0], ip[1], ip[2], ip[3]);
     return text;
 }
 
-std::string MACText(const THardwareAddress& mac)
+std::string FormatHardwareAddress(const THardwareAddress& mac)
 {
     char text[18];
     std::snprintf(text, sizeof text, "%02x-%02x-%02x-%02x-%02x-%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);

@@ -38,8 +38,8 @@ struct TSighting {
 std::optional<TSighting> ParseArpFrame(std::span<const std::uint8_t> body, const TLinkFacts& link);
 
 // "198.51.100.3"
-std::string IPText(const TIPv4& ip);
+std::string FormatIPv4(const TIPv4& ip);
 // "02-00-5e-00-00-03", as the capture listing writes it
-std::string MACText(const THardwareAddress& mac);
+std::string FormatHardwareAddress(const THardwareAddress& mac);
 
 }  // namespace brellion::listen

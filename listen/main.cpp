@@ -72,7 +72,7 @@ TInterface Describe(int socket, int index)
 void Announce(const std::vector<TSighting>& added)
 {
     for (const TSighting& sighting : added) {
-        const std::string line = "new " + IPText(sighting.IP) + " " + MACText(sighting.MAC) + "\n";
+        const std::string line = "new " + FormatIPv4(sighting.IP) + " " + FormatHardwareAddress(sighting.MAC) + "\n";
         while (::write(STDOUT_FILENO, line.data(), line.size()) < 0 && errno == EINTR) {
         }
     }

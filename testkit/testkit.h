@@ -8,6 +8,9 @@
 #include <system_error>
 #include <unistd.h>
 
+#include <vector>
+
+#include "datafile.h"
 #include "maclist.h"
 
 namespace brellion {
@@ -75,6 +78,26 @@ inline void FillHistory(TMACList& macList, const std::string& prefix, int addres
         for (int e = 1; e < entriesEach; ++e)
             item.IPs.AddIP("10.1." + std::to_string(e % 256) + "." + std::to_string(a % 256), firstTime + a + e);
     }
+}
+
+// One entry of a history a test writes, the IP as stored (the capture pads it to 15 characters).
+struct THistoryEntry {
+    std::string MAC;
+    std::string IP;
+    double Time = 0;
+};
+
+// Writes the entries as the folder's history file, an address's entries in the order given.
+inline void SaveHistory(const std::vector<THistoryEntry>& entries)
+{
+    TMACList history;
+    for (const auto& [mac, ip, time] : entries) {
+        if (auto* item = history.Find(mac))
+            item->IPs.AddIP(ip, time);
+        else
+            history.Add(mac, {IPText(ip), time});
+    }
+    TDataFile().SaveData(history);
 }
 
 }  // namespace brellion

@@ -7,8 +7,9 @@
 #include <QSaveFile>
 #include <algorithm>
 
-#include "arpscript.h"
-#include "notifier.h"
+#include "appid.h"
+#include "historyerror.h"
+#include "workingfolder.h"
 
 namespace brellion {
 namespace {
@@ -65,29 +66,24 @@ bool StartsAtLogin()
     return QFileInfo::exists(AutostartFile());
 }
 
-bool SetStartAtLogin(bool start, QString* error)
+void SetStartAtLogin(bool start)
 {
+    const auto fail = [](const QString& text) {
+        throw THistoryError(std::make_error_code(std::errc::io_error), text.toStdString());
+    };
     const QString file = AutostartFile();
     if (!start) {
         QFile entry(file);
-        if (!entry.exists() || entry.remove())
-            return true;
-        if (error != nullptr)
-            *error = file + QStringLiteral(": ") + entry.errorString();
-        return false;
+        if (entry.exists() && !entry.remove())
+            fail(file + QStringLiteral(": ") + entry.errorString());
+        return;
     }
-    if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
-        if (error != nullptr)
-            *error = QCoreApplication::translate("brellion::Autostart", "Cannot make the folder %1").arg(QFileInfo(file).absolutePath());
-        return false;
-    }
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        fail(QCoreApplication::translate("brellion::Autostart", "Cannot make the folder %1").arg(QFileInfo(file).absolutePath()));
     QSaveFile entry(file);
     const QByteArray text = AutostartEntry(AutostartProgram()).toUtf8();
-    if (entry.open(QIODevice::WriteOnly) && entry.write(text) >= 0 && entry.commit())
-        return true;
-    if (error != nullptr)
-        *error = file + QStringLiteral(": ") + entry.errorString();
-    return false;
+    if (!entry.open(QIODevice::WriteOnly) || entry.write(text) < 0 || !entry.commit())
+        fail(file + QStringLiteral(": ") + entry.errorString());
 }
 
 }  // namespace brellion

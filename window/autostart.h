@@ -15,7 +15,7 @@ QString AutostartProgram();
 QString AutostartEntry(const QString& program);
 
 bool StartsAtLogin();
-// Writes the entry or removes it; false with the reason in error when that failed.
-bool SetStartAtLogin(bool start, QString* error = nullptr);
+// Writes the entry or removes it; raises the reason when that failed.
+void SetStartAtLogin(bool start);
 
 }  // namespace brellion

@@ -9,7 +9,7 @@
 #include "contrast.h"
 #include "datetime.h"
 #include "detailline.h"
-#include "namestore.h"
+#include "qttext.h"
 #include "rowstyle.h"
 
 namespace brellion {
@@ -93,10 +93,10 @@ QVariant TMACListModel::data(const QModelIndex& index, int role) const
         return device != nullptr ? FromUTF8(device->Name) : QString();
     }
     case Qt::ToolTipRole: {
-        const std::string vendor = vendors_ != nullptr ? vendors_->Lookup(item.MAC().View()) : std::string();
+        const std::string maker = makers_ != nullptr ? makers_->Lookup(item.MAC().View()) : std::string();
         QStringList lines;
-        if (!vendor.empty())
-            lines << FromUTF8(vendor);
+        if (!maker.empty())
+            lines << FromUTF8(maker);
         if (const TDeviceName* device = Device(index.row())) {
             if (!device->Name.empty())
                 lines << tr("Name: %1").arg(FromUTF8(device->Name));

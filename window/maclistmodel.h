@@ -9,7 +9,7 @@
 
 #include "devicenames.h"
 #include "maclist.h"
-#include "vendortable.h"
+#include "makertable.h"
 
 namespace brellion {
 
@@ -33,8 +33,8 @@ public:
     const TDeviceName* Device(int row) const;
 
     // The makers' names shown as each row's tooltip, once they have been read.
-    void SetVendors(std::shared_ptr<const TVendorTable> vendors) { vendors_ = std::move(vendors); }
-    std::shared_ptr<const TVendorTable> Vendors() const { return vendors_; }
+    void SetMakers(std::shared_ptr<const TMakerTable> makers) { makers_ = std::move(makers); }
+    std::shared_ptr<const TMakerTable> Makers() const { return makers_; }
 
     const TMACItem& Item(int row) const { return *rows_.at(static_cast<std::size_t>(row)); }
     // The row that lists the item, or -1.
@@ -45,7 +45,7 @@ public:
 
 private:
     std::vector<const TMACItem*> rows_;
-    std::shared_ptr<const TVendorTable> vendors_;
+    std::shared_ptr<const TMakerTable> makers_;
     const TDeviceNames* names_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "mainform.h"
 
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
@@ -17,21 +18,16 @@
 #include <QSplitter>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "detailline.h"
 #include "errorreport.h"
-#include "historyexport.h"
+#include "export.h"
 #include "maclistmodel.h"
 #include "macrowdelegate.h"
 #include "namedialog.h"
-#include "namestore.h"
-#include "neighbourwatch.h"
-#include "notifier.h"
-#include "quickcheck.h"
-#include "sightingsource.h"
+#include "watch.h"
 
 namespace brellion {
 namespace {
@@ -62,8 +58,9 @@ Widget* Named(Widget* widget, const char* name)
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent)
+TMainForm::TMainForm(TWatch& watch, QWidget* parent)
     : QWidget(parent),
+      watch_(watch),
       Panel1(Named(new QWidget(this), "Panel1")),
       btnCheck(Named(new QPushButton(tr("Check now"), Panel1), "btnCheck")),
       Label1(Named(new QLabel(tr("IP-address"), Panel1), "Label1")),
@@ -72,9 +69,8 @@ TMainForm::TMainForm(QWidget* parent)
       Splitter1(Named(new QSplitter(Qt::Horizontal, this), "Splitter1")),
       lbMAC(NewList(Splitter1, "lbMAC")),
       lbIP(NewList(Splitter1, "lbIP")),
-      lbWWW(Named(new QLabel(u' ' + QString::fromLatin1(MakerWebAddress), this), "lbWWW")),
+      lbWWW(Named(new QLabel(u' ' + QString::fromLatin1(AuthorWebAddress), this), "lbWWW")),
       lbStatus(Named(new QLabel(this), "lbStatus")),
-      tmr(Named(new QTimer(this), "tmr")),
       pm(Named(new QMenu(this), "pm")),
       miCopy(Named(new QAction(tr("Copy"), pm), "miCopy")),
       miCopyName(Named(new QAction(tr("Copy name"), pm), "miCopyName")),
@@ -83,10 +79,7 @@ TMainForm::TMainForm(QWidget* parent)
       miImportNames(Named(new QAction(tr("Import names…"), pm), "miImportNames")),
       macRows_(new TMACListModel(this)),
       ipLines_(new QStringListModel(this)),
-      errors_(new TErrorReport(this)),
-      sightings_(new TSightingSource(this)),
-      quickCheck_(new TQuickCheck([this] { return Busy; }, [this] { CheckNow(); }, this)),
-      notifier_(new TNotifier(*this, pm))
+      errors_(new TErrorReport(this))
 {
     setWindowTitle(QStringLiteral("Brellion"));
     // The designed size at 96 dots per inch, grown with the screen's so it is not tiny on a dense one.
@@ -104,7 +97,8 @@ TMainForm::TMainForm(QWidget* parent)
     panelLayout->addWidget(btnSetFilter);
     panelLayout->addStretch();
 
-    macRows_->SetNames(&names_);
+    macRows_->SetNames(&watch_.Names());
+    macRows_->SetMakers(watch_.Makers());
     lbMAC->setModel(macRows_);
     lbMAC->setItemDelegate(new TMACRowDelegate(lbMAC));
     lbIP->setModel(ipLines_);
@@ -146,10 +140,9 @@ TMainForm::TMainForm(QWidget* parent)
     connect(miMenuKey, &QAction::triggered, this, [this] {
         QListView* list = lbIP->hasFocus() ? lbIP : lbMAC;
         const QRect row = list->visualRect(list->currentIndex());
-        pmPopup(list->viewport()->mapToGlobal(row.isValid() ? row.bottomLeft() : QPoint(0, 0)));
+        OpenPopupMenu(list->viewport()->mapToGlobal(row.isValid() ? row.bottomLeft() : QPoint(0, 0)));
     });
 
-    tmr->setInterval(CheckInterval);
     pm->addAction(miCopy);
     pm->addAction(miCopyName);
     pm->addAction(miName);
@@ -161,140 +154,77 @@ TMainForm::TMainForm(QWidget* parent)
     miName->setShortcutContext(Qt::WidgetShortcut);
     lbMAC->addAction(miName);
 
-    connect(btnCheck, &QPushButton::clicked, this, &TMainForm::CheckNow);
-    connect(tmr, &QTimer::timeout, this, &TMainForm::CheckNow);
-    connect(btnSetFilter, &QPushButton::clicked, this, &TMainForm::btnSetFilterClick);
-    connect(edIPAddr, &QLineEdit::returnPressed, this, &TMainForm::btnSetFilterClick);
-    connect(lbMAC->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TMainForm::lbMACClick);
+    connect(btnCheck, &QPushButton::clicked, &watch_, &TWatch::CheckNow);
+    connect(btnSetFilter, &QPushButton::clicked, this, &TMainForm::ApplyFilter);
+    connect(edIPAddr, &QLineEdit::returnPressed, this, &TMainForm::ApplyFilter);
+    connect(lbMAC->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        ShowIPHistory();
+        emit SelectionChanged(QString::fromStdString(SelectedAddress()));
+    });
     connect(lbMAC, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { pmPopup(lbMAC->viewport()->mapToGlobal(at)); });
+            [this](const QPoint& at) { OpenPopupMenu(lbMAC->viewport()->mapToGlobal(at)); });
     connect(lbIP, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { pmPopup(lbIP->viewport()->mapToGlobal(at)); });
-    connect(miCopy, &QAction::triggered, this, &TMainForm::miCopyClick);
-    connect(miCopyName, &QAction::triggered, this, &TMainForm::miCopyNameClick);
+            [this](const QPoint& at) { OpenPopupMenu(lbIP->viewport()->mapToGlobal(at)); });
+    connect(miCopy, &QAction::triggered, this, &TMainForm::CopySelectedRow);
+    connect(miCopyName, &QAction::triggered, this, &TMainForm::CopySelectedName);
     connect(miName, &QAction::triggered, this, &TMainForm::OpenNameDialog);
     connect(lbMAC, &QAbstractItemView::doubleClicked, this, &TMainForm::OpenNameDialog);
-    connect(miExport, &QAction::triggered, this, &TMainForm::miExportClick);
-    connect(miImportNames, &QAction::triggered, this, &TMainForm::miImportNamesClick);
-    // A pair the listener never saw before is checked for at once rather than at the next minute.
-    connect(sightings_, &TSightingSource::NewSighting, this, [this] { RequestQuickCheck(QuickCheckDelay); });
-    connect(sightings_, &TSightingSource::Unavailable, this, [this](const QString& reason) {
+    connect(miExport, &QAction::triggered, this, &TMainForm::ExportHistory);
+    connect(miImportNames, &QAction::triggered, this, &TMainForm::ImportNames);
+
+    connect(&watch_, &TWatch::Loaded, this, &TMainForm::ShowMACList);
+    connect(&watch_, &TWatch::NamesChanged, this, &TMainForm::ShowMACList);
+    connect(&watch_, &TWatch::Checked, this, [this](const TCheckReport& report) {
+        if (report.Sorted)
+            ShowMACList();
+    });
+    connect(&watch_, &TWatch::CheckStarted, this, [this] { btnCheck->setEnabled(false); });
+    connect(&watch_, &TWatch::CheckFinished, this, [this] { btnCheck->setEnabled(true); });
+    connect(&watch_, &TWatch::Failed, this, &TMainForm::ShowError);
+    connect(&watch_, &TWatch::MakersLoaded, macRows_, &TMACListModel::SetMakers);
+    connect(&watch_, &TWatch::ListenerUnavailable, this, [this](const QString& reason) {
         lbStatus->setText(tr("Kernel table only"));
         lbStatus->setToolTip(tr("Devices this computer does not talk to are not seen: %1").arg(reason));
     });
-    connect(this, &TMainForm::CheckFinished, quickCheck_, &TQuickCheck::CheckEnded);
-    new TNeighbourWatch(*this);
-    // A device the user marked as known is never announced as new.
-    notifier_->SetKnown([this](std::string_view mac) { return names_.IsKnown(mac); });
-
-    // The makers' listings take a moment to read; the window does not wait for them.
-    vendorLoad_ = std::jthread([this] {
-        auto vendors = std::make_shared<const TVendorTable>(TVendorTable::Load());
-        QMetaObject::invokeMethod(
-            this,
-            [this, vendors] {
-                macRows_->SetVendors(vendors);
-                notifier_->SetVendors(vendors);
-            },
-            Qt::QueuedConnection);
-    });
+    btnCheck->setEnabled(!watch_.Checking());
+    if (watch_.Started())
+        ShowMACList();
 }
 
-TMainForm::~TMainForm()
-{
-    // Ends a running capture script before the window it reports to is gone.
-    scriptRun_.request_stop();
-    if (scriptRun_.joinable())
-        scriptRun_.join();
-    if (vendorLoad_.joinable())
-        vendorLoad_.join();
-}
+TMainForm::~TMainForm() = default;
 
 void TMainForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    StartWatch();
+    emit VisibilityChanged(true);
 }
 
-void TMainForm::StartWatch()
+void TMainForm::hideEvent(QHideEvent* event)
 {
-    if (!std::exchange(shown_, true))
-        FormShow();
-}
-
-void TMainForm::FormShow()
-{
-    tmr->start();
-    sightings_->Start();
-    try {
-        names_.Load();
-    } catch (const std::exception& error) {
-        ReportError(error);
-    }
-    bool loaded = true;
-    try {
-        history_.Load();
-    } catch (const std::exception& error) {
-        ReportError(error);
-        loaded = false;
-    }
-    // What was read is listed either way; after a failed load the first check waits for the timer.
-    ShowMACList();
-    if (loaded)
-        CheckNow();
+    QWidget::hideEvent(event);
+    emit VisibilityChanged(false);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    tmr->stop();
-    scriptRun_.request_stop();
-    QWidget::closeEvent(event);
-}
-
-void TMainForm::CheckNow()
-{
-    if (Busy)
+    if (closeHides_ && closeHides_()) {
+        event->ignore();
+        hide();
         return;
-    btnCheck->setEnabled(false);
-    Busy = true;
-    tmr->stop();
-    emit CheckStarted();
-    // The script runs on its own thread so the window stays responsive; the rest of the check
-    // touches the history and runs here when the script has ended.
-    scriptRun_ = std::jthread([this](std::stop_token stop) {
-        std::exception_ptr error;
-        try {
-            TAddressHistory::RunCapture(stop);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        if (!stop.stop_requested())
-            QMetaObject::invokeMethod(this, [this, error] { FinishCheck(error); }, Qt::QueuedConnection);
-    });
-}
-
-void TMainForm::FinishCheck(std::exception_ptr scriptError)
-{
-    try {
-        if (scriptError)
-            std::rethrow_exception(scriptError);
-        const TCheckReport report = history_.Check();
-        if (report.Sorted)
-            ShowMACList();
-        emit Checked(report);
-        history_.Save();
-    } catch (const std::exception& error) {
-        ReportError(error);
     }
-    btnCheck->setEnabled(true);
-    Busy = false;
-    tmr->start();
-    emit CheckFinished();
+    QWidget::closeEvent(event);
+    emit Closed();
 }
 
-void TMainForm::RequestQuickCheck(std::chrono::milliseconds delay)
+void TMainForm::AddMenuActions(const QList<QAction*>& actions)
 {
-    quickCheck_->Request(delay);
+    pm->insertActions(miExport, actions);
+    pm->insertSeparator(miExport);
+}
+
+void TMainForm::ShowError(const QString& text)
+{
+    errors_->Show(text);
 }
 
 void TMainForm::ShowMACList()
@@ -303,26 +233,26 @@ void TMainForm::ShowMACList()
     const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
     const TMACItem* selectedItem = selected.isEmpty() ? nullptr : &macRows_->Item(selected.front().row());
     const int scrolled = lbMAC->verticalScrollBar()->value();
-    macRows_->Refill(history_.MACList(), Filter.View(), nameFilter_);
+    macRows_->Refill(watch_.History().MACList(), Filter.View(), nameFilter_);
     const int row = macRows_->RowOf(selectedItem);
     if (row >= 0) {
         const QSignalBlocker keepIPList(lbMAC->selectionModel());
         lbMAC->selectionModel()->select(macRows_->index(row), QItemSelectionModel::ClearAndSelect);
         lbMAC->selectionModel()->setCurrentIndex(macRows_->index(row), QItemSelectionModel::NoUpdate);
-        lbMACClick();
+        ShowIPHistory();
     }
     lbMAC->verticalScrollBar()->setValue(scrolled);
 }
 
 void TMainForm::SelectAddress(std::string_view mac)
 {
-    const long index = history_.MACList().IndexOf(mac);
+    const long index = watch_.History().MACList().IndexOf(mac);
     if (index < 0)
         return;
-    const TMACItem* item = &history_.MACList()[static_cast<std::size_t>(index)];
+    const TMACItem* item = &watch_.History().MACList()[static_cast<std::size_t>(index)];
     if (macRows_->RowOf(item) < 0) {
         edIPAddr->clear();
-        btnSetFilterClick();
+        ApplyFilter();
     }
     const QModelIndex row = macRows_->index(macRows_->RowOf(item));
     lbMAC->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
@@ -338,14 +268,14 @@ std::string TMainForm::SelectedAddress() const
     return selected.isEmpty() ? std::string() : std::string(macRows_->Item(selected.front().row()).MAC().View());
 }
 
-void TMainForm::btnSetFilterClick()
+void TMainForm::ApplyFilter()
 {
     Filter = IPText(ToShortText(edIPAddr->text().left(15)));
     nameFilter_ = edIPAddr->text();
     ShowMACList();
 }
 
-void TMainForm::lbMACClick()
+void TMainForm::ShowIPHistory()
 {
     QStringList lines;
     const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
@@ -359,7 +289,7 @@ void TMainForm::lbMACClick()
     ipLines_->setStringList(lines);
 }
 
-void TMainForm::pmPopup(const QPoint& globalPosition)
+void TMainForm::OpenPopupMenu(const QPoint& globalPosition)
 {
     PopupTarget = lbMAC->hasFocus() ? lbMAC : lbIP;
     miCopy->setEnabled(PopupTarget->selectionModel()->hasSelection());
@@ -369,14 +299,14 @@ void TMainForm::pmPopup(const QPoint& globalPosition)
     pm->popup(globalPosition);
 }
 
-void TMainForm::miCopyClick()
+void TMainForm::CopySelectedRow()
 {
     const QModelIndexList selected = PopupTarget->selectionModel()->selectedRows();
     if (!selected.isEmpty())
         QGuiApplication::clipboard()->setText(selected.front().data().toString());
 }
 
-void TMainForm::miCopyNameClick()
+void TMainForm::CopySelectedName()
 {
     const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
     if (!selected.isEmpty())
@@ -389,12 +319,11 @@ void TMainForm::OpenNameDialog()
     if (selected.isEmpty())
         return;
     const std::string mac(macRows_->Item(selected.front().row()).MAC().View());
-    const TDeviceName* device = names_.Find(mac);
+    const TDeviceName* device = watch_.Names().Find(mac);
     auto* dialog = new TNameDialog(FromShortText(mac), device != nullptr ? *device : TDeviceName(),
-                                   [this, mac](const TDeviceName& entry) { return SaveDeviceName(names_, mac, entry); }, this);
+                                   [this, mac](const TDeviceName& entry) { watch_.SetDeviceName(mac, entry); }, this);
     dialog->setObjectName("NameDialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, &TMainForm::ShowMACList);
     dialog->open();
 }
 
@@ -408,39 +337,33 @@ void TMainForm::BringToFront()
     activateWindow();
 }
 
-QStringList TMainForm::ImportNamesFile(const QString& file)
-{
-    const QStringList problems = ImportNames(names_, QFile::encodeName(file).toStdString());
-    if (problems.isEmpty())
-        ShowMACList();
-    return problems;
-}
-
-void TMainForm::miExportClick()
+void TMainForm::ExportHistory()
 {
     QString filter;
     QString file = QFileDialog::getSaveFileName(this, tr("Export"), QStringLiteral("brellion-history.csv"),
                                                 tr("CSV (*.csv);;JSON (*.json)"), &filter);
     if (file.isEmpty())
         return;
-    if (!ExportFormatOf(file))
+    if (!ExportFormatOf(QFile::encodeName(file).toStdString()))
         file += filter.contains(u"json") ? QStringLiteral(".json") : QStringLiteral(".csv");
     try {
-        auto vendors = macRows_->Vendors();
-        if (vendors == nullptr)
-            vendors = std::make_shared<const TVendorTable>(TVendorTable::Load());
-        ExportHistory(history_.MACList(), names_, [&](std::string_view mac) { return vendors->Lookup(mac); }, file);
+        auto makers = macRows_->Makers();
+        if (makers == nullptr)
+            makers = std::make_shared<const TMakerTable>(TMakerTable::Load());
+        brellion::ExportHistory(watch_.History().MACList(), watch_.Names(),
+                                [&](std::string_view mac) { return makers->Lookup(mac); },
+                                QFile::encodeName(file).toStdString());
     } catch (const std::exception& error) {
-        ReportError(error);
+        ShowError(QString::fromLocal8Bit(error.what()));
     }
 }
 
-void TMainForm::miImportNamesClick()
+void TMainForm::ImportNames()
 {
     const QString file = QFileDialog::getOpenFileName(this, tr("Import names"), {}, tr("CSV (*.csv);;All files (*)"));
     if (file.isEmpty())
         return;
-    const QStringList problems = ImportNamesFile(file);
+    const QStringList problems = watch_.ImportNamesFile(file);
     if (!problems.isEmpty())
         errors_->Show(problems.join(u'\n') + u'\n' + tr("Nothing was imported from %1").arg(file));
 }
@@ -459,18 +382,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             lbWWW->setPalette(QPalette());
             break;
         case QEvent::MouseButtonPress:
-            QDesktopServices::openUrl(QUrl(QString::fromLatin1(MakerWebAddress)));
+            QDesktopServices::openUrl(QUrl(QString::fromLatin1(AuthorWebAddress)));
             break;
         default:
             break;
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void TMainForm::ReportError(const std::exception& error)
-{
-    errors_->Show(QString::fromLocal8Bit(error.what()));
 }
 
 }  // namespace brellion

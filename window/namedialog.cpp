@@ -8,7 +8,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "namestore.h"
+#include "qttext.h"
 
 namespace brellion {
 
@@ -57,9 +57,10 @@ TDeviceName TNameDialog::Entry() const
 
 void TNameDialog::accept()
 {
-    const QString problem = save_(Entry());
-    if (!problem.isEmpty()) {
-        lbProblem->setText(problem);
+    try {
+        save_(Entry());
+    } catch (const std::exception& error) {
+        lbProblem->setText(QString::fromUtf8(error.what()));
         lbProblem->show();
         return;
     }

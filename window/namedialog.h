@@ -13,12 +13,12 @@ class QPlainTextEdit;
 namespace brellion {
 
 // Names one device: its name, a note of several lines and whether it is known. OK hands the entry
-// to save, which returns why it cannot be kept or nothing; the dialog closes only once it is kept.
+// to save, which raises why it cannot be kept; the dialog closes only once it is kept.
 class TNameDialog final : public QDialog {
     Q_OBJECT
 
 public:
-    using TSave = std::function<QString(const TDeviceName&)>;
+    using TSave = std::function<void(const TDeviceName&)>;
 
     TNameDialog(const QString& mac, const TDeviceName& device, TSave save, QWidget* parent = nullptr);
 

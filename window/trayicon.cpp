@@ -1,29 +1,23 @@
 #include "trayicon.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMenu>
-#include <QMessageBox>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTime>
 
 #include "autostart.h"
 #include "mainform.h"
-#include "notifier.h"
+#include "appsettings.h"
+#include "watch.h"
 
 namespace brellion {
 namespace {
 
 const QString ToldKey = QStringLiteral("tray/told");
-
-QSettings Settings()
-{
-    return QSettings(QStringLiteral("Brellion"), QStringLiteral("Brellion"));
-}
 
 }  // namespace
 
@@ -33,8 +27,8 @@ QIcon BrellionIcon()
                             QIcon(QStringLiteral(":/brellion/%1.svg").arg(QString::fromLatin1(DesktopEntryName))));
 }
 
-TTrayIcon::TTrayIcon(TMainForm& form, std::function<void()> quit)
-    : QObject(&form),
+TTrayIcon::TTrayIcon(TWatch& watch, TMainForm& form, QAction* notify, std::function<void()> quit)
+    : watch_(watch),
       form_(form),
       quit_(quit ? std::move(quit) : [] { QCoreApplication::quit(); }),
       menu_(new QMenu(&form)),
@@ -53,7 +47,7 @@ TTrayIcon::TTrayIcon(TMainForm& form, std::function<void()> quit)
     menu_->addAction(miShow);
     menu_->addAction(miCheck);
     menu_->addSeparator();
-    menu_->addAction(form_.Notices().NotifyAction());
+    menu_->addAction(notify);
     menu_->addAction(miStartAtLogin);
     menu_->addSeparator();
     menu_->addAction(miQuit);
@@ -63,11 +57,13 @@ TTrayIcon::TTrayIcon(TMainForm& form, std::function<void()> quit)
 
     connect(menu_, &QMenu::aboutToShow, this, &TTrayIcon::MenuShown);
     connect(miShow, &QAction::triggered, this, &TTrayIcon::ShowOrHide);
-    connect(miCheck, &QAction::triggered, &form_, &TMainForm::CheckNow);
+    connect(miCheck, &QAction::triggered, &watch_, &TWatch::CheckNow);
     connect(miStartAtLogin, &QAction::triggered, this, [this](bool start) {
-        QString error;
-        if (!SetStartAtLogin(start, &error))
-            QMessageBox::warning(&form_, form_.windowTitle(), error);
+        try {
+            SetStartAtLogin(start);
+        } catch (const std::exception& error) {
+            emit Failed(QString::fromLocal8Bit(error.what()));
+        }
         miStartAtLogin->setChecked(StartsAtLogin());
     });
     connect(miQuit, &QAction::triggered, this, &TTrayIcon::Quit);
@@ -75,11 +71,11 @@ TTrayIcon::TTrayIcon(TMainForm& form, std::function<void()> quit)
         if (reason == QSystemTrayIcon::Trigger)
             ShowOrHide();
     });
-    connect(&form_, &TMainForm::CheckFinished, this, [this] {
+    connect(&watch_, &TWatch::CheckFinished, this, [this] {
         lastCheck_ = QLocale().toString(QTime::currentTime(), QLocale::ShortFormat);
         UpdateToolTip();
     });
-    form_.installEventFilter(this);
+    connect(&form_, &TMainForm::VisibilityChanged, this, &TTrayIcon::MenuShown);
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         icon_->show();
         // A dialog closed while the window is hidden must not end the program.
@@ -87,22 +83,11 @@ TTrayIcon::TTrayIcon(TMainForm& form, std::function<void()> quit)
     }
 }
 
-TTrayIcon::~TTrayIcon()
-{
-    form_.removeEventFilter(this);
-}
+TTrayIcon::~TTrayIcon() = default;
 
 bool TTrayIcon::Visible() const
 {
     return icon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
-}
-
-void TTrayIcon::Start(bool background)
-{
-    if (background && Visible())
-        form_.StartWatch();
-    else
-        form_.show();
 }
 
 void TTrayIcon::ShowOrHide()
@@ -115,7 +100,7 @@ void TTrayIcon::ShowOrHide()
 
 void TTrayIcon::UpdateToolTip()
 {
-    const auto count = static_cast<int>(form_.History().MACList().Count());
+    const auto count = static_cast<int>(watch_.History().MACList().Count());
     icon_->setToolTip(lastCheck_.isEmpty() ? tr("Brellion: %1 addresses").arg(count)
                                            : tr("Brellion: %1 addresses, last check %2").arg(count).arg(lastCheck_));
 }
@@ -123,7 +108,7 @@ void TTrayIcon::UpdateToolTip()
 void TTrayIcon::MenuShown()
 {
     miShow->setText(form_.isVisible() ? tr("Hide window") : tr("Show window"));
-    miCheck->setEnabled(!form_.Checking());
+    miCheck->setEnabled(!watch_.Checking());
     miStartAtLogin->setChecked(StartsAtLogin());
 }
 
@@ -136,7 +121,7 @@ void TTrayIcon::Quit()
 
 void TTrayIcon::TellOnce()
 {
-    QSettings settings = Settings();
+    QSettings settings = AppSettings();
     if (settings.value(ToldKey, false).toBool())
         return;
     settings.setValue(ToldKey, true);
@@ -145,17 +130,12 @@ void TTrayIcon::TellOnce()
                        BrellionIcon());
 }
 
-bool TTrayIcon::eventFilter(QObject* watched, QEvent* event)
+bool TTrayIcon::WindowClosing()
 {
-    if (watched == &form_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
-        MenuShown();
-    if (watched == &form_ && event->type() == QEvent::Close && !quitting_ && Visible()) {
-        event->ignore();
-        form_.hide();
-        TellOnce();
-        return true;
-    }
-    return QObject::eventFilter(watched, event);
+    if (quitting_ || !Visible())
+        return false;
+    TellOnce();
+    return true;
 }
 
 }  // namespace brellion

@@ -11,6 +11,7 @@ class QSystemTrayIcon;
 namespace brellion {
 
 class TMainForm;
+class TWatch;
 
 // The program's icon: the installed theme's, else the one built into the program.
 QIcon BrellionIcon();
@@ -22,19 +23,20 @@ class TTrayIcon final : public QObject {
     Q_OBJECT
 
 public:
-    // quit ends the program; the application's quit unless a test watches it.
-    explicit TTrayIcon(TMainForm& form, std::function<void()> quit = {});
+    // notify is the notices' "Notify me"; quit ends the program, the application's quit unless a
+    // test watches it.
+    TTrayIcon(TWatch& watch, TMainForm& form, QAction* notify, std::function<void()> quit = {});
     ~TTrayIcon() override;
 
     // Whether the desktop has a tray the icon shows in.
     bool Visible() const;
     QSystemTrayIcon& Icon() { return *icon_; }
     QMenu& Menu() { return *menu_; }
-    // Starts the watch: the window hidden when background and a tray holds the icon, else shown.
-    void Start(bool background);
+    // The window is being closed: true when it only hides, as the icon keeps the program.
+    bool WindowClosing();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+signals:
+    void Failed(const QString& text);
 
 private:
     void ShowOrHide();
@@ -43,6 +45,7 @@ private:
     void Quit();
     void TellOnce();
 
+    TWatch& watch_;
     TMainForm& form_;
     std::function<void()> quit_;
     QMenu* menu_;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "instanceserver.h"
+#include "mainform.h"
+#include "notifier.h"
+#include "trayicon.h"
+#include "watch.h"
+
+namespace brellion {
+
+// The program on a desktop: the watch, its notices, the window, the tray icon and the answers to
+// later programs on the same folder, connected to each other.
+class TDesktop final {
+public:
+    // quit ends the program; the application's quit unless a test watches it.
+    explicit TDesktop(const QString& folder, std::function<void()> quit = {});
+    TDesktop(const TDesktop&) = delete;
+    TDesktop& operator=(const TDesktop&) = delete;
+
+    // Starts the watch with the window shown, or hidden in the background when a tray holds the icon.
+    void Start(bool background);
+
+    TWatch& Watch() { return watch_; }
+    TNotifier& Notices() { return notifier_; }
+    TMainForm& Window() { return window_; }
+    TTrayIcon& Tray() { return tray_; }
+    TInstanceServer& Server() { return server_; }
+
+private:
+    TWatch watch_;
+    TNotifier notifier_;
+    TMainForm window_;
+    TTrayIcon tray_;
+    TInstanceServer server_;
+};
+
+}  // namespace brellion

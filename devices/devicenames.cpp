@@ -1,0 +1,332 @@
+#include "devicenames.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <optional>
+#include <unistd.h>
+
+#include "atomicfile.h"
+#include "csv.h"
+#include "datetime.h"
+#include "historyerror.h"
+#include "macaddress.h"
+#include "posixfile.h"
+
+namespace brellion {
+namespace {
+
+constexpr std::array<std::string_view, 4> Header{"mac", "name", "known", "note"};
+
+std::string_view Trimmed(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string Lower(std::string_view text)
+{
+    std::string lower(text);
+    std::ranges::transform(lower, lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; });
+    return lower;
+}
+
+bool IsBlankLine(const std::vector<std::string>& fields)
+{
+    return fields.size() == 1 && fields[0].empty();
+}
+
+std::string Quoted(std::string_view text)
+{
+    std::string quoted(1, '"');
+    quoted.append(text);
+    quoted += '"';
+    return quoted;
+}
+
+// The first problem of the names file's text, with its line; the devices are read into devices.
+std::optional<TImportProblem> ReadNamesFile(std::string_view text, std::unordered_map<std::uint64_t, TDeviceName>& devices)
+{
+    TCSVReader reader(text);
+    std::vector<std::string> fields;
+    bool header = true;
+    for (TCSVReader::Result result; (result = reader.Next(fields)) != TCSVReader::Result::End;) {
+        if (result == TCSVReader::Result::Malformed)
+            return TImportProblem{reader.ProblemLine(), reader.Problem()};
+        if (header) {
+            if (!std::ranges::equal(fields, Header))
+                return TImportProblem{reader.Line(), "the header row is not mac,name,known,note"};
+            header = false;
+            continue;
+        }
+        if (IsBlankLine(fields))
+            continue;
+        if (fields.size() != Header.size())
+            return TImportProblem{reader.Line(), std::to_string(fields.size()) + " fields, not 4"};
+        const auto mac = ParseMAC(fields[0]);
+        if (!mac)
+            return TImportProblem{reader.Line(), "bad address " + Quoted(fields[0])};
+        if (fields[2] != "yes" && fields[2] != "no")
+            return TImportProblem{reader.Line(), "bad known value " + Quoted(fields[2]) + ", not yes or no"};
+        TDeviceName device{std::move(fields[1]), std::move(fields[3]), fields[2] == "yes"};
+        if (const std::string problem = DeviceNameProblem(device); !problem.empty())
+            return TImportProblem{reader.Line(), problem};
+        if (!devices.emplace(*mac, std::move(device)).second)
+            return TImportProblem{reader.Line(), "the address " + Quoted(fields[0]) + " is listed before"};
+    }
+    return std::nullopt;
+}
+
+// Moves the file to "<name>.damaged-YYYYMMDD-HHMMSS", or with "-2", "-3"... when that is taken.
+std::filesystem::path KeepAside(const std::filesystem::path& path)
+{
+    const std::string suffix = ".damaged-" + FileTimeStamp();
+    for (int n = 1;; ++n) {
+        std::string kept = path.string() + suffix;
+        if (n > 1)
+            kept.append("-").append(std::to_string(n));
+        // A link, unlike a rename, fails rather than replace a file of that name.
+        if (::link(path.c_str(), kept.c_str()) == 0) {
+            if (::unlink(path.c_str()) != 0)
+                throw IOErrorFromErrno(errno);
+            return kept;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV)
+            throw IOErrorFromErrno(errno);
+        std::error_code unknown;
+        if (std::filesystem::exists(kept, unknown))
+            continue;
+        if (::rename(path.c_str(), kept.c_str()) != 0)
+            throw IOErrorFromErrno(errno);
+        return kept;
+    }
+}
+
+}  // namespace
+
+std::string TImportProblem::Text() const
+{
+    return LineProblem(Line, Reason);
+}
+
+void TDeviceNames::Load()
+{
+    devices_.clear();
+    unread_ = false;
+    if (::access(path_.c_str(), F_OK) != 0 && errno == ENOENT)
+        return;
+    std::string text;
+    try {
+        text = ReadWholeFile(path_);
+    } catch (const THistoryError& error) {
+        unread_ = true;
+        throw THistoryError(error.Code(), std::string(error.what()) + ". The names file " + Quoted(path_.string()) +
+                                              " could not be read; it will be kept aside before names are next saved");
+    }
+    std::unordered_map<std::uint64_t, TDeviceName> devices;
+    const auto problem = ReadNamesFile(text, devices);
+    if (!problem) {
+        devices_ = std::move(devices);
+        return;
+    }
+    const std::string damaged = "The names file " + Quoted(path_.string()) + " is damaged (" + problem->Text() + ")";
+    std::filesystem::path kept;
+    try {
+        kept = KeepAside(path_);
+    } catch (const THistoryError& error) {
+        unread_ = true;
+        throw THistoryError(error.Code(), damaged + " and could not be kept aside: " + error.what() +
+                                              ". It will be kept aside before names are next saved");
+    }
+    throw FormatError(damaged + "; it was kept as " + Quoted(kept.string()) + " and the names start empty");
+}
+
+void TDeviceNames::KeepUnreadFile()
+{
+    if (!unread_)
+        return;
+    if (::access(path_.c_str(), F_OK) == 0 || errno != ENOENT)
+        KeepAside(path_);
+    unread_ = false;
+}
+
+void TDeviceNames::Save()
+{
+    KeepUnreadFile();
+    try {
+        ReplaceFile(path_, [&](TPosixFile& file) {
+            std::string text;
+            AppendCSVRecord(text, {Header[0], Header[1], Header[2], Header[3]});
+            for (const auto& [mac, device] : Devices())
+                AppendCSVRecord(text, {FormatMAC(mac), device->Name, device->Known ? "yes" : "no", device->Note});
+            file.WriteAll(text);
+        }, durable_);
+    } catch (const THistoryError& error) {
+        throw NamingTheFile(error, path_);
+    }
+}
+
+std::vector<std::pair<std::uint64_t, const TDeviceName*>> TDeviceNames::Devices() const
+{
+    std::vector<std::pair<std::uint64_t, const TDeviceName*>> devices;
+    devices.reserve(devices_.size());
+    for (const auto& [mac, device] : devices_)
+        devices.emplace_back(mac, &device);
+    std::ranges::sort(devices);
+    return devices;
+}
+
+const TDeviceName* TDeviceNames::Find(std::uint64_t mac) const
+{
+    const auto found = devices_.find(mac);
+    return found != devices_.end() ? &found->second : nullptr;
+}
+
+const TDeviceName* TDeviceNames::Find(std::string_view mac) const
+{
+    const auto bits = ParseMAC(mac);
+    return bits ? Find(*bits) : nullptr;
+}
+
+bool TDeviceNames::IsKnown(std::string_view mac) const
+{
+    const TDeviceName* device = Find(mac);
+    return device != nullptr && device->Known;
+}
+
+void TDeviceNames::Set(std::string_view mac, TDeviceName device)
+{
+    const auto bits = ParseMAC(mac);
+    if (!bits)
+        throw FormatError("\"" + std::string(mac) + "\" is no hardware address");
+    if (const std::string problem = DeviceNameProblem(device); !problem.empty())
+        throw FormatError("The device " + Quoted(mac) + " cannot be named: " + problem);
+    if (device.Empty())
+        devices_.erase(*bits);
+    else
+        devices_[*bits] = std::move(device);
+}
+
+bool TDeviceNames::Clear(std::string_view mac)
+{
+    const auto bits = ParseMAC(mac);
+    return bits && devices_.erase(*bits) > 0;
+}
+
+std::vector<TImportProblem> TDeviceNames::ImportFile(const std::filesystem::path& path)
+{
+    return Import(ReadWholeFile(path));
+}
+
+std::vector<TImportProblem> TDeviceNames::ImportFileAndSave(const std::filesystem::path& path)
+{
+    TDeviceNames changed = *this;
+    std::vector<TImportProblem> problems = changed.ImportFile(path);
+    if (!problems.empty())
+        return problems;
+    changed.Save();
+    *this = std::move(changed);
+    return {};
+}
+
+std::vector<TImportProblem> TDeviceNames::Import(std::string_view csv)
+{
+    TCSVReader reader(csv);
+    std::vector<std::string> fields;
+    const auto result = reader.Next(fields);
+    if (result == TCSVReader::Result::End)
+        return {{1, "the file is empty; its first row must name the columns mac and name"}};
+    if (result == TCSVReader::Result::Malformed)
+        return {{reader.ProblemLine(), reader.Problem()}};
+
+    const std::size_t columns = fields.size();
+    std::optional<std::size_t> macColumn, nameColumn, knownColumn, noteColumn;
+    std::vector<TImportProblem> problems;
+    for (std::size_t i = 0; i < columns; ++i) {
+        const std::string heading = Lower(Trimmed(fields[i]));
+        auto* column = heading == "mac"     ? &macColumn
+                       : heading == "name"  ? &nameColumn
+                       : heading == "known" ? &knownColumn
+                       : heading == "note"  ? &noteColumn
+                                            : nullptr;
+        if (column == nullptr)
+            continue;
+        if (*column)
+            problems.push_back({1, "the column " + heading + " is named twice"});
+        *column = i;
+    }
+    if (!macColumn || !nameColumn)
+        problems.push_back({1, "the header row must name the columns mac and name"});
+    if (!problems.empty())
+        return problems;
+
+    struct TRow {
+        std::uint64_t MAC;
+        std::size_t Line;
+        TDeviceName Device;
+        std::optional<bool> Known;
+    };
+    std::vector<TRow> rows;
+    std::unordered_map<std::uint64_t, std::size_t> lineOf;
+    for (TCSVReader::Result read; (read = reader.Next(fields)) != TCSVReader::Result::End;) {
+        const std::size_t line = reader.Line();
+        if (read == TCSVReader::Result::Malformed) {
+            problems.push_back({reader.ProblemLine(), reader.Problem()});
+            continue;
+        }
+        if (IsBlankLine(fields))
+            continue;
+        if (fields.size() != columns) {
+            problems.push_back({line, std::to_string(fields.size()) + " fields where the header row has " +
+                                          std::to_string(columns)});
+            continue;
+        }
+        const auto mac = ParseMAC(fields[*macColumn]);
+        if (!mac) {
+            problems.push_back({line, "bad address " + Quoted(fields[*macColumn])});
+            continue;
+        }
+        if (const auto [first, added] = lineOf.emplace(*mac, line); !added) {
+            problems.push_back({line, "the address " + Quoted(Trimmed(fields[*macColumn])) + " is on line " +
+                                          std::to_string(first->second) + " already"});
+            continue;
+        }
+        TRow row{*mac, line, {fields[*nameColumn], noteColumn ? fields[*noteColumn] : "", false}, std::nullopt};
+        if (knownColumn) {
+            const std::string known = Lower(Trimmed(fields[*knownColumn]));
+            if (known == "yes" || known == "no") {
+                row.Known = known == "yes";
+            } else if (!known.empty()) {
+                problems.push_back({line, "bad known value " + Quoted(fields[*knownColumn]) + ", not yes or no"});
+                continue;
+            }
+        }
+        if (const std::string problem = DeviceNameProblem(row.Device); !problem.empty()) {
+            problems.push_back({line, problem});
+            continue;
+        }
+        rows.push_back(std::move(row));
+    }
+    if (!problems.empty())
+        return problems;
+
+    for (TRow& row : rows) {
+        const TDeviceName* old = Find(row.MAC);
+        if (!noteColumn && old != nullptr)
+            row.Device.Note = old->Note;
+        row.Device.Known = row.Known.value_or(old != nullptr && old->Known);
+        if (row.Device.Empty())
+            devices_.erase(row.MAC);
+        else
+            devices_[row.MAC] = std::move(row.Device);
+    }
+    return {};
+}
+
+}  // namespace brellion

@@ -1,0 +1,289 @@
+#include "export.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "atomicfile.h"
+#include "csv.h"
+#include "datetime.h"
+#include "historyerror.h"
+#include "macaddress.h"
+
+namespace brellion {
+namespace {
+
+constexpr std::size_t ChunkSize = 256 * 1024;
+
+std::string_view WithoutTrailingBlanks(std::string_view text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+const TDeviceName* DeviceOf(const TDeviceNames& names, const TMACItem& item)
+{
+    const auto bits = ParseMAC(item.MAC().View());
+    return bits ? names.Find(*bits) : nullptr;
+}
+
+void PutDigits(char* out, int value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+        out[i] = static_cast<char>('0' + value % 10);
+}
+
+constexpr std::size_t ISOSize = 19;
+
+// Writes "YYYY-MM-DDTHH:MM:SS" at out; false, writing nothing, for a value that is no date.
+bool PutISODateTime(char* out, double value)
+{
+    const auto parts = DecodeDateTime(value);
+    if (!parts)
+        return false;
+    char text[ISOSize + 1] = "0000-00-00T00:00:00";
+    PutDigits(text, parts->Year, 4);
+    PutDigits(text + 5, parts->Month, 2);
+    PutDigits(text + 8, parts->Day, 2);
+    PutDigits(text + 11, parts->Hour, 2);
+    PutDigits(text + 14, parts->Minute, 2);
+    PutDigits(text + 17, parts->Second, 2);
+    std::memcpy(out, text, ISOSize);
+    return true;
+}
+
+bool NeedsQuotes(std::string_view field)
+{
+    for (const char c : field)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n')
+            return true;
+    return false;
+}
+
+void AppendJSONEscape(std::string& out, unsigned char c)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default:
+        out += "\\u00";
+        out += Hex[c >> 4];
+        out += Hex[c & 15];
+    }
+}
+
+bool NeedsEscape(unsigned char c)
+{
+    return c < 0x20 || c == '"' || c == '\\';
+}
+
+// A JSON string of a text in single bytes, each byte the character of that number.
+void AppendJSONLatin1(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (NeedsEscape(c)) {
+            AppendJSONEscape(out, c);
+        } else if (c < 0x80) {
+            out += byte;
+        } else {
+            out += static_cast<char>(0xc0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3f));
+        }
+    }
+    out += '"';
+}
+
+// The length of the well-formed UTF-8 sequence at the start of text, or 0.
+std::size_t UTF8SequenceLength(std::string_view text)
+{
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = at(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf)
+        length = 2;
+    else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    }
+    if (length == 0 || text.size() < length || at(1) < low || at(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (at(i) < 0x80 || at(i) > 0xbf)
+            return 0;
+    return length;
+}
+
+// A JSON string of a UTF-8 text; a byte that is no part of a character becomes U+FFFD.
+void AppendJSONUTF8(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (NeedsEscape(c))
+                AppendJSONEscape(out, c);
+            else
+                out += text[i];
+            ++i;
+        } else if (const std::size_t length = UTF8SequenceLength(text.substr(i)); length > 0) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            out += "\xef\xbf\xbd";
+            ++i;
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+void ForEachExportRow(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
+                      const std::function<void(const TExportRow&)>& row)
+{
+    for (std::size_t i = 0; i < history.Count(); ++i) {
+        const TMACItem& item = history[i];
+        const std::string itemMaker = maker ? maker(item.MAC().View()) : std::string();
+        const TDeviceName* device = DeviceOf(names, item);
+        for (const TIPEntry& entry : item.IPs.Entries())
+            row({item.MAC().View(), itemMaker, device != nullptr ? std::string_view(device->Name) : std::string_view(),
+                 device != nullptr && device->Known, WithoutTrailingBlanks(entry.IP.View()), entry.Time});
+    }
+}
+
+void AppendISODateTime(std::string& out, double value)
+{
+    char text[ISOSize];
+    if (PutISODateTime(text, value))
+        out.append(text, ISOSize);
+}
+
+void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
+               const std::function<void(std::string_view)>& write)
+{
+    std::string header;
+    AppendCSVRecord(header, {"mac", "maker", "name", "known", "ip", "first_seen"});
+    std::string text(ChunkSize, '\0');
+    std::size_t used = header.size();
+    std::ranges::copy(header, text.begin());
+    std::string prefix;
+    for (std::size_t i = 0; i < history.Count(); ++i) {
+        const TMACItem& item = history[i];
+        const TDeviceName* device = DeviceOf(names, item);
+        // The columns of the address are the same on each of its rows.
+        prefix.clear();
+        AppendCSVField(prefix, item.MAC().View());
+        prefix += ',';
+        AppendCSVField(prefix, maker ? maker(item.MAC().View()) : std::string());
+        prefix += ',';
+        if (device != nullptr)
+            AppendCSVField(prefix, device->Name);
+        prefix += device != nullptr && device->Known ? ",yes," : ",no,";
+        // Rows go straight into the buffer, which is handed on when the next one might not fit.
+        const std::size_t rowRoom = prefix.size() + 2 * IPText().Chars.size() + 2 + 1 + ISOSize + 2;
+        for (const TIPEntry& entry : item.IPs.Entries()) {
+            if (used + rowRoom > text.size()) {
+                write({text.data(), used});
+                used = 0;
+                if (rowRoom > text.size())
+                    text.resize(rowRoom);
+            }
+            char* out = text.data() + used;
+            out = std::copy(prefix.begin(), prefix.end(), out);
+            const std::string_view ip = WithoutTrailingBlanks(entry.IP.View());
+            if (NeedsQuotes(ip)) {
+                std::string quoted;
+                AppendCSVField(quoted, ip);
+                out = std::copy(quoted.begin(), quoted.end(), out);
+            } else {
+                out = std::copy(ip.begin(), ip.end(), out);
+            }
+            *out++ = ',';
+            if (PutISODateTime(out, entry.Time))
+                out += ISOSize;
+            *out++ = '\r';
+            *out++ = '\n';
+            used = static_cast<std::size_t>(out - text.data());
+        }
+    }
+    if (used > 0)
+        write({text.data(), used});
+}
+
+std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker)
+{
+    std::string out = "[\n";
+    bool first = true;
+    ForEachExportRow(history, names, maker, [&](const TExportRow& row) {
+        out += first ? "    {\n" : ",\n    {\n";
+        first = false;
+        out += "        \"first_seen\": ";
+        const std::size_t at = out.size();
+        AppendISODateTime(out, row.FirstSeen);
+        if (out.size() == at)
+            out += "null";
+        else
+            out.insert(at, 1, '"') += '"';
+        out += ",\n        \"ip\": ";
+        AppendJSONLatin1(out, row.IP);
+        out += row.Known ? ",\n        \"known\": true" : ",\n        \"known\": false";
+        out += ",\n        \"mac\": ";
+        AppendJSONLatin1(out, row.MAC);
+        out += ",\n        \"maker\": ";
+        AppendJSONUTF8(out, row.Maker);
+        out += ",\n        \"name\": ";
+        AppendJSONUTF8(out, row.Name);
+        out += "\n    }";
+    });
+    out += first ? "]\n" : "\n]\n";
+    return out;
+}
+
+std::optional<TExportFormat> ExportFormatOf(std::string_view file)
+{
+    const auto endsWith = [&](std::string_view ending) {
+        if (file.size() < ending.size())
+            return false;
+        const std::string_view tail = file.substr(file.size() - ending.size());
+        return std::ranges::equal(tail, ending, [](char a, char b) {
+            return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+        });
+    };
+    if (endsWith(".csv"))
+        return TExportFormat::CSV;
+    if (endsWith(".json"))
+        return TExportFormat::JSON;
+    return std::nullopt;
+}
+
+void ExportHistory(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
+                   const std::filesystem::path& file)
+{
+    const auto format = ExportFormatOf(file.native());
+    if (!format)
+        throw THistoryError(std::make_error_code(std::errc::invalid_argument),
+                            "The export file's name must end in .csv or .json: " + file.string());
+    ReplaceFile(file, [&](TPosixFile& out) {
+        if (*format == TExportFormat::CSV)
+            ExportCSV(history, names, maker, [&](std::string_view bytes) { out.WriteAll(bytes); });
+        else
+            out.WriteAll(ExportJSON(history, names, maker));
+    });
+}
+
+}  // namespace brellion

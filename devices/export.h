@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "devicenames.h"
+#include "maclist.h"
+
+namespace brellion {
+
+// One entry of the history as it is exported: addresses in history order, each one's entries oldest
+// first. The views hold until the next row.
+struct TExportRow {
+    std::string_view MAC;
+    std::string_view Maker;
+    std::string_view Name;
+    bool Known = false;
+    // Without the blanks the capture keeps after it.
+    std::string_view IP;
+    double FirstSeen = 0;
+};
+
+// The maker of an address, such as TMakerTable::Lookup gives it.
+using TMakerLookup = std::function<std::string(std::string_view mac)>;
+
+void ForEachExportRow(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
+                      const std::function<void(const TExportRow&)>& row);
+
+// "YYYY-MM-DDTHH:MM:SS" of a date-time value, in the local time it holds; nothing for a value that
+// is no date.
+void AppendISODateTime(std::string& out, double value);
+
+// The rows as CSV, header "mac,maker,name,known,ip,first_seen" first, handed to write in pieces.
+void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
+               const std::function<void(std::string_view)>& write);
+
+// The rows as a JSON array of objects with the CSV's columns as fields (in name order, indented
+// by four), known a boolean and first_seen null for a time that is no date.
+std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker);
+
+enum class TExportFormat { CSV, JSON };
+
+// By the file name's ending, ".csv" or ".json" letter case aside; nothing for any other.
+std::optional<TExportFormat> ExportFormatOf(std::string_view file);
+
+// Replaces the file with the export in the format of its name's ending; a failure leaves the old
+// file and raises.
+void ExportHistory(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
+                   const std::filesystem::path& file);
+
+}  // namespace brellion

@@ -1,0 +1,122 @@
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "atomicfile.h"
+#include "datetime.h"
+#include "export.h"
+#include "testsupport.h"
+#include "makertable.h"
+
+namespace brellion {
+namespace {
+
+struct DateCase {
+    const char* name;
+    double value;
+    std::string text;
+
+    friend void PrintTo(const DateCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ISODateTimeTest : public testing::TestWithParam<DateCase> {};
+
+TEST_P(ISODateTimeTest, WritesTheLocalDateTimeItHolds)
+{
+    std::string out = "x";
+    AppendISODateTime(out, GetParam().value);
+    EXPECT_EQ(out, "x" + GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ISODateTimeTest,
+    testing::Values(DateCase{"Plain", EncodeDateTime({2024, 3, 5, 7, 8, 9}), "2024-03-05T07:08:09"},
+                    DateCase{"Midnight", EncodeDateTime({2000, 1, 1}), "2000-01-01T00:00:00"},
+                    DateCase{"MillisecondsCutOff", EncodeDateTime({2024, 12, 31, 23, 59, 59, 999}),
+                             "2024-12-31T23:59:59"},
+                    DateCase{"DayZero", 0, "1899-12-30T00:00:00"},
+                    DateCase{"BeforeDayZero", -1.25, "1899-12-29T06:00:00"},
+                    DateCase{"FirstYear", EncodeDateTime({1, 1, 1, 1, 2, 3}), "0001-01-01T01:02:03"},
+                    DateCase{"NaNIsNoDate", std::numeric_limits<double>::quiet_NaN(), ""},
+                    DateCase{"FarOutIsNoDate", 1e12, ""}),
+    [](const auto& info) { return info.param.name; });
+
+class ExportTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        makers_.AddFile(TEST_DATA_DIR "/ieee-data/oui.csv");
+        TMACItem& cisco = history_.Add("00-00-0c-12-34-56", {IPText("10.0.0.1       "), EncodeDateTime({2024, 3, 5, 7, 8, 9})});
+        cisco.IPs.AddIP("10.0.0.22", EncodeDateTime({2024, 3, 6, 0, 0, 0, 500}));
+        history_.Add("02-FC-00-00-00-05", {IPText("192.168.100.100"), EncodeDateTime({2023, 11, 30, 18, 0, 1})});
+        history_.Add("00-11-22-33-44-55", {IPText("10.0.0.9"), std::numeric_limits<double>::quiet_NaN()});
+        names_.Set("00:00:0C:12:34:56", {"printer", "ignored in the export", false});
+        names_.Set("02:fc:00:00:00:05", {"Anna's \"phone\", old", "", true});
+    }
+
+    TMakerLookup Maker() const
+    {
+        return [this](std::string_view mac) { return makers_.Lookup(mac); };
+    }
+
+    TMakerTable makers_;
+    TMACList history_;
+    TDeviceNames names_{"unused.csv"};
+};
+
+const std::string Expected = "mac,maker,name,known,ip,first_seen\r\n"
+                             "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.1,2024-03-05T07:08:09\r\n"
+                             "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.22,2024-03-06T00:00:00\r\n"
+                             "02-FC-00-00-00-05,Locally administered address,\"Anna's \"\"phone\"\", old\",yes,"
+                             "192.168.100.100,2023-11-30T18:00:01\r\n"
+                             "00-11-22-33-44-55,,,no,10.0.0.9,\r\n";
+
+TEST_F(ExportTest, WritesOneRowPerEntryByteForByte)
+{
+    std::string out;
+    ExportCSV(history_, names_, Maker(), [&](std::string_view bytes) { out += bytes; });
+    EXPECT_EQ(out, Expected);
+}
+
+TEST_F(ExportTest, RowsHoldTheSameAsTheCSV)
+{
+    std::vector<std::string> rows;
+    ForEachExportRow(history_, names_, Maker(), [&](const TExportRow& row) {
+        std::string time;
+        AppendISODateTime(time, row.FirstSeen);
+        rows.push_back(std::string(row.MAC) + "|" + std::string(row.Maker) + "|" + std::string(row.Name) + "|" +
+                       (row.Known ? "yes" : "no") + "|" + std::string(row.IP) + "|" + time);
+    });
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "00-00-0c-12-34-56|Cisco Systems, Inc|printer|no|10.0.0.1|2024-03-05T07:08:09",
+                        "00-00-0c-12-34-56|Cisco Systems, Inc|printer|no|10.0.0.22|2024-03-06T00:00:00",
+                        "02-FC-00-00-00-05|Locally administered address|Anna's \"phone\", old|yes|192.168.100.100|"
+                        "2023-11-30T18:00:01",
+                        "00-11-22-33-44-55|||no|10.0.0.9|"}));
+}
+
+TEST_F(ExportTest, LargeExportComesInPiecesToAFileReplacedWhole)
+{
+    for (int i = 0; i < 20000; ++i)
+        history_[1].IPs.AddIP("10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), 45000 + i);
+    std::string whole;
+    int pieces = 0;
+    ExportCSV(history_, names_, Maker(), [&](std::string_view bytes) {
+        whole += bytes;
+        ++pieces;
+    });
+    EXPECT_GT(pieces, 1);
+
+    TTempFolder folder;
+    WriteFile(folder / "export.csv", "older export");
+    ReplaceFile(folder / "export.csv", [&](TPosixFile& file) {
+        ExportCSV(history_, names_, Maker(), [&](std::string_view bytes) { file.WriteAll(bytes); });
+    });
+    EXPECT_EQ(ReadFile(folder / "export.csv"), whole);
+}
+
+}  // namespace
+}  // namespace brellion

@@ -1,0 +1,101 @@
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "maclist.h"
+
+namespace brellion {
+namespace {
+
+std::vector<std::string> Texts(const TMACList& macList)
+{
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < macList.Count(); ++i)
+        texts.emplace_back(macList[i].MAC().View());
+    return texts;
+}
+
+TEST(MACListTest, LookupIgnoresLetterCaseAndKeepsTheFirstForm)
+{
+    TMACList macList;
+    macList.Add("00-0c-29-aa-bb-cc", {IPText("10.0.0.1"), 1});
+    macList.Add("00-0c-29-aa-bb-dd", {IPText("10.0.0.2"), 2});
+    EXPECT_EQ(macList.IndexOf("00-0C-29-AA-BB-CC"), 0);
+    EXPECT_EQ(macList.IndexOf("00-0C-29-AA-BB-DD"), 1);
+    EXPECT_EQ(macList.IndexOf("00-0c-29-aa-bb-ee"), -1);
+    EXPECT_EQ(macList.Find("00-0C-29-AA-BB-CC")->MAC().View(), "00-0c-29-aa-bb-cc");
+}
+
+TEST(MACListTest, LookupFindsTheFirstOfRepeatedAddressesInTheCurrentOrder)
+{
+    TMACList macList;
+    macList.Add("aa", {IPText("10.0.0.1"), 1});
+    macList.Add("AA", {IPText("10.0.0.2"), 3});
+    EXPECT_EQ(macList.Find("aa")->IPs.LastTime(), 1);
+    macList.Sort();
+    EXPECT_EQ(Texts(macList), (std::vector<std::string>{"AA", "aa"}));
+    EXPECT_EQ(macList.Find("aa")->IPs.LastTime(), 3);
+    EXPECT_EQ(macList.IndexOf("aa"), 0);
+}
+
+TEST(MACListTest, SortPutsTheNewestLastChangeFirst)
+{
+    TMACList macList;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<const char*, double>> items{
+        {"old", 100}, {"nan", nan}, {"new", 300}, {"-inf", -inf}, {"mid", 200}, {"inf", inf}};
+    for (auto [mac, time] : items)
+        macList.Add(mac, {IPText("10.0.0.1"), time});
+    macList.Sort();
+    EXPECT_EQ(Texts(macList), (std::vector<std::string>{"inf", "new", "mid", "old", "-inf", "nan"}));
+    for (std::size_t i = 0; i < macList.Count(); ++i)
+        EXPECT_EQ(macList[i].Position(), i);
+}
+
+TEST(MACListTest, SortSurvivesManyDamagedTimes)
+{
+    // An inconsistent comparator lets std::sort run off the array; this many NaNs would show it.
+    TMACList macList;
+    std::mt19937 random(7);
+    for (int i = 0; i < 5000; ++i) {
+        const double time = random() % 3 == 0 ? std::numeric_limits<double>::quiet_NaN() : random() % 50;
+        macList.Add(std::to_string(i), {IPText("10.0.0.1"), time});
+    }
+    macList.Sort();
+    for (std::size_t i = 1; i < macList.Count(); ++i)
+        EXPECT_LE(macList.CompareLastChange(i - 1, i), 0) << i;
+}
+
+TEST(MACListTest, CompareLastChangeOrdersByTheLastEntry)
+{
+    EXPECT_EQ(CompareLastChange(1, 2), 1);
+    EXPECT_EQ(CompareLastChange(2, 1), -1);
+    EXPECT_EQ(CompareLastChange(2, 2), 0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(CompareLastChange(nan, nan), 0);
+    EXPECT_EQ(CompareLastChange(nan, -1e300), 1);
+
+    TMACList macList;
+    macList.Add("a", {IPText("10.0.0.1"), 5});
+    macList.Add("b", {IPText("10.0.0.2"), 1});
+    macList[1].IPs.AddIP("10.0.0.3", 5);
+    EXPECT_EQ(macList.CompareLastChange(0, 1), 0);
+}
+
+TEST(MACListTest, SortOfFewerThanTwoChangesNothing)
+{
+    TMACList macList;
+    macList.Sort();
+    EXPECT_EQ(macList.Count(), 0u);
+    macList.Add("a", {IPText("10.0.0.1"), 5});
+    macList.Sort();
+    EXPECT_EQ(Texts(macList), std::vector<std::string>{"a"});
+}
+
+}  // namespace
+}  // namespace brellion

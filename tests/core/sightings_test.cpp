@@ -1,0 +1,228 @@
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "capture.h"
+#include "listing.h"
+#include "seenfile.h"
+#include "sightings.h"
+#include "testsupport.h"
+#include "writeschedule.h"
+
+namespace brellion::listen {
+namespace {
+
+using namespace std::chrono_literals;
+
+const TClock::time_point Start = TClock::time_point() + 1000h;
+
+TSighting Pair(std::uint8_t host, std::uint8_t macHost, int interface = 2)
+{
+    return {{198, 51, 100, host}, {0x02, 0x00, 0x5e, 0x00, 0x00, macHost}, interface};
+}
+
+// Every pair of the table as "interface ip mac".
+std::vector<std::string> Rows(const TSightings& table)
+{
+    std::vector<std::string> rows;
+    for (const TSighting& row : table.Sorted())
+        rows.push_back(std::to_string(row.InterfaceIndex) + " " + FormatIPv4(row.IP) + " " + FormatHardwareAddress(row.MAC));
+    return rows;
+}
+
+struct ExpiryCase {
+    const char* name;
+    std::vector<TClock::duration> seenAt;
+    TClock::duration checkedAt;
+    bool kept;
+
+    friend void PrintTo(const ExpiryCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ExpiryTest : public testing::TestWithParam<ExpiryCase> {};
+
+TEST_P(ExpiryTest, DropsPairsNotSeenForTenMinutes)
+{
+    TSightings table;
+    for (const auto seen : GetParam().seenAt)
+        table.Merge(Pair(3, 3), Start + seen);
+    table.Merge(Pair(9, 9), Start + GetParam().checkedAt);
+    EXPECT_EQ(table.Expire(Start + GetParam().checkedAt), !GetParam().kept);
+    const std::vector<std::string> fresh{"2 198.51.100.9 02-00-5e-00-00-09"};
+    const std::vector<std::string> both{"2 198.51.100.3 02-00-5e-00-00-03", fresh[0]};
+    EXPECT_EQ(Rows(table), GetParam().kept ? both : fresh);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExpiryTest,
+    testing::Values(ExpiryCase{"JustUnderTenMinutes", {0s}, 10min - 1ms, true},
+                    ExpiryCase{"TenMinutes", {0s}, 10min, false},
+                    ExpiryCase{"SeenAgainAfterFive", {0s, 5min}, 10min, true},
+                    ExpiryCase{"TenMinutesAfterTheLastSighting", {0s, 5min}, 15min, false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SightingsTest, TellsNewFromKnownAndMovedPairs)
+{
+    TSightings table;
+    EXPECT_EQ(table.Merge(Pair(3, 3, 2), Start), TSightings::EChange::Added);
+    EXPECT_EQ(table.Merge(Pair(3, 3, 2), Start + 1s), TSightings::EChange::Refreshed);
+    EXPECT_EQ(table.Merge(Pair(3, 3, 5), Start + 2s), TSightings::EChange::Moved);
+    EXPECT_EQ(table.Merge(Pair(3, 3, 5), Start + 3s), TSightings::EChange::Refreshed);
+    // Another address for the IP is a pair of its own; another IP for the address replaces its old one.
+    EXPECT_EQ(table.Merge(Pair(3, 4, 5), Start + 4s), TSightings::EChange::Added);
+    EXPECT_EQ(table.Merge(Pair(4, 3, 5), Start + 5s), TSightings::EChange::Added);
+    EXPECT_EQ(Rows(table), (std::vector<std::string>{"5 198.51.100.3 02-00-5e-00-00-04",
+                                                     "5 198.51.100.4 02-00-5e-00-00-03"}));
+    EXPECT_EQ(table.Merge(Pair(3, 3, 5), Start + 6s), TSightings::EChange::Added) << "back to the old IP";
+    EXPECT_EQ(Rows(table), (std::vector<std::string>{"5 198.51.100.3 02-00-5e-00-00-03",
+                                                     "5 198.51.100.3 02-00-5e-00-00-04"}));
+    EXPECT_FALSE(table.Expire(Start + 4s + 10min - 1ms));
+    EXPECT_TRUE(table.Expire(Start + 6s + 10min));
+    EXPECT_EQ(table.Merge(Pair(4, 3, 5), Start + 20min), TSightings::EChange::Added) << "nothing left of an expired address";
+    EXPECT_EQ(table.Count(), 1u);
+}
+
+TEST(SightingsTest, OrdersByInterfaceThenIPInNumbers)
+{
+    TSightings table;
+    for (const TSighting& pair : {Pair(10, 1, 3), Pair(9, 2, 3), Pair(200, 3, 1), Pair(10, 4, 1)})
+        table.Merge(pair, Start);
+    EXPECT_EQ(Rows(table), (std::vector<std::string>{"1 198.51.100.10 02-00-5e-00-00-04",
+                                                     "1 198.51.100.200 02-00-5e-00-00-03",
+                                                     "3 198.51.100.9 02-00-5e-00-00-02",
+                                                     "3 198.51.100.10 02-00-5e-00-00-01"}));
+}
+
+TInterface Describe(int index)
+{
+    if (index == 2)
+        return {"eth0", "198.51.100.1"};
+    return {"veth-far"};
+}
+
+TEST(ListingTest, WritesTheCaptureListingLayout)
+{
+    const std::vector<TSighting> rows{Pair(3, 0x3a, 2), Pair(100, 0xb0, 2), Pair(7, 7, 9)};
+    EXPECT_EQ(RenderListing(rows, Describe),
+              "\n"
+              "Interface: 198.51.100.1 --- eth0\n"
+              "  Internet Address      Physical Address      Type\n"
+              "  198.51.100.3          02-00-5e-00-00-3a     dynamic\n"
+              "  198.51.100.100        02-00-5e-00-00-b0     dynamic\n"
+              "\n"
+              "Interface: 0.0.0.0 --- veth-far\n"
+              "  Internet Address      Physical Address      Type\n"
+              "  198.51.100.7          02-00-5e-00-00-07     dynamic\n");
+    EXPECT_EQ(RenderListing({}, Describe), "");
+}
+
+TEST(ListingTest, CaptureReaderTakesEveryPair)
+{
+    TTempFolder folder;
+    const std::vector<TSighting> rows{{{203, 0, 113, 255}, {0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54}, 2},
+                                      {{198, 51, 100, 1}, {0x02, 0, 0, 0, 0, 1}, 3}};
+    WriteFile(folder / "ArpSeen.txt", RenderListing(rows, Describe));
+    TMACList history;
+    TCheckReport report;
+    ReadArpCache(history, report, folder / "ArpSeen.txt", [] { return 1.0; });
+    ASSERT_EQ(history.Count(), 2u);
+    EXPECT_EQ(history[0].MAC().View(), "fe-dc-ba-98-76-54");
+    EXPECT_EQ(history[0].IPs.Entries()[0].IP.View(), "203.0.113.255  ");
+    EXPECT_EQ(history[1].MAC().View(), "02-00-00-00-00-01");
+    EXPECT_EQ(history[1].IPs.Entries()[0].IP.View(), "198.51.100.1   ");
+}
+
+enum class EStep { NewPair, Change, Write, FailedWrite };
+
+struct ScheduleCase {
+    const char* name;
+    std::vector<EStep> steps;
+    // After the last write, or from any time when there was none; nothing when nothing is due.
+    std::optional<TClock::duration> due;
+
+    friend void PrintTo(const ScheduleCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class WriteScheduleTest : public testing::TestWithParam<ScheduleCase> {};
+
+TEST_P(WriteScheduleTest, WritesNewPairsSoonAndOtherChangesOnceASecond)
+{
+    TWriteSchedule schedule;
+    bool wrote = false;
+    for (const EStep step : GetParam().steps) {
+        switch (step) {
+        case EStep::NewPair: schedule.NoteNewPair(); break;
+        case EStep::Change: schedule.NoteChange(); break;
+        case EStep::Write: schedule.Written(Start, true); wrote = true; break;
+        case EStep::FailedWrite: schedule.Written(Start, false); wrote = true; break;
+        }
+    }
+    const auto due = schedule.Due();
+    ASSERT_EQ(due.has_value(), GetParam().due.has_value());
+    if (due) {
+        EXPECT_EQ(*due, wrote ? Start + *GetParam().due : TClock::time_point::min());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteScheduleTest,
+    testing::Values(ScheduleCase{"NothingYet", {}, std::nullopt},
+                    ScheduleCase{"FirstNewPairAtOnce", {EStep::NewPair}, 0s},
+                    ScheduleCase{"FirstChangeAtOnce", {EStep::Change}, 0s},
+                    ScheduleCase{"NewPairWithin100ms", {EStep::Write, EStep::NewPair}, 100ms},
+                    ScheduleCase{"ChangeASecondAfterTheLastWrite", {EStep::Write, EStep::Change}, 1s},
+                    ScheduleCase{"NewPairHurriesAChange", {EStep::Write, EStep::Change, EStep::NewPair}, 100ms},
+                    ScheduleCase{"NothingAfterTheWrite", {EStep::NewPair, EStep::Change, EStep::Write}, std::nullopt},
+                    ScheduleCase{"FailedWriteRetriedAfterASecond", {EStep::NewPair, EStep::FailedWrite}, 1s}),
+    [](const auto& info) { return info.param.name; });
+
+class SeenFileTest : public testing::Test {
+protected:
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+            names.push_back(entry.path().filename().string());
+        std::ranges::sort(names);
+        return names;
+    }
+
+    TTempFolder folder_;
+    std::string seen_ = (folder_ / "ArpSeen.txt").string();
+};
+
+TEST_F(SeenFileTest, ReplacesTheFileLeavingNothingElse)
+{
+    ASSERT_EQ(ReplaceSeenFile("first\n", seen_.c_str()), 0);
+    ASSERT_EQ(ReplaceSeenFile("second\n", seen_.c_str()), 0);
+    EXPECT_EQ(ReadFile(seen_), "second\n");
+    EXPECT_EQ(Files(), std::vector<std::string>{"ArpSeen.txt"});
+}
+
+TEST_F(SeenFileTest, ReplacesALinkRatherThanWritingThroughIt)
+{
+    WriteFile(folder_ / "elsewhere", "keep\n");
+    std::filesystem::create_symlink(folder_ / "elsewhere", seen_);
+    ASSERT_EQ(ReplaceSeenFile("listing\n", seen_.c_str()), 0);
+    EXPECT_EQ(ReadFile(folder_ / "elsewhere"), "keep\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(seen_));
+    EXPECT_EQ(ReadFile(seen_), "listing\n");
+}
+
+TEST_F(SeenFileTest, FailureLeavesWhatWasThere)
+{
+    std::filesystem::create_directory(seen_);
+    WriteFile(folder_ / "ArpSeen.txt" / "inside", "keep\n");
+    EXPECT_EQ(ReplaceSeenFile("listing\n", seen_.c_str()), EISDIR);
+    EXPECT_EQ(ReadFile(folder_ / "ArpSeen.txt" / "inside"), "keep\n");
+    EXPECT_EQ(Files(), std::vector<std::string>{"ArpSeen.txt"});
+
+    const std::string missing = (folder_ / "gone" / "ArpSeen.txt").string();
+    EXPECT_EQ(ReplaceSeenFile("listing\n", missing.c_str()), ENOENT);
+}
+
+}  // namespace
+}  // namespace brellion::listen

@@ -1,0 +1,86 @@
+#!/bin/sh
+# Builds the Debian package, installs it with apt-get, starts the installed program on the offscreen
+# platform in an empty folder, and checks that its first check saved the machine's ARP table in
+# data.qtx. The package is removed again at the end, pass or fail.
+set -eu
+cd "$(dirname "$0")/../.."
+build=${BUILD:-build}
+sudo=
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+work=$(mktemp -d)
+app=
+installed=
+cleanup() {
+    [ -n "$app" ] && kill "$app" 2>/dev/null
+    [ -n "$installed" ] && $sudo apt-get remove -y -qq brellion >/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+if dpkg-query -W -f='${Status}' brellion 2>/dev/null | grep -q 'install ok installed'; then
+    fail "brellion is installed already; this test would remove it"
+fi
+make package BUILD="$build"
+deb=$(ls "$PWD/$build"/brellion_*.deb)
+installed=yes
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$deb" >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log"; fail "apt-get install"; }
+[ "$(command -v brellion)" = /usr/bin/brellion ] || fail "brellion is not on the search path"
+# The listener alone holds a capability, set when installing; a file system without room for it is told.
+listener=/usr/lib/brellion/brellion-listen
+if grep -q 'cannot hold the capability' "$work/install.log"; then
+    echo "note: this file system cannot hold capabilities: $(grep 'cannot hold' "$work/install.log")"
+else
+    getcap "$listener" | grep -q 'cap_net_raw[=+]ep' || fail "the listener lacks cap_net_raw: $(getcap "$listener")"
+    echo "ok: $listener has cap_net_raw"
+fi
+[ ! -u "$listener" ] && [ ! -u /usr/lib/brellion/brellion ] || fail "a program is setuid"
+for script in arp-default arp-local arp-snmp arp-ssh; do
+    file=/usr/lib/brellion/capture/$script
+    [ -f "$file" ] && [ "$(stat -c %a "$file")" = 755 ] || fail "$file is no file of mode 755"
+done
+[ ! -e /usr/lib/brellion/arp.bat ] || fail "the package installs /usr/lib/brellion/arp.bat"
+
+# A complete entry has flags other than 0 and a hardware address other than zero; as saved, the
+# address is in lower case with dashes and the IP padded with blanks to 15 characters.
+complete_entries() {
+    awk 'NR > 1 && $3 != "0x0" && $4 !~ /^(00:)+00$/ {
+        mac = tolower($4); gsub(":", "-", mac); printf "%s|%-15s\n", mac, $1
+    }' /proc/net/arp | sort
+}
+complete_entries >"$work/before"
+
+mkdir "$work/run"
+cd "$work/run"
+QT_QPA_PLATFORM=offscreen brellion >"$work/app.log" 2>&1 &
+app=$!
+# The first check saves data.qtx only when it found an entry; it always leaves ArpCache.txt.
+[ -s "$work/before" ] && wait_for=data.qtx || wait_for=ArpCache.txt
+for _ in $(seq 300); do [ -f "$wait_for" ] && break; sleep 0.1; done
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+app=
+[ -f "$wait_for" ] || { cat "$work/app.log"; fail "the installed program left no $wait_for"; }
+
+# Entries that came or went while the program ran may or may not have been seen.
+complete_entries | comm -12 "$work/before" - >"$work/expected"
+[ -s "$work/expected" ] || echo "note: the ARP table holds no complete entry, so there is no record to check"
+: >"$work/saved"
+if [ -f data.qtx ]; then
+    [ $(($(stat -c %s data.qtx) % 48)) -eq 0 ] || fail "data.qtx is not made of 48-byte records"
+    # Byte 0 the address's length and 1-17 its characters, byte 18 the IP's length and 19-33 its characters.
+    od -An -v -tu1 -w48 data.qtx | awk '
+        BEGIN { for (c = 32; c < 127; c++) char[c] = sprintf("%c", c) }
+        function text(first, count,    i, s) { s = ""; for (i = 0; i < count; i++) s = s char[$(first + i)]; return s }
+        { print text(2, $1) "|" text(20, $19) }' | sort -u >"$work/saved"
+fi
+missing=$(comm -23 "$work/expected" "$work/saved")
+[ -z "$missing" ] || fail "data.qtx lacks these entries of /proc/net/arp: $missing (saved: $(cat "$work/saved"))"
+echo "ok: data.qtx holds all $(wc -l <"$work/expected") complete entries of /proc/net/arp"
+
+cd /
+$sudo apt-get remove -y -qq brellion >/dev/null
+installed=
+[ ! -e /usr/lib/brellion ] || fail "removing the package left /usr/lib/brellion"
+echo "ok: installed, ran and removed $(basename "$deb")"

@@ -1,0 +1,164 @@
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+#include <memory>
+#include <sys/stat.h>
+
+#include "datafile.h"
+#include "datetime.h"
+#include "language.h"
+#include "noticeplan.h"
+#include "notifier.h"
+#include "mainform.h"
+#include "trayicon.h"
+#include "windowtestsupport.h"
+
+using namespace brellion;
+
+namespace {
+
+bool HasGermanLocale()
+{
+    QProcess locales;
+    locales.start("locale", {"-a"});
+    return locales.waitForFinished(10000) && locales.readAll().toLower().contains("de_de.utf8");
+}
+
+}  // namespace
+
+// Runs with LANG and LC_ALL set to de_DE.UTF-8: the window speaks German, Qt's own parts too.
+class TLanguageTest final : public QObject, protected TWindowFixture {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void windowTexts_data();
+    void windowTexts();
+    void errorBoxIsGerman();
+    void rowDescriptionIsGerman();
+    void noticesAreGerman();
+
+private:
+
+};
+
+void TLanguageTest::initTestCase()
+{
+    if (!HasGermanLocale()) {
+        QProcess make;
+        make.start("localedef", {"-i", "de_DE", "-f", "UTF-8", "de_DE.UTF-8"});
+        if (!make.waitForFinished(60000) || make.exitCode() != 0 || !HasGermanLocale())
+            QSKIP("the de_DE.UTF-8 locale is missing and cannot be made");
+    }
+    QCOMPARE(QLocale().language(), QLocale::German);
+    InstallTranslations(*qApp);
+}
+
+void TLanguageTest::init()
+{
+    MakeFolder();
+    WriteText("arp.bat", "#!/bin/sh\nexit 0\n");
+    ::chmod("arp.bat", 0700);
+}
+
+void TLanguageTest::cleanup()
+{
+    RemoveFolder();
+}
+
+void TLanguageTest::windowTexts_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("check button") << "btnCheck" << "Jetzt prüfen";
+    QTest::newRow("filter button") << "btnSetFilter" << "Filter setzen";
+    QTest::newRow("filter label") << "Label1" << "IP-Adresse";
+    QTest::newRow("copy") << "miCopy" << "Kopieren";
+    QTest::newRow("copy name") << "miCopyName" << "Namen kopieren";
+    QTest::newRow("name") << "miName" << "Benennen…";
+    QTest::newRow("export") << "miExport" << "Exportieren…";
+    QTest::newRow("import") << "miImportNames" << "Namen importieren…";
+    QTest::newRow("notices") << "miNotify" << "Benachrichtigen";
+    QTest::newRow("mute") << "miMute" << "Stummschalten";
+    QTest::newRow("tray: show") << "miShow" << "Fenster verbergen";
+    QTest::newRow("tray: check") << "miTrayCheck" << "Jetzt prüfen";
+    QTest::newRow("tray: login") << "miStartAtLogin" << "Bei Anmeldung starten";
+    QTest::newRow("tray: quit") << "miQuit" << "Beenden";
+}
+
+void TLanguageTest::windowTexts()
+{
+    QFETCH(QString, part);
+    QFETCH(QString, text);
+    Start();
+    emit tray_->Menu().aboutToShow();
+    QObject* object = Part<QObject>(qPrintable(part));
+    QVERIFY(object != nullptr);
+    if (auto* action = qobject_cast<QAction*>(object))
+        QCOMPARE(action->text(), text);
+    else if (auto* button = qobject_cast<QPushButton*>(object))
+        QCOMPARE(button->text(), text);
+    else
+        QCOMPARE(qobject_cast<QLabel*>(object)->text(), text);
+}
+
+void TLanguageTest::errorBoxIsGerman()
+{
+    WriteText("arp.bat", "#!/bin/sh\nexit 3\n");
+    Make();
+    desktop_->Start(false);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = form_->findChild<QMessageBox*>()) != nullptr && box->isVisible(), CheckWait);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Brellion: Fehler"));
+    QCOMPARE(box->buttons().size(), 1);
+    // Qt's own translation is in: its buttons and dialogs speak German too.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    QCOMPARE(box->buttons().front()->text().remove(u'&'), QCoreApplication::translate("QPlatformTheme", "OK").remove(u'&'));
+    box->accept();
+}
+
+void TLanguageTest::rowDescriptionIsGerman()
+{
+    const double now = Now();
+    TMACList history;
+    history.Add("aa-aa-aa-aa-aa-aa", {IPText("10.0.0.1       "), now - 3});
+    history.Find("aa-aa-aa-aa-aa-aa")->IPs.AddIP("10.0.0.2       ", now - 2.5 / 24);
+    TDataFile().SaveData(history);
+    Start();
+    QCOMPARE(form_->findChild<QListView*>("lbMAC")->model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(),
+             QStringLiteral("2 IPs, vor 2 Stunden geändert"));
+    QVERIFY(tray_->Icon().toolTip().startsWith(QStringLiteral("Brellion: 1 Adressen, letzte Prüfung ")));
+}
+
+void TLanguageTest::noticesAreGerman()
+{
+    TNoticePlan plan;
+    plan.SetTranslate(TranslateNotice);
+    const TMACList history;
+    QVERIFY(plan.Plan({}, history, Now()).empty());
+    TCheckReport report;
+    report.SharedIPs.push_back({IPText("10.0.0.5       "), {MACText("aa-aa-aa-aa-aa-aa"), MACText("bb-bb-bb-bb-bb-bb")}});
+    const std::vector<TNotice> notices = plan.Plan(report, history, Now());
+    QCOMPARE(notices.size(), 1u);
+    QCOMPARE(QString::fromStdString(notices.front().Summary), QStringLiteral("IP-Adresskonflikt"));
+    QCOMPARE(QString::fromUtf8(notices.front().Body),
+             QStringLiteral("10.0.0.5 wird beansprucht von aa-aa-aa-aa-aa-aa, bb-bb-bb-bb-bb-bb"));
+}
+
+QTEST_MAIN(TLanguageTest)
+#include "language_test.moc"

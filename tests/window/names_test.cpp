@@ -1,0 +1,512 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <clocale>
+#include <memory>
+#include <sys/stat.h>
+
+#include "datafile.h"
+#include "datetime.h"
+#include "instancelock.h"
+#include "instanceserver.h"
+#include "maclistmodel.h"
+#include "mainform.h"
+#include "testkit.h"
+#include "windowtestsupport.h"
+
+using namespace brellion;
+
+namespace {
+
+constexpr int ProgramWait = 30000;
+
+const std::string NamesHeader = "mac,name,known,note\r\n";
+
+struct TRun {
+    int Exit = -1;
+    QByteArray Out;
+    QByteArray Err;
+};
+
+// Runs the real program in folder while this test's event loop keeps turning, so a window of the
+// test can answer it.
+TRun RunProgram(const QStringList& arguments, const QString& folder)
+{
+    QProcess program;
+    program.setProgram(QStringLiteral(BRELLION_PROGRAM));
+    program.setArguments(arguments);
+    program.setWorkingDirectory(folder);
+    QSignalSpy finished(&program, &QProcess::finished);
+    program.start();
+    if (!finished.wait(ProgramWait)) {
+        program.kill();
+        program.waitForFinished();
+        return {};
+    }
+    return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1, program.readAllStandardOutput(),
+            program.readAllStandardError()};
+}
+
+void WriteCaptureScript(const std::filesystem::path& folder)
+{
+    WriteFile(folder / "arp.bat", "#!/bin/sh\n[ -f listing.txt ] && cp listing.txt ArpCache.txt\nexit 0\n");
+    ::chmod((folder / "arp.bat").c_str(), 0700);
+    WriteFile(folder / "listing.txt", "");
+}
+
+}  // namespace
+
+class TNamesTest final : public QObject, protected TWindowFixture {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void nameRoleAndTooltip_data();
+    void nameRoleAndTooltip();
+    void nameDialog_data();
+    void nameDialog();
+    void filterByName_data();
+    void filterByName();
+    void copyNameOnlyForNamedRows();
+    void damagedNamesFileIsReportedOnce();
+    void importNames_data();
+    void importNames();
+    void exportHistory_data();
+    void exportHistory();
+    void secondInstance_data();
+    void secondInstance();
+    void instancesInTwoFoldersBothRun();
+
+private:
+    void StartServer();
+    QListView* MACList() const { return form_->findChild<QListView*>("lbMAC"); }
+    QStringList Rows(int role = Qt::DisplayRole) const;
+    void Select(int row);
+
+    std::unique_ptr<QTemporaryDir> runtime_;
+    std::unique_ptr<TInstanceLock> lock_;
+};
+
+void TNamesTest::init()
+{
+    std::setlocale(LC_TIME, "C");
+    // The sockets go to a runtime folder of the test's own, which the programs it starts inherit.
+    runtime_ = std::make_unique<QTemporaryDir>();
+    ::chmod(QFile::encodeName(runtime_->path()).constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_->path()));
+    MakeFolder();
+}
+
+void TNamesTest::cleanup()
+{
+    lock_.reset();
+    RemoveFolder();
+    runtime_.reset();
+}
+
+// Holds the folder as the program does when it starts its window.
+void TNamesTest::StartServer()
+{
+    lock_ = std::make_unique<TInstanceLock>(".");
+    QVERIFY(lock_->TryLock());
+    desktop_->Server().Listen();
+}
+
+QStringList TNamesTest::Rows(int role) const
+{
+    QStringList rows;
+    const QAbstractItemModel* model = MACList()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        rows << model->index(row, 0).data(role).toString();
+    return rows;
+}
+
+void TNamesTest::Select(int row)
+{
+    MACList()->setCurrentIndex(MACList()->model()->index(row, 0));
+}
+
+void TNamesTest::nameRoleAndTooltip_data()
+{
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<bool>("makers");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("tooltip");
+    QTest::newRow("no entry, no makers") << "" << false << "" << "";
+    QTest::newRow("no entry") << "" << true << "" << "Cisco Systems, Inc";
+    QTest::newRow("name and note")
+        << "00-00-0c-12-34-56,Core switch,yes,\"rack 2\nport 48\"\r\n" << true << "Core switch"
+        << "Cisco Systems, Inc\nName: Core switch\nNote: rack 2\nport 48";
+    QTest::newRow("name without makers, UTF-8")
+        << "00:00:0C:12:34:56,Küchenradio,no,\r\n" << false << "Küchenradio" << "Name: Küchenradio";
+    QTest::newRow("known only") << "00-00-0c-12-34-56,,yes,\r\n" << true << "" << "Cisco Systems, Inc";
+}
+
+void TNamesTest::nameRoleAndTooltip()
+{
+    QFETCH(QString, names);
+    QFETCH(bool, makers);
+    QFETCH(QString, name);
+    QFETCH(QString, tooltip);
+    WriteFile(DeviceNamesFileName, NamesHeader + names.toStdString());
+    TDeviceNames store;
+    store.Load();
+    TMACList history;
+    history.Add("00-00-0c-12-34-56", {IPText("10.0.0.1"), 1});
+    TMACListModel model;
+    model.SetNames(&store);
+    model.Refill(history, "");
+    if (makers) {
+        auto makers = std::make_shared<TMakerTable>();
+        makers->AddFile(TEST_DATA_DIR "/ieee-data/oui.csv");
+        model.SetMakers(makers);
+    }
+    QCOMPARE(model.index(0, 0).data(TMACListModel::NameRole).toString(), name);
+    QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), tooltip);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("00-00-0c-12-34-56"));
+}
+
+void TNamesTest::nameDialog_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("saved");
+    const QString before = "aa-aa-aa-aa-aa-aa,Old name,no,\r\n";
+    QTest::newRow("F2") << "F2" << "Printer" << "2nd floor\nby the window" << ""
+                        << "aa-aa-aa-aa-aa-aa,Printer,yes,\"2nd floor\nby the window\"\r\n";
+    QTest::newRow("double click") << "double click" << "Printer" << "" << "" << "aa-aa-aa-aa-aa-aa,Printer,yes,\r\n";
+    QTest::newRow("menu") << "menu" << "Ça va" << "" << "" << "aa-aa-aa-aa-aa-aa,Ça va,yes,\r\n";
+    QTest::newRow("64 characters") << "F2" << QString(64, u'n') << "" << ""
+                                   << "aa-aa-aa-aa-aa-aa," + QString(64, u'n') + ",yes,\r\n";
+    QTest::newRow("too long") << "F2" << QString(65, u'n') << "" << "the name has 65 characters, more than 64" << before;
+}
+
+void TNamesTest::nameDialog()
+{
+    QFETCH(QString, opener);
+    QFETCH(QString, name);
+    QFETCH(QString, note);
+    QFETCH(QString, problem);
+    QFETCH(QString, saved);
+    SaveHistory({{"bb-bb-bb-bb-bb-bb", "10.0.0.2       ", 46000}, {"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", 46001}});
+    WriteFile(DeviceNamesFileName, NamesHeader + "aa-aa-aa-aa-aa-aa,Old name,no,\r\n");
+    Start();
+    QCOMPARE(Rows(), (QStringList{"aa-aa-aa-aa-aa-aa", "bb-bb-bb-bb-bb-bb"}));
+    QCOMPARE(Rows(TMACListModel::NameRole), (QStringList{"Old name", ""}));
+    MACList()->setFocus();
+    emit MACList()->customContextMenuRequested(QPoint(5, 5));
+    QVERIFY2(!form_->findChild<QAction*>("miName")->isEnabled(), "nothing is selected to name");
+    form_->findChild<QMenu*>("pm")->close();
+    Select(0);
+    if (opener == u"F2") {
+        QTest::keyClick(MACList(), Qt::Key_F2);
+    } else if (opener == u"double click") {
+        const QPoint at = MACList()->visualRect(MACList()->model()->index(0, 0)).center();
+        QTest::mouseClick(MACList()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(MACList()->viewport(), Qt::LeftButton, {}, at);
+    } else {
+        emit MACList()->customContextMenuRequested(QPoint(5, 5));
+        auto* action = form_->findChild<QAction*>("miName");
+        QVERIFY(action->isEnabled());
+        form_->findChild<QMenu*>("pm")->close();
+        action->trigger();
+    }
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = form_->findChild<QDialog*>("NameDialog")) != nullptr);
+    QVERIFY(dialog->isVisible());
+    auto* nameBox = dialog->findChild<QLineEdit*>("edName");
+    QCOMPARE(nameBox->text(), QStringLiteral("Old name"));
+    nameBox->clear();
+    QTest::keyClicks(nameBox, name);
+    dialog->findChild<QPlainTextEdit*>("edNote")->setPlainText(note);
+    QTest::mouseClick(dialog->findChild<QCheckBox*>("cbKnown"), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+
+    QCOMPARE(QString::fromStdString(ReadFile(DeviceNamesFileName)), QString::fromStdString(NamesHeader) + saved);
+    if (!problem.isEmpty()) {
+        QVERIFY(dialog->isVisible());
+        auto* shown = dialog->findChild<QLabel*>("lbProblem");
+        QVERIFY(shown->isVisible());
+        QVERIFY2(shown->text().contains(problem), qPrintable(shown->text()));
+        QCOMPARE(Rows(TMACListModel::NameRole), (QStringList{"Old name", ""}));
+        QVERIFY(!watch_->Names().IsKnown("aa-aa-aa-aa-aa-aa"));
+        dialog->reject();
+        return;
+    }
+    QTRY_VERIFY(form_->findChild<QDialog*>("NameDialog") == nullptr);
+    QCOMPARE(Rows(TMACListModel::NameRole), (QStringList{name, ""}));
+    QVERIFY(watch_->Names().IsKnown("AA:AA:AA:AA:AA:AA"));
+    QVERIFY2(MACList()->selectionModel()->isRowSelected(0, {}), "the named row stays selected");
+}
+
+void TNamesTest::filterByName_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("part of a name") << "print" << QStringList{"aa-aa-aa-aa-aa-aa"};
+    QTest::newRow("letter case aside") << "PRINTER" << QStringList{"aa-aa-aa-aa-aa-aa"};
+    QTest::newRow("beyond 15 characters") << "living room television" << QStringList{"bb-bb-bb-bb-bb-bb"};
+    QTest::newRow("letter case aside beyond ASCII") << "KÜCHE" << QStringList{"cc-cc-cc-cc-cc-cc"};
+    QTest::newRow("IP and name") << "10.0.0.1" << QStringList{"aa-aa-aa-aa-aa-aa", "cc-cc-cc-cc-cc-cc"};
+    QTest::newRow("IP still cut to 15") << "192.168.100.100X" << QStringList{"bb-bb-bb-bb-bb-bb"};
+    QTest::newRow("note is not matched") << "upstairs" << QStringList{};
+}
+
+void TNamesTest::filterByName()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, rows);
+    SaveHistory({{"cc-cc-cc-cc-cc-cc", "10.0.0.3       ", 46000},
+                 {"bb-bb-bb-bb-bb-bb", "192.168.100.100", 46001},
+                 {"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", 46002}});
+    WriteFile(DeviceNamesFileName, NamesHeader + "aa-aa-aa-aa-aa-aa,Printer,no,upstairs\r\n"
+                                                 "bb-bb-bb-bb-bb-bb,Living Room Television,no,\r\n"
+                                                 "cc-cc-cc-cc-cc-cc,Küchenradio 10.0.0.1,no,\r\n");
+    Start();
+    auto* box = form_->findChild<QLineEdit*>("edIPAddr");
+    QTest::keyClicks(box, filter);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(Rows(), rows);
+}
+
+void TNamesTest::copyNameOnlyForNamedRows()
+{
+    SaveHistory({{"bb-bb-bb-bb-bb-bb", "10.0.0.2       ", 46000}, {"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", 46001}});
+    WriteFile(DeviceNamesFileName, NamesHeader + "aa-aa-aa-aa-aa-aa,Printer,no,\r\n");
+    Start();
+    auto* copyName = form_->findChild<QAction*>("miCopyName");
+    auto* copy = form_->findChild<QAction*>("miCopy");
+    const auto openMenu = [this] {
+        MACList()->setFocus();
+        emit MACList()->customContextMenuRequested(QPoint(5, 5));
+    };
+    Select(1);
+    openMenu();
+    QVERIFY(!copyName->isVisible());
+    form_->findChild<QMenu*>("pm")->close();
+
+    Select(0);
+    openMenu();
+    QVERIFY(copyName->isVisible());
+    copyName->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Printer"));
+    openMenu();
+    copy->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("aa-aa-aa-aa-aa-aa"));
+}
+
+void TNamesTest::damagedNamesFileIsReportedOnce()
+{
+    WriteFile(DeviceNamesFileName, "mac,name\r\naa,b\r\n");
+    Start();
+    QTRY_COMPARE(form_->findChildren<QMessageBox*>().size(), 1);
+    QVERIFY(form_->findChildren<QMessageBox*>().front()->text().contains("names file"));
+    form_->findChildren<QMessageBox*>().front()->accept();
+    watch_->CheckNow();
+    QTest::qWait(300);
+    QCOMPARE(form_->findChildren<QMessageBox*>().size(), 0);
+    QCOMPARE(watch_->Names().Count(), 0u);
+}
+
+void TNamesTest::importNames_data()
+{
+    QTest::addColumn<bool>("window");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QString>("name");
+    const QString good = "MAC,Name,Known\naa:aa:aa:aa:aa:aa,Printer,yes\nbb-bb-bb-bb-bb-bb,Router,\n";
+    const QString bad = "mac,name\naa-aa-aa-aa-aa-aa,Printer\nnot an address,x\nbb-bb-bb-bb-bb-bb,a,b\n"
+                        "cc-cc-cc-cc-cc-cc,\"open\n";
+    const QStringList badLines{"list.csv: line 3: bad address \"not an address\"",
+                               "list.csv: line 4: 3 fields where the header row has 2", "list.csv: line 5: "};
+    QTest::newRow("to the window") << true << good << 0 << QStringList{} << "Printer";
+    QTest::newRow("without a window") << false << good << 0 << QStringList{} << "Printer";
+    QTest::newRow("bad lines, to the window") << true << bad << 1 << badLines << "Old";
+    QTest::newRow("bad lines, without a window") << false << bad << 1 << badLines << "Old";
+    QTest::newRow("no such file") << false << "" << 1 << QStringList{"brellion: "} << "Old";
+}
+
+void TNamesTest::importNames()
+{
+    QFETCH(bool, window);
+    QFETCH(QString, list);
+    QFETCH(int, exit);
+    QFETCH(QStringList, errors);
+    QFETCH(QString, name);
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", 46000}});
+    const std::string before = NamesHeader + "aa-aa-aa-aa-aa-aa,Old,no,kept note\r\n";
+    WriteFile(DeviceNamesFileName, before);
+    QDir().mkdir("lists");
+    if (!list.isEmpty())
+        WriteFile("lists/list.csv", list.toStdString());
+    if (window) {
+        Start();
+        StartServer();
+    }
+
+    // A relative name is the command's own; the window gets it made absolute.
+    const TRun here = RunProgram({"--import-names", "lists/list.csv"}, Folder());
+    QVERIFY2(here.Exit == exit, here.Err.constData());
+    const QString err = QString::fromLocal8Bit(here.Err);
+    for (const QString& line : errors)
+        QVERIFY2(err.contains(line), qPrintable(err));
+    if (exit != 0) {
+        QCOMPARE(ReadFile(DeviceNamesFileName), before);
+    } else {
+        QVERIFY(here.Out.startsWith("Names imported from"));
+        QCOMPARE(ReadFile(DeviceNamesFileName),
+                 NamesHeader + "aa-aa-aa-aa-aa-aa,Printer,yes,kept note\r\nbb-bb-bb-bb-bb-bb,Router,no,\r\n");
+    }
+    if (window) {
+        QCOMPARE(QString::fromStdString(watch_->Names().Find("aa-aa-aa-aa-aa-aa")->Name), name);
+        QCOMPARE(Rows(TMACListModel::NameRole), QStringList{name});
+    }
+}
+
+void TNamesTest::exportHistory_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("expected");
+    const QString csv = "mac,maker,name,known,ip,first_seen\r\n"
+                        "0a-00-00-00-00-01,Locally administered address,,no,10.0.0.1,2026-12-13T00:00:00\r\n"
+                        "02-00-00-00-00-02,Locally administered address,\"Printer, 2nd floor\",yes,10.0.0.7,2026-12-14T10:00:05\r\n"
+                        "02-00-00-00-00-02,Locally administered address,\"Printer, 2nd floor\",yes,192.168.100.100,2026-12-14T12:30:00\r\n";
+    const QString json = "[\n"
+                         "    {\n"
+                         "        \"first_seen\": \"2026-12-13T00:00:00\",\n"
+                         "        \"ip\": \"10.0.0.1\",\n"
+                         "        \"known\": false,\n"
+                         "        \"mac\": \"0a-00-00-00-00-01\",\n"
+                         "        \"maker\": \"Locally administered address\",\n"
+                         "        \"name\": \"\"\n"
+                         "    },\n"
+                         "    {\n"
+                         "        \"first_seen\": \"2026-12-14T10:00:05\",\n"
+                         "        \"ip\": \"10.0.0.7\",\n"
+                         "        \"known\": true,\n"
+                         "        \"mac\": \"02-00-00-00-00-02\",\n"
+                         "        \"maker\": \"Locally administered address\",\n"
+                         "        \"name\": \"Printer, 2nd floor\"\n"
+                         "    },\n"
+                         "    {\n"
+                         "        \"first_seen\": \"2026-12-14T12:30:00\",\n"
+                         "        \"ip\": \"192.168.100.100\",\n"
+                         "        \"known\": true,\n"
+                         "        \"mac\": \"02-00-00-00-00-02\",\n"
+                         "        \"maker\": \"Locally administered address\",\n"
+                         "        \"name\": \"Printer, 2nd floor\"\n"
+                         "    }\n"
+                         "]\n";
+    QTest::newRow("CSV file") << "out.csv" << csv;
+    QTest::newRow("standard output") << "-" << csv;
+    QTest::newRow("JSON file") << "out.JSON" << json;
+}
+
+void TNamesTest::exportHistory()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, expected);
+    SaveHistory({{"0a-00-00-00-00-01", "10.0.0.1       ", EncodeDateTime({2026, 12, 13, 0, 0, 0, 0})},
+                 {"02-00-00-00-00-02", "10.0.0.7       ", EncodeDateTime({2026, 12, 14, 10, 0, 5, 0})},
+                 {"02-00-00-00-00-02", "192.168.100.100", EncodeDateTime({2026, 12, 14, 12, 30, 0, 0})}});
+    TMACList history;
+    TDataFile().LoadData(history);
+    QCOMPARE(history.Count(), 2u);
+    WriteFile(DeviceNamesFileName, NamesHeader + "02:00:00:00:00:02,\"Printer, 2nd floor\",yes,\r\n");
+    // A window keeps the folder meanwhile: the export reads without its lock.
+    lock_ = std::make_unique<TInstanceLock>(".");
+    QVERIFY(lock_->TryLock());
+    WriteFile("out.csv", "an old export");
+
+    const TRun run = RunProgram({"--export", target}, Folder());
+    QVERIFY2(run.Exit == 0, run.Err.constData());
+    QCOMPARE(run.Err, QByteArray());
+    const QByteArray written = target == u"-" ? run.Out : QByteArray::fromStdString(ReadFile(target.toStdString()));
+    QCOMPARE(QString::fromUtf8(written), expected);
+    // No temporary file is left and nothing else is written.
+    QStringList files{".brellion.lock", "arp.bat", "data.qtx", "listing.txt", "names.csv", "out.csv"};
+    if (target == u"out.JSON")
+        files << "out.JSON";
+    files.sort();
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+}
+
+void TNamesTest::secondInstance_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("the first window answers") << true << 0 << "";
+    QTest::newRow("nothing answers") << false << 1 << "Brellion is already running in %1\n";
+}
+
+void TNamesTest::secondInstance()
+{
+    QFETCH(bool, server);
+    QFETCH(int, exit);
+    QFETCH(QString, error);
+    Start();
+    form_->showMinimized();
+    if (server) {
+        StartServer();
+    } else {
+        lock_ = std::make_unique<TInstanceLock>(".");
+        QVERIFY(lock_->TryLock());
+    }
+    std::unique_ptr<QSignalSpy> handled;
+    if (server)
+        handled = std::make_unique<QSignalSpy>(&desktop_->Server(), &TInstanceServer::Handled);
+    const TRun run = RunProgram({}, Folder());
+    QCOMPARE(run.Exit, exit);
+    QCOMPARE(QString::fromLocal8Bit(run.Err), error.arg(Folder()));
+    if (server) {
+        QCOMPARE(handled->size(), 1);
+        QCOMPARE(handled->front().front().toString(), QStringLiteral("show"));
+        QVERIFY(!form_->isMinimized());
+    }
+    QVERIFY2(!QFileInfo::exists("names.csv"), "the second program touched nothing");
+}
+
+void TNamesTest::instancesInTwoFoldersBothRun()
+{
+    Start();
+    StartServer();
+    QTemporaryDir other;
+    WriteCaptureScript(QFile::encodeName(other.path()).toStdString());
+    QProcess program;
+    program.setProgram(QStringLiteral(BRELLION_PROGRAM));
+    program.setWorkingDirectory(other.path());
+    program.start();
+    QVERIFY(program.waitForStarted());
+    // Its own socket answers once its window is up, while this test keeps the first folder.
+    QTRY_VERIFY_WITH_TIMEOUT(SendToInstance(other.path(), "show", 1000).has_value(), ProgramWait);
+    QCOMPARE(program.state(), QProcess::Running);
+    TInstanceLock otherLock(QFile::encodeName(other.path()).toStdString());
+    QVERIFY2(!otherLock.TryLock(), "the program keeps its own folder");
+    program.terminate();
+    QVERIFY(program.waitForFinished(ProgramWait));
+    QVERIFY(otherLock.TryLock());
+}
+
+QTEST_MAIN(TNamesTest)
+#include "names_test.moc"

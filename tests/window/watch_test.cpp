@@ -1,0 +1,193 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <sys/stat.h>
+
+#include "datafile.h"
+#include "datetime.h"
+#include "quickcheck.h"
+#include "testkit.h"
+#include "watch.h"
+
+using namespace brellion;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int CheckWait = 10000;
+
+void WriteText(const char* name, const std::string& text)
+{
+    WriteFile(name, text);
+}
+
+}  // namespace
+
+// The watch alone, without a widget: a real capture script and real files in a folder of its own.
+class TWatchTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void checkCycleLoadsChecksAndSaves();
+    void quickCheckRequestedDuringACheckRunsAfterIt();
+    void failedCaptureIsToldAndLosesNothing();
+    void failedSaveIsRetriedByTheNextCheck();
+    void quickChecksJoinAndKeepTheirDistance();
+
+private:
+    void Check();
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    QString previousFolder_;
+    std::unique_ptr<TWatch> watch_;
+};
+
+void TWatchTest::init()
+{
+    folder_ = std::make_unique<QTemporaryDir>();
+    previousFolder_ = QDir::currentPath();
+    QDir::setCurrent(folder_->path());
+    WriteText("arp.bat", "#!/bin/sh\n[ -f listing.txt ] && cp listing.txt ArpCache.txt\nexit 0\n");
+    ::chmod("arp.bat", 0700);
+    WriteText("listing.txt", "");
+    watch_ = std::make_unique<TWatch>();
+}
+
+void TWatchTest::cleanup()
+{
+    watch_.reset();
+    QDir::setCurrent(previousFolder_);
+    folder_.reset();
+}
+
+void TWatchTest::Check()
+{
+    QSignalSpy finished(watch_.get(), &TWatch::CheckFinished);
+    watch_->CheckNow();
+    QVERIFY(finished.wait(CheckWait));
+}
+
+void TWatchTest::checkCycleLoadsChecksAndSaves()
+{
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", Now() - 3}});
+    WriteText("listing.txt", ListingRow("10.0.0.1", "aa-aa-aa-aa-aa-aa") + "\n" +
+                                 ListingRow("10.0.0.2", "bb-bb-bb-bb-bb-bb") + "\n");
+    QSignalSpy loaded(watch_.get(), &TWatch::Loaded);
+    QSignalSpy started(watch_.get(), &TWatch::CheckStarted);
+    QSignalSpy checked(watch_.get(), &TWatch::Checked);
+    QSignalSpy finished(watch_.get(), &TWatch::CheckFinished);
+    QSignalSpy failed(watch_.get(), &TWatch::Failed);
+    watch_->Start();
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(started.size(), 1);
+    QVERIFY(watch_->Checking());
+    QCOMPARE(watch_->History().MACList().Count(), 1u);
+    QVERIFY(finished.wait(CheckWait));
+    QVERIFY(!watch_->Checking());
+    QCOMPARE(checked.size(), 1);
+    const auto report = checked.front().front().value<TCheckReport>();
+    QCOMPARE(report.NewAddresses.size(), 1u);
+    QVERIFY(report.NewAddresses.front().MAC.View() == "bb-bb-bb-bb-bb-bb");
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(QFileInfo("data.qtx").size(), 2 * 48);
+    // A second start does nothing.
+    watch_->Start();
+    QCOMPARE(started.size(), 1);
+}
+
+void TWatchTest::quickCheckRequestedDuringACheckRunsAfterIt()
+{
+    WriteText("arp.bat", "#!/bin/sh\nsleep 0.3\ncp listing.txt ArpCache.txt\n");
+    watch_->SetQuickCheckDistance(0ms);
+    QSignalSpy started(watch_.get(), &TWatch::CheckStarted);
+    QSignalSpy finished(watch_.get(), &TWatch::CheckFinished);
+    watch_->Start();
+    watch_->RequestQuickCheck(0ms);
+    watch_->RequestQuickCheck(0ms);
+    QVERIFY(finished.wait(CheckWait));
+    QCOMPARE(finished.size(), 1);
+    QVERIFY2(started.size() == 2, "the request that waited runs the moment the check ends");
+    QVERIFY(finished.wait(CheckWait));
+    QTest::qWait(100);
+    QCOMPARE(started.size(), 2);
+}
+
+void TWatchTest::failedCaptureIsToldAndLosesNothing()
+{
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", Now() - 3}});
+    const std::string saved = ReadFile("data.qtx");
+    WriteText("arp.bat", "#!/bin/sh\necho 'no table here' >&2\nexit 3\n");
+    QSignalSpy failed(watch_.get(), &TWatch::Failed);
+    QSignalSpy checked(watch_.get(), &TWatch::Checked);
+    QSignalSpy finished(watch_.get(), &TWatch::CheckFinished);
+    watch_->Start();
+    QVERIFY(finished.wait(CheckWait));
+    QCOMPARE(checked.size(), 0);
+    QCOMPARE(failed.size(), 1);
+    const QString text = failed.front().front().toString();
+    QVERIFY2(text.contains("failed with status 3") && text.contains("no table here"), qPrintable(text));
+    QCOMPARE(ReadFile("data.qtx"), saved);
+    QCOMPARE(watch_->History().MACList().Count(), 1u);
+}
+
+void TWatchTest::failedSaveIsRetriedByTheNextCheck()
+{
+    WriteText("listing.txt", ListingRow("10.0.0.1", "aa-aa-aa-aa-aa-aa") + "\n");
+    QSignalSpy failed(watch_.get(), &TWatch::Failed);
+    QSignalSpy finished(watch_.get(), &TWatch::CheckFinished);
+    watch_->Start();
+    QVERIFY(finished.wait(CheckWait));
+    QCOMPARE(QFileInfo("data.qtx").size(), 48);
+
+    // A folder where the file was: the next save cannot replace it.
+    QFile::remove("data.qtx");
+    QVERIFY(QDir().mkdir("data.qtx"));
+    WriteText("listing.txt", ListingRow("10.0.0.2", "aa-aa-aa-aa-aa-aa") + "\n");
+    Check();
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(failed.front().front().toString().contains("data.qtx"));
+
+    // The same listing again changes nothing, yet the entry that was not saved is.
+    QVERIFY(QDir().rmdir("data.qtx"));
+    Check();
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(QFileInfo("data.qtx").size(), 2 * 48);
+}
+
+void TWatchTest::quickChecksJoinAndKeepTheirDistance()
+{
+    bool busy = false;
+    QList<qint64> fired;
+    QElapsedTimer clock;
+    clock.start();
+    TQuickCheck quick([&] { return busy; }, [&] { fired << clock.elapsed(); });
+    quick.SetLeastDistance(600ms);
+    quick.Request(200ms);
+    quick.Request(50ms);
+    QTRY_COMPARE_WITH_TIMEOUT(fired.size(), 1, 2000);
+    QVERIFY2(fired[0] >= 190, "requests within the delay join the first");
+    quick.Request(0ms);
+    QTest::qWait(200);
+    QCOMPARE(fired.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(fired.size(), 2, 2000);
+    QVERIFY2(fired[1] - fired[0] >= 590, "quick checks keep their distance");
+
+    // One that falls while a check runs waits for its end.
+    busy = true;
+    quick.Request(0ms);
+    QTest::qWait(800);
+    QCOMPARE(fired.size(), 2);
+    busy = false;
+    quick.CheckEnded();
+    QTRY_COMPARE(fired.size(), 3);
+}
+
+QTEST_GUILESS_MAIN(TWatchTest)
+#include "watch_test.moc"

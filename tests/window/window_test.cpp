@@ -1,0 +1,668 @@
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <clocale>
+#include <fstream>
+#include <memory>
+#include <csignal>
+#include <sys/stat.h>
+
+#include "datafile.h"
+#include "datetime.h"
+#include "detailline.h"
+#include "errorreport.h"
+#include "maclistmodel.h"
+#include "mainform.h"
+#include "trayicon.h"
+#include "contrast.h"
+#include "rowstyle.h"
+#include "windowtestsupport.h"
+
+using namespace brellion;
+
+namespace {
+
+QStringList Lines(const QAbstractItemModel* model)
+{
+    QStringList lines;
+    for (int row = 0; row < model->rowCount(); ++row)
+        lines << model->index(row, 0).data().toString();
+    return lines;
+}
+
+ino_t Inode(const char* path)
+{
+    struct stat status {};
+    return ::stat(path, &status) == 0 ? status.st_ino : 0;
+}
+
+}  // namespace
+
+class TMainFormTest final : public QObject, protected TWindowFixture {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startListsNewestChangeFirstAndSaves();
+    void checkWithNothingNewLeavesEverythingAsItWas();
+    void checkThatAddsAnEntryResortsRefillsAndSaves();
+    void timerRunsChecksAndRestartsAfterEach();
+    void filter_data();
+    void filter();
+    void filterEmptiesTheSelectionButKeepsTheIPList();
+    void rowStyle_data();
+    void rowStyle();
+    void recentRowsAreDrawnRedAlsoWhenSelected();
+    void detailLinesAreNewestFirst();
+    void copyTakesTheSelectedRowOfTheFocusedList();
+    void failingCheckIsReportedOnceAndTheNextCheckRuns();
+    void failedLoadIsReportedAndSkipsTheFirstCheck();
+    void closingDuringACheckEndsTheScript();
+    void fullStop_data();
+    void fullStop();
+    void modelIsConsistent();
+    void tooltipNamesTheMaker();
+    void refillKeepsTheSelectedAddressAndTheScroll();
+    void loadedHistoryIsListedWhileTheFirstCheckRuns();
+    void statusSaysWhenNoListenerRuns();
+    void withoutATrayClosingEndsTheProgram();
+    void everyPartTheKeyboardReachesIsNamed();
+    void tabGoesThroughTheWindowInItsOrder();
+    void menuKeyOpensTheFocusedListsMenu_data();
+    void menuKeyOpensTheFocusedListsMenu();
+    void rowDescription_data();
+    void rowDescription();
+    void recentRedKeepsItsContrast_data();
+    void recentRedKeepsItsContrast();
+    void linkTakesThePalettesColourOnHover();
+    void withoutATrayTheBackgroundShowsTheWindow();
+
+private:
+    void PressCheckNow();
+    QStringList Rows() const;
+    QStringList IPLines() const;
+    void Select(int row);
+};
+
+void TMainFormTest::init()
+{
+    MakeFolder();
+}
+
+void TMainFormTest::cleanup()
+{
+    RemoveFolder();
+}
+
+void TMainFormTest::PressCheckNow()
+{
+    QSignalSpy finished(watch_, &TWatch::CheckFinished);
+    QTest::mouseClick(Part<QPushButton>("btnCheck"), Qt::LeftButton);
+    QVERIFY(!Part<QPushButton>("btnCheck")->isEnabled());
+    QVERIFY(finished.wait(CheckWait));
+    QVERIFY(Part<QPushButton>("btnCheck")->isEnabled());
+}
+
+QStringList TMainFormTest::Rows() const
+{
+    return Lines(Part<QListView>("lbMAC")->model());
+}
+
+QStringList TMainFormTest::IPLines() const
+{
+    return Lines(Part<QListView>("lbIP")->model());
+}
+
+void TMainFormTest::Select(int row)
+{
+    auto* list = Part<QListView>("lbMAC");
+    list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+}
+
+void TMainFormTest::startListsNewestChangeFirstAndSaves()
+{
+    const double now = Now();
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", now - 3},
+                 {"bb-bb-bb-bb-bb-bb", "10.0.0.2       ", now - 5},
+                 {"bb-bb-bb-bb-bb-bb", "10.0.0.3       ", now - 2}});
+    WriteText("listing.txt", "Interface: 10.0.0.9 --- eth0\n" + Row("10.0.0.1", "aa-aa-aa-aa-aa-aa") +
+                                 Row("10.0.0.4", "cc-cc-cc-cc-cc-cc"));
+    Start();
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Brellion"));
+    QCOMPARE(Rows(), (QStringList{"cc-cc-cc-cc-cc-cc", "bb-bb-bb-bb-bb-bb", "aa-aa-aa-aa-aa-aa"}));
+    QCOMPARE(QFileInfo("data.qtx").size(), 4 * 48);
+    QVERIFY(Part<QTimer>("tmr")->isActive());
+}
+
+void TMainFormTest::checkWithNothingNewLeavesEverythingAsItWas()
+{
+    WriteText("listing.txt", Row("10.0.0.1", "aa-aa-aa-aa-aa-aa") + Row("10.0.0.2", "bb-bb-bb-bb-bb-bb"));
+    Start();
+    const QStringList rows = Rows();
+    const ino_t saved = Inode("data.qtx");
+    Select(1);
+    PressCheckNow();
+    QCOMPARE(Rows(), rows);
+    QCOMPARE(Inode("data.qtx"), saved);
+    QVERIFY(Part<QListView>("lbMAC")->selectionModel()->isRowSelected(1));
+}
+
+void TMainFormTest::checkThatAddsAnEntryResortsRefillsAndSaves()
+{
+    const double now = Now();
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", now - 3}, {"bb-bb-bb-bb-bb-bb", "10.0.0.2       ", now - 2}});
+    WriteText("listing.txt", Row("10.0.0.2", "bb-bb-bb-bb-bb-bb"));
+    Start();
+    QCOMPARE(Rows(), (QStringList{"bb-bb-bb-bb-bb-bb", "aa-aa-aa-aa-aa-aa"}));
+    const ino_t saved = Inode("data.qtx");
+
+    WriteText("listing.txt", Row("10.0.0.7", "aa-aa-aa-aa-aa-aa"));
+    PressCheckNow();
+    QCOMPARE(Rows(), (QStringList{"aa-aa-aa-aa-aa-aa", "bb-bb-bb-bb-bb-bb"}));
+    QVERIFY(Inode("data.qtx") != saved);
+    TMACList reloaded;
+    TDataFile().LoadData(reloaded);
+    QCOMPARE(reloaded.Count(), 2u);
+    QCOMPARE(reloaded[0].IPs.Count(), 2u);
+}
+
+void TMainFormTest::timerRunsChecksAndRestartsAfterEach()
+{
+    WriteText("listing.txt", Row("10.0.0.1", "aa-aa-aa-aa-aa-aa"));
+    Start();
+    auto* timer = Part<QTimer>("tmr");
+    QCOMPARE(timer->interval(), 60000);
+    QTest::qWait(300);
+    PressCheckNow();
+    QVERIFY(timer->isActive());
+    QVERIFY2(timer->remainingTime() > 59500, "a pressed check starts the minute anew");
+
+    timer->setInterval(50);
+    timer->start();
+    QSignalSpy finished(watch_, &TWatch::CheckFinished);
+    QVERIFY(finished.wait(CheckWait));
+    QVERIFY(timer->isActive());
+}
+
+void TMainFormTest::filter_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("rows");
+    const QStringList all{"cc-cc-cc-cc-cc-cc", "bb-bb-bb-bb-bb-bb", "aa-aa-aa-aa-aa-aa", "dd-dd-dd-dd-dd-dd"};
+    QTest::newRow("empty lists all") << "" << all;
+    QTest::newRow("current IP") << "10.0.0.1" << QStringList{"aa-aa-aa-aa-aa-aa"};
+    QTest::newRow("earlier IP") << "10.0.0.5" << QStringList{"bb-bb-bb-bb-bb-bb"};
+    QTest::newRow("part of an IP") << "0.0." << QStringList{"bb-bb-bb-bb-bb-bb", "aa-aa-aa-aa-aa-aa"};
+    QTest::newRow("letter case counts") << "AB" << QStringList{};
+    QTest::newRow("letters") << "ab" << QStringList{"cc-cc-cc-cc-cc-cc"};
+    QTest::newRow("cut to 15 characters") << "192.168.100.100X" << QStringList{"cc-cc-cc-cc-cc-cc"};
+    QTest::newRow("blanks count") << "10.0.0.1 " << QStringList{"aa-aa-aa-aa-aa-aa"};
+    QTest::newRow("a byte above 127 as shown") << QStringLiteral("\u00e9") << QStringList{"dd-dd-dd-dd-dd-dd"};
+}
+
+void TMainFormTest::filter()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, rows);
+    const double now = Now();
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", now - 3},
+                 {"bb-bb-bb-bb-bb-bb", "10.0.0.5       ", now - 5},
+                 {"bb-bb-bb-bb-bb-bb", "10.0.0.2       ", now - 2},
+                 {"cc-cc-cc-cc-cc-cc", "fe80::ab", now - 4},
+                 {"cc-cc-cc-cc-cc-cc", "192.168.100.100", now - 1},
+                 {"dd-dd-dd-dd-dd-dd", "caf\xe9", now - 6}});
+    Start();
+    // Typed as the keyboard would, but QTest can press ASCII keys only.
+    Part<QLineEdit>("edIPAddr")->insert(filter);
+    QTest::mouseClick(Part<QPushButton>("btnSetFilter"), Qt::LeftButton);
+    QCOMPARE(Rows(), rows);
+
+    // Emptying the box and pressing Enter lists every address again.
+    Part<QLineEdit>("edIPAddr")->clear();
+    QTest::keyClick(Part<QLineEdit>("edIPAddr"), Qt::Key_Return);
+    QCOMPARE(Rows().size(), 4);
+}
+
+void TMainFormTest::filterEmptiesTheSelectionButKeepsTheIPList()
+{
+    WriteText("listing.txt", Row("10.0.0.1", "aa-aa-aa-aa-aa-aa") + Row("10.0.0.2", "bb-bb-bb-bb-bb-bb"));
+    Start();
+    // The address the filter hides; both may have been seen in the same millisecond, in either order.
+    Select(static_cast<int>(Rows().indexOf("aa-aa-aa-aa-aa-aa")));
+    const QStringList lines = IPLines();
+    QCOMPARE(lines.size(), 1);
+    Part<QLineEdit>("edIPAddr")->setText("10.0.0.2");
+    QTest::mouseClick(Part<QPushButton>("btnSetFilter"), Qt::LeftButton);
+    QVERIFY(!Part<QListView>("lbMAC")->selectionModel()->hasSelection());
+    QCOMPARE(IPLines(), lines);
+
+    // A new address the filter does not match is saved but not listed.
+    WriteText("listing.txt", Row("10.0.0.3", "cc-cc-cc-cc-cc-cc"));
+    PressCheckNow();
+    QCOMPARE(Rows(), QStringList{"bb-bb-bb-bb-bb-bb"});
+    QCOMPARE(QFileInfo("data.qtx").size(), 3 * 48);
+}
+
+void TMainFormTest::rowStyle_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<double>("age");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("red");
+    QTest::newRow("seen once 2 hours ago") << 1 << 2.0 / 24 << false << true;
+    QTest::newRow("three entries, 3 days") << 3 << 3.0 << true << false;
+    QTest::newRow("both") << 2 << 0.5 << true << true;
+    QTest::newRow("just under a day") << 1 << 1.0 - 1.0 / 86400 << false << true;
+    QTest::newRow("exactly a day") << 1 << 1.0 << false << false;
+}
+
+void TMainFormTest::rowStyle()
+{
+    QFETCH(int, entries);
+    QFETCH(double, age);
+    QFETCH(bool, bold);
+    QFETCH(bool, red);
+    const double now = 46000.5;
+    TIPList list;
+    for (int i = entries; i > 0; --i)
+        list.AddIP("10.0.0." + std::to_string(i), now - age - (i - 1));
+    QCOMPARE(RowStyle(list, now), (TRowStyle{bold, red}));
+}
+
+static int RedPixels(const QImage& image, int top, int height)
+{
+    int red = 0;
+    for (int y = top; y < top + height; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            red += colour.red() > 200 && colour.green() < 80 && colour.blue() < 80;
+        }
+    return red;
+}
+
+void TMainFormTest::recentRowsAreDrawnRedAlsoWhenSelected()
+{
+    const double now = Now();
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", now - 0.1}, {"bb-bb-bb-bb-bb-bb", "10.0.0.2       ", now - 3}});
+    Start();
+    auto* list = Part<QListView>("lbMAC");
+    const QRect recent = list->visualRect(list->model()->index(0, 0));
+    const QRect old = list->visualRect(list->model()->index(1, 0));
+    QImage image = list->viewport()->grab().toImage();
+    QVERIFY(RedPixels(image, recent.top(), recent.height()) > 10);
+    QCOMPARE(RedPixels(image, old.top(), old.height()), 0);
+
+    Select(0);
+    image = list->viewport()->grab().toImage();
+    QVERIFY(RedPixels(image, recent.top(), recent.height()) > 10);
+}
+
+void TMainFormTest::detailLinesAreNewestFirst()
+{
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", EncodeDateTime({2026, 12, 13, 0, 0, 0, 0})},
+                 {"aa-aa-aa-aa-aa-aa", "10.0.0.2       ", EncodeDateTime({2026, 12, 14, 10, 0, 0, 0})},
+                 {"aa-aa-aa-aa-aa-aa", "192.168.100.100", EncodeDateTime({2026, 12, 14, 12, 0, 5, 0})}});
+    Start();
+    Select(0);
+    QCOMPARE(IPLines(), (QStringList{"192.168.100.100 12/14/26 12:00:05", "10.0.0.2        12/14/26 10:00:00",
+                                     "10.0.0.1        12/13/26"}));
+}
+
+void TMainFormTest::copyTakesTheSelectedRowOfTheFocusedList()
+{
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", EncodeDateTime({2026, 12, 14, 10, 0, 0, 0})}});
+    Start();
+    QVERIFY(QTest::qWaitForWindowActive(form_));
+    auto* macs = Part<QListView>("lbMAC");
+    auto* ips = Part<QListView>("lbIP");
+    auto* copy = Part<QAction>("miCopy");
+    // The menu acts on the list with the keyboard focus, whichever list it opens over.
+    const auto openMenu = [](QListView* focused, QListView* over) {
+        focused->setFocus();
+        QVERIFY(focused->hasFocus());
+        emit over->customContextMenuRequested(QPoint(5, 5));
+    };
+
+    openMenu(macs, ips);
+    QVERIFY2(!copy->isEnabled(), "nothing is selected in the focused address list");
+    Part<QMenu>("pm")->close();
+
+    Select(0);
+    openMenu(macs, ips);
+    QVERIFY(copy->isEnabled());
+    copy->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("aa-aa-aa-aa-aa-aa"));
+
+    openMenu(ips, macs);
+    QVERIFY2(!copy->isEnabled(), "the IP list has the focus and no selected row");
+    Part<QMenu>("pm")->close();
+    ips->selectionModel()->select(ips->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    openMenu(ips, macs);
+    copy->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("10.0.0.1        12/14/26 10:00:00"));
+}
+
+void TMainFormTest::failingCheckIsReportedOnceAndTheNextCheckRuns()
+{
+    QFile::remove("listing.txt");
+    Start();
+    const auto boxes = [this] { return form_->findChildren<QMessageBox*>(); };
+    QTRY_COMPARE(boxes().size(), 1);
+    QCOMPARE(boxes().front()->text(), "File not found.\n" + QDir::current().absoluteFilePath("ArpCache.txt"));
+    QCOMPARE(boxes().front()->icon(), QMessageBox::Critical);
+
+    PressCheckNow();
+    QTest::qWait(50);
+    QCOMPARE(boxes().size(), 1);
+    boxes().front()->accept();
+    QTRY_COMPARE(boxes().size(), 1);
+    boxes().front()->accept();
+
+    WriteText("listing.txt", Row("10.0.0.1", "aa-aa-aa-aa-aa-aa"));
+    PressCheckNow();
+    QCOMPARE(Rows(), QStringList{"aa-aa-aa-aa-aa-aa"});
+    QTest::qWait(50);
+    QTRY_COMPARE(boxes().size(), 0);
+}
+
+void TMainFormTest::failedLoadIsReportedAndSkipsTheFirstCheck()
+{
+    QDir().mkdir("data.qtx");
+    WriteText("listing.txt", Row("10.0.0.1", "aa-aa-aa-aa-aa-aa"));
+    Make();
+    QSignalSpy finished(watch_, &TWatch::CheckFinished);
+    desktop_->Start(false);
+    QTRY_COMPARE(form_->findChildren<QMessageBox*>().size(), 1);
+    QVERIFY(form_->findChildren<QMessageBox*>().front()->text().startsWith("File access denied. The data file"));
+    QVERIFY(Part<QTimer>("tmr")->isActive());
+    QTest::qWait(300);
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(Rows(), QStringList{});
+}
+
+void TMainFormTest::closingDuringACheckEndsTheScript()
+{
+    WriteText("arp.bat", "#!/bin/sh\necho $$ >script.pid\nexec sleep 60\n");
+    Make();
+    desktop_->Start(false);
+    QTRY_VERIFY(QFileInfo("script.pid").size() > 0);
+    QFile pidFile("script.pid");
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const pid_t script = pidFile.readAll().trimmed().toInt();
+    QElapsedTimer closing;
+    closing.start();
+    form_->close();
+    desktop_.reset();
+    QVERIFY(closing.elapsed() < 5000);
+    QVERIFY2(::kill(script, 0) != 0, "the script was ended and reaped");
+}
+
+void TMainFormTest::fullStop_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "File not found" << "File not found.";
+    QTest::newRow("digit") << "I/O error 27" << "I/O error 27.";
+    QTest::newRow("the file on a second line") << "File not found\n/home/u/ArpCache.txt"
+                                              << "File not found.\n/home/u/ArpCache.txt";
+    QTest::newRow("full stop") << "Stopped." << "Stopped.";
+    QTest::newRow("quote sorts before it") << "kept as \"x\"" << "kept as \"x\"";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TMainFormTest::fullStop()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(WithFullStop(text), shown);
+}
+
+void TMainFormTest::modelIsConsistent()
+{
+    TMACList history;
+    history.Add("aa", {IPText("10.0.0.1"), 1});
+    history.Add("bb", {IPText("10.0.0.2"), 2});
+    TMACListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.Refill(history, "");
+    QCOMPARE(model.rowCount(), 2);
+    model.Refill(history, "0.2");
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("bb"));
+    QVERIFY(!model.index(0, 0).data(Qt::UserRole).isValid());
+}
+
+void TMainFormTest::tooltipNamesTheMaker()
+{
+    TMACList history;
+    history.Add("00-00-0c-12-34-56", {IPText("10.0.0.1"), 1});
+    history.Add("12-34-56-78-9a-bc", {IPText("10.0.0.2"), 1});
+    TMACListModel model;
+    model.Refill(history, "");
+    QVERIFY(!model.index(0, 0).data(Qt::ToolTipRole).isValid());
+    auto makers = std::make_shared<TMakerTable>();
+    makers->AddFile(TEST_DATA_DIR "/ieee-data/oui.csv");
+    model.SetMakers(makers);
+    QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Cisco Systems, Inc"));
+    QCOMPARE(model.index(1, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Locally administered address"));
+}
+
+void TMainFormTest::refillKeepsTheSelectedAddressAndTheScroll()
+{
+    std::string listing;
+    for (int i = 0; i < 200; ++i) {
+        char mac[18];
+        std::snprintf(mac, sizeof mac, "02-00-5e-00-%02x-%02x", i / 256, i % 256);
+        listing += Row("198.51.100." + std::to_string(i % 250), mac);
+    }
+    WriteText("listing.txt", listing);
+    Start();
+    auto* list = Part<QListView>("lbMAC");
+    list->resize(200, 100);
+    Select(150);
+    const QString selected = Rows().at(150);
+    list->scrollTo(list->model()->index(150, 0));
+    const int scrolled = list->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+
+    // A new device comes first and moves every row down by one.
+    WriteText("listing.txt", Row("203.0.113.1", "02-00-5e-00-ff-ff"));
+    PressCheckNow();
+    QCOMPARE(Rows().first(), QStringLiteral("02-00-5e-00-ff-ff"));
+    const QModelIndexList now = list->selectionModel()->selectedRows();
+    QCOMPARE(now.size(), 1);
+    QCOMPARE(now.front().data().toString(), selected);
+    QCOMPARE(list->verticalScrollBar()->value(), scrolled);
+    QCOMPARE(IPLines().size(), 1);
+}
+
+void TMainFormTest::loadedHistoryIsListedWhileTheFirstCheckRuns()
+{
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", Now() - 3}});
+    // A script that never ends: the loaded history must not wait for it.
+    WriteText("arp.bat", "#!/bin/sh\nexec sleep 60\n");
+    Make();
+    desktop_->Start(false);
+    QTRY_COMPARE(Rows(), QStringList{"aa-aa-aa-aa-aa-aa"});
+    QVERIFY(!Part<QPushButton>("btnCheck")->isEnabled());
+}
+
+void TMainFormTest::statusSaysWhenNoListenerRuns()
+{
+    // The test program's folder holds no listener.
+    Start();
+    QTRY_COMPARE(Part<QLabel>("lbStatus")->text(), QStringLiteral("Kernel table only"));
+    QVERIFY(Part<QLabel>("lbStatus")->toolTip().contains("brellion-listen"));
+}
+
+void TMainFormTest::withoutATrayClosingEndsTheProgram()
+{
+    Make([] { QFAIL("only the tray's Quit quits"); });
+    QVERIFY(!tray_->Visible());
+    desktop_->Start(false);
+    QVERIFY(form_->close());
+    QVERIFY(!form_->isVisible());
+    // The window was the last one, so the application ends as it always did.
+    QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+}
+
+void TMainFormTest::withoutATrayTheBackgroundShowsTheWindow()
+{
+    Make();
+    QSignalSpy finished(watch_, &TWatch::CheckFinished);
+    desktop_->Start(true);
+    QVERIFY(form_->isVisible());
+    QVERIFY(finished.wait(CheckWait));
+}
+
+void TMainFormTest::everyPartTheKeyboardReachesIsNamed()
+{
+    Start();
+    for (QWidget* part : form_->findChildren<QWidget*>()) {
+        if (part->focusPolicy() == Qt::NoFocus || !part->isVisibleTo(form_))
+            continue;
+        QVERIFY2(!part->accessibleName().isEmpty(), qPrintable(part->objectName()));
+        QVERIFY2(!part->accessibleDescription().isEmpty(), qPrintable(part->objectName()));
+    }
+}
+
+void TMainFormTest::tabGoesThroughTheWindowInItsOrder()
+{
+    Start();
+    QApplication::setActiveWindow(form_);
+    Part<QPushButton>("btnCheck")->setFocus();
+    QStringList order{QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order, (QStringList{"btnCheck", "edIPAddr", "btnSetFilter", "lbMAC", "lbIP", "btnCheck"}));
+}
+
+void TMainFormTest::menuKeyOpensTheFocusedListsMenu_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("menu key, addresses") << "lbMAC" << int(Qt::Key_Menu) << int(Qt::NoModifier);
+    QTest::newRow("Shift+F10, addresses") << "lbMAC" << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    QTest::newRow("menu key, IPs") << "lbIP" << int(Qt::Key_Menu) << int(Qt::NoModifier);
+    QTest::newRow("Shift+F10, IPs") << "lbIP" << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+}
+
+void TMainFormTest::menuKeyOpensTheFocusedListsMenu()
+{
+    QFETCH(QString, list);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    WriteText("listing.txt", Row("10.0.0.1", "aa-aa-aa-aa-aa-aa"));
+    Start();
+    Select(0);
+    QApplication::setActiveWindow(form_);
+    auto* view = Part<QListView>(list.toLatin1().constData());
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    auto* menu = Part<QMenu>("pm");
+    QVERIFY(!menu->isVisible());
+    QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(menu->isVisible());
+    // It acts on the list it was opened for: Copy takes that list's row.
+    Part<QAction>("miCopy")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), view->currentIndex().data().toString());
+    menu->hide();
+}
+
+void TMainFormTest::rowDescription_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<double>("age");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("one IP, old") << 1 << 3.0 << "1 IP";
+    QTest::newRow("three IPs, old") << 3 << 3.0 << "3 IPs";
+    QTest::newRow("just now") << 1 << 0.1 / (24 * 60) << "1 IP, changed just now";
+    QTest::newRow("a minute") << 2 << 1.5 / (24 * 60) << "2 IPs, changed 1 minute ago";
+    QTest::newRow("minutes") << 1 << 42.5 / (24 * 60) << "1 IP, changed 42 minutes ago";
+    QTest::newRow("an hour") << 1 << 1.5 / 24 << "1 IP, changed 1 hour ago";
+    QTest::newRow("hours") << 2 << 2.5 / 24 << "2 IPs, changed 2 hours ago";
+}
+
+void TMainFormTest::rowDescription()
+{
+    QFETCH(int, entries);
+    QFETCH(double, age);
+    QFETCH(QString, description);
+    const double now = Now();
+    std::vector<THistoryEntry> history;
+    for (int i = entries; i > 0; --i)
+        history.push_back({"aa-aa-aa-aa-aa-aa", "10.0.0." + std::to_string(i) + std::string(7, ' '), now - age - (i - 1) * 2.0});
+    SaveHistory(history);
+    Start();
+    QCOMPARE(Part<QListView>("lbMAC")->model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(), description);
+}
+
+void TMainFormTest::recentRedKeepsItsContrast_data()
+{
+    QTest::addColumn<QColor>("base");
+    QTest::addColumn<bool>("lighter");
+    QTest::newRow("white") << QColor(Qt::white) << false;
+    QTest::newRow("light grey") << QColor(0xee, 0xee, 0xee) << false;
+    QTest::newRow("mid grey") << QColor(0x80, 0x80, 0x80) << false;
+    QTest::newRow("dark grey") << QColor(0x2b, 0x2b, 0x2b) << true;
+    QTest::newRow("dark blue") << QColor(0x1e, 0x1e, 0x2e) << true;
+    QTest::newRow("dark red") << QColor(0x60, 0x00, 0x00) << true;
+    QTest::newRow("black") << QColor(Qt::black) << true;
+}
+
+void TMainFormTest::recentRedKeepsItsContrast()
+{
+    QFETCH(QColor, base);
+    QFETCH(bool, lighter);
+    const QPalette saved = QGuiApplication::palette();
+    QPalette palette = saved;
+    palette.setColor(QPalette::Base, base);
+    QApplication::setPalette(palette);
+    const double now = Now();
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", now - 0.1}});
+    Start();
+    const QColor red = Part<QListView>("lbMAC")->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>();
+    QApplication::setPalette(saved);
+    QVERIFY2(ContrastRatio(red, base) >= 3.0, qPrintable(QString::number(ContrastRatio(red, base))));
+    QVERIFY(red.red() > red.green() && red.red() > red.blue());
+    QCOMPARE(red.lightness() > QColor(Qt::red).lightness(), lighter);
+}
+
+void TMainFormTest::linkTakesThePalettesColourOnHover()
+{
+    Start();
+    auto* link = Part<QLabel>("lbWWW");
+    QPalette palette = form_->palette();
+    palette.setColor(QPalette::Link, QColor(0x12, 0x34, 0x56));
+    form_->setPalette(palette);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(link, &enter);
+    QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0x12, 0x34, 0x56));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(link, &leave);
+    QCOMPARE(link->palette().color(QPalette::WindowText), form_->palette().color(QPalette::WindowText));
+}
+
+QTEST_MAIN(TMainFormTest)
+#include "window_test.moc"

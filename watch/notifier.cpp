@@ -1,0 +1,211 @@
+#include "notifier.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QSettings>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "datetime.h"
+#include "appsettings.h"
+#include "watch.h"
+
+namespace brellion {
+namespace {
+
+const QString Service = QStringLiteral("org.freedesktop.Notifications");
+const QString ObjectPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString Interface = QStringLiteral("org.freedesktop.Notifications");
+const QString EnabledKey = QStringLiteral("notices/enabled");
+const QString MutedKey = QStringLiteral("notices/muted");
+constexpr double MillisecondsADay = 24.0 * 60 * 60 * 1000;
+
+}  // namespace
+
+std::string TranslateNotice(const char* english)
+{
+    return QCoreApplication::translate("brellion::TNoticePlan", english).toStdString();
+}
+
+TNotifier::TNotifier(TWatch& watch, QObject* parent)
+    : QObject(parent),
+      watch_(watch),
+      now_([] { return Now(); }),
+      gatherEnd_(new QTimer(this)),
+      miNotify(new QAction(tr("Notify me"), this)),
+      miMute(new QAction(tr("Mute"), this)),
+      connectionName_(QStringLiteral("brellion-notices-%1").arg(reinterpret_cast<quintptr>(this)))
+{
+    miNotify->setObjectName("miNotify");
+    miMute->setObjectName("miMute");
+    miNotify->setCheckable(true);
+    miMute->setEnabled(false);
+
+    const QSettings settings = AppSettings();
+    enabled_ = settings.value(EnabledKey, true).toBool();
+    miNotify->setChecked(enabled_);
+    for (const QString& mac : settings.value(MutedKey).toStringList())
+        plan_.SetMuted(true, mac.toStdString());
+    plan_.SetTranslate(TranslateNotice);
+    // A device the user marked as known is never announced as new.
+    plan_.SetKnown([this](std::string_view mac) { return watch_.Names().IsKnown(mac); });
+    plan_.SetMakers([this](std::string_view mac) { return makers_ ? makers_->Lookup(mac) : std::string(); });
+
+    gatherEnd_->setSingleShot(true);
+    connect(gatherEnd_, &QTimer::timeout, this, &TNotifier::TellGathered);
+    connect(&watch_, &TWatch::Checked, this, &TNotifier::Tell);
+    connect(&watch_, &TWatch::MakersLoaded, this, &TNotifier::SetMakers);
+    if (watch_.Makers() != nullptr)
+        SetMakers(watch_.Makers());
+    connect(miNotify, &QAction::toggled, this, &TNotifier::SetEnabled);
+    connect(miMute, &QAction::triggered, this, [this] {
+        if (!selected_.isEmpty())
+            SetMuted(!Muted(selected_), selected_);
+    });
+}
+
+TNotifier::~TNotifier()
+{
+    if (bus_ && bus_->name() == connectionName_)
+        QDBusConnection::disconnectFromBus(connectionName_);
+}
+
+void TNotifier::SetEnabled(bool enabled)
+{
+    enabled_ = enabled;
+    miNotify->setChecked(enabled);
+    AppSettings().setValue(EnabledKey, enabled);
+}
+
+void TNotifier::SetMuted(bool muted, const QString& mac)
+{
+    plan_.SetMuted(muted, mac.toStdString());
+    SaveMuted();
+    UpdateMuteAction();
+}
+
+void TNotifier::SetSelectedAddress(const QString& mac)
+{
+    selected_ = mac;
+    UpdateMuteAction();
+}
+
+void TNotifier::SaveMuted() const
+{
+    QStringList muted;
+    for (const auto& mac : plan_.MutedAddresses())
+        muted << QString::fromStdString(mac);
+    AppSettings().setValue(MutedKey, muted);
+}
+
+void TNotifier::UpdateMuteAction()
+{
+    miMute->setEnabled(!selected_.isEmpty());
+    miMute->setText(!selected_.isEmpty() && Muted(selected_) ? tr("Unmute") : tr("Mute"));
+}
+
+void TNotifier::SetMakers(std::shared_ptr<const TMakerTable> makers)
+{
+    makers_ = std::move(makers);
+    for (const auto& report : std::exchange(waitingForMakers_, {}))
+        Tell(report);
+}
+
+void TNotifier::Tell(const TCheckReport& report)
+{
+    // The first check comes at once at start, before the makers' names have been read.
+    if (makers_ == nullptr) {
+        waitingForMakers_.push_back(report);
+        return;
+    }
+    const double now = now_();
+    // Planned even when notices are off, so that turning them on tells nothing stale.
+    const auto notices = plan_.Plan(report, watch_.History().MACList(), now);
+    if (const auto due = plan_.GatheredDue())
+        gatherEnd_->start(static_cast<int>(std::clamp(std::ceil((*due - now) * MillisecondsADay), 0.0, 3.6e6)));
+    if (!enabled_)
+        return;
+    for (const auto& notice : notices)
+        Send(notice);
+}
+
+void TNotifier::TellGathered()
+{
+    if (const auto due = plan_.GatheredDue(); due && *due > now_()) {
+        gatherEnd_->start(static_cast<int>(std::ceil((*due - now_()) * MillisecondsADay)));
+        return;
+    }
+    const auto notice = plan_.TakeGathered();
+    if (notice && enabled_)
+        Send(*notice);
+}
+
+bool TNotifier::Connected()
+{
+    if (!bus_) {
+        // A bus of its own, so the address in the environment now is the one used.
+        const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+        bus_ = std::make_unique<QDBusConnection>(address.isEmpty() ? QDBusConnection::sessionBus()
+                                                                   : QDBusConnection::connectToBus(address, connectionName_));
+        if (bus_->isConnected()) {
+            bus_->connect(QString(), ObjectPath, Interface, QStringLiteral("ActionInvoked"), this,
+                          SLOT(ActionInvoked(uint, QString)));
+            bus_->connect(QString(), ObjectPath, Interface, QStringLiteral("NotificationClosed"), this,
+                          SLOT(NotificationClosed(uint, uint)));
+        }
+    }
+    if (!bus_->isConnected())
+        Warn(tr("no session bus"));
+    return bus_->isConnected();
+}
+
+void TNotifier::Warn(const QString& why)
+{
+    if (!std::exchange(warned_, true))
+        qWarning().noquote() << tr("Brellion: notices cannot be shown: %1").arg(why);
+}
+
+void TNotifier::Send(const TNotice& notice)
+{
+    if (!Connected())
+        return;
+    QStringList actions{QStringLiteral("default"), tr("Show")};
+    if (!notice.Gathered)
+        actions << QStringLiteral("mute") << tr("Mute this address");
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), QString::fromLatin1(DesktopEntryName)},
+                            {QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(notice.Urgency))}};
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, ObjectPath, Interface, QStringLiteral("Notify"));
+    call << QStringLiteral("Brellion") << 0u << QString::fromLatin1(DesktopEntryName)
+         << QString::fromStdString(notice.Summary) << QString::fromStdString(notice.Body) << actions << hints << -1;
+    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, mac = notice.MAC] {
+        const QDBusPendingReply<uint> reply = *watcher;
+        if (reply.isError())
+            Warn(reply.error().message());
+        else
+            sent_[reply.value()] = mac;
+        watcher->deleteLater();
+    });
+}
+
+void TNotifier::ActionInvoked(uint id, const QString& action)
+{
+    const auto notice = sent_.find(id);
+    if (notice == sent_.end())
+        return;
+    if (action == QLatin1String("default"))
+        emit AddressChosen(QString::fromStdString(notice->second));
+    else if (action == QLatin1String("mute"))
+        SetMuted(true, QString::fromStdString(notice->second));
+}
+
+void TNotifier::NotificationClosed(uint id, uint)
+{
+    sent_.erase(id);
+}
+
+}  // namespace brellion

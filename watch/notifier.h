@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "noticeplan.h"
+#include "makertable.h"
+
+class QAction;
+class QTimer;
+
+namespace brellion {
+
+class TWatch;
+
+// A notice's text in the user's language, as the notices are planned in English.
+std::string TranslateNotice(const char* english);
+
+// Tells the desktop, through its notification service on the session bus, what each of the
+// watch's checks found; keeps the user's choice of notices and the muted addresses in the
+// settings. Without a bus or a service it says so once on standard error and stays quiet.
+class TNotifier final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TNotifier(TWatch& watch, QObject* parent = nullptr);
+    ~TNotifier() override;
+
+    bool HasMakers() const { return makers_ != nullptr; }
+    // The clock the new devices' gathering is timed by; the capture's by default.
+    void SetClock(std::function<double()> now) { now_ = std::move(now); }
+
+    bool Enabled() const { return enabled_; }
+    // The checkable "Notify me", for every menu that offers it.
+    QAction* NotifyAction() const { return miNotify; }
+    // "Mute" or "Unmute" for the address last chosen with SetSelectedAddress.
+    QAction* MuteAction() const { return miMute; }
+    void SetEnabled(bool enabled);
+    bool Muted(const QString& mac) const { return plan_.Muted(mac.toStdString()); }
+    void SetMuted(bool muted, const QString& mac);
+    // The address the mute action acts on, or empty for none.
+    void SetSelectedAddress(const QString& mac);
+
+signals:
+    // The user asked to see this address from one of its notices.
+    void AddressChosen(const QString& mac);
+
+private slots:
+    void ActionInvoked(uint id, const QString& action);
+    void NotificationClosed(uint id, uint reason);
+
+private:
+    void Tell(const TCheckReport& report);
+    void TellGathered();
+    void Send(const TNotice& notice);
+    bool Connected();
+    void Warn(const QString& why);
+    void SaveMuted() const;
+    void SetMakers(std::shared_ptr<const TMakerTable> makers);
+    void UpdateMuteAction();
+
+    TWatch& watch_;
+    TNoticePlan plan_;
+    std::shared_ptr<const TMakerTable> makers_;
+    std::vector<TCheckReport> waitingForMakers_;
+    QString selected_;
+    std::function<double()> now_;
+    bool enabled_ = true;
+    QTimer* gatherEnd_;
+    QAction* miNotify;
+    QAction* miMute;
+    QString connectionName_;
+    std::unique_ptr<QDBusConnection> bus_;
+    bool warned_ = false;
+    // The address each of the notices sent is about, by the service's number for it.
+    std::map<uint, std::string> sent_;
+};
+
+}  // namespace brellion

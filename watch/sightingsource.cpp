@@ -1,0 +1,70 @@
+#include "sightingsource.h"
+
+#include <QDir>
+
+#include "workingfolder.h"
+
+namespace brellion {
+
+TSightingSource::TSightingSource(QObject* parent)
+    : QObject(parent), listener_(new QProcess(this)), restart_(new QTimer(this))
+{
+    listener_->setProgram(QString::fromStdString((ProgramFolder() / ListenerName).string()));
+    listener_->setWorkingDirectory(QDir::currentPath());
+    restart_->setSingleShot(true);
+    restart_->setInterval(ListenerRestartPause);
+    connect(restart_, &QTimer::timeout, this, &TSightingSource::Start);
+    connect(listener_, &QProcess::readyReadStandardOutput, this, &TSightingSource::ReadOutput);
+    connect(listener_, &QProcess::finished, this, &TSightingSource::Ended);
+    connect(listener_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            FailedToStart();
+    });
+}
+
+TSightingSource::~TSightingSource()
+{
+    // The listener ends when its input does; it is killed only if it does not.
+    listener_->disconnect(this);
+    if (listener_->state() != QProcess::NotRunning) {
+        listener_->closeWriteChannel();
+        if (!listener_->waitForFinished(1000))
+            listener_->kill();
+        listener_->waitForFinished(1000);
+    }
+}
+
+void TSightingSource::Start()
+{
+    if (listener_->state() == QProcess::NotRunning)
+        listener_->start(QIODevice::ReadWrite);
+}
+
+void TSightingSource::ReadOutput()
+{
+    bool sighted = false;
+    while (listener_->canReadLine())
+        sighted |= listener_->readLine().startsWith("new ");
+    if (sighted)
+        emit NewSighting();
+}
+
+void TSightingSource::Ended(int exitCode, QProcess::ExitStatus status)
+{
+    const QString reason = QString::fromLocal8Bit(listener_->readAllStandardError()).section(u'\n', 0, 0).trimmed();
+    // One that could not listen at all will not listen after a restart either.
+    if (status == QProcess::NormalExit && exitCode != 0 && !reason.isEmpty()) {
+        if (!std::exchange(toldUnavailable_, true))
+            emit Unavailable(reason);
+        return;
+    }
+    restart_->start();
+}
+
+void TSightingSource::FailedToStart()
+{
+    if (!std::exchange(toldUnavailable_, true))
+        emit Unavailable(tr("%1 could not be started: %2").arg(listener_->program(), listener_->errorString()));
+}
+
+}  // namespace brellion

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+
+namespace brellion {
+
+// A listener that ends is started again, but no more often than this.
+inline constexpr std::chrono::seconds ListenerRestartPause{60};
+
+// Runs the passive ARP listener beside the program in the working folder while the window runs,
+// and tells when it has seen a pair never seen before, or why it cannot listen.
+class TSightingSource final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TSightingSource(QObject* parent = nullptr);
+    ~TSightingSource() override;
+
+    void Start();
+
+signals:
+    void NewSighting();
+    // Once: the listener cannot run, with its one-line reason.
+    void Unavailable(const QString& reason);
+
+private:
+    void ReadOutput();
+    void Ended(int exitCode, QProcess::ExitStatus status);
+    void FailedToStart();
+
+    QProcess* listener_;
+    QTimer* restart_;
+    bool toldUnavailable_ = false;
+};
+
+}  // namespace brellion

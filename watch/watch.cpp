@@ -1,0 +1,163 @@
+#include "watch.h"
+
+#include <QFile>
+#include <QTimer>
+
+#include "neighbourwatch.h"
+#include "quickcheck.h"
+#include "sightingsource.h"
+
+namespace brellion {
+
+TWatch::TWatch(QObject* parent)
+    : QObject(parent),
+      tmr(new QTimer(this)),
+      quickCheck_(new TQuickCheck([this] { return busy_; }, [this] { CheckNow(); }, this)),
+      sightings_(new TSightingSource(this)),
+      neighbours_(new TNeighbourWatch(this))
+{
+    tmr->setObjectName("tmr");
+    tmr->setInterval(CheckInterval);
+    connect(tmr, &QTimer::timeout, this, &TWatch::CheckNow);
+    // A pair the listener never saw before is checked for at once rather than at the next minute.
+    connect(sightings_, &TSightingSource::NewSighting, this, [this] { RequestQuickCheck(QuickCheckDelay); });
+    connect(sightings_, &TSightingSource::Unavailable, this, &TWatch::ListenerUnavailable);
+    connect(neighbours_, &TNeighbourWatch::News, this, [this] { RequestQuickCheck(NeighbourSettleTime); });
+    connect(this, &TWatch::CheckFinished, quickCheck_, &TQuickCheck::CheckEnded);
+
+    // The makers' listings take a moment to read; nothing waits for them.
+    makersLoad_ = std::jthread([this] {
+        auto makers = std::make_shared<const TMakerTable>(TMakerTable::Load());
+        QMetaObject::invokeMethod(
+            this,
+            [this, makers] {
+                makers_ = makers;
+                emit MakersLoaded(makers);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+TWatch::~TWatch()
+{
+    // Ends a running capture script before the watch it reports to is gone.
+    scriptRun_.request_stop();
+    if (scriptRun_.joinable())
+        scriptRun_.join();
+    if (makersLoad_.joinable())
+        makersLoad_.join();
+}
+
+void TWatch::Start()
+{
+    if (std::exchange(started_, true))
+        return;
+    tmr->start();
+    sightings_->Start();
+    try {
+        names_.Load();
+    } catch (const std::exception& error) {
+        Fail(error);
+    }
+    bool loaded = true;
+    try {
+        history_.Load();
+    } catch (const std::exception& error) {
+        Fail(error);
+        loaded = false;
+    }
+    // What was read is listed either way; after a failed load the first check waits for the timer.
+    emit Loaded();
+    if (loaded)
+        CheckNow();
+}
+
+void TWatch::Stop()
+{
+    tmr->stop();
+    scriptRun_.request_stop();
+}
+
+void TWatch::CheckNow()
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    tmr->stop();
+    // The router's hardware address changing hands is news, so each check looks at who holds it.
+    history_.WatchIPs(DefaultGateways(routeFile_));
+    emit CheckStarted();
+    // The script runs on its own thread so the program stays responsive; the rest of the check
+    // touches the history and runs here when the script has ended.
+    scriptRun_ = std::jthread([this](std::stop_token stop) {
+        std::exception_ptr error;
+        try {
+            TAddressHistory::RunCapture(stop);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!stop.stop_requested())
+            QMetaObject::invokeMethod(this, [this, error] { FinishCheck(error); }, Qt::QueuedConnection);
+    });
+}
+
+void TWatch::FinishCheck(std::exception_ptr scriptError)
+{
+    try {
+        if (scriptError)
+            std::rethrow_exception(scriptError);
+        const TCheckReport report = history_.Check();
+        emit Checked(report);
+        history_.Save();
+    } catch (const std::exception& error) {
+        Fail(error);
+    }
+    busy_ = false;
+    tmr->start();
+    emit CheckFinished();
+}
+
+void TWatch::RequestQuickCheck(std::chrono::milliseconds delay)
+{
+    quickCheck_->Request(delay);
+}
+
+void TWatch::SetQuickCheckDistance(std::chrono::milliseconds distance)
+{
+    quickCheck_->SetLeastDistance(distance);
+}
+
+void TWatch::SetDeviceName(std::string_view mac, TDeviceName device)
+{
+    const TDeviceName* found = names_.Find(mac);
+    const TDeviceName old = found != nullptr ? *found : TDeviceName();
+    names_.Set(mac, std::move(device));
+    try {
+        names_.Save();
+    } catch (...) {
+        names_.Set(mac, old);
+        throw;
+    }
+    emit NamesChanged();
+}
+
+QStringList TWatch::ImportNamesFile(const QString& file)
+{
+    QStringList lines;
+    try {
+        for (const TImportProblem& problem : names_.ImportFileAndSave(QFile::encodeName(file).toStdString()))
+            lines << QString::fromUtf8(problem.Text());
+    } catch (const std::exception& error) {
+        return {QString::fromLocal8Bit(error.what())};
+    }
+    if (lines.isEmpty())
+        emit NamesChanged();
+    return lines;
+}
+
+void TWatch::Fail(const std::exception& error)
+{
+    emit Failed(QString::fromLocal8Bit(error.what()));
+}
+
+}  // namespace brellion

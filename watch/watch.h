@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <thread>
+
+#include "addresshistory.h"
+#include "devicenames.h"
+#include "gateways.h"
+#include "makertable.h"
+
+class QTimer;
+
+namespace brellion {
+
+class TQuickCheck;
+class TSightingSource;
+class TNeighbourWatch;
+
+inline constexpr std::chrono::milliseconds CheckInterval{60000};
+inline constexpr std::chrono::milliseconds QuickCheckDelay{50};
+
+// The watch over the working folder's network: loads the history and the device names, checks at
+// start, every minute, on request and soon after the listener or the kernel sees news, and saves
+// after every change. It shows nothing; the window and the services follow its signals.
+class TWatch final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TWatch(QObject* parent = nullptr);
+    ~TWatch() override;
+
+    // Loads the history and the names and starts the checks, once.
+    void Start();
+    // Ends a running capture and the minute's checks, as the program is closing.
+    void Stop();
+    void CheckNow();
+    // A check soon, as something changed on the network; see TQuickCheck.
+    void RequestQuickCheck(std::chrono::milliseconds delay);
+    bool Checking() const { return busy_; }
+    bool Started() const { return started_; }
+
+    const TAddressHistory& History() const { return history_; }
+    const TDeviceNames& Names() const { return names_; }
+    // The makers' table once it is read, else nothing.
+    std::shared_ptr<const TMakerTable> Makers() const { return makers_; }
+    // The route table whose default gateways each check watches.
+    void SetRouteFile(std::filesystem::path routeFile) { routeFile_ = std::move(routeFile); }
+    // The shortest time between two quick checks.
+    void SetQuickCheckDistance(std::chrono::milliseconds distance);
+
+    // Sets the device's entry and saves the names; on failure the entry stays as it was and the
+    // error is raised.
+    void SetDeviceName(std::string_view mac, TDeviceName device);
+    // Imports a names list and saves it, all or nothing: empty when it was taken, else every bad
+    // line ("line N: reason") or the error that stopped it.
+    QStringList ImportNamesFile(const QString& file);
+
+signals:
+    // The history and the names were read at start, as far as they could be.
+    void Loaded();
+    // A check starts: its capture script is about to run.
+    void CheckStarted();
+    // A check read its listing; report tells what it changed.
+    void Checked(const brellion::TCheckReport& report);
+    // A check has ended, whether it changed anything or failed.
+    void CheckFinished();
+    // Something went wrong that the user should hear of.
+    void Failed(const QString& text);
+    void NamesChanged();
+    void MakersLoaded(std::shared_ptr<const brellion::TMakerTable> makers);
+    // Once: the passive listener cannot run, with its one-line reason.
+    void ListenerUnavailable(const QString& reason);
+
+private:
+    void FinishCheck(std::exception_ptr scriptError);
+    void Fail(const std::exception& error);
+
+    TAddressHistory history_;
+    TDeviceNames names_;
+    std::shared_ptr<const TMakerTable> makers_;
+    std::filesystem::path routeFile_ = KernelRouteFile;
+    bool busy_ = false;
+    bool started_ = false;
+    QTimer* tmr;
+    TQuickCheck* quickCheck_;
+    TSightingSource* sightings_;
+    TNeighbourWatch* neighbours_;
+    std::jthread scriptRun_;
+    std::jthread makersLoad_;
+};
+
+}  // namespace brellion

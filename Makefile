@@ -5,12 +5,13 @@ JOBS ?= $(shell nproc)
 DATA_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/brellion
 
 PACKAGES := cmake g++ make qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n locales libgtest-dev libbenchmark-dev iproute2 xvfb xauth xdotool x11-utils desktop-file-utils appstream ieee-data dpkg-dev file \
-	libcap2-bin iputils-arping snmp snmpd openssh-client openssh-server dbus git passwd
+	libcap2-bin iputils-arping snmp snmpd openssh-client openssh-server dbus git passwd clang-format
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-# Configures and builds one build folder: $(call configure_and_build,FOLDER,CMAKE OPTIONS,TARGETS,ENVIRONMENT)
+# Configures one build folder from a preset of CMakePresets.json and builds it:
+# $(call configure_and_build,FOLDER,PRESET,TARGETS,ENVIRONMENT)
 define configure_and_build
-	cmake -S . -B $(1) $(2)
+	cmake --preset $(2) -B $(1)
 	$(4) cmake --build $(1) -j$(JOBS) $(if $(3),--target $(3))
 endef
 
@@ -41,7 +42,7 @@ deps:
 	fi
 
 build: deps
-	$(call configure_and_build,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	$(call configure_and_build,$(BUILD),default)
 
 # The Debian package, left in $(BUILD); older ones go first so that one file matches brellion_*.deb.
 package: build
@@ -55,7 +56,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:chec
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 test-sanitize: deps
-	$(call configure_and_build,$(SANITIZE_BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELLION_SANITIZE=ON,,$(SANITIZE_ENV))
+	$(call configure_and_build,$(SANITIZE_BUILD),sanitize,,$(SANITIZE_ENV))
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j$(JOBS)
 
 # Each fuzzer runs FUZZ_SECONDS on the seeds of fuzz/corpus; a crash, a leak or any sanitizer report
@@ -67,7 +68,7 @@ FUZZERS := capture datafile listen
 
 fuzz: deps
 	$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
-	$(call configure_and_build,$(FUZZ_BUILD),-DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELLION_FUZZ=ON -DBUILD_TESTING=OFF,$(addsuffix _fuzzer,$(FUZZERS)))
+	$(call configure_and_build,$(FUZZ_BUILD),fuzz,$(addsuffix _fuzzer,$(FUZZERS)))
 	mkdir -p $(FUZZ_BUILD)/crashes
 	for name in $(FUZZERS); do \
 		mkdir -p $(FUZZ_BUILD)/corpus/$$name && \
@@ -85,13 +86,25 @@ BENCHES := capture_bench datafile_bench maclist_bench export_bench program_bench
 BENCH_ARGS ?=
 
 bench: deps
-	$(call configure_and_build,$(BENCH_BUILD),-DBRELLION_BENCH=ON -DCMAKE_BUILD_TYPE=Release,$(BENCHES) brellion brellion-listen arpsend notifyrecorder makehistory)
+	$(call configure_and_build,$(BENCH_BUILD),bench,$(BENCHES) brellion brellion-listen arpsend notifyrecorder makehistory)
 	status=0; for name in $(BENCHES); do $(BENCH_BUILD)/bench/$$name $(BENCH_ARGS) || status=1; done; \
 	bench/listen_latency.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
 	bench/program_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
 	bench/notice_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/notifyrecorder $(BENCH_BUILD)/tests/makehistory \
 		|| [ $$? -eq 77 ] || status=1; \
 	exit $$status
+
+# The tree keeps one format (.clang-format) and passes a small set of clang-tidy checks (.clang-tidy,
+# over the compile commands of the default build).
+FORMATTED := $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
+
+format-check: deps
+	clang-format --dry-run --Werror $(FORMATTED)
+
+tidy: build
+	clang-tidy -p $(BUILD) --quiet $(filter %.cpp,$(filter history/% devices/% watch/% window/% app/% listen/%,$(FORMATTED)))
+
+.PHONY: format-check tidy
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

@@ -51,11 +51,11 @@ TTrayIcon::TTrayIcon(TWatch& watch, TMainForm& form, QAction* notify, std::funct
     menu_->addAction(miStartAtLogin);
     menu_->addSeparator();
     menu_->addAction(miQuit);
-    MenuShown();
+    UpdateMenu();
     icon_->setContextMenu(menu_);
     UpdateToolTip();
 
-    connect(menu_, &QMenu::aboutToShow, this, &TTrayIcon::MenuShown);
+    connect(menu_, &QMenu::aboutToShow, this, &TTrayIcon::UpdateMenu);
     connect(miShow, &QAction::triggered, this, &TTrayIcon::ShowOrHide);
     connect(miCheck, &QAction::triggered, &watch_, &TWatch::CheckNow);
     connect(miStartAtLogin, &QAction::triggered, this, [this](bool start) {
@@ -74,8 +74,10 @@ TTrayIcon::TTrayIcon(TWatch& watch, TMainForm& form, QAction* notify, std::funct
     connect(&watch_, &TWatch::CheckFinished, this, [this] {
         lastCheck_ = QLocale().toString(QTime::currentTime(), QLocale::ShortFormat);
         UpdateToolTip();
+        UpdateMenu();
     });
-    connect(&form_, &TMainForm::VisibilityChanged, this, &TTrayIcon::MenuShown);
+    connect(&watch_, &TWatch::CheckStarted, this, &TTrayIcon::UpdateMenu);
+    connect(&form_, &TMainForm::VisibilityChanged, this, &TTrayIcon::UpdateMenu);
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         icon_->show();
         // A dialog closed while the window is hidden must not end the program.
@@ -105,7 +107,7 @@ void TTrayIcon::UpdateToolTip()
                                            : tr("Brellion: %1 addresses, last check %2").arg(count).arg(lastCheck_));
 }
 
-void TTrayIcon::MenuShown()
+void TTrayIcon::UpdateMenu()
 {
     miShow->setText(form_.isVisible() ? tr("Hide window") : tr("Show window"));
     miCheck->setEnabled(!watch_.Checking());

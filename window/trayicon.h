@@ -41,7 +41,7 @@ signals:
 private:
     void ShowOrHide();
     void UpdateToolTip();
-    void MenuShown();
+    void UpdateMenu();
     void Quit();
     void TellOnce();
 

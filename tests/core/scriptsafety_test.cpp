@@ -329,10 +329,12 @@ TEST_P(PrivateGroupTest, AcceptsWritesByTheOwnersPrivateGroupOnly)
         ASSERT_NE(user, nullptr);
         const uid_t uid = user->pw_uid;
         const gid_t gid = user->pw_gid;
-        if (c.sharedAs == "member")
+        if (c.sharedAs == "member") {
             ASSERT_TRUE(users.Add(Name("m"), "--user-group --groups " + owner));
-        if (c.sharedAs == "primary")
+        }
+        if (c.sharedAs == "primary") {
             ASSERT_TRUE(users.Add(Name("p"), "--gid " + owner));
+        }
         ASSERT_EQ(::chown(base.c_str(), uid, gid), 0);
         ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
         const pid_t child = ::fork();

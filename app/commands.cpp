@@ -35,7 +35,9 @@ void PrintError(const std::exception& error)
 
 int AlreadyRunning(const QString& folder)
 {
-    std::fprintf(stderr, "%s\n", qPrintable(QCoreApplication::translate("brellion::Commands", "Brellion is already running in %1").arg(QDir::toNativeSeparators(folder))));
+    std::fprintf(stderr, "%s\n",
+                 qPrintable(QCoreApplication::translate("brellion::Commands", "Brellion is already running in %1")
+                                .arg(QDir::toNativeSeparators(folder))));
     return 1;
 }
 
@@ -47,9 +49,9 @@ TDeviceNames ReadNames()
         return names;
     const std::vector<TImportProblem> problems = names.Import(ReadWholeFile(DeviceNamesFileName));
     if (!problems.empty())
-        throw THistoryError(std::make_error_code(std::errc::invalid_argument),
-                            "The names file \"" + DeviceNamesFileName.string() + "\" is damaged (" +
-                                problems.front().Text() + ")");
+        throw THistoryError(
+            std::make_error_code(std::errc::invalid_argument),
+            "The names file \"" + DeviceNamesFileName.string() + "\" is damaged (" + problems.front().Text() + ")");
     return names;
 }
 
@@ -66,7 +68,9 @@ QStringList ProblemLines(const std::vector<TImportProblem>& problems)
 int ExportCommand(const QString& file)
 {
     if (file != u"-" && !ExportFormatOf(QFile::encodeName(file).toStdString())) {
-        PrintError(QCoreApplication::translate("brellion::Commands", "the export file's name must end in .csv or .json, or be - for CSV on standard output"));
+        PrintError(QCoreApplication::translate(
+            "brellion::Commands",
+            "the export file's name must end in .csv or .json, or be - for CSV on standard output"));
         return 1;
     }
     try {
@@ -82,7 +86,8 @@ int ExportCommand(const QString& file)
         ExportCSV(history.MACList(), names, maker,
                   [](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); });
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            PrintError(QCoreApplication::translate("brellion::Commands", "standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            PrintError(QCoreApplication::translate("brellion::Commands", "standard output: %1")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
             return 1;
         }
         return 0;
@@ -121,7 +126,9 @@ int ImportNamesCommand(const QString& file)
             }
             if (!problems.isEmpty())
                 return report(problems);
-            std::printf("%s\n", qPrintable(QCoreApplication::translate("brellion::Commands", "Names imported from %1").arg(file)));
+            std::printf(
+                "%s\n",
+                qPrintable(QCoreApplication::translate("brellion::Commands", "Names imported from %1").arg(file)));
             return 0;
         }
     } catch (const std::exception& error) {
@@ -133,7 +140,10 @@ int ImportNamesCommand(const QString& file)
         return AlreadyRunning(folder);
     const QString& result = answer->back();
     if (result.startsWith(u"ok")) {
-        std::printf("%s\n", (result.size() > 3 ? result.mid(3) : QCoreApplication::translate("brellion::Commands", "Names imported")).toLocal8Bit().constData());
+        std::printf("%s\n", (result.size() > 3 ? result.mid(3)
+                                               : QCoreApplication::translate("brellion::Commands", "Names imported"))
+                                .toLocal8Bit()
+                                .constData());
         return 0;
     }
     for (qsizetype i = 0; i + 1 < answer->size(); ++i)
@@ -150,7 +160,8 @@ int WindowCommand(bool background)
         if (!lock.TryLock())
             return background || SendToInstance(folder, QStringLiteral("show"), 5000) ? 0 : AlreadyRunning(folder);
     } catch (const std::exception& error) {
-        PrintError(QCoreApplication::translate("brellion::Commands", "cannot lock %1: %2").arg(folder, QString::fromLocal8Bit(error.what())));
+        PrintError(QCoreApplication::translate("brellion::Commands", "cannot lock %1: %2")
+                       .arg(folder, QString::fromLocal8Bit(error.what())));
         return 1;
     }
     TDesktop desktop(folder);

@@ -17,12 +17,13 @@ struct TCommandLine {
                                                           "JSON by its ending (- for CSV on standard output), without "
                                                           "a window."),
                               QStringLiteral("FILE")};
-    QCommandLineOption ImportNames{QStringLiteral("import-names"),
-                                   QCoreApplication::translate("brellion::CommandLine",
-                                                               "Imports device names from the CSV FILE (columns mac and "
-                                                               "name, known and note optional); a file with a bad line "
-                                                               "imports nothing."),
-                                   QStringLiteral("FILE")};
+    QCommandLineOption ImportNames{
+        QStringLiteral("import-names"),
+        QCoreApplication::translate("brellion::CommandLine",
+                                    "Imports device names from the CSV FILE (columns mac and "
+                                    "name, known and note optional); a file with a bad line "
+                                    "imports nothing."),
+        QStringLiteral("FILE")};
     QCommandLineOption Background{QStringLiteral("background"),
                                   QCoreApplication::translate("brellion::CommandLine",
                                                               "Starts the checks with the window hidden when the "

@@ -138,8 +138,7 @@ public:
         state_.SetIterationTime(work_.back());
     }
 
-    void Report(std::string work, std::string baseline, double target, double workUnits = 1,
-                double baselineUnits = 1)
+    void Report(std::string work, std::string baseline, double target, double workUnits = 1, double baselineUnits = 1)
     {
         const double workTime = Median(work_);
         const double baselineTime = Median(baseline_);
@@ -194,8 +193,8 @@ inline int RunAndSummarise(int argc, char** argv)
 
 }  // namespace brellion::bench
 
-#define BRELLION_BENCH_MAIN()                                          \
-    int main(int argc, char** argv)                                    \
-    {                                                                  \
-        return brellion::bench::RunAndSummarise(argc, argv);           \
+#define BRELLION_BENCH_MAIN()                                \
+    int main(int argc, char** argv)                          \
+    {                                                        \
+        return brellion::bench::RunAndSummarise(argc, argv); \
     }

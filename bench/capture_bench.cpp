@@ -48,8 +48,7 @@ struct TKnownListing {
 
 // The same listing read each time into an empty history, which is dropped outside the timing.
 struct TNewListing {
-    TNewListing(const TTempFolder& folder, std::size_t lines)
-        : File(folder / ("new" + std::to_string(lines) + ".txt"))
+    TNewListing(const TTempFolder& folder, std::size_t lines) : File(folder / ("new" + std::to_string(lines) + ".txt"))
     {
         WriteFile(File, Listing(lines, 0));
     }
@@ -104,8 +103,7 @@ void BM_ReadArpCachePerLineNothingNew(benchmark::State& state)
         ratio.Baseline([&] { few.Read(); });
         ratio.Work([&] { many.Read(); });
     }
-    ratio.Report("per line, nothing new: 65,536 lines", "per line, nothing new: 1,024 lines", 1.5, ManyLines,
-                 FewLines);
+    ratio.Report("per line, nothing new: 65,536 lines", "per line, nothing new: 1,024 lines", 1.5, ManyLines, FewLines);
 }
 BENCHMARK(BM_ReadArpCachePerLineNothingNew)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -30,10 +30,24 @@ using TBody = std::array<std::uint8_t, listen::ArpBodySize>;
 TBody Request(std::size_t i)
 {
     const auto scrambled = static_cast<unsigned>((i * 2654435761u) & 0xFFFFFF);
-    TBody body{0, 1, 8, 0, 6, 4, 0, 1,
-               0x02, 0x00, 0x5e, static_cast<std::uint8_t>(scrambled >> 16), static_cast<std::uint8_t>(scrambled >> 8),
+    TBody body{0,
+               1,
+               8,
+               0,
+               6,
+               4,
+               0,
+               1,
+               0x02,
+               0x00,
+               0x5e,
+               static_cast<std::uint8_t>(scrambled >> 16),
+               static_cast<std::uint8_t>(scrambled >> 8),
                static_cast<std::uint8_t>(scrambled),
-               198, 51, static_cast<std::uint8_t>(100 + i / 250), static_cast<std::uint8_t>(1 + i % 250)};
+               198,
+               51,
+               static_cast<std::uint8_t>(100 + i / 250),
+               static_cast<std::uint8_t>(1 + i % 250)};
     body[27] = 1;
     return body;
 }

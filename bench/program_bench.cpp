@@ -90,8 +90,8 @@ void BM_StartToFirstSave(benchmark::State& state)
         ratio.Baseline([&] { tiny.StartToFirstSave(); });
         ratio.Work([&] { large.StartToFirstSave(); });
     }
-    ratio.Report("program start to first save, 25,000 lines over 100,000 records",
-                 "the same with 4 records and 1 line", 2);
+    ratio.Report("program start to first save, 25,000 lines over 100,000 records", "the same with 4 records and 1 line",
+                 2);
 }
 BENCHMARK(BM_StartToFirstSave)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 

@@ -49,7 +49,8 @@ std::string Quoted(std::string_view text)
 }
 
 // The first problem of the names file's text, with its line; the devices are read into devices.
-std::optional<TImportProblem> ReadNamesFile(std::string_view text, std::unordered_map<std::uint64_t, TDeviceName>& devices)
+std::optional<TImportProblem> ReadNamesFile(std::string_view text,
+                                            std::unordered_map<std::uint64_t, TDeviceName>& devices)
 {
     TCSVReader reader(text);
     std::vector<std::string> fields;
@@ -160,13 +161,16 @@ void TDeviceNames::Save()
 {
     KeepUnreadFile();
     try {
-        ReplaceFile(path_, [&](TPosixFile& file) {
-            std::string text;
-            AppendCSVRecord(text, {Header[0], Header[1], Header[2], Header[3]});
-            for (const auto& [mac, device] : Devices())
-                AppendCSVRecord(text, {FormatMAC(mac), device->Name, device->Known ? "yes" : "no", device->Note});
-            file.WriteAll(text);
-        }, durable_);
+        ReplaceFile(
+            path_,
+            [&](TPosixFile& file) {
+                std::string text;
+                AppendCSVRecord(text, {Header[0], Header[1], Header[2], Header[3]});
+                for (const auto& [mac, device] : Devices())
+                    AppendCSVRecord(text, {FormatMAC(mac), device->Name, device->Known ? "yes" : "no", device->Note});
+                file.WriteAll(text);
+            },
+            durable_);
     } catch (const THistoryError& error) {
         throw NamingTheFile(error, path_);
     }
@@ -283,8 +287,8 @@ std::vector<TImportProblem> TDeviceNames::Import(std::string_view csv)
         if (IsBlankLine(fields))
             continue;
         if (fields.size() != columns) {
-            problems.push_back({line, std::to_string(fields.size()) + " fields where the header row has " +
-                                          std::to_string(columns)});
+            problems.push_back(
+                {line, std::to_string(fields.size()) + " fields where the header row has " + std::to_string(columns)});
             continue;
         }
         const auto mac = ParseMAC(fields[*macColumn]);

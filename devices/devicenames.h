@@ -13,7 +13,6 @@
 
 namespace brellion {
 
-
 // A line of an import that cannot be taken, and why.
 struct TImportProblem {
     std::size_t Line = 0;
@@ -31,7 +30,8 @@ class TDeviceNames final {
 public:
     // Skipping the syncs trades the file's safety in a crash for speed; only measurements want that.
     explicit TDeviceNames(std::filesystem::path path = DeviceNamesFileName, bool durable = true)
-        : path_(std::move(path)), durable_(durable)
+        : path_(std::move(path)),
+          durable_(durable)
     {
     }
 

@@ -95,8 +95,8 @@ void TMakerTable::Add(std::size_t table, std::uint64_t bits, std::string_view na
     }
     if (names_.size() == offset)
         return;
-    tables_[table].push_back({bits, static_cast<std::uint32_t>(offset),
-                              static_cast<std::uint32_t>(names_.size() - offset)});
+    tables_[table].push_back(
+        {bits, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(names_.size() - offset)});
 }
 
 std::string TMakerTable::Lookup(std::string_view mac) const

@@ -65,18 +65,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Every row must read back through the capture's own columns.
     const auto rows = table.Sorted();
-    const std::string listing =
-        RenderListing(rows, [](int index) { return TInterface{"if" + std::to_string(index), "0.0.0.0"}; });
+    const std::string listing = RenderListing(rows, [](int index) {
+        return TInterface{"if" + std::to_string(index), "0.0.0.0"};
+    });
     std::size_t row = 0;
     for (std::size_t start = 0; start < listing.size();) {
         const std::size_t end = listing.find('\n', start);
         const std::string_view line(listing.data() + start, end - start);
         start = end + 1;
-        if (!line.starts_with("  ") || line.find('.') == std::string_view::npos || line.find("Address") != std::string_view::npos)
+        if (!line.starts_with("  ") || line.find('.') == std::string_view::npos ||
+            line.find("Address") != std::string_view::npos)
             continue;
         brellion::Require(row < rows.size(), "one row per pair");
         brellion::Require(Trimmed(brellion::ExtractIP(line)) == FormatIPv4(rows[row].IP), "the IP is columns 3-17");
-        brellion::Require(brellion::ExtractMAC(line) == FormatHardwareAddress(rows[row].MAC), "the address is columns 25-41");
+        brellion::Require(brellion::ExtractMAC(line) == FormatHardwareAddress(rows[row].MAC),
+                          "the address is columns 25-41");
         ++row;
     }
     brellion::Require(row == rows.size(), "every pair is listed");

@@ -6,7 +6,8 @@
 namespace brellion {
 
 TAddressHistory::TAddressHistory(const std::filesystem::path& folder, TDataFile::Sync sync)
-    : dataFile_(folder / DataFileName, sync), captureFile_(folder / ArpCacheFile)
+    : dataFile_(folder / DataFileName, sync),
+      captureFile_(folder / ArpCacheFile)
 {
 }
 

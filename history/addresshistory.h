@@ -16,8 +16,7 @@ namespace brellion {
 // it, both in one folder, and what of it is not yet sorted or saved.
 class TAddressHistory final {
 public:
-    explicit TAddressHistory(const std::filesystem::path& folder = {},
-                             TDataFile::Sync sync = TDataFile::Sync::Durable);
+    explicit TAddressHistory(const std::filesystem::path& folder = {}, TDataFile::Sync sync = TDataFile::Sync::Durable);
 
     const TMACList& MACList() const { return macList_; }
 

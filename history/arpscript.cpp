@@ -30,8 +30,7 @@ namespace {
 bool IsExecutableFile(const std::filesystem::path& path)
 {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 class TSpawnSetup final {
@@ -230,8 +229,9 @@ bool TrustedOwner(uid_t owner)
 [[noreturn]] void Refuse(const std::filesystem::path& script, const std::filesystem::path& culprit,
                          const std::string& reason)
 {
-    throw THistoryError(std::make_error_code(std::errc::permission_denied), "The capture script \"" + script.string() + "\" was not run: \"" +
-                                    culprit.string() + "\" " + reason);
+    throw THistoryError(
+        std::make_error_code(std::errc::permission_denied),
+        "The capture script \"" + script.string() + "\" was not run: \"" + culprit.string() + "\" " + reason);
 }
 
 void CheckEntry(const std::filesystem::path& script, const std::filesystem::path& entry, const struct stat& status)
@@ -338,8 +338,8 @@ void RunArpScript(std::chrono::milliseconds timeLimit, std::stop_token stop)
 {
     std::error_code error;
     const char* searchPath = std::getenv("PATH");
-    const auto script = FindArpScript(ProgramFolder(), std::filesystem::current_path(error),
-                                      searchPath != nullptr ? searchPath : "");
+    const auto script =
+        FindArpScript(ProgramFolder(), std::filesystem::current_path(error), searchPath != nullptr ? searchPath : "");
     if (script)
         RunScript(*script, timeLimit, std::move(stop));
 }
@@ -373,8 +373,9 @@ void RunScript(const std::filesystem::path& script, std::chrono::milliseconds ti
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             EndGroup(pid, errors);
-            throw THistoryError(std::make_error_code(std::errc::timed_out), "The capture script \"" + program + "\" did not finish within " +
-                                               SecondsText(timeLimit) + " and was stopped");
+            throw THistoryError(std::make_error_code(std::errc::timed_out),
+                                "The capture script \"" + program + "\" did not finish within " +
+                                    SecondsText(timeLimit) + " and was stopped");
         }
         errors.Drain(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(50));

@@ -31,7 +31,6 @@ std::optional<std::filesystem::path> FindArpScript(const std::filesystem::path& 
 void RunArpScript(std::chrono::milliseconds timeLimit = ArpScriptTimeLimit, std::stop_token stop = {});
 
 // The same for a script already found.
-void RunScript(const std::filesystem::path& script, std::chrono::milliseconds timeLimit,
-               std::stop_token stop = {});
+void RunScript(const std::filesystem::path& script, std::chrono::milliseconds timeLimit, std::stop_token stop = {});
 
 }  // namespace brellion

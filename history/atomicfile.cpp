@@ -33,7 +33,8 @@ mode_t CurrentUmask()
 std::filesystem::path FollowLinks(std::filesystem::path path)
 {
     std::error_code error;
-    for (int links = 0; links < MaxLinks && std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)); ++links) {
+    for (int links = 0; links < MaxLinks && std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
+         ++links) {
         const auto target = std::filesystem::read_symlink(path, error);
         if (error)
             break;
@@ -61,8 +62,8 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::stri
          entries.increment(error)) {
         const auto& path = entries->path();
         struct stat status {};
-        if (path != current && IsTemporaryOf(path.filename().string(), prefix) &&
-            ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid())
+        if (path != current && IsTemporaryOf(path.filename().string(), prefix) && ::lstat(path.c_str(), &status) == 0 &&
+            S_ISREG(status.st_mode) && status.st_uid == ::geteuid())
             ::unlink(path.c_str());
     }
 }

@@ -13,7 +13,6 @@ namespace brellion {
 // are skipped, trading the file's safety in a crash for speed. The new file keeps the old one's
 // permissions, or gets those of any new file (0666 less the umask); a link stays a link, its target
 // replaced. Temporary files a killed save left beside the file go with the next save.
-void ReplaceFile(const std::filesystem::path& path, const std::function<void(TPosixFile&)>& write,
-                 bool durable = true);
+void ReplaceFile(const std::filesystem::path& path, const std::function<void(TPosixFile&)>& write, bool durable = true);
 
 }  // namespace brellion

@@ -12,7 +12,6 @@
 
 namespace brellion {
 
-
 // Columns 25-41 of a listing line, as many as exist.
 std::string_view ExtractMAC(std::string_view line);
 // Columns 3-17 of a listing line, as many as exist, trailing blanks kept.
@@ -22,9 +21,7 @@ std::string_view ExtractIP(std::string_view line);
 // adds an entry stamped now. Lines that are no entry (headings, blank lines) are skipped. The
 // report grows line by line, so after a read error it still tells what was merged before it;
 // at the end it names the holders of the watched IPs.
-void ReadArpCache(TMACList& macList, TCheckReport& report,
-                  const std::filesystem::path& file = ArpCacheFile,
-                  const std::function<double()>& now = TLocalClock(),
-                  const std::vector<IPText>& watched = {});
+void ReadArpCache(TMACList& macList, TCheckReport& report, const std::filesystem::path& file = ArpCacheFile,
+                  const std::function<double()>& now = TLocalClock(), const std::vector<IPText>& watched = {});
 
 }  // namespace brellion

@@ -116,21 +116,24 @@ void TDataFile::SaveData(const TMACList& macList)
 
 void TDataFile::WriteRecords(const TMACList& macList)
 {
-    ReplaceFile(path_, [&](TPosixFile& file) {
-        std::vector<char> chunk(RecordsPerWrite * DataRecordSize);
-        std::size_t used = 0;
-        for (std::size_t i = 0; i < macList.Count(); ++i) {
-            const TMACItem& item = macList[i];
-            for (const TIPEntry& entry : item.IPs.Entries()) {
-                EncodeDataRecord(item.MAC(), entry.IP, entry.Time, RecordAt(std::span<char>(chunk), used++));
-                if (used == RecordsPerWrite) {
-                    file.WriteAll(chunk);
-                    used = 0;
+    ReplaceFile(
+        path_,
+        [&](TPosixFile& file) {
+            std::vector<char> chunk(RecordsPerWrite * DataRecordSize);
+            std::size_t used = 0;
+            for (std::size_t i = 0; i < macList.Count(); ++i) {
+                const TMACItem& item = macList[i];
+                for (const TIPEntry& entry : item.IPs.Entries()) {
+                    EncodeDataRecord(item.MAC(), entry.IP, entry.Time, RecordAt(std::span<char>(chunk), used++));
+                    if (used == RecordsPerWrite) {
+                        file.WriteAll(chunk);
+                        used = 0;
+                    }
                 }
             }
-        }
-        file.WriteAll(std::span(chunk).first(used * DataRecordSize));
-    }, sync_ == Sync::Durable);
+            file.WriteAll(std::span(chunk).first(used * DataRecordSize));
+        },
+        sync_ == Sync::Durable);
 }
 
 }  // namespace brellion

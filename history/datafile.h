@@ -8,7 +8,6 @@
 
 namespace brellion {
 
-
 // The history's file: one 48-byte record per entry, addresses in history order, each address's
 // entries oldest first.
 class TDataFile final {
@@ -17,7 +16,8 @@ public:
     enum class Sync { Durable, Skip };
 
     explicit TDataFile(std::filesystem::path path = DataFileName, Sync sync = Sync::Durable)
-        : path_(std::move(path)), sync_(sync)
+        : path_(std::move(path)),
+          sync_(sync)
     {
     }
 

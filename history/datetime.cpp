@@ -77,8 +77,7 @@ double TLocalClock::operator()()
     if (ts.tv_sec != second_) {
         tm local{};
         localtime_r(&ts.tv_sec, &local);
-        parts_ = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour, local.tm_min, local.tm_sec};
+        parts_ = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
         second_ = ts.tv_sec;
     }
     DateTimeParts parts = parts_;

@@ -34,7 +34,8 @@ std::vector<IPText> ParseDefaultGateways(std::string_view routeTable)
         if (!(fields >> name >> destination >> gateway >> flags) || !Hex(destination, destinationBits) ||
             !Hex(gateway, gatewayBits) || !Hex(flags, flagBits))
             continue;
-        if (destinationBits != 0 || gatewayBits == 0 || (flagBits & (RouteUp | RouteGateway)) != (RouteUp | RouteGateway))
+        if (destinationBits != 0 || gatewayBits == 0 ||
+            (flagBits & (RouteUp | RouteGateway)) != (RouteUp | RouteGateway))
             continue;
         // The kernel prints the address as the number it keeps in network order, so the first byte is the lowest.
         std::string ip = std::to_string(gatewayBits & 0xFF) + '.' + std::to_string((gatewayBits >> 8) & 0xFF) + '.' +

@@ -27,13 +27,20 @@ std::error_code make_error_code(IOCode code)
 std::string IOErrorText(IOCode code)
 {
     switch (code) {
-    case IOCode::FileNotFound: return "File not found";
-    case IOCode::InvalidFilename: return "Invalid filename";
-    case IOCode::TooManyOpenFiles: return "Too many open files";
-    case IOCode::AccessDenied: return "File access denied";
-    case IOCode::ReadBeyondEnd: return "Read beyond end of file";
-    case IOCode::DiskFull: return "Disk full";
-    case IOCode::InvalidNumericInput: return "Invalid numeric input";
+    case IOCode::FileNotFound:
+        return "File not found";
+    case IOCode::InvalidFilename:
+        return "Invalid filename";
+    case IOCode::TooManyOpenFiles:
+        return "Too many open files";
+    case IOCode::AccessDenied:
+        return "File access denied";
+    case IOCode::ReadBeyondEnd:
+        return "Read beyond end of file";
+    case IOCode::DiskFull:
+        return "Disk full";
+    case IOCode::InvalidNumericInput:
+        return "Invalid numeric input";
     }
     return "I/O error " + std::to_string(static_cast<int>(code));
 }
@@ -53,17 +60,23 @@ THistoryError NamingTheFile(const THistoryError& error, const std::filesystem::p
 THistoryError IOErrorFromErrno(int error)
 {
     switch (error) {
-    case ENOENT: return IOError(IOCode::FileNotFound);
-    case ENAMETOOLONG: return IOError(IOCode::InvalidFilename);
+    case ENOENT:
+        return IOError(IOCode::FileNotFound);
+    case ENAMETOOLONG:
+        return IOError(IOCode::InvalidFilename);
     case EMFILE:
-    case ENFILE: return IOError(IOCode::TooManyOpenFiles);
+    case ENFILE:
+        return IOError(IOCode::TooManyOpenFiles);
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS: return IOError(IOCode::AccessDenied);
+    case EROFS:
+        return IOError(IOCode::AccessDenied);
     case ENOSPC:
-    case EDQUOT: return IOError(IOCode::DiskFull);
-    default: return {std::error_code(error, std::generic_category()), "I/O error " + std::to_string(error)};
+    case EDQUOT:
+        return IOError(IOCode::DiskFull);
+    default:
+        return {std::error_code(error, std::generic_category()), "I/O error " + std::to_string(error)};
     }
 }
 

@@ -24,7 +24,8 @@ std::error_code make_error_code(IOCode code);
 }  // namespace brellion
 
 template <>
-struct std::is_error_code_enum<brellion::IOCode> : std::true_type {};
+struct std::is_error_code_enum<brellion::IOCode> : std::true_type {
+};
 
 namespace brellion {
 

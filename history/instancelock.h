@@ -6,7 +6,6 @@
 
 namespace brellion {
 
-
 // The advisory lock that lets one program at a time keep a history folder: held from a successful
 // TryLock until the object goes, released by the system if the program dies.
 class TInstanceLock final {

@@ -89,9 +89,8 @@ bool TIPList::ContainsIP(std::string_view text) const
 {
     if (text.empty())
         return false;
-    return std::ranges::any_of(Entries(), [text](const TIPEntry& entry) {
-        return entry.IP.View().find(text) != std::string_view::npos;
-    });
+    return std::ranges::any_of(
+        Entries(), [text](const TIPEntry& entry) { return entry.IP.View().find(text) != std::string_view::npos; });
 }
 
 }  // namespace brellion

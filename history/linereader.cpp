@@ -8,8 +8,8 @@ bool TLineReader::Next(std::string_view& line)
 {
     for (;;) {
         const char* start = buffer_.data() + begin_;
-        if (const auto* feed = static_cast<const char*>(
-                std::memchr(buffer_.data() + scanned_, '\n', end_ - scanned_))) {
+        if (const auto* feed =
+                static_cast<const char*>(std::memchr(buffer_.data() + scanned_, '\n', end_ - scanned_))) {
             if (skipping_) {
                 skipping_ = false;
                 begin_ = scanned_ = static_cast<std::size_t>(feed - buffer_.data()) + 1;

@@ -48,7 +48,10 @@ struct TIPHash {
 }  // namespace
 
 TListingMerge::TListingMerge(TMACList& macList, TCheckReport& report, const std::function<double()>& now)
-    : macList_(macList), report_(report), now_(now), seen_((std::size_t{1} << SeenBits) / 64)
+    : macList_(macList),
+      report_(report),
+      now_(now),
+      seen_((std::size_t{1} << SeenBits) / 64)
 {
 }
 

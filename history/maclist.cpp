@@ -81,8 +81,8 @@ std::uint32_t TMACList::Tag(std::string_view mac)
     std::memcpy(&second, mac.data() + 7, 8);
     std::memcpy(&last, mac.data() + 15, 2);
     const std::uint64_t length = MACCapacity;
-    const std::uint64_t first = std::endian::native == std::endian::little ? (chars << 8) | length
-                                                                             : (length << 56) | (chars >> 8);
+    const std::uint64_t first =
+        std::endian::native == std::endian::little ? (chars << 8) | length : (length << 56) | (chars >> 8);
     return Tag(first, second, last);
 }
 
@@ -206,7 +206,8 @@ TMACItem& TMACList::Append(const MACText& mac)
 
 int TMACList::IndexBitsFor(std::size_t count) const
 {
-    const int bits = std::max({indexBits_, 4, static_cast<int>(std::bit_width(std::max<std::size_t>(2 * count, 1) - 1))});
+    const int bits =
+        std::max({indexBits_, 4, static_cast<int>(std::bit_width(std::max<std::size_t>(2 * count, 1) - 1))});
     if (bits > 32)
         throw std::length_error("too many addresses");
     return bits;
@@ -336,9 +337,7 @@ void TMACList::Sort()
     keys.reserve(items_.size());
     for (TMACItem* item : items_)
         keys.push_back({item->IPs.LastTime(), item});
-    std::ranges::sort(keys, [](const Key& a, const Key& b) {
-        return brellion::CompareLastChange(a.time, b.time) < 0;
-    });
+    std::ranges::sort(keys, [](const Key& a, const Key& b) { return brellion::CompareLastChange(a.time, b.time) < 0; });
     for (std::size_t i = 0; i < keys.size(); ++i) {
         items_[i] = keys[i].item;
         items_[i]->position_ = static_cast<std::uint32_t>(i);

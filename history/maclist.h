@@ -141,9 +141,9 @@ private:
     std::vector<Slot> index_;
     int indexBits_ = 0;
     std::size_t indexed_ = 0;
-    std::size_t pending_ = 0;  // the last items stored, added in bulk and not yet indexed
+    std::size_t pending_ = 0;                 // the last items stored, added in bulk and not yet indexed
     std::vector<std::uint32_t> pendingTags_;  // theirs, taken while each address was at hand
-    std::vector<Slot> spareIndex_;  // room for the index to grow into when they are indexed
+    std::vector<Slot> spareIndex_;            // room for the index to grow into when they are indexed
     bool hasRepeats_ = false;
 };
 

@@ -18,8 +18,8 @@ std::string RenderListing(const std::vector<TSighting>& rows, const TDescribeInt
             first = false;
         }
         char line[64];
-        std::snprintf(line, sizeof line, "  %-22s%-21s %s\n", FormatIPv4(row.IP).c_str(), FormatHardwareAddress(row.MAC).c_str(),
-                      "dynamic");
+        std::snprintf(line, sizeof line, "  %-22s%-21s %s\n", FormatIPv4(row.IP).c_str(),
+                      FormatHardwareAddress(row.MAC).c_str(), "dynamic");
         text += line;
     }
     return text;

@@ -105,8 +105,9 @@ public:
             if (const auto due = schedule_.Due(); due && *due < wake)
                 wake = *due;
             const auto wait = wake <= now ? TClock::duration::zero() : wake - now;
-            const timespec timeout{std::chrono::duration_cast<std::chrono::seconds>(wait).count(),
-                                   std::chrono::duration_cast<std::chrono::nanoseconds>(wait % std::chrono::seconds(1)).count()};
+            const timespec timeout{
+                std::chrono::duration_cast<std::chrono::seconds>(wait).count(),
+                std::chrono::duration_cast<std::chrono::nanoseconds>(wait % std::chrono::seconds(1)).count()};
             pollfd watched[2] = {{socket_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
             const int ready = ::ppoll(watched, 2, &timeout, &waiting);
             if (ready < 0 && errno == EINTR)
@@ -185,7 +186,8 @@ private:
 
     void Write(TClock::time_point now)
     {
-        const std::string text = RenderListing(sightings_.Sorted(), [this](int index) { return Describe(socket_, index); });
+        const std::string text =
+            RenderListing(sightings_.Sorted(), [this](int index) { return Describe(socket_, index); });
         const int error = ReplaceSeenFile(text);
         schedule_.Written(now, error == 0);
         if (error != 0) {

@@ -25,7 +25,8 @@ std::size_t TSightings::TKeyHash::operator()(const THardwareAddress& mac) const 
 
 TSightings::EChange TSightings::Merge(const TSighting& sighting, TClock::time_point now)
 {
-    const auto [found, added] = pairs_.try_emplace(TKey{sighting.IP, sighting.MAC}, TState{sighting.InterfaceIndex, now});
+    const auto [found, added] =
+        pairs_.try_emplace(TKey{sighting.IP, sighting.MAC}, TState{sighting.InterfaceIndex, now});
     if (added) {
         const auto [last, first] = lastIP_.try_emplace(sighting.MAC, sighting.IP);
         if (!first) {

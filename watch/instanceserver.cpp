@@ -65,7 +65,10 @@ std::optional<QStringList> SendToInstance(const QString& folder, const QString& 
 }
 
 TInstanceServer::TInstanceServer(TWatch& watch, const QString& folder, QObject* parent)
-    : QObject(parent), watch_(watch), name_(InstanceServerName(folder)), server_(new QLocalServer(this))
+    : QObject(parent),
+      watch_(watch),
+      name_(InstanceServerName(folder)),
+      server_(new QLocalServer(this))
 {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &TInstanceServer::Accept);

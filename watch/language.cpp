@@ -11,7 +11,8 @@ void InstallTranslations(QCoreApplication& application)
 {
     const QLocale locale;
     auto* qt = new QTranslator(&application);
-    if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(qt);
     auto* own = new QTranslator(&application);
     if (own->load(locale, QStringLiteral("brellion"), QStringLiteral("_"), QStringLiteral(":/i18n")))

@@ -108,7 +108,8 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
             continue;
         const std::string named = Named(mac);
         const std::string ip(Trimmed(address.IP.View()));
-        TNotice notice{Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device on the network")), Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1, IP %2"), {named, ip}), 1, std::string(mac),
+        TNotice notice{Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device on the network")),
+                       Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1, IP %2"), {named, ip}), 1, std::string(mac),
                        Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device %1, IP %2"), {named, ip})};
         (discovering ? gathered_ : notices).push_back(std::move(notice));
     }
@@ -121,8 +122,8 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
                 continue;
             const std::string ips =
                 std::string(Trimmed(change.OldIP.View())) + " \u2192 " + std::string(Trimmed(change.NewIP.View()));
-            notices.push_back({Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Device changed its IP")), Named(mac) + ": " + ips, 1, std::string(mac),
-                               std::string(mac) + ": " + ips});
+            notices.push_back({Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Device changed its IP")),
+                               Named(mac) + ": " + ips, 1, std::string(mac), std::string(mac) + ": " + ips});
         }
         for (const auto& holder : report.WatchedHolders) {
             const auto before = holders_.find(std::string(Trimmed(holder.IP.View())));
@@ -130,11 +131,14 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
             if (before == holders_.end() || MutedForm(before->second) == MutedForm(mac) || Quiet(mac))
                 continue;
             const std::string ip(Trimmed(holder.IP.View()));
-            notices.push_back({Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Gateway changed hands: possible spoofing")),
-                               Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "The default gateway %1 is now answered by %2, before by %3. Another device "
-                                      "may be posing as the gateway (ARP spoofing)."),
-                                    {ip, Named(mac), before->second}),
-                               2, std::string(mac), Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Gateway %1 now at %2"), {ip, mac})});
+            notices.push_back(
+                {Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Gateway changed hands: possible spoofing")),
+                 Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan",
+                                        "The default gateway %1 is now answered by %2, before by %3. Another device "
+                                        "may be posing as the gateway (ARP spoofing)."),
+                      {ip, Named(mac), before->second}),
+                 2, std::string(mac),
+                 Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Gateway %1 now at %2"), {ip, mac})});
         }
     }
     std::map<std::string, std::vector<std::string>> claims;
@@ -152,8 +156,10 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
             std::string list;
             for (const auto& mac : macs)
                 list += (list.empty() ? "" : ", ") + mac;
-            notices.push_back({Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "IP address conflict")), Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 is claimed by %2"), {ip, list}), 1,
-                               macs.front(), Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Conflict on %1: %2"), {ip, list})});
+            notices.push_back({Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "IP address conflict")),
+                               Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 is claimed by %2"), {ip, list}), 1,
+                               macs.front(),
+                               Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Conflict on %1: %2"), {ip, list})});
         }
         claims.emplace(ip, std::move(macs));
     }
@@ -163,7 +169,9 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
     firstChecked_ = true;
 
     if (notices.size() > MostNoticesAtOnce)
-        return {Together(Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 changes on the network"), {std::to_string(notices.size())}), notices)};
+        return {Together(Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 changes on the network"),
+                              {std::to_string(notices.size())}),
+                         notices)};
     return notices;
 }
 
@@ -180,9 +188,10 @@ std::optional<TNotice> TNoticePlan::TakeGathered()
     if (gathered_.empty())
         return std::nullopt;
     const std::size_t count = gathered_.size();
-    TNotice notice = Together(count == 1 ? Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "1 device found"))
-                                         : Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 devices found"), {std::to_string(count)}),
-                              gathered_);
+    TNotice notice = Together(
+        count == 1 ? Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "1 device found"))
+                   : Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 devices found"), {std::to_string(count)}),
+        gathered_);
     gathered_.clear();
     return notice;
 }

@@ -149,8 +149,9 @@ bool TNotifier::Connected()
     if (!bus_) {
         // A bus of its own, so the address in the environment now is the one used.
         const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-        bus_ = std::make_unique<QDBusConnection>(address.isEmpty() ? QDBusConnection::sessionBus()
-                                                                   : QDBusConnection::connectToBus(address, connectionName_));
+        bus_ = std::make_unique<QDBusConnection>(address.isEmpty()
+                                                     ? QDBusConnection::sessionBus()
+                                                     : QDBusConnection::connectToBus(address, connectionName_));
         if (bus_->isConnected()) {
             bus_->connect(QString(), ObjectPath, Interface, QStringLiteral("ActionInvoked"), this,
                           SLOT(ActionInvoked(uint, QString)));

@@ -3,7 +3,10 @@
 namespace brellion {
 
 TQuickCheck::TQuickCheck(std::function<bool()> busy, std::function<void()> check, QObject* parent)
-    : QObject(parent), busy_(std::move(busy)), check_(std::move(check)), timer_(new QTimer(this))
+    : QObject(parent),
+      busy_(std::move(busy)),
+      check_(std::move(check)),
+      timer_(new QTimer(this))
 {
     timer_->setSingleShot(true);
     // A coarse timer may fire 5% early, which would bring quick checks closer than their distance.
@@ -15,8 +18,7 @@ std::chrono::milliseconds TQuickCheck::DistanceLeft() const
 {
     if (!sinceLast_.isValid())
         return {};
-    return std::max(leastDistance_ - std::chrono::milliseconds(sinceLast_.elapsed()),
-                    std::chrono::milliseconds(0));
+    return std::max(leastDistance_ - std::chrono::milliseconds(sinceLast_.elapsed()), std::chrono::milliseconds(0));
 }
 
 void TQuickCheck::Request(std::chrono::milliseconds delay)

@@ -7,7 +7,9 @@
 namespace brellion {
 
 TSightingSource::TSightingSource(QObject* parent)
-    : QObject(parent), listener_(new QProcess(this)), restart_(new QTimer(this))
+    : QObject(parent),
+      listener_(new QProcess(this)),
+      restart_(new QTimer(this))
 {
     listener_->setProgram(QString::fromStdString((ProgramFolder() / ListenerName).string()));
     listener_->setWorkingDirectory(QDir::currentPath());

@@ -97,7 +97,8 @@ void TWatch::CheckNow()
             error = std::current_exception();
         }
         if (!stop.stop_requested())
-            QMetaObject::invokeMethod(this, [this, error] { FinishCheck(error); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, error] { FinishCheck(error); }, Qt::QueuedConnection);
     });
 }
 

@@ -21,7 +21,9 @@ QString ExecArgument(const QString& argument)
     if (std::none_of(argument.begin(), argument.end(), [](QChar c) { return Reserved.contains(c); }))
         return argument;
     QString quoted = argument;
-    quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")).replace(u'`', QStringLiteral("\\`"))
+    quoted.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'"', QStringLiteral("\\\""))
+        .replace(u'`', QStringLiteral("\\`"))
         .replace(u'$', QStringLiteral("\\$"));
     // Inside the entry's value a backslash itself is escaped once more, and % is doubled.
     quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("%%"));
@@ -49,15 +51,16 @@ QString AutostartProgram()
 
 QString AutostartEntry(const QString& program)
 {
-    return QStringLiteral("[Desktop Entry]\n"
-                          "Type=Application\n"
-                          "Name=Brellion\n"
-                          "Comment=Keeps watch over the IPs of the devices on the network\n"
-                          "Exec=%1 --background\n"
-                          "Icon=%2\n"
-                          "Terminal=false\n"
-                          "NoDisplay=true\n"
-                          "X-GNOME-Autostart-enabled=true\n")
+    return QStringLiteral(
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=Brellion\n"
+               "Comment=Keeps watch over the IPs of the devices on the network\n"
+               "Exec=%1 --background\n"
+               "Icon=%2\n"
+               "Terminal=false\n"
+               "NoDisplay=true\n"
+               "X-GNOME-Autostart-enabled=true\n")
         .arg(ExecArgument(program), QString::fromLatin1(DesktopEntryName));
 }
 
@@ -79,7 +82,8 @@ void SetStartAtLogin(bool start)
         return;
     }
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
-        fail(QCoreApplication::translate("brellion::Autostart", "Cannot make the folder %1").arg(QFileInfo(file).absolutePath()));
+        fail(QCoreApplication::translate("brellion::Autostart", "Cannot make the folder %1")
+                 .arg(QFileInfo(file).absolutePath()));
     QSaveFile entry(file);
     const QByteArray text = AutostartEntry(AutostartProgram()).toUtf8();
     if (!entry.open(QIODevice::WriteOnly) || entry.write(text) < 0 || !entry.commit())

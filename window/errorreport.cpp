@@ -32,7 +32,8 @@ void TErrorReport::Show(const QString& text)
 
 void TErrorReport::ShowNow(const QString& text)
 {
-    box_ = new QMessageBox(QMessageBox::Critical, tr("%1: error").arg(window_->windowTitle()), WithFullStop(text), QMessageBox::Ok, window_);
+    box_ = new QMessageBox(QMessageBox::Critical, tr("%1: error").arg(window_->windowTitle()), WithFullStop(text),
+                           QMessageBox::Ok, window_);
     box_->setAttribute(Qt::WA_DeleteOnClose);
     connect(box_, &QMessageBox::finished, this, &TErrorReport::BoxClosed);
     box_->open();

@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QString>
 
-
 class QWidget;
 
 namespace brellion {

@@ -46,7 +46,8 @@ void TMACListModel::Refill(const TMACList& macList, std::string_view filter, con
     beginResetModel();
     rows_.clear();
     for (std::size_t i = 0; i < macList.Count(); ++i)
-        if ((filter.empty() && nameFilter.isEmpty()) || (!filter.empty() && macList[i].IPs.ContainsIP(filter)) || nameMatches(macList[i]))
+        if ((filter.empty() && nameFilter.isEmpty()) || (!filter.empty() && macList[i].IPs.ContainsIP(filter)) ||
+            nameMatches(macList[i]))
             rows_.push_back(&macList[i]);
     endResetModel();
 }
@@ -85,7 +86,8 @@ QVariant TMACListModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::ForegroundRole:
-        return RowStyle(item.IPs, Now()).Red ? QVariant(RecentRed(QGuiApplication::palette().color(QPalette::Base))) : QVariant();
+        return RowStyle(item.IPs, Now()).Red ? QVariant(RecentRed(QGuiApplication::palette().color(QPalette::Base)))
+                                             : QVariant();
     case Qt::AccessibleDescriptionRole:
         return RowDescription(item.IPs, Now());
     case NameRole: {

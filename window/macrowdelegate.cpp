@@ -45,13 +45,15 @@ void TMACRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (text.width() <= 0)
         return;
     const bool selected = item.state.testFlag(QStyle::State_Selected);
-    QColor colour = selected ? option.palette.color(QPalette::HighlightedText) : option.palette.color(QPalette::PlaceholderText);
+    QColor colour =
+        selected ? option.palette.color(QPalette::HighlightedText) : option.palette.color(QPalette::PlaceholderText);
     if (selected)
         colour.setAlphaF(0.75f);
     painter->save();
     painter->setFont(option.font);
     painter->setPen(colour);
-    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(option.font).elidedText(name, Qt::ElideRight, text.width()));
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(option.font).elidedText(name, Qt::ElideRight, text.width()));
     painter->restore();
 }
 
@@ -60,7 +62,8 @@ QSize TMACRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     const QString name = index.data(TMACListModel::NameRole).toString();
     if (!name.isEmpty())
-        size.setWidth(std::max(size.width(), NameColumn(ListMetrics(option)) + ListMetrics(option).horizontalAdvance(name) + 12));
+        size.setWidth(
+            std::max(size.width(), NameColumn(ListMetrics(option)) + ListMetrics(option).horizontalAdvance(name) + 12));
     return size;
 }
 

@@ -124,11 +124,14 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
     setTabOrder(edIPAddr, btnSetFilter);
     setTabOrder(btnSetFilter, lbMAC);
     setTabOrder(lbMAC, lbIP);
-    Describe(lbMAC, tr("Addresses"), tr("Hardware addresses seen on the network; bold: had more than one IP, red: changed "
-                                        "within a day"));
-    Describe(lbIP, tr("IP history"), tr("The IPs of the selected address, newest first, with the time each was first seen"));
-    Describe(edIPAddr, tr("IP-address filter"), tr("Lists only addresses that had an IP containing this text, or whose "
-                                                   "name contains it"));
+    Describe(lbMAC, tr("Addresses"),
+             tr("Hardware addresses seen on the network; bold: had more than one IP, red: changed "
+                "within a day"));
+    Describe(lbIP, tr("IP history"),
+             tr("The IPs of the selected address, newest first, with the time each was first seen"));
+    Describe(edIPAddr, tr("IP-address filter"),
+             tr("Lists only addresses that had an IP containing this text, or whose "
+                "name contains it"));
     Describe(btnCheck, tr("Check now"), tr("Reads the network's address table now"));
     Describe(btnSetFilter, tr("Set filter"), tr("Lists the addresses that match the filter"));
     // The menu key and Shift+F10 open the popup menu of the focused list at its current row.
@@ -320,8 +323,9 @@ void TMainForm::OpenNameDialog()
         return;
     const std::string mac(macRows_->Item(selected.front().row()).MAC().View());
     const TDeviceName* device = watch_.Names().Find(mac);
-    auto* dialog = new TNameDialog(FromShortText(mac), device != nullptr ? *device : TDeviceName(),
-                                   [this, mac](const TDeviceName& entry) { watch_.SetDeviceName(mac, entry); }, this);
+    auto* dialog = new TNameDialog(
+        FromShortText(mac), device != nullptr ? *device : TDeviceName(),
+        [this, mac](const TDeviceName& entry) { watch_.SetDeviceName(mac, entry); }, this);
     dialog->setObjectName("NameDialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
@@ -350,9 +354,9 @@ void TMainForm::ExportHistory()
         auto makers = macRows_->Makers();
         if (makers == nullptr)
             makers = std::make_shared<const TMakerTable>(TMakerTable::Load());
-        brellion::ExportHistory(watch_.History().MACList(), watch_.Names(),
-                                [&](std::string_view mac) { return makers->Lookup(mac); },
-                                QFile::encodeName(file).toStdString());
+        brellion::ExportHistory(
+            watch_.History().MACList(), watch_.Names(), [&](std::string_view mac) { return makers->Lookup(mac); },
+            QFile::encodeName(file).toStdString());
     } catch (const std::exception& error) {
         ShowError(QString::fromLocal8Bit(error.what()));
     }

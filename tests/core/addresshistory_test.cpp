@@ -26,7 +26,8 @@ protected:
     // One whole check over the rows given, at the next tick of the test's clock.
     TCheckReport CheckOver(const std::vector<std::string>& rows, TAddressHistory& history)
     {
-        std::string listing = "\nInterface: 198.51.100.10 --- eth0\n  Internet Address      Physical Address      Type\n";
+        std::string listing =
+            "\nInterface: 198.51.100.10 --- eth0\n  Internet Address      Physical Address      Type\n";
         for (const auto& row : rows)
             listing += row + "\n";
         WriteFile(folder_ / "listing.txt", listing);
@@ -58,10 +59,12 @@ TEST_F(AddressHistoryTest, ReportsWhatEachCheckChanged)
     EXPECT_FALSE(report.Sorted) << "nothing to sort";
 
     report = CheckOver({ListingRow("198.51.100.2", A)}, history);
-    EXPECT_EQ(report.IPChanges, (std::vector<TIPChange>{{MACText(A), IPText("198.51.100.1   "), IPText("198.51.100.2   ")}}));
+    EXPECT_EQ(report.IPChanges,
+              (std::vector<TIPChange>{{MACText(A), IPText("198.51.100.1   "), IPText("198.51.100.2   ")}}));
 
     report = CheckOver({ListingRow("198.51.100.1", A)}, history);
-    EXPECT_EQ(report.IPChanges, (std::vector<TIPChange>{{MACText(A), IPText("198.51.100.2   "), IPText("198.51.100.1   ")}}))
+    EXPECT_EQ(report.IPChanges,
+              (std::vector<TIPChange>{{MACText(A), IPText("198.51.100.2   "), IPText("198.51.100.1   ")}}))
         << "a returning IP is a change";
     EXPECT_TRUE(report.NewAddresses.empty());
 
@@ -75,9 +78,10 @@ TEST_F(AddressHistoryTest, ReportsWhatEachCheckChanged)
 TEST_F(AddressHistoryTest, ReportsAnIPThatTwoAddressesClaim)
 {
     TAddressHistory history;
-    const TCheckReport report = CheckOver({ListingRow("198.51.100.7", A), ListingRow("198.51.100.8", "02-00-5e-00-00-0c"),
-                                           ListingRow("198.51.100.7", B), ListingRow("198.51.100.7", "02-00-5E-00-00-0B")},
-                                          history);
+    const TCheckReport report =
+        CheckOver({ListingRow("198.51.100.7", A), ListingRow("198.51.100.8", "02-00-5e-00-00-0c"),
+                   ListingRow("198.51.100.7", B), ListingRow("198.51.100.7", "02-00-5E-00-00-0B")},
+                  history);
     EXPECT_EQ(report.NewAddresses.size(), 3u);
     EXPECT_EQ(report.SharedIPs, (std::vector<TIPClaim>{{IPText("198.51.100.7   "), {MACText(A), MACText(B)}}}))
         << "one claim per IP, each address once";
@@ -87,9 +91,8 @@ TEST_F(AddressHistoryTest, ReportsTheHoldersOfWatchedIPs)
 {
     TAddressHistory history;
     history.WatchIPs({IPText("198.51.100.1   "), IPText("198.51.100.9   ")});
-    const TCheckReport report = CheckOver({ListingRow("198.51.100.2", A), ListingRow("198.51.100.1", B),
-                                           ListingRow("198.51.100.1", A)},
-                                          history);
+    const TCheckReport report = CheckOver(
+        {ListingRow("198.51.100.2", A), ListingRow("198.51.100.1", B), ListingRow("198.51.100.1", A)}, history);
     EXPECT_EQ(report.WatchedHolders, (std::vector<TIPHolder>{{IPText("198.51.100.1   "), MACText(B)}}))
         << "the first address listed holds it; an IP not listed has no holder";
 }
@@ -99,7 +102,8 @@ TEST_F(AddressHistoryTest, TheSameAddressTwiceInTwoLetterCasesIsOneAddress)
     TAddressHistory history;
     const TCheckReport report =
         CheckOver({ListingRow("198.51.100.1", "02-00-5E-00-00-0A"), ListingRow("198.51.100.1", A)}, history);
-    EXPECT_EQ(report.NewAddresses, (std::vector<TNewAddress>{{MACText("02-00-5E-00-00-0A"), IPText("198.51.100.1   ")}}));
+    EXPECT_EQ(report.NewAddresses,
+              (std::vector<TNewAddress>{{MACText("02-00-5E-00-00-0A"), IPText("198.51.100.1   ")}}));
     EXPECT_TRUE(report.IPChanges.empty());
     EXPECT_TRUE(report.SharedIPs.empty()) << "one address claiming its IP twice is no conflict";
     EXPECT_EQ(history.MACList().Count(), 1u);

@@ -18,8 +18,8 @@ void WriteScript(const std::filesystem::path& path, const std::string& body, boo
 {
     std::filesystem::create_directories(path.parent_path());
     WriteFile(path, "#!/bin/sh\n" + body);
-    std::filesystem::permissions(path, executable ? std::filesystem::perms::owner_all
-                                                  : std::filesystem::perms::owner_read);
+    std::filesystem::permissions(path,
+                                 executable ? std::filesystem::perms::owner_all : std::filesystem::perms::owner_read);
 }
 
 class FindArpScriptTest : public testing::Test {
@@ -72,8 +72,8 @@ protected:
 
 TEST_F(RunScriptTest, WaitsForTheScriptWithoutInputOrOutput)
 {
-    WriteScript(script_, "sleep 0.2\nread line && echo read >" + (folder_ / "stdin").string() +
-                             "\necho done >" + (folder_ / "out").string() + "\n");
+    WriteScript(script_, "sleep 0.2\nread line && echo read >" + (folder_ / "stdin").string() + "\necho done >" +
+                             (folder_ / "out").string() + "\n");
     RunScript(script_, 10s);
     EXPECT_EQ(ReadFile(folder_ / "out"), "done\n");
     EXPECT_FALSE(std::filesystem::exists(folder_ / "stdin")) << "standard input is empty";
@@ -116,19 +116,19 @@ TEST_P(ScriptFailureTest, IsReportedWithTheFirstLineOfItsErrorOutput)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScriptFailureTest,
-    testing::Values(
-        FailureCase{"StatusWithAMessage", "echo 'no table here' >&2\necho second line >&2\nexit 3\n", true,
-                    "failed with status 3: no table here"},
-        FailureCase{"StatusAlone", "echo listing\nexit 1\n", true, "failed with status 1"},
-        FailureCase{"CarriageReturnDropped", "printf 'cannot reach router\\r\\n' >&2\nexit 2\n", true,
-                    "failed with status 2: cannot reach router"},
-        FailureCase{"ChattyScriptNeverBlocks",
-                    "echo first >&2\ni=0\nwhile [ $i -lt 4000 ]; do echo 'more output to fill the pipe' >&2; i=$((i+1)); done\nexit 4\n",
-                    true, "failed with status 4: first"},
-        FailureCase{"EndedBySignal", "kill -USR1 $$\nsleep 5\n", true,
-                    "was ended by signal " + std::to_string(SIGUSR1)},
-        FailureCase{"ShellScriptWithoutInterpreterLine", "echo missing table >&2\nexit 5\n", false,
-                    "failed with status 5: missing table"}),
+    testing::Values(FailureCase{"StatusWithAMessage", "echo 'no table here' >&2\necho second line >&2\nexit 3\n", true,
+                                "failed with status 3: no table here"},
+                    FailureCase{"StatusAlone", "echo listing\nexit 1\n", true, "failed with status 1"},
+                    FailureCase{"CarriageReturnDropped", "printf 'cannot reach router\\r\\n' >&2\nexit 2\n", true,
+                                "failed with status 2: cannot reach router"},
+                    FailureCase{"ChattyScriptNeverBlocks",
+                                "echo first >&2\ni=0\nwhile [ $i -lt 4000 ]; do echo 'more output to fill the pipe' "
+                                ">&2; i=$((i+1)); done\nexit 4\n",
+                                true, "failed with status 4: first"},
+                    FailureCase{"EndedBySignal", "kill -USR1 $$\nsleep 5\n", true,
+                                "was ended by signal " + std::to_string(SIGUSR1)},
+                    FailureCase{"ShellScriptWithoutInterpreterLine", "echo missing table >&2\nexit 5\n", false,
+                                "failed with status 5: missing table"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(RunScriptTest, AHangingScriptIsEndedWithItsGroupAndNamed)
@@ -136,8 +136,9 @@ TEST_F(RunScriptTest, AHangingScriptIsEndedWithItsGroupAndNamed)
     const auto pidFile = folder_ / "child";
     WriteScript(script_, "sleep 60 &\necho $! >" + pidFile.string() + "\nwait\n");
     const auto start = std::chrono::steady_clock::now();
-    ExpectHistoryError([&] { RunScript(script_, 300ms); }, std::errc::timed_out,
-                       "The capture script \"" + script_.string() + "\" did not finish within 0.3 seconds and was stopped");
+    ExpectHistoryError(
+        [&] { RunScript(script_, 300ms); }, std::errc::timed_out,
+        "The capture script \"" + script_.string() + "\" did not finish within 0.3 seconds and was stopped");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     const pid_t child = std::stoi(ReadFile(pidFile));
     std::this_thread::sleep_for(100ms);
@@ -148,8 +149,8 @@ TEST_F(RunScriptTest, AnEndedScriptGetsToCleanUp)
 {
     const auto scratch = folder_ / "scratch";
     const auto ready = folder_ / "ready";
-    WriteScript(script_, "trap 'rm -f " + scratch.string() + "; exit 1' TERM\ntouch " + scratch.string() +
-                             "\ntouch " + ready.string() + "\nsleep 60 &\nwait\n");
+    WriteScript(script_, "trap 'rm -f " + scratch.string() + "; exit 1' TERM\ntouch " + scratch.string() + "\ntouch " +
+                             ready.string() + "\nsleep 60 &\nwait\n");
     EXPECT_THROW(RunScript(script_, 1s), THistoryError);
     EXPECT_TRUE(std::filesystem::exists(ready)) << "the script got going before its time ran out";
     EXPECT_FALSE(std::filesystem::exists(scratch)) << "its trap removed its temporary file";

@@ -31,14 +31,13 @@ TEST_P(ExtractTest, TakesTheColumnsThatExist)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExtractTest,
-    testing::Values(
-        ExtractCase{"FullRow", "  192.168.1.1           00-11-22-33-44-55     dynamic", "192.168.1.1    ",
-                    "00-11-22-33-44-55"},
-        ExtractCase{"LongestIP", "  192.168.100.100       00-11-22-33-44-55     static", "192.168.100.100",
-                    "00-11-22-33-44-55"},
-        ExtractCase{"ShorterThanTheAddressColumn", "  10.0.0.1", "10.0.0.1", ""},
-        ExtractCase{"EndsInsideTheAddress", "  10.0.0.1              00-11", "10.0.0.1       ", "00-11"},
-        ExtractCase{"TwoCharacters", " .", "", ""}),
+    testing::Values(ExtractCase{"FullRow", "  192.168.1.1           00-11-22-33-44-55     dynamic", "192.168.1.1    ",
+                                "00-11-22-33-44-55"},
+                    ExtractCase{"LongestIP", "  192.168.100.100       00-11-22-33-44-55     static", "192.168.100.100",
+                                "00-11-22-33-44-55"},
+                    ExtractCase{"ShorterThanTheAddressColumn", "  10.0.0.1", "10.0.0.1", ""},
+                    ExtractCase{"EndsInsideTheAddress", "  10.0.0.1              00-11", "10.0.0.1       ", "00-11"},
+                    ExtractCase{"TwoCharacters", " .", "", ""}),
     [](const auto& info) { return info.param.name; });
 
 class ReadArpCacheTest : public testing::Test {
@@ -76,13 +75,14 @@ protected:
 
 TEST_F(ReadArpCacheTest, ReadsAListingWithHeadingsAndCarriageReturns)
 {
-    const std::string listing = "\r\nInterface: 192.168.1.10 --- 0xb\r\n"
-                                "  Internet Address      Physical Address      Type\r\n" +
-                                ListingRow("192.168.1.1", "00-11-22-33-44-55") + "\r\n" +
-                                ListingRow("192.168.100.100", "00-11-22-33-44-66") + "\r\n";
+    const std::string listing =
+        "\r\nInterface: 192.168.1.10 --- 0xb\r\n"
+        "  Internet Address      Physical Address      Type\r\n" +
+        ListingRow("192.168.1.1", "00-11-22-33-44-55") + "\r\n" + ListingRow("192.168.100.100", "00-11-22-33-44-66") +
+        "\r\n";
     EXPECT_TRUE(Read(listing));
-    EXPECT_EQ(History(), (std::vector<std::string>{"00-11-22-33-44-55 192.168.1.1____",
-                                                   "00-11-22-33-44-66 192.168.100.100"}));
+    EXPECT_EQ(History(),
+              (std::vector<std::string>{"00-11-22-33-44-55 192.168.1.1____", "00-11-22-33-44-66 192.168.100.100"}));
     EXPECT_EQ(macList_[0].IPs.LastTime(), 1);
     EXPECT_EQ(macList_[1].IPs.LastTime(), 2);
 
@@ -111,11 +111,12 @@ TEST_F(ReadArpCacheTest, AnAddressUnderTwoInterfacesGainsTwoEntriesEachTime)
 
 TEST_F(ReadArpCacheTest, SkipsLinesThatAreNoEntry)
 {
-    EXPECT_FALSE(Read("Interface: 10.0.0.9 --- 0x2\n"
-                      "  Internet Address      Physical Address      Type\n"
-                      "\n"
-                      "10.0.0.1                aa-bb-cc-dd-ee-ff     dynamic\n"
-                      "  no dot in this line   aa-bb-cc-dd-ee-ff\n"));
+    EXPECT_FALSE(
+        Read("Interface: 10.0.0.9 --- 0x2\n"
+             "  Internet Address      Physical Address      Type\n"
+             "\n"
+             "10.0.0.1                aa-bb-cc-dd-ee-ff     dynamic\n"
+             "  no dot in this line   aa-bb-cc-dd-ee-ff\n"));
     EXPECT_EQ(macList_.Count(), 0u);
 }
 
@@ -130,12 +131,12 @@ TEST_F(ReadArpCacheTest, SkipsLinesLongerThan64KiBAndReadsOn)
     const std::string longTail(200'000, 'x');
     const std::string longestRow = ListingRow("10.0.0.3", "aa-bb-cc-dd-ee-33") + " ";
     EXPECT_TRUE(Read(std::string(100'000, 'y') + "\n" + ListingRow("10.0.0.1", "aa-bb-cc-dd-ee-ff") + longTail + "\n" +
-                     ListingRow("10.0.0.2", "aa-bb-cc-dd-ee-00") + "\n" +
-                     longestRow + std::string(64 * 1024 - longestRow.size(), 'z') + "\r\n" +
+                     ListingRow("10.0.0.2", "aa-bb-cc-dd-ee-00") + "\n" + longestRow +
+                     std::string(64 * 1024 - longestRow.size(), 'z') + "\r\n" +
                      ListingRow("10.0.0.4", "aa-bb-cc-dd-ee-44") + std::string(64 * 1024, 'z') + "\n" +
                      ListingRow("10.0.0.5", "aa-bb-cc-dd-ee-55") + std::string(300'000, 'z')));
-    EXPECT_EQ(History(), (std::vector<std::string>{"aa-bb-cc-dd-ee-00 10.0.0.2_______",
-                                                   "aa-bb-cc-dd-ee-33 10.0.0.3_______"}));
+    EXPECT_EQ(History(),
+              (std::vector<std::string>{"aa-bb-cc-dd-ee-00 10.0.0.2_______", "aa-bb-cc-dd-ee-33 10.0.0.3_______"}));
 }
 
 std::string Absolute(const std::filesystem::path& path)
@@ -162,25 +163,26 @@ TEST_P(UnreadableCaptureTest, IsAnErrorAtOnceNamingTheFile)
         GTEST_SKIP() << "cannot make it here";
     TCheckReport report;
     const auto start = std::chrono::steady_clock::now();
-    ExpectHistoryError([&] { ReadArpCache(macList_, report, capture_); }, c.code, c.firstLine + "\n" + Absolute(capture_));
+    ExpectHistoryError([&] { ReadArpCache(macList_, report, capture_); }, c.code,
+                       c.firstLine + "\n" + Absolute(capture_));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the read did not wait";
     EXPECT_FALSE(report.Added());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnreadableCaptureTest,
-    testing::Values(
-        UnreadableCase{"Missing", [](const auto&) { return true; }, IOCode::FileNotFound, "File not found"},
-        UnreadableCase{"Folder", [](const auto& path) { return std::filesystem::create_directory(path); },
-                       IOCode::AccessDenied, "File access denied"},
-        UnreadableCase{"PipeWithoutWriter", [](const auto& path) { return ::mkfifo(path.c_str(), 0600) == 0; },
-                       std::make_error_code(std::errc::invalid_argument), "Not a regular file"},
-        UnreadableCase{"Device",
-                       [](const auto& path) {
-                           std::filesystem::create_symlink("/dev/zero", path);
-                           return true;
-                       },
-                       std::make_error_code(std::errc::invalid_argument), "Not a regular file"}),
+    testing::Values(UnreadableCase{"Missing", [](const auto&) { return true; }, IOCode::FileNotFound, "File not found"},
+                    UnreadableCase{"Folder", [](const auto& path) { return std::filesystem::create_directory(path); },
+                                   IOCode::AccessDenied, "File access denied"},
+                    UnreadableCase{"PipeWithoutWriter",
+                                   [](const auto& path) { return ::mkfifo(path.c_str(), 0600) == 0; },
+                                   std::make_error_code(std::errc::invalid_argument), "Not a regular file"},
+                    UnreadableCase{"Device",
+                                   [](const auto& path) {
+                                       std::filesystem::create_symlink("/dev/zero", path);
+                                       return true;
+                                   },
+                                   std::make_error_code(std::errc::invalid_argument), "Not a regular file"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ReadArpCacheTest, ARelativePathIsNamedInFull)
@@ -202,13 +204,15 @@ TEST_F(ReadArpCacheTest, AmongThousandsOfIPsReportsExactlyTheSharedOnes)
         std::snprintf(mac, sizeof mac, "02-00-5e-00-%02x-%02x", i / 256, i % 256);
         listing += ListingRow("198.51." + std::to_string(i / 250) + "." + std::to_string(i % 250), mac) + "\n";
     }
-    listing += ListingRow("198.51.7.7", "02-00-5e-01-00-01") + "\n" + ListingRow("198.51.20.3", "02-00-5e-01-00-02") + "\n";
+    listing +=
+        ListingRow("198.51.7.7", "02-00-5e-01-00-01") + "\n" + ListingRow("198.51.20.3", "02-00-5e-01-00-02") + "\n";
     WriteFile(capture_, listing);
     TCheckReport report;
     ReadArpCache(macList_, report, capture_, [this] { return ++clock_; });
     ASSERT_EQ(report.SharedIPs.size(), 2u);
     EXPECT_EQ(report.SharedIPs[0].IP.View(), "198.51.7.7     ");
-    EXPECT_EQ(report.SharedIPs[0].MACs, (std::vector<MACText>{MACText("02-00-5e-00-06-dd"), MACText("02-00-5e-01-00-01")}));
+    EXPECT_EQ(report.SharedIPs[0].MACs,
+              (std::vector<MACText>{MACText("02-00-5e-00-06-dd"), MACText("02-00-5e-01-00-01")}));
     EXPECT_EQ(report.SharedIPs[1].IP.View(), "198.51.20.3    ");
 }
 

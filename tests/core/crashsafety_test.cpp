@@ -48,7 +48,8 @@ TEST(CrashSafetyTest, AKilledSaveLeavesTheOldOrTheNewFileWhole)
     const std::string olderBytes = ReadFile(path);
 
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(3 * saveTime).count());
+    std::uniform_int_distribution<long> moment(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(3 * saveTime).count());
     int kills = 0;
     int killedMidSave = 0;
     for (const auto end = Clock::now() + std::chrono::seconds(3); kills < 10 || (Clock::now() < end && kills < 60);) {

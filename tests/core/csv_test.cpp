@@ -72,18 +72,26 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"DoubledQuotes", "\"say \"\"hi\"\"\",x\n", {{{"say \"hi\"", "x"}}, {1}, ""}},
         ReadCase{"OnlyAQuote", "\"\"\"\"\n", {{{"\""}}, {1}, ""}},
         ReadCase{"EmptyQuoted", "\"\",\"\"\n", {{{"", ""}}, {1}, ""}},
-        ReadCase{"QuotedLineBreaksCountLines", "\"a\nb\r\nc\",d\ne,f\n", {{{"a\nb\r\nc", "d"}, {"e", "f"}}, {1, 4}, ""}},
+        ReadCase{
+            "QuotedLineBreaksCountLines", "\"a\nb\r\nc\",d\ne,f\n", {{{"a\nb\r\nc", "d"}, {"e", "f"}}, {1, 4}, ""}},
         ReadCase{"QuotedLastFieldWithCRLF", "a,\"b\"\r\nc\r\n", {{{"a", "b"}, {"c"}}, {1, 2}, ""}},
         ReadCase{"NonASCII", "Ännchen,\"北京, 東京\"\n", {{{"Ännchen", "北京, 東京"}}, {1}, ""}},
-        ReadCase{"ByteOrderMarkPassedOver", "\xEF\xBB\xBF" "mac,name\n", {{{"mac", "name"}}, {1}, ""}},
+        ReadCase{"ByteOrderMarkPassedOver",
+                 "\xEF\xBB\xBF"
+                 "mac,name\n",
+                 {{{"mac", "name"}}, {1}, ""}},
         ReadCase{"Empty", "", {{}, {}, ""}},
-        ReadCase{"UnterminatedQuoteRunsToTheEnd", "a,b\n\"c,d\ne,f\n",
+        ReadCase{"UnterminatedQuoteRunsToTheEnd",
+                 "a,b\n\"c,d\ne,f\n",
                  {{{"a", "b"}, {"c,d\ne,f\n"}}, {1, 2}, "line 2: a quoted field has no closing quote"}},
-        ReadCase{"StrayQuoteIsKept", "a,b\"c,d\ne\n",
+        ReadCase{"StrayQuoteIsKept",
+                 "a,b\"c,d\ne\n",
                  {{{"a", "b\"c", "d"}, {"e"}}, {1, 2}, "line 1: a quote inside a field that does not start with one"}},
-        ReadCase{"TextAfterClosingQuote", "x\n\"a\"b,c\nd\n",
+        ReadCase{"TextAfterClosingQuote",
+                 "x\n\"a\"b,c\nd\n",
                  {{{"x"}, {"ab", "c"}, {"d"}}, {1, 2, 3}, "line 2: characters follow a closing quote"}},
-        ReadCase{"ProblemLineInsideAMultiLineRecord", "\"a\nb\"x,c\n",
+        ReadCase{"ProblemLineInsideAMultiLineRecord",
+                 "\"a\nb\"x,c\n",
                  {{{"a\nbx", "c"}}, {1}, "line 2: characters follow a closing quote"}}),
     [](const auto& info) { return info.param.name; });
 
@@ -118,17 +126,14 @@ TEST_P(CSVFieldTest, QuotesOnlyWhenNeededAndReadsBack)
     EXPECT_EQ(read.records, (Records{{GetParam().field, "next"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CSVFieldTest,
-                         testing::Values(FieldCase{"Plain", "printer", "printer"},
-                                         FieldCase{"Empty", "", ""},
-                                         FieldCase{"Blanks", " a b ", " a b "},
-                                         FieldCase{"NonASCII", "Annas Telefon ☎", "Annas Telefon ☎"},
-                                         FieldCase{"Comma", "a,b", "\"a,b\""},
-                                         FieldCase{"Quotes", "\"q\"", "\"\"\"q\"\"\""},
-                                         FieldCase{"LineFeed", "a\nb", "\"a\nb\""},
-                                         FieldCase{"CRLF", "a\r\nb", "\"a\r\nb\""},
-                                         FieldCase{"TrailingCarriageReturn", "a\r", "\"a\r\""}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CSVFieldTest,
+    testing::Values(FieldCase{"Plain", "printer", "printer"}, FieldCase{"Empty", "", ""},
+                    FieldCase{"Blanks", " a b ", " a b "}, FieldCase{"NonASCII", "Annas Telefon ☎", "Annas Telefon ☎"},
+                    FieldCase{"Comma", "a,b", "\"a,b\""}, FieldCase{"Quotes", "\"q\"", "\"\"\"q\"\"\""},
+                    FieldCase{"LineFeed", "a\nb", "\"a\nb\""}, FieldCase{"CRLF", "a\r\nb", "\"a\r\nb\""},
+                    FieldCase{"TrailingCarriageReturn", "a\r", "\"a\r\""}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace brellion

@@ -94,15 +94,15 @@ TEST_F(DataFileTest, WritesTheRecordLayoutByteForByte)
     macList[0].IPs.AddIP("10.0.0.2", 46001.25);
     file_.SaveData(macList);
 
-    const std::string first = Bytes({17, '0', '0', '-', '1', '1', '-', '2', '2', '-', '3', '3', '-', '4', '4', '-',
-                                     '5', '5', 15, '1', '0', '.', '0', '.', '0', '.', '1', ' ', ' ', ' ', ' ', ' ',
-                                     ' ', ' ', 0, 0, 0, 0, 0, 0,
-                                     // 46000.5 as a little-endian double
-                                     0x00, 0x00, 0x00, 0x00, 0x10, 0x76, 0xE6, 0x40});
-    const std::string second = Bytes({17, '0', '0', '-', '1', '1', '-', '2', '2', '-', '3', '3', '-', '4', '4', '-',
-                                      '5', '5', 8, '1', '0', '.', '0', '.', '0', '.', '2', 0, 0, 0, 0, 0,
-                                      0, 0, 0, 0, 0, 0, 0, 0,
-                                      0x00, 0x00, 0x00, 0x00, 0x28, 0x76, 0xE6, 0x40});
+    const std::string first =
+        Bytes({17, '0', '0', '-', '1', '1', '-', '2', '2', '-', '3', '3', '-', '4', '4', '-', '5', '5', 15, '1', '0',
+               '.', '0', '.', '0', '.', '1', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0, 0, 0, 0, 0, 0,
+               // 46000.5 as a little-endian double
+               0x00, 0x00, 0x00, 0x00, 0x10, 0x76, 0xE6, 0x40});
+    const std::string second =
+        Bytes({17,  '0', '0', '-', '1', '1', '-', '2', '2',  '-',  '3',  '3',  '-',  '4',  '4',  '-',
+               '5', '5', 8,   '1', '0', '.', '0', '.', '0',  '.',  '2',  0,    0,    0,    0,    0,
+               0,   0,   0,   0,   0,   0,   0,   0,   0x00, 0x00, 0x00, 0x00, 0x28, 0x76, 0xE6, 0x40});
     EXPECT_EQ(ReadFile(path_), first + second);
 }
 
@@ -166,22 +166,22 @@ std::string WithLengths(std::string record, int macLength, int ipLength)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadDataTest,
-    testing::Values(
-        LoadCase{"TrailingBytesAreIgnored",
-                 Record("a", "10.0.0.1", 1) + Record("a", "10.0.0.2", 2) + "1234",
-                 {"[a] [10.0.0.1]@1.000000 [10.0.0.2]@2.000000"}},
-        LoadCase{"SplitRunsBecomeTwoItems",
-                 Record("a", "10.0.0.1", 1) + Record("b", "10.0.0.2", 2) + Record("a", "10.0.0.3", 3),
-                 {"[a] [10.0.0.1]@1.000000", "[b] [10.0.0.2]@2.000000", "[a] [10.0.0.3]@3.000000"}},
-        LoadCase{"LetterCaseStartsANewRun", Record("a", "10.0.0.1", 1) + Record("A", "10.0.0.1", 2),
-                 {"[a] [10.0.0.1]@1.000000", "[A] [10.0.0.1]@2.000000"}},
-        LoadCase{"AnEmptyAddressIsAnAddress", Record("", "10.0.0.1", 1), {"[] [10.0.0.1]@1.000000"}},
-        LoadCase{"LengthsBeyondTheFieldsReadAsTheirCapacity",
-                 WithLengths(Record("00-11-22-33-44-55", "192.168.100.100", 1), 255, 16),
-                 {"[00-11-22-33-44-55] [192.168.100.100]@1.000000"}},
-        LoadCase{"BytesPastTheLengthAreIgnored",
-                 Record("a", "10.0.0.1", 1) + WithLengths(Record("ab", "10.0.0.12", 2), 1, 8),
-                 {"[a] [10.0.0.1]@1.000000 [10.0.0.1]@2.000000"}}),
+    testing::Values(LoadCase{"TrailingBytesAreIgnored",
+                             Record("a", "10.0.0.1", 1) + Record("a", "10.0.0.2", 2) + "1234",
+                             {"[a] [10.0.0.1]@1.000000 [10.0.0.2]@2.000000"}},
+                    LoadCase{"SplitRunsBecomeTwoItems",
+                             Record("a", "10.0.0.1", 1) + Record("b", "10.0.0.2", 2) + Record("a", "10.0.0.3", 3),
+                             {"[a] [10.0.0.1]@1.000000", "[b] [10.0.0.2]@2.000000", "[a] [10.0.0.3]@3.000000"}},
+                    LoadCase{"LetterCaseStartsANewRun",
+                             Record("a", "10.0.0.1", 1) + Record("A", "10.0.0.1", 2),
+                             {"[a] [10.0.0.1]@1.000000", "[A] [10.0.0.1]@2.000000"}},
+                    LoadCase{"AnEmptyAddressIsAnAddress", Record("", "10.0.0.1", 1), {"[] [10.0.0.1]@1.000000"}},
+                    LoadCase{"LengthsBeyondTheFieldsReadAsTheirCapacity",
+                             WithLengths(Record("00-11-22-33-44-55", "192.168.100.100", 1), 255, 16),
+                             {"[00-11-22-33-44-55] [192.168.100.100]@1.000000"}},
+                    LoadCase{"BytesPastTheLengthAreIgnored",
+                             Record("a", "10.0.0.1", 1) + WithLengths(Record("ab", "10.0.0.12", 2), 1, 8),
+                             {"[a] [10.0.0.1]@1.000000 [10.0.0.1]@2.000000"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(DataFileTest, RunsAcrossTheReadsChunksLoadAsOneList)
@@ -212,8 +212,9 @@ TEST_F(DataFileTest, LoadedListsGrowAndCopyWithoutTouchingEachOther)
     auto macList = std::make_unique<TMACList>();
     file_.LoadData(*macList);
     (*macList)[0].IPs.AddIP("10.0.0.9", 9);
-    EXPECT_EQ(History(*macList), (std::vector<std::string>{"[a] [10.0.0.1]@1.000000 [10.0.0.2]@2.000000 [10.0.0.9]@9.000000",
-                                                           "[b] [10.0.0.3]@3.000000 [10.0.0.4]@4.000000"}));
+    EXPECT_EQ(History(*macList),
+              (std::vector<std::string>{"[a] [10.0.0.1]@1.000000 [10.0.0.2]@2.000000 [10.0.0.9]@9.000000",
+                                        "[b] [10.0.0.3]@3.000000 [10.0.0.4]@4.000000"}));
 
     // Lists copied or moved out of it stay whole once the history that loaded them is gone.
     const TIPList copied = (*macList)[1].IPs;
@@ -266,8 +267,7 @@ TEST_F(DataFileTest, AFileThatCouldNotBeReadIsKeptBeforeTheNextSave)
         EXPECT_EQ(error.Code(), IOCode::AccessDenied);
         EXPECT_EQ(std::string(error.what()), "File access denied. The data file \"" + path_.string() +
                                                  "\" could not be read whole; it will be kept as \"" +
-                                                 file_.PendingKeep()->string() +
-                                                 "\" before the history is next saved");
+                                                 file_.PendingKeep()->string() + "\" before the history is next saved");
     }
     const auto keptAs = *file_.PendingKeep();
     macList.Add("aa", {IPText("10.0.0.1"), 1});
@@ -297,7 +297,8 @@ TEST_F(DataFileTest, ALoadThatRunsOutOfMemoryKeepsTheFileBeforeTheNextSave)
         EXPECT_EQ(error.Code(), std::errc::not_enough_memory);
         EXPECT_EQ(std::string(error.what()), "Out of memory. The data file \"" + path_.string() +
                                                  "\" could not be read whole; it will be kept as \"" +
-                                                 reader.PendingKeep()->string() + "\" before the history is next saved");
+                                                 reader.PendingKeep()->string() +
+                                                 "\" before the history is next saved");
     }
     failFrom = 0;
     ASSERT_TRUE(reader.PendingKeep());
@@ -338,18 +339,16 @@ TEST_P(SaveModeTest, KeepsTheOldModeOrGivesANewFileTheUsualOne)
     EXPECT_EQ(Mode(path_), c.expected) << std::oct << Mode(path_);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SaveModeTest,
-                         testing::Values(ModeCase{"NewFileUmask022", 022, -1, 0644},
-                                         ModeCase{"NewFileUmask002", 002, -1, 0664},
-                                         ModeCase{"NewFileUmask077", 077, -1, 0600},
-                                         ModeCase{"OldFileReadableByGroup", 077, 0640, 0640},
-                                         ModeCase{"OldPrivateFile", 022, 0600, 0600},
-                                         ModeCase{"OldFileWritableByGroup", 022, 0664, 0664}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveModeTest,
+    testing::Values(ModeCase{"NewFileUmask022", 022, -1, 0644}, ModeCase{"NewFileUmask002", 002, -1, 0664},
+                    ModeCase{"NewFileUmask077", 077, -1, 0600}, ModeCase{"OldFileReadableByGroup", 077, 0640, 0640},
+                    ModeCase{"OldPrivateFile", 022, 0600, 0600}, ModeCase{"OldFileWritableByGroup", 022, 0664, 0664}),
+    [](const auto& info) { return info.param.name; });
 
 struct LinkCase {
     const char* name;
-    std::string link;  // the path the link holds, relative to the test folder unless absolute
+    std::string link;    // the path the link holds, relative to the test folder unless absolute
     std::string target;  // where the file ends up, relative to the test folder
     bool targetExists;
     std::string between = {};  // a link the first one goes through, and its target
@@ -380,12 +379,12 @@ TEST_P(SaveThroughLinkTest, ReplacesTheTargetAndKeepsTheLink)
     EXPECT_EQ(beside, std::vector<std::string>{"history.qtx"}) << "no temporary file is left by the target";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SaveThroughLinkTest,
-    testing::Values(LinkCase{"Relative", "real/history.qtx", "real/history.qtx", true},
-                    LinkCase{"Dangling", "real/history.qtx", "real/history.qtx", false},
-                    LinkCase{"ThroughALinkToALink", "between", "real/history.qtx", true, "real/history.qtx"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, SaveThroughLinkTest,
+                         testing::Values(LinkCase{"Relative", "real/history.qtx", "real/history.qtx", true},
+                                         LinkCase{"Dangling", "real/history.qtx", "real/history.qtx", false},
+                                         LinkCase{"ThroughALinkToALink", "between", "real/history.qtx", true,
+                                                  "real/history.qtx"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(DataFileTest, AnAbsoluteLinkIsFollowed)
 {
@@ -403,8 +402,8 @@ TEST_F(DataFileTest, AnAbsoluteLinkIsFollowed)
 TEST_F(DataFileTest, ASaveRemovesTheTemporaryFilesOfKilledSaves)
 {
     const std::vector<std::string> stale{".data.qtx.a1B2c3", ".data.qtx.XXXXXX"};
-    const std::vector<std::string> others{".data.qtx.abc12", ".data.qtx.abc1234", ".data.qtx.abc-12",
-                                          ".names.txt.abc123", "data.qtx.abc123", ".data.qtx.abc123.tmp"};
+    const std::vector<std::string> others{".data.qtx.abc12",   ".data.qtx.abc1234", ".data.qtx.abc-12",
+                                          ".names.txt.abc123", "data.qtx.abc123",   ".data.qtx.abc123.tmp"};
     for (const auto& name : stale)
         WriteFile(folder_ / name, "half a save");
     for (const auto& name : others)

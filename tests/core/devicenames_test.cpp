@@ -72,29 +72,30 @@ TEST_P(RoundTripTest, SavedEntryLoadsTheSame)
     EXPECT_EQ(*loaded.Find("00-0c-29-aa-bb-cd"), GetParam().device);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, RoundTripTest,
-    testing::Values(RoundTripCase{"Plain", {"printer", "second floor", true}},
-                    RoundTripCase{"Commas", {"Anna, phone", "a, b,,", false}},
-                    RoundTripCase{"Quotes", {"\"the\" box", "\"", true}},
-                    RoundTripCase{"LineBreaksInNote", {"nas", "line 1\nline 2\r\nline 3\n", false}},
-                    RoundTripCase{"LineBreakInName", {"two\nlines", "", false}},
-                    RoundTripCase{"CarriageReturnAtTheEnd", {"cr\r", "\r", false}},
-                    RoundTripCase{"BlanksAround", {"  spaced  ", " ", false}},
-                    RoundTripCase{"NonASCII", {"Annas Telefon ☎ 北京", "Grüße", true}},
-                    RoundTripCase{"LongestName", {LongestName, "", false}},
-                    RoundTripCase{"NoteOnly", {"", "seen at night", false}},
-                    RoundTripCase{"KnownOnly", {"", "", true}}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Fields, RoundTripTest,
+                         testing::Values(RoundTripCase{"Plain", {"printer", "second floor", true}},
+                                         RoundTripCase{"Commas", {"Anna, phone", "a, b,,", false}},
+                                         RoundTripCase{"Quotes", {"\"the\" box", "\"", true}},
+                                         RoundTripCase{"LineBreaksInNote",
+                                                       {"nas", "line 1\nline 2\r\nline 3\n", false}},
+                                         RoundTripCase{"LineBreakInName", {"two\nlines", "", false}},
+                                         RoundTripCase{"CarriageReturnAtTheEnd", {"cr\r", "\r", false}},
+                                         RoundTripCase{"BlanksAround", {"  spaced  ", " ", false}},
+                                         RoundTripCase{"NonASCII", {"Annas Telefon ☎ 北京", "Grüße", true}},
+                                         RoundTripCase{"LongestName", {LongestName, "", false}},
+                                         RoundTripCase{"NoteOnly", {"", "seen at night", false}},
+                                         RoundTripCase{"KnownOnly", {"", "", true}}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(DeviceNamesTest, WritesHeaderAndOneRowPerAddressInAddressOrder)
 {
     names_.Set("AA:BB:CC:00:00:01", {"b, \"x\"", "line\nbreak", false});
     names_.Set("00-0C-29-AA-BB-CC", {"printer", "", true});
     names_.Save();
-    EXPECT_EQ(ReadFile(path_), "mac,name,known,note\r\n"
-                               "00-0c-29-aa-bb-cc,printer,yes,\r\n"
-                               "aa-bb-cc-00-00-01,\"b, \"\"x\"\"\",no,\"line\nbreak\"\r\n");
+    EXPECT_EQ(ReadFile(path_),
+              "mac,name,known,note\r\n"
+              "00-0c-29-aa-bb-cc,printer,yes,\r\n"
+              "aa-bb-cc-00-00-01,\"b, \"\"x\"\"\",no,\"line\nbreak\"\r\n");
 }
 
 struct MatchCase {
@@ -115,17 +116,17 @@ TEST_P(MatchTest, MatchesAcrossCaseAndSeparator)
     EXPECT_EQ(names_.IsKnown(GetParam().looked), GetParam().found);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, MatchTest,
-    testing::Values(MatchCase{"Same", "00-0c-29-aa-bb-cc", "00-0c-29-aa-bb-cc", true},
-                    MatchCase{"CaseAndSeparator", "00:0C:29:aa:bb:cc", "00-0c-29-AA-BB-CC", true},
-                    MatchCase{"ColonsBothWays", "00:0c:29:aa:bb:cc", "00:0C:29:AA:BB:CC", true},
-                    MatchCase{"BlanksAround", "00-0c-29-aa-bb-cc", " 00-0c-29-aa-bb-cc ", true},
-                    MatchCase{"OtherAddress", "00-0c-29-aa-bb-cc", "00-0c-29-aa-bb-cd", false},
-                    MatchCase{"MixedSeparatorsAreNoAddress", "00-0c-29-aa-bb-cc", "00-0c:29-aa-bb-cc", false},
-                    MatchCase{"NoSeparators", "00-0c-29-aa-bb-cc", "000c29aabbcc", false},
-                    MatchCase{"Empty", "00-0c-29-aa-bb-cc", "", false}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Addresses, MatchTest,
+                         testing::Values(MatchCase{"Same", "00-0c-29-aa-bb-cc", "00-0c-29-aa-bb-cc", true},
+                                         MatchCase{"CaseAndSeparator", "00:0C:29:aa:bb:cc", "00-0c-29-AA-BB-CC", true},
+                                         MatchCase{"ColonsBothWays", "00:0c:29:aa:bb:cc", "00:0C:29:AA:BB:CC", true},
+                                         MatchCase{"BlanksAround", "00-0c-29-aa-bb-cc", " 00-0c-29-aa-bb-cc ", true},
+                                         MatchCase{"OtherAddress", "00-0c-29-aa-bb-cc", "00-0c-29-aa-bb-cd", false},
+                                         MatchCase{"MixedSeparatorsAreNoAddress", "00-0c-29-aa-bb-cc",
+                                                   "00-0c:29-aa-bb-cc", false},
+                                         MatchCase{"NoSeparators", "00-0c-29-aa-bb-cc", "000c29aabbcc", false},
+                                         MatchCase{"Empty", "00-0c-29-aa-bb-cc", "", false}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(DeviceNamesTest, KnownIsOnlyWhatIsMarked)
 {
@@ -150,14 +151,26 @@ TEST_F(DeviceNamesTest, SetAndClear)
 TEST_F(DeviceNamesTest, SetRefusesWhatCannotBeKept)
 {
     const auto invalid = std::errc::invalid_argument;
-    ExpectHistoryError([&] { names_.Set("00-00-00-00-00", {"a", "", false}); }, invalid,
-                       "\"00-00-00-00-00\" is no hardware address");
-    ExpectHistoryError([&] { names_.Set("00-00-00-00-00-01", {LongestName + "x", "", false}); }, invalid,
-                       "The device \"00-00-00-00-00-01\" cannot be named: the name has 65 characters, more than 64");
-    ExpectHistoryError([&] { names_.Set("00-00-00-00-00-01", {"\xC3", "", false}); }, invalid,
-                       "The device \"00-00-00-00-00-01\" cannot be named: the name is not valid UTF-8 text");
-    ExpectHistoryError([&] { names_.Set("00-00-00-00-00-01", {"a", "\xED\xA0\x80", false}); }, invalid,
-                       "The device \"00-00-00-00-00-01\" cannot be named: the note is not valid UTF-8 text");
+    ExpectHistoryError(
+        [&] {
+            names_.Set("00-00-00-00-00", {"a", "", false});
+        },
+        invalid, "\"00-00-00-00-00\" is no hardware address");
+    ExpectHistoryError(
+        [&] {
+            names_.Set("00-00-00-00-00-01", {LongestName + "x", "", false});
+        },
+        invalid, "The device \"00-00-00-00-00-01\" cannot be named: the name has 65 characters, more than 64");
+    ExpectHistoryError(
+        [&] {
+            names_.Set("00-00-00-00-00-01", {"\xC3", "", false});
+        },
+        invalid, "The device \"00-00-00-00-00-01\" cannot be named: the name is not valid UTF-8 text");
+    ExpectHistoryError(
+        [&] {
+            names_.Set("00-00-00-00-00-01", {"a", "\xED\xA0\x80", false});
+        },
+        invalid, "The device \"00-00-00-00-00-01\" cannot be named: the note is not valid UTF-8 text");
     EXPECT_EQ(names_.Count(), 0U);
 }
 
@@ -212,22 +225,24 @@ const std::string Head = "mac,name,known,note\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedTest,
-    testing::Values(
-        DamagedCase{"BadHeader", "mac,name,note\r\n", "line 1: the header row is not mac,name,known,note"},
-        DamagedCase{"HeaderInOtherCase", "MAC,name,known,note\r\n", "line 1: the header row is not mac,name,known,note"},
-        DamagedCase{"UnterminatedQuote", Head + "00-00-00-00-00-01,\"a\r\n", "line 2: a quoted field has no closing quote"},
-        DamagedCase{"StrayQuote", Head + "00-00-00-00-00-01,a,no,\r\n00-00-00-00-00-02,b\"c,no,\r\n",
-                    "line 3: a quote inside a field that does not start with one"},
-        DamagedCase{"TooFewFields", Head + "00-00-00-00-00-01,a,no\r\n", "line 2: 3 fields, not 4"},
-        DamagedCase{"BadAddress", Head + "00-00-00-00-00-0g,a,no,\r\n", "line 2: bad address \"00-00-00-00-00-0g\""},
-        DamagedCase{"BadKnown", Head + "00-00-00-00-00-01,a,Yes,\r\n",
-                    "line 2: bad known value \"Yes\", not yes or no"},
-        DamagedCase{"NameTooLong", Head + "00-00-00-00-00-01," + LongestName + "x,no,\r\n",
-                    "line 2: the name has 65 characters, more than 64"},
-        DamagedCase{"RepeatedAddress", Head + "00-00-00-00-00-01,a,no,\r\n00:00:00:00:00:01,b,no,\r\n",
-                    "line 3: the address \"00:00:00:00:00:01\" is listed before"},
-        DamagedCase{"NoteAcrossLinesThenBadRow", Head + "00-00-00-00-00-01,a,no,\"1\n2\n3\"\r\nx,a,no,\r\n",
-                    "line 5: bad address \"x\""}),
+    testing::Values(DamagedCase{"BadHeader", "mac,name,note\r\n", "line 1: the header row is not mac,name,known,note"},
+                    DamagedCase{"HeaderInOtherCase", "MAC,name,known,note\r\n",
+                                "line 1: the header row is not mac,name,known,note"},
+                    DamagedCase{"UnterminatedQuote", Head + "00-00-00-00-00-01,\"a\r\n",
+                                "line 2: a quoted field has no closing quote"},
+                    DamagedCase{"StrayQuote", Head + "00-00-00-00-00-01,a,no,\r\n00-00-00-00-00-02,b\"c,no,\r\n",
+                                "line 3: a quote inside a field that does not start with one"},
+                    DamagedCase{"TooFewFields", Head + "00-00-00-00-00-01,a,no\r\n", "line 2: 3 fields, not 4"},
+                    DamagedCase{"BadAddress", Head + "00-00-00-00-00-0g,a,no,\r\n",
+                                "line 2: bad address \"00-00-00-00-00-0g\""},
+                    DamagedCase{"BadKnown", Head + "00-00-00-00-00-01,a,Yes,\r\n",
+                                "line 2: bad known value \"Yes\", not yes or no"},
+                    DamagedCase{"NameTooLong", Head + "00-00-00-00-00-01," + LongestName + "x,no,\r\n",
+                                "line 2: the name has 65 characters, more than 64"},
+                    DamagedCase{"RepeatedAddress", Head + "00-00-00-00-00-01,a,no,\r\n00:00:00:00:00:01,b,no,\r\n",
+                                "line 3: the address \"00:00:00:00:00:01\" is listed before"},
+                    DamagedCase{"NoteAcrossLinesThenBadRow", Head + "00-00-00-00-00-01,a,no,\"1\n2\n3\"\r\nx,a,no,\r\n",
+                                "line 5: bad address \"x\""}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(DeviceNamesTest, ASecondDamagedFileGetsAnotherName)
@@ -286,29 +301,29 @@ TEST_F(DeviceNamesTest, ImportMergesColumnsInAnyOrder)
     names_.Set("00-00-00-00-00-02", {"old two", "kept note", true});
     names_.Set("00-00-00-00-00-03", {"untouched", "", false});
 
-    EXPECT_EQ(names_.Import("\xEF\xBB\xBF" " Name ,Extra,MAC\n"
+    EXPECT_EQ(names_.Import("\xEF\xBB\xBF"
+                            " Name ,Extra,MAC\n"
                             "new one,x,00:00:00:00:00:01\n"
                             "\n"
                             "\"new, two\",y,00-00-00-00-00-02\r\n"
                             "fresh,z,AA-BB-CC-DD-EE-FF\n"),
               std::vector<TImportProblem>{});
-    EXPECT_EQ(Entries(names_), (std::map<std::string, TDeviceName>{
-                                   {"00-00-00-00-00-01", {"new one", "old note", true}},
-                                   {"00-00-00-00-00-02", {"new, two", "kept note", true}},
-                                   {"00-00-00-00-00-03", {"untouched", "", false}},
-                                   {"aa-bb-cc-dd-ee-ff", {"fresh", "", false}}}));
+    EXPECT_EQ(Entries(names_),
+              (std::map<std::string, TDeviceName>{{"00-00-00-00-00-01", {"new one", "old note", true}},
+                                                  {"00-00-00-00-00-02", {"new, two", "kept note", true}},
+                                                  {"00-00-00-00-00-03", {"untouched", "", false}},
+                                                  {"aa-bb-cc-dd-ee-ff", {"fresh", "", false}}}));
 
     EXPECT_EQ(names_.Import("note,known,mac,name\n"
                             ",NO,00-00-00-00-00-01,one\n"
                             "\"a\nb\",,00-00-00-00-00-02,\n"
                             "n,Yes,00-00-00-00-00-04,four\n"),
               std::vector<TImportProblem>{});
-    EXPECT_EQ(Entries(names_), (std::map<std::string, TDeviceName>{
-                                   {"00-00-00-00-00-01", {"one", "", false}},
-                                   {"00-00-00-00-00-02", {"", "a\nb", true}},
-                                   {"00-00-00-00-00-03", {"untouched", "", false}},
-                                   {"00-00-00-00-00-04", {"four", "n", true}},
-                                   {"aa-bb-cc-dd-ee-ff", {"fresh", "", false}}}));
+    EXPECT_EQ(Entries(names_), (std::map<std::string, TDeviceName>{{"00-00-00-00-00-01", {"one", "", false}},
+                                                                   {"00-00-00-00-00-02", {"", "a\nb", true}},
+                                                                   {"00-00-00-00-00-03", {"untouched", "", false}},
+                                                                   {"00-00-00-00-00-04", {"four", "n", true}},
+                                                                   {"aa-bb-cc-dd-ee-ff", {"fresh", "", false}}}));
 }
 
 struct ImportCase {
@@ -336,7 +351,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, BadImportTest,
     testing::Values(
         ImportCase{"Empty", "", {"line 1: the file is empty; its first row must name the columns mac and name"}},
-        ImportCase{"NoNameColumn", "mac,known\n00-00-00-00-00-01,yes\n",
+        ImportCase{"NoNameColumn",
+                   "mac,known\n00-00-00-00-00-01,yes\n",
                    {"line 1: the header row must name the columns mac and name"}},
         ImportCase{"ColumnTwice", "mac,name,MAC\n", {"line 1: the column mac is named twice"}},
         ImportCase{"MalformedHeader", "mac,\"name\n", {"line 1: a quoted field has no closing quote"}},
@@ -344,23 +360,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "mac,name,known\n"
                    "00-00-00-00-00-01,fine,yes\n"
                    "00-00-00-00-00-0x,bad address,no\n"
-                   "00-00-00-00-00-03," + LongestName + "!,no\n"
-                   "00-00-00-00-00-04,bad known,maybe\n"
-                   "00-00-00-00-00-05,too,many,fields\n"
-                   "00-00-00-00-00-06\n"
-                   "00-00-00-00-00-07,stray\"quote,no\n"
-                   "00:00:00:00:00:01,again,no\n"
-                   "00-00-00-00-00-08,\"not\nclosed,no\n",
-                   {"line 3: bad address \"00-00-00-00-00-0x\"",
-                    "line 4: the name has 65 characters, more than 64",
-                    "line 5: bad known value \"maybe\", not yes or no",
-                    "line 6: 4 fields where the header row has 3",
+                   "00-00-00-00-00-03," +
+                       LongestName +
+                       "!,no\n"
+                       "00-00-00-00-00-04,bad known,maybe\n"
+                       "00-00-00-00-00-05,too,many,fields\n"
+                       "00-00-00-00-00-06\n"
+                       "00-00-00-00-00-07,stray\"quote,no\n"
+                       "00:00:00:00:00:01,again,no\n"
+                       "00-00-00-00-00-08,\"not\nclosed,no\n",
+                   {"line 3: bad address \"00-00-00-00-00-0x\"", "line 4: the name has 65 characters, more than 64",
+                    "line 5: bad known value \"maybe\", not yes or no", "line 6: 4 fields where the header row has 3",
                     "line 7: 1 fields where the header row has 3",
                     "line 8: a quote inside a field that does not start with one",
                     "line 9: the address \"00:00:00:00:00:01\" is on line 2 already",
                     "line 10: a quoted field has no closing quote"}},
-        ImportCase{"NotUTF8", "mac,name\n00-00-00-00-00-02,\xE9t\xE9\n",
-                   {"line 2: the name is not valid UTF-8 text"}}),
+        ImportCase{"NotUTF8", "mac,name\n00-00-00-00-00-02,\xE9t\xE9\n", {"line 2: the name is not valid UTF-8 text"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(DeviceNamesTest, ImportFileRaisesWhenItCannotBeRead)

@@ -33,15 +33,13 @@ TEST_P(ISODateTimeTest, WritesTheLocalDateTimeItHolds)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ISODateTimeTest,
-    testing::Values(DateCase{"Plain", EncodeDateTime({2024, 3, 5, 7, 8, 9}), "2024-03-05T07:08:09"},
-                    DateCase{"Midnight", EncodeDateTime({2000, 1, 1}), "2000-01-01T00:00:00"},
-                    DateCase{"MillisecondsCutOff", EncodeDateTime({2024, 12, 31, 23, 59, 59, 999}),
-                             "2024-12-31T23:59:59"},
-                    DateCase{"DayZero", 0, "1899-12-30T00:00:00"},
-                    DateCase{"BeforeDayZero", -1.25, "1899-12-29T06:00:00"},
-                    DateCase{"FirstYear", EncodeDateTime({1, 1, 1, 1, 2, 3}), "0001-01-01T01:02:03"},
-                    DateCase{"NaNIsNoDate", std::numeric_limits<double>::quiet_NaN(), ""},
-                    DateCase{"FarOutIsNoDate", 1e12, ""}),
+    testing::Values(
+        DateCase{"Plain", EncodeDateTime({2024, 3, 5, 7, 8, 9}), "2024-03-05T07:08:09"},
+        DateCase{"Midnight", EncodeDateTime({2000, 1, 1}), "2000-01-01T00:00:00"},
+        DateCase{"MillisecondsCutOff", EncodeDateTime({2024, 12, 31, 23, 59, 59, 999}), "2024-12-31T23:59:59"},
+        DateCase{"DayZero", 0, "1899-12-30T00:00:00"}, DateCase{"BeforeDayZero", -1.25, "1899-12-29T06:00:00"},
+        DateCase{"FirstYear", EncodeDateTime({1, 1, 1, 1, 2, 3}), "0001-01-01T01:02:03"},
+        DateCase{"NaNIsNoDate", std::numeric_limits<double>::quiet_NaN(), ""}, DateCase{"FarOutIsNoDate", 1e12, ""}),
     [](const auto& info) { return info.param.name; });
 
 class ExportTest : public testing::Test {
@@ -49,7 +47,8 @@ protected:
     void SetUp() override
     {
         makers_.AddFile(TEST_DATA_DIR "/ieee-data/oui.csv");
-        TMACItem& cisco = history_.Add("00-00-0c-12-34-56", {IPText("10.0.0.1       "), EncodeDateTime({2024, 3, 5, 7, 8, 9})});
+        TMACItem& cisco =
+            history_.Add("00-00-0c-12-34-56", {IPText("10.0.0.1       "), EncodeDateTime({2024, 3, 5, 7, 8, 9})});
         cisco.IPs.AddIP("10.0.0.22", EncodeDateTime({2024, 3, 6, 0, 0, 0, 500}));
         history_.Add("02-FC-00-00-00-05", {IPText("192.168.100.100"), EncodeDateTime({2023, 11, 30, 18, 0, 1})});
         history_.Add("00-11-22-33-44-55", {IPText("10.0.0.9"), std::numeric_limits<double>::quiet_NaN()});
@@ -67,12 +66,13 @@ protected:
     TDeviceNames names_{"unused.csv"};
 };
 
-const std::string Expected = "mac,maker,name,known,ip,first_seen\r\n"
-                             "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.1,2024-03-05T07:08:09\r\n"
-                             "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.22,2024-03-06T00:00:00\r\n"
-                             "02-FC-00-00-00-05,Locally administered address,\"Anna's \"\"phone\"\", old\",yes,"
-                             "192.168.100.100,2023-11-30T18:00:01\r\n"
-                             "00-11-22-33-44-55,,,no,10.0.0.9,\r\n";
+const std::string Expected =
+    "mac,maker,name,known,ip,first_seen\r\n"
+    "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.1,2024-03-05T07:08:09\r\n"
+    "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.22,2024-03-06T00:00:00\r\n"
+    "02-FC-00-00-00-05,Locally administered address,\"Anna's \"\"phone\"\", old\",yes,"
+    "192.168.100.100,2023-11-30T18:00:01\r\n"
+    "00-11-22-33-44-55,,,no,10.0.0.9,\r\n";
 
 TEST_F(ExportTest, WritesOneRowPerEntryByteForByte)
 {

@@ -194,24 +194,27 @@ TEST_P(SaveFaultTest, LeavesAWholeFileAndNoTemporaryOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveFaultTest,
-    testing::Values(SaveFaultCase{"WriteFindsTheDiskFull", {Call::Write, 1, ENOSPC}, IOCode::DiskFull, "Disk full", false},
-                    SaveFaultCase{"SyncFindsTheDiskFull", {Call::Fsync, 0, ENOSPC}, IOCode::DiskFull, "Disk full", false},
-                    SaveFaultCase{"SyncFails", {Call::Fsync, 0, EIO}, std::make_error_code(std::errc::io_error), IOError5, false},
-                    SaveFaultCase{"CloseFails", {Call::Close, 0, EIO}, std::make_error_code(std::errc::io_error), IOError5, false},
-                    SaveFaultCase{"RenameFails", {Call::Rename, 0, EIO}, std::make_error_code(std::errc::io_error), IOError5, false},
-                    // The new file is in place; only its survival of a power cut is in doubt.
-                    SaveFaultCase{"FolderSyncFails", {Call::Fsync, 1, EIO}, std::make_error_code(std::errc::io_error), IOError5, true},
-                    // File systems that cannot sync a folder say so; the save is done.
-                    SaveFaultCase{"FolderSyncInvalid", {Call::Fsync, 1, EINVAL}, {}, "", true},
-                    SaveFaultCase{"FolderSyncNotSupported", {Call::Fsync, 1, ENOTSUP}, {}, "", true},
-                    SaveFaultCase{"ShortAndInterruptedWrites", {Call::Write, 0, EINTR, 1000}, {}, "", true}),
+    testing::Values(
+        SaveFaultCase{"WriteFindsTheDiskFull", {Call::Write, 1, ENOSPC}, IOCode::DiskFull, "Disk full", false},
+        SaveFaultCase{"SyncFindsTheDiskFull", {Call::Fsync, 0, ENOSPC}, IOCode::DiskFull, "Disk full", false},
+        SaveFaultCase{"SyncFails", {Call::Fsync, 0, EIO}, std::make_error_code(std::errc::io_error), IOError5, false},
+        SaveFaultCase{"CloseFails", {Call::Close, 0, EIO}, std::make_error_code(std::errc::io_error), IOError5, false},
+        SaveFaultCase{
+            "RenameFails", {Call::Rename, 0, EIO}, std::make_error_code(std::errc::io_error), IOError5, false},
+        // The new file is in place; only its survival of a power cut is in doubt.
+        SaveFaultCase{
+            "FolderSyncFails", {Call::Fsync, 1, EIO}, std::make_error_code(std::errc::io_error), IOError5, true},
+        // File systems that cannot sync a folder say so; the save is done.
+        SaveFaultCase{"FolderSyncInvalid", {Call::Fsync, 1, EINVAL}, {}, "", true},
+        SaveFaultCase{"FolderSyncNotSupported", {Call::Fsync, 1, ENOTSUP}, {}, "", true},
+        SaveFaultCase{"ShortAndInterruptedWrites", {Call::Write, 0, EINTR, 1000}, {}, "", true}),
     [](const auto& info) { return info.param.name; });
 
 struct LoadFaultCase {
     const char* name;
     TInjection injection;
     std::error_code code;  // empty for none
-    std::string text;  // before the part naming the file
+    std::string text;      // before the part naming the file
     std::size_t entriesRead;
 };
 
@@ -250,9 +253,10 @@ TEST_P(LoadFaultTest, KeepsWhatItReadAndTheFileItCouldNotRead)
             } catch (const THistoryError& error) {
                 ASSERT_TRUE(reader.PendingKeep());
                 EXPECT_EQ(error.Code(), c.code);
-                EXPECT_EQ(std::string(error.what()),
-                          c.text + ". The data file \"" + path_.string() + "\" could not be read whole; it will be kept as \"" +
-                              reader.PendingKeep()->string() + "\" before the history is next saved");
+                EXPECT_EQ(std::string(error.what()), c.text + ". The data file \"" + path_.string() +
+                                                         "\" could not be read whole; it will be kept as \"" +
+                                                         reader.PendingKeep()->string() +
+                                                         "\" before the history is next saved");
             }
             const auto keptAs = *reader.PendingKeep();
             reader.SaveData(loaded);
@@ -264,10 +268,11 @@ TEST_P(LoadFaultTest, KeepsWhatItReadAndTheFileItCouldNotRead)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadFaultTest,
-    testing::Values(LoadFaultCase{"ShortAndInterruptedReads", {Call::Read, 0, EINTR, 100}, {}, "", 40000},
-                    // The first read takes 16,384 records, the most one chunk holds.
-                    LoadFaultCase{"ReadFails", {Call::Read, 1, EIO}, std::make_error_code(std::errc::io_error), IOError5, 16384},
-                    LoadFaultCase{"FileEndsEarly", {Call::Read, 1, 0}, IOCode::ReadBeyondEnd, "Read beyond end of file", 16384}),
+    testing::Values(
+        LoadFaultCase{"ShortAndInterruptedReads", {Call::Read, 0, EINTR, 100}, {}, "", 40000},
+        // The first read takes 16,384 records, the most one chunk holds.
+        LoadFaultCase{"ReadFails", {Call::Read, 1, EIO}, std::make_error_code(std::errc::io_error), IOError5, 16384},
+        LoadFaultCase{"FileEndsEarly", {Call::Read, 1, 0}, IOCode::ReadBeyondEnd, "Read beyond end of file", 16384}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(DataFileFaultTest, ASaveOverAFolderFailsAndLeavesIt)
@@ -334,7 +339,8 @@ TEST_F(DataFileFaultTest, AFullDiskKeepsThePreviousFile)
     TDataFile file(folder_ / "disk" / "data.qtx");
     file.SaveData(old_);
 
-    ExpectHistoryError([&] { file.SaveData(new_); }, IOCode::DiskFull, About("Disk full", folder_ / "disk" / "data.qtx"));
+    ExpectHistoryError([&] { file.SaveData(new_); }, IOCode::DiskFull,
+                       About("Disk full", folder_ / "disk" / "data.qtx"));
     EXPECT_EQ(ReadFile(folder_ / "disk" / "data.qtx"), oldBytes_);
     EXPECT_EQ(FolderEntries(folder_ / "disk"), std::vector<std::string>{"data.qtx"});
     EXPECT_NO_THROW(file.SaveData(old_)) << "the failed save gave its space back";
@@ -363,7 +369,9 @@ TOutcome AsUnprivileged(const std::function<TOutcome()>& action)
         if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
             ::setresuid(65534, 65534, 65534) == 0)
             outcome = action();
-        const std::string message = std::to_string(outcome.code.value()) + (outcome.code.category() == IOCategory() ? "io" : "") + "\n" + outcome.text + "\n" + outcome.detail;
+        const std::string message = std::to_string(outcome.code.value()) +
+                                    (outcome.code.category() == IOCategory() ? "io" : "") + "\n" + outcome.text + "\n" +
+                                    outcome.detail;
         [[maybe_unused]] const auto written = __real_write(channel[1], message.data(), message.size());
         ::_exit(0);
     }
@@ -381,9 +389,9 @@ TOutcome AsUnprivileged(const std::function<TOutcome()>& action)
         return {Unreported, "the child reported nothing", ""};
     const std::string code = message.substr(0, first);
     const int value = std::stoi(code);
-    return {code.ends_with("io") ? make_error_code(static_cast<IOCode>(value)) : std::error_code(value, std::generic_category()),
-            message.substr(first + 1, second - first - 1),
-            message.substr(second + 1)};
+    return {code.ends_with("io") ? make_error_code(static_cast<IOCode>(value))
+                                 : std::error_code(value, std::generic_category()),
+            message.substr(first + 1, second - first - 1), message.substr(second + 1)};
 }
 
 TOutcome Outcome(const std::function<void()>& action)
@@ -416,8 +424,8 @@ protected:
 
     void WithoutReadRights(const std::filesystem::path& path)
     {
-        std::filesystem::permissions(path, ::geteuid() == 0 ? std::filesystem::perms::owner_read
-                                                            : std::filesystem::perms::none);
+        std::filesystem::permissions(
+            path, ::geteuid() == 0 ? std::filesystem::perms::owner_read : std::filesystem::perms::none);
     }
 };
 
@@ -471,13 +479,14 @@ TEST_F(RightsTest, ACaptureFileWithoutReadRightsChangesNothing)
     });
     EXPECT_EQ(outcome.code, IOCode::AccessDenied);
     EXPECT_EQ(outcome.text, "File access denied");
-    EXPECT_EQ(outcome.detail, std::filesystem::absolute(capture).string() + "\n0 6") << "not changed, the 6 entries as they were";
+    EXPECT_EQ(outcome.detail, std::filesystem::absolute(capture).string() + "\n0 6")
+        << "not changed, the 6 entries as they were";
 }
 
 std::string Row(int n)
 {
-    std::string row = "  10." + std::to_string(n / 65536) + "." + std::to_string(n / 256 % 256) + "." +
-                      std::to_string(n % 256);
+    std::string row =
+        "  10." + std::to_string(n / 65536) + "." + std::to_string(n / 256 % 256) + "." + std::to_string(n % 256);
     row.resize(24, ' ');
     char mac[32];
     std::snprintf(mac, sizeof mac, "00-00-00-00-%05d", n);
@@ -542,9 +551,12 @@ TEST_P(CaptureReadFaultTest, MergesTheRowsReadBeforeTheFault)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CaptureReadFaultTest,
-    testing::Values(CaptureFaultCase{"ShortAndInterruptedReads", {Call::Read, 0, EINTR, 7}, {}, "", true},
-                    CaptureFaultCase{"ReadFailsAtOnce", {Call::Read, 0, EIO}, std::make_error_code(std::errc::io_error), IOError5, false},
-                    CaptureFaultCase{"ReadFailsLater", {Call::Read, 1, EIO}, std::make_error_code(std::errc::io_error), IOError5, true}),
+    testing::Values(
+        CaptureFaultCase{"ShortAndInterruptedReads", {Call::Read, 0, EINTR, 7}, {}, "", true},
+        CaptureFaultCase{
+            "ReadFailsAtOnce", {Call::Read, 0, EIO}, std::make_error_code(std::errc::io_error), IOError5, false},
+        CaptureFaultCase{
+            "ReadFailsLater", {Call::Read, 1, EIO}, std::make_error_code(std::errc::io_error), IOError5, true}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CaptureFaultTest, ACaptureFileThatVanishesBetweenChecksChangesNothing)
@@ -552,7 +564,8 @@ TEST_F(CaptureFaultTest, ACaptureFileThatVanishesBetweenChecksChangesNothing)
     ReadArpCache(macList_, report_, capture_);
     std::filesystem::remove(capture_);
     TCheckReport report;
-    ExpectHistoryError([&] { ReadArpCache(macList_, report, capture_); }, IOCode::FileNotFound, About("File not found", capture_));
+    ExpectHistoryError([&] { ReadArpCache(macList_, report, capture_); }, IOCode::FileNotFound,
+                       About("File not found", capture_));
     EXPECT_FALSE(report.Added());
     EXPECT_EQ(macList_.Count(), static_cast<std::size_t>(Rows));
 }

@@ -45,15 +45,14 @@ TEST_P(ContainsIPTest, FindsTheTextInsideAnyEntry)
     EXPECT_EQ(list.ContainsIP(GetParam().text), GetParam().contains);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ContainsIPTest,
-    testing::Values(ContainsCase{"InsideTheCurrentIP", {"192.168.1.10"}, "1.1", true},
-                    ContainsCase{"NotAcrossDigits", {"10.0.0.11"}, "1.1", false},
-                    ContainsCase{"InAnEarlierIP", {"10.0.0.5", "10.0.0.7"}, "0.5", true},
-                    ContainsCase{"EmptyTextMatchesNothing", {"10.0.0.5"}, "", false},
-                    ContainsCase{"TrailingBlanksCount", {"10.0.0.5       "}, "0.5 ", true},
-                    ContainsCase{"LetterCaseCounts", {"fe80::a"}, "A", false}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ContainsIPTest,
+                         testing::Values(ContainsCase{"InsideTheCurrentIP", {"192.168.1.10"}, "1.1", true},
+                                         ContainsCase{"NotAcrossDigits", {"10.0.0.11"}, "1.1", false},
+                                         ContainsCase{"InAnEarlierIP", {"10.0.0.5", "10.0.0.7"}, "0.5", true},
+                                         ContainsCase{"EmptyTextMatchesNothing", {"10.0.0.5"}, "", false},
+                                         ContainsCase{"TrailingBlanksCount", {"10.0.0.5       "}, "0.5 ", true},
+                                         ContainsCase{"LetterCaseCounts", {"fe80::a"}, "A", false}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace brellion

@@ -47,8 +47,8 @@ TEST(MACListTest, SortPutsTheNewestLastChangeFirst)
     TMACList macList;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<std::pair<const char*, double>> items{
-        {"old", 100}, {"nan", nan}, {"new", 300}, {"-inf", -inf}, {"mid", 200}, {"inf", inf}};
+    const std::vector<std::pair<const char*, double>> items{{"old", 100},   {"nan", nan}, {"new", 300},
+                                                            {"-inf", -inf}, {"mid", 200}, {"inf", inf}};
     for (auto [mac, time] : items)
         macList.Add(mac, {IPText("10.0.0.1"), time});
     macList.Sort();

@@ -51,16 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"UnlistedPrefix", "00-11-22-33-44-55", ""},
         LookupCase{"LocallyAdministered", "02-FC-00-00-00-05", Local},
         LookupCase{"RandomisedPhoneAddress", "da:a1:19:5b:2c:7e", Local},
-        LookupCase{"LocalEvenWhenListed", "02-60-8C-01-02-03", Local},
-        LookupCase{"Empty", "", ""},
-        LookupCase{"OnlyBlanks", "                 ", ""},
-        LookupCase{"FiveGroups", "00-00-0C-12-34", ""},
-        LookupCase{"SevenGroups", "00-00-0C-12-34-56-78", ""},
-        LookupCase{"NotHex", "00-00-0C-12-34-5G", ""},
-        LookupCase{"MixedSeparators", "00-00:0C-12-34-56", ""},
-        LookupCase{"OtherSeparator", "00.00.0C.12.34.56", ""},
-        LookupCase{"NoSeparators", "00000C123456", ""},
-        LookupCase{"ShortGroups", "0-0-C-12-34-56-789", ""}),
+        LookupCase{"LocalEvenWhenListed", "02-60-8C-01-02-03", Local}, LookupCase{"Empty", "", ""},
+        LookupCase{"OnlyBlanks", "                 ", ""}, LookupCase{"FiveGroups", "00-00-0C-12-34", ""},
+        LookupCase{"SevenGroups", "00-00-0C-12-34-56-78", ""}, LookupCase{"NotHex", "00-00-0C-12-34-5G", ""},
+        LookupCase{"MixedSeparators", "00-00:0C-12-34-56", ""}, LookupCase{"OtherSeparator", "00.00.0C.12.34.56", ""},
+        LookupCase{"NoSeparators", "00000C123456", ""}, LookupCase{"ShortGroups", "0-0-C-12-34-56-789", ""}),
     [](const auto& info) { return info.param.name; });
 
 struct ListingCase {

@@ -95,15 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
         TParseCase{"IPv6PassedOver",
                    Message(RTM_NEWNEIGH, AF_INET6, NUD_REACHABLE, std::vector<std::uint8_t>(16, 0xfe), MAC9) + Added,
                    {Event(false, NUD_REACHABLE, MAC9)}},
-        TParseCase{"OtherMessagePassedOver", Message(RTM_NEWROUTE, AF_INET, 0, IP9, MAC9) + Added,
+        TParseCase{"OtherMessagePassedOver",
+                   Message(RTM_NEWROUTE, AF_INET, 0, IP9, MAC9) + Added,
                    {Event(false, NUD_REACHABLE, MAC9)}},
         TParseCase{"WithoutAnIP", Message(RTM_NEWNEIGH, AF_INET, NUD_REACHABLE, {}, MAC9), {}},
         TParseCase{"IPOfTheWrongLength", Message(RTM_NEWNEIGH, AF_INET, NUD_REACHABLE, {198, 51, 100}, MAC9), {}},
         TParseCase{"TruncatedMessage", TBytes(Added.begin(), Added.end() - 4), {}},
-        TParseCase{"TruncatedAfterAWholeOne", Added + TBytes(Added.begin(), Added.begin() + 20),
+        TParseCase{"TruncatedAfterAWholeOne",
+                   Added + TBytes(Added.begin(), Added.begin() + 20),
                    {Event(false, NUD_REACHABLE, MAC9)}},
-        TParseCase{"ShorterThanAHeader", TBytes(Added.begin(), Added.begin() + 8), {}},
-        TParseCase{"Empty", {}, {}},
+        TParseCase{"ShorterThanAHeader", TBytes(Added.begin(), Added.begin() + 8), {}}, TParseCase{"Empty", {}, {}},
         TParseCase{"LengthBelowTheHeader",
                    [] {
                        TBytes bytes = Added;
@@ -180,25 +181,24 @@ const std::string Heading = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tM
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DefaultGatewaysTest,
-    testing::Values(
-        TGatewayCase{"LowestByteFirst", Heading + "eth0\t00000000\t097100CB\t0003\t0\t0\t0\t00000000\t0\t0\t0\n",
-                     {"203.0.113.9    "}},
-        TGatewayCase{"OnePerInterfaceEachOnce",
-                     Heading + "eth0\t00000000\t016433C6\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
-                               "eth1\t00000000\t017100CB\t0003\t0\t0\t200\t00000000\t0\t0\t0\n"
-                               "eth2\t00000000\t016433C6\t0003\t0\t0\t300\t00000000\t0\t0\t0\n",
-                     {"198.51.100.1   ", "203.0.113.1    "}},
-        TGatewayCase{"OtherRoutesPassedOver",
-                     Heading + "eth0\t006433C6\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"
-                               "eth0\t007100CB\t016433C6\t0003\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"
-                               "eth0\t00000000\t016433C6\t0001\t0\t0\t0\t00000000\t0\t0\t0\n",
-                     {}},
-        TGatewayCase{"DamagedLinesPassedOver",
-                     Heading + "eth0\t00000000\n" + "eth0\t00000000\tXYZ\t0003\n" +
-                         "eth0\t00000000\tFE7100CB\t0003\t0\t0\t0\t00000000\t0\t0\t0\n",
-                     {"203.0.113.254  "}},
-        TGatewayCase{"HeadingOnly", Heading, {}},
-        TGatewayCase{"Empty", "", {}}),
+    testing::Values(TGatewayCase{"LowestByteFirst",
+                                 Heading + "eth0\t00000000\t097100CB\t0003\t0\t0\t0\t00000000\t0\t0\t0\n",
+                                 {"203.0.113.9    "}},
+                    TGatewayCase{"OnePerInterfaceEachOnce",
+                                 Heading + "eth0\t00000000\t016433C6\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+                                           "eth1\t00000000\t017100CB\t0003\t0\t0\t200\t00000000\t0\t0\t0\n"
+                                           "eth2\t00000000\t016433C6\t0003\t0\t0\t300\t00000000\t0\t0\t0\n",
+                                 {"198.51.100.1   ", "203.0.113.1    "}},
+                    TGatewayCase{"OtherRoutesPassedOver",
+                                 Heading + "eth0\t006433C6\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"
+                                           "eth0\t007100CB\t016433C6\t0003\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"
+                                           "eth0\t00000000\t016433C6\t0001\t0\t0\t0\t00000000\t0\t0\t0\n",
+                                 {}},
+                    TGatewayCase{"DamagedLinesPassedOver",
+                                 Heading + "eth0\t00000000\n" + "eth0\t00000000\tXYZ\t0003\n" +
+                                     "eth0\t00000000\tFE7100CB\t0003\t0\t0\t0\t00000000\t0\t0\t0\n",
+                                 {"203.0.113.254  "}},
+                    TGatewayCase{"HeadingOnly", Heading, {}}, TGatewayCase{"Empty", "", {}}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(DefaultGatewaysFile, UnreadableFileHoldsNone)

@@ -112,121 +112,120 @@ TEST_P(ScriptSafetyTest, RunsOnlyAScriptNoOtherUserCouldHavePlaced)
     EXPECT_EQ(ScriptRan(base_), c.outcome == Outcome::Runs);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScriptSafetyTest,
-    testing::Values(
-        SafetyCase{"PrivateScript",
-                   [](const auto& base) {
-                       Folder(base / "dir", 0755);
-                       Script(base / "dir/arp.bat", 0755);
-                   },
-                   Outcome::Runs},
-        SafetyCase{"ScriptWritableByGroup",
-                   [](const auto& base) {
-                       Folder(base / "dir", 0755);
-                       Script(base / "dir/arp.bat", 0775);
-                       InSharedGroup(base / "dir/arp.bat");
-                   },
-                   Outcome::Refused, "dir/arp.bat", Writable},
-        SafetyCase{"ScriptWritableByOthers",
-                   [](const auto& base) {
-                       Folder(base / "dir", 0755);
-                       Script(base / "dir/arp.bat", 0757);
-                   },
-                   Outcome::Refused, "dir/arp.bat", Writable},
-        SafetyCase{"FolderWritableByGroup",
-                   [](const auto& base) {
-                       Folder(base / "dir", 0775);
-                       InSharedGroup(base / "dir");
-                       Script(base / "dir/arp.bat", 0755);
-                   },
-                   Outcome::Refused, "dir", Writable},
-        SafetyCase{"FolderWritableByOthers",
-                   [](const auto& base) {
-                       Folder(base / "dir", 0777);
-                       Script(base / "dir/arp.bat", 0700);
-                   },
-                   Outcome::Refused, "dir", Writable},
-        SafetyCase{"FolderFurtherUpWritableByOthers",
-                   [](const auto& base) {
-                       Folder(base, 0777);
-                       Folder(base / "dir", 0755);
-                       Script(base / "dir/arp.bat", 0755);
-                   },
-                   Outcome::Refused, "", Writable},
-        SafetyCase{"OwnScriptInAStickyFolder",
-                   [](const auto& base) {
-                       Folder(base / "dir", 01777);
-                       Script(base / "dir/arp.bat", 0755);
-                   },
-                   Outcome::Runs},
-        SafetyCase{"LinkToASafeScript",
-                   [](const auto& base) {
-                       Folder(base / "dir", 0755);
-                       Folder(base / "real", 0755);
-                       Script(base / "real/script", 0755);
-                       Link(base / "dir/arp.bat", "../real/script");
-                   },
-                   Outcome::Runs},
-        SafetyCase{"LinkToAScriptWritableByOthers",
-                   [](const auto& base) {
-                       Folder(base / "dir", 0755);
-                       Folder(base / "real", 0755);
-                       Script(base / "real/script", 0777);
-                       Link(base / "dir/arp.bat", base / "real/script");
-                   },
-                   Outcome::Refused, "real/script", Writable},
-        SafetyCase{"LinkIntoAFolderWritableByOthers",
-                   [](const auto& base) {
-                       Folder(base / "dir", 0755);
-                       Folder(base / "real", 0777);
-                       Script(base / "real/script", 0755);
-                       Link(base / "dir/arp.bat", "../real/script");
-                   },
-                   Outcome::Refused, "real", Writable},
-        SafetyCase{"LinkedFolderOnTheWay",
-                   [](const auto& base) {
-                       Folder(base / "open/real", 0755);
-                       Folder(base / "open", 0777);
-                       Script(base / "open/real/arp.bat", 0755);
-                       Link(base / "dir", "open/real");
-                   },
-                   Outcome::Refused, "open", Writable},
-        SafetyCase{"MissingScriptInAFolderWritableByOthers", [](const auto& base) { Folder(base / "dir", 0777); },
-                   Outcome::NothingToRun},
-        SafetyCase{"LinkToItself",
-                   [](const auto& base) {
-                       Folder(base / "dir", 0777);
-                       Link(base / "dir/arp.bat", "arp.bat");
-                   },
-                   Outcome::NothingToRun},
-        SafetyCase{"ScriptOfAnotherUser",
-                   [](const auto& base) {
-                       Folder(base / "dir", 0755);
-                       Script(base / "dir/arp.bat", 0755, OtherUser);
-                   },
-                   Outcome::Refused, "dir/arp.bat", OtherOwner, true},
-        SafetyCase{"FolderOfAnotherUser",
-                   [](const auto& base) {
-                       Folder(base / "dir", 0755, OtherUser);
-                       Script(base / "dir/arp.bat", 0755);
-                   },
-                   Outcome::Refused, "dir", OtherOwner, true},
-        SafetyCase{"ScriptOfAnotherUserInAStickyFolder",
-                   [](const auto& base) {
-                       Folder(base / "dir", 01777);
-                       Script(base / "dir/arp.bat", 0755, OtherUser);
-                   },
-                   Outcome::Refused, "dir/arp.bat", OtherOwner, true},
-        SafetyCase{"LinkOfAnotherUserInAStickyFolder",
-                   [](const auto& base) {
-                       Folder(base / "dir", 01777);
-                       Folder(base / "real", 0755);
-                       Script(base / "real/script", 0755);
-                       Link(base / "dir/arp.bat", "../real/script", OtherUser);
-                   },
-                   Outcome::Refused, "dir/arp.bat", OtherOwner, true}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptSafetyTest,
+                         testing::Values(SafetyCase{"PrivateScript",
+                                                    [](const auto& base) {
+                                                        Folder(base / "dir", 0755);
+                                                        Script(base / "dir/arp.bat", 0755);
+                                                    },
+                                                    Outcome::Runs},
+                                         SafetyCase{"ScriptWritableByGroup",
+                                                    [](const auto& base) {
+                                                        Folder(base / "dir", 0755);
+                                                        Script(base / "dir/arp.bat", 0775);
+                                                        InSharedGroup(base / "dir/arp.bat");
+                                                    },
+                                                    Outcome::Refused, "dir/arp.bat", Writable},
+                                         SafetyCase{"ScriptWritableByOthers",
+                                                    [](const auto& base) {
+                                                        Folder(base / "dir", 0755);
+                                                        Script(base / "dir/arp.bat", 0757);
+                                                    },
+                                                    Outcome::Refused, "dir/arp.bat", Writable},
+                                         SafetyCase{"FolderWritableByGroup",
+                                                    [](const auto& base) {
+                                                        Folder(base / "dir", 0775);
+                                                        InSharedGroup(base / "dir");
+                                                        Script(base / "dir/arp.bat", 0755);
+                                                    },
+                                                    Outcome::Refused, "dir", Writable},
+                                         SafetyCase{"FolderWritableByOthers",
+                                                    [](const auto& base) {
+                                                        Folder(base / "dir", 0777);
+                                                        Script(base / "dir/arp.bat", 0700);
+                                                    },
+                                                    Outcome::Refused, "dir", Writable},
+                                         SafetyCase{"FolderFurtherUpWritableByOthers",
+                                                    [](const auto& base) {
+                                                        Folder(base, 0777);
+                                                        Folder(base / "dir", 0755);
+                                                        Script(base / "dir/arp.bat", 0755);
+                                                    },
+                                                    Outcome::Refused, "", Writable},
+                                         SafetyCase{"OwnScriptInAStickyFolder",
+                                                    [](const auto& base) {
+                                                        Folder(base / "dir", 01777);
+                                                        Script(base / "dir/arp.bat", 0755);
+                                                    },
+                                                    Outcome::Runs},
+                                         SafetyCase{"LinkToASafeScript",
+                                                    [](const auto& base) {
+                                                        Folder(base / "dir", 0755);
+                                                        Folder(base / "real", 0755);
+                                                        Script(base / "real/script", 0755);
+                                                        Link(base / "dir/arp.bat", "../real/script");
+                                                    },
+                                                    Outcome::Runs},
+                                         SafetyCase{"LinkToAScriptWritableByOthers",
+                                                    [](const auto& base) {
+                                                        Folder(base / "dir", 0755);
+                                                        Folder(base / "real", 0755);
+                                                        Script(base / "real/script", 0777);
+                                                        Link(base / "dir/arp.bat", base / "real/script");
+                                                    },
+                                                    Outcome::Refused, "real/script", Writable},
+                                         SafetyCase{"LinkIntoAFolderWritableByOthers",
+                                                    [](const auto& base) {
+                                                        Folder(base / "dir", 0755);
+                                                        Folder(base / "real", 0777);
+                                                        Script(base / "real/script", 0755);
+                                                        Link(base / "dir/arp.bat", "../real/script");
+                                                    },
+                                                    Outcome::Refused, "real", Writable},
+                                         SafetyCase{"LinkedFolderOnTheWay",
+                                                    [](const auto& base) {
+                                                        Folder(base / "open/real", 0755);
+                                                        Folder(base / "open", 0777);
+                                                        Script(base / "open/real/arp.bat", 0755);
+                                                        Link(base / "dir", "open/real");
+                                                    },
+                                                    Outcome::Refused, "open", Writable},
+                                         SafetyCase{"MissingScriptInAFolderWritableByOthers",
+                                                    [](const auto& base) { Folder(base / "dir", 0777); },
+                                                    Outcome::NothingToRun},
+                                         SafetyCase{"LinkToItself",
+                                                    [](const auto& base) {
+                                                        Folder(base / "dir", 0777);
+                                                        Link(base / "dir/arp.bat", "arp.bat");
+                                                    },
+                                                    Outcome::NothingToRun},
+                                         SafetyCase{"ScriptOfAnotherUser",
+                                                    [](const auto& base) {
+                                                        Folder(base / "dir", 0755);
+                                                        Script(base / "dir/arp.bat", 0755, OtherUser);
+                                                    },
+                                                    Outcome::Refused, "dir/arp.bat", OtherOwner, true},
+                                         SafetyCase{"FolderOfAnotherUser",
+                                                    [](const auto& base) {
+                                                        Folder(base / "dir", 0755, OtherUser);
+                                                        Script(base / "dir/arp.bat", 0755);
+                                                    },
+                                                    Outcome::Refused, "dir", OtherOwner, true},
+                                         SafetyCase{"ScriptOfAnotherUserInAStickyFolder",
+                                                    [](const auto& base) {
+                                                        Folder(base / "dir", 01777);
+                                                        Script(base / "dir/arp.bat", 0755, OtherUser);
+                                                    },
+                                                    Outcome::Refused, "dir/arp.bat", OtherOwner, true},
+                                         SafetyCase{"LinkOfAnotherUserInAStickyFolder",
+                                                    [](const auto& base) {
+                                                        Folder(base / "dir", 01777);
+                                                        Folder(base / "real", 0755);
+                                                        Script(base / "real/script", 0755);
+                                                        Link(base / "dir/arp.bat", "../real/script", OtherUser);
+                                                    },
+                                                    Outcome::Refused, "dir/arp.bat", OtherOwner, true}),
+                         [](const auto& info) { return info.param.name; });
 
 // The search finds the script in the working folder, and the refusal reaches the caller.
 TEST(RunArpScriptSafetyTest, RefusesAScriptFoundInAnOpenWorkingFolder)
@@ -348,8 +347,8 @@ TEST_P(PrivateGroupTest, AcceptsWritesByTheOwnersPrivateGroupOnly)
     } else {
         const passwd* user = ::getpwuid(::geteuid());
         const group* primary = ::getgrgid(::getegid());
-        if (!c.sharedAs.empty() || user == nullptr || primary == nullptr || std::string(user->pw_name) != primary->gr_name ||
-            primary->gr_mem[0] != nullptr)
+        if (!c.sharedAs.empty() || user == nullptr || primary == nullptr ||
+            std::string(user->pw_name) != primary->gr_name || primary->gr_mem[0] != nullptr)
             GTEST_SKIP() << "needs root to make users, or a private group of this user's";
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -359,17 +358,18 @@ TEST_P(PrivateGroupTest, AcceptsWritesByTheOwnersPrivateGroupOnly)
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.outcome == Outcome::Runs ? 0 : 1)
-        << "0 ran, 1 refused as expected, 2 ran nothing, 3 failed to lay out, 4 refused otherwise, 5 could not become the owner";
+        << "0 ran, 1 refused as expected, 2 ran nothing, 3 failed to lay out, 4 refused otherwise, 5 could not become "
+           "the owner";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrivateGroupTest,
-    testing::Values(PrivateGroupCase{"ScriptWritableByThePrivateGroup", 0755, 0775, "", Outcome::Runs},
-                    PrivateGroupCase{"FolderWritableByThePrivateGroup", 0775, 0775, "", Outcome::Runs},
-                    PrivateGroupCase{"WritableByOthersAsWell", 0775, 0777, "", Outcome::Refused, "dir/arp.bat", Writable},
-                    PrivateGroupCase{"GroupWithAMember", 0775, 0755, "member", Outcome::Refused, "dir", Writable},
-                    PrivateGroupCase{"GroupOfAnotherUserToo", 0755, 0775, "primary", Outcome::Refused, "dir/arp.bat",
-                                     Writable}),
+    testing::Values(
+        PrivateGroupCase{"ScriptWritableByThePrivateGroup", 0755, 0775, "", Outcome::Runs},
+        PrivateGroupCase{"FolderWritableByThePrivateGroup", 0775, 0775, "", Outcome::Runs},
+        PrivateGroupCase{"WritableByOthersAsWell", 0775, 0777, "", Outcome::Refused, "dir/arp.bat", Writable},
+        PrivateGroupCase{"GroupWithAMember", 0775, 0755, "member", Outcome::Refused, "dir", Writable},
+        PrivateGroupCase{"GroupOfAnotherUserToo", 0755, 0775, "primary", Outcome::Refused, "dir/arp.bat", Writable}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

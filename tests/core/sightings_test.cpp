@@ -29,7 +29,8 @@ std::vector<std::string> Rows(const TSightings& table)
 {
     std::vector<std::string> rows;
     for (const TSighting& row : table.Sorted())
-        rows.push_back(std::to_string(row.InterfaceIndex) + " " + FormatIPv4(row.IP) + " " + FormatHardwareAddress(row.MAC));
+        rows.push_back(std::to_string(row.InterfaceIndex) + " " + FormatIPv4(row.IP) + " " +
+                       FormatHardwareAddress(row.MAC));
     return rows;
 }
 
@@ -56,13 +57,12 @@ TEST_P(ExpiryTest, DropsPairsNotSeenForTenMinutes)
     EXPECT_EQ(Rows(table), GetParam().kept ? both : fresh);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExpiryTest,
-    testing::Values(ExpiryCase{"JustUnderTenMinutes", {0s}, 10min - 1ms, true},
-                    ExpiryCase{"TenMinutes", {0s}, 10min, false},
-                    ExpiryCase{"SeenAgainAfterFive", {0s, 5min}, 10min, true},
-                    ExpiryCase{"TenMinutesAfterTheLastSighting", {0s, 5min}, 15min, false}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ExpiryTest,
+                         testing::Values(ExpiryCase{"JustUnderTenMinutes", {0s}, 10min - 1ms, true},
+                                         ExpiryCase{"TenMinutes", {0s}, 10min, false},
+                                         ExpiryCase{"SeenAgainAfterFive", {0s, 5min}, 10min, true},
+                                         ExpiryCase{"TenMinutesAfterTheLastSighting", {0s, 5min}, 15min, false}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(SightingsTest, TellsNewFromKnownAndMovedPairs)
 {
@@ -74,14 +74,15 @@ TEST(SightingsTest, TellsNewFromKnownAndMovedPairs)
     // Another address for the IP is a pair of its own; another IP for the address replaces its old one.
     EXPECT_EQ(table.Merge(Pair(3, 4, 5), Start + 4s), TSightings::EChange::Added);
     EXPECT_EQ(table.Merge(Pair(4, 3, 5), Start + 5s), TSightings::EChange::Added);
-    EXPECT_EQ(Rows(table), (std::vector<std::string>{"5 198.51.100.3 02-00-5e-00-00-04",
-                                                     "5 198.51.100.4 02-00-5e-00-00-03"}));
+    EXPECT_EQ(Rows(table),
+              (std::vector<std::string>{"5 198.51.100.3 02-00-5e-00-00-04", "5 198.51.100.4 02-00-5e-00-00-03"}));
     EXPECT_EQ(table.Merge(Pair(3, 3, 5), Start + 6s), TSightings::EChange::Added) << "back to the old IP";
-    EXPECT_EQ(Rows(table), (std::vector<std::string>{"5 198.51.100.3 02-00-5e-00-00-03",
-                                                     "5 198.51.100.3 02-00-5e-00-00-04"}));
+    EXPECT_EQ(Rows(table),
+              (std::vector<std::string>{"5 198.51.100.3 02-00-5e-00-00-03", "5 198.51.100.3 02-00-5e-00-00-04"}));
     EXPECT_FALSE(table.Expire(Start + 4s + 10min - 1ms));
     EXPECT_TRUE(table.Expire(Start + 6s + 10min));
-    EXPECT_EQ(table.Merge(Pair(4, 3, 5), Start + 20min), TSightings::EChange::Added) << "nothing left of an expired address";
+    EXPECT_EQ(table.Merge(Pair(4, 3, 5), Start + 20min), TSightings::EChange::Added)
+        << "nothing left of an expired address";
     EXPECT_EQ(table.Count(), 1u);
 }
 
@@ -90,10 +91,9 @@ TEST(SightingsTest, OrdersByInterfaceThenIPInNumbers)
     TSightings table;
     for (const TSighting& pair : {Pair(10, 1, 3), Pair(9, 2, 3), Pair(200, 3, 1), Pair(10, 4, 1)})
         table.Merge(pair, Start);
-    EXPECT_EQ(Rows(table), (std::vector<std::string>{"1 198.51.100.10 02-00-5e-00-00-04",
-                                                     "1 198.51.100.200 02-00-5e-00-00-03",
-                                                     "3 198.51.100.9 02-00-5e-00-00-02",
-                                                     "3 198.51.100.10 02-00-5e-00-00-01"}));
+    EXPECT_EQ(Rows(table),
+              (std::vector<std::string>{"1 198.51.100.10 02-00-5e-00-00-04", "1 198.51.100.200 02-00-5e-00-00-03",
+                                        "3 198.51.100.9 02-00-5e-00-00-02", "3 198.51.100.10 02-00-5e-00-00-01"}));
 }
 
 TInterface Describe(int index)
@@ -154,10 +154,20 @@ TEST_P(WriteScheduleTest, WritesNewPairsSoonAndOtherChangesOnceASecond)
     bool wrote = false;
     for (const EStep step : GetParam().steps) {
         switch (step) {
-        case EStep::NewPair: schedule.NoteNewPair(); break;
-        case EStep::Change: schedule.NoteChange(); break;
-        case EStep::Write: schedule.Written(Start, true); wrote = true; break;
-        case EStep::FailedWrite: schedule.Written(Start, false); wrote = true; break;
+        case EStep::NewPair:
+            schedule.NoteNewPair();
+            break;
+        case EStep::Change:
+            schedule.NoteChange();
+            break;
+        case EStep::Write:
+            schedule.Written(Start, true);
+            wrote = true;
+            break;
+        case EStep::FailedWrite:
+            schedule.Written(Start, false);
+            wrote = true;
+            break;
         }
     }
     const auto due = schedule.Due();

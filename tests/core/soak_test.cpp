@@ -46,8 +46,8 @@ std::string Listing(int check)
     const int addresses = 100 + check / 50;
     for (int a = 0; a < addresses; ++a) {
         const int moves = a < 100 ? (check + 99 - a) / 100 : 0;
-        std::string row = "  10." + std::to_string(moves % 256) + "." + std::to_string(a / 256) + "." +
-                          std::to_string(a % 256);
+        std::string row =
+            "  10." + std::to_string(moves % 256) + "." + std::to_string(a / 256) + "." + std::to_string(a % 256);
         row.resize(24, ' ');
         char mac[24];
         std::snprintf(mac, sizeof mac, "02-00-00-00-%02x-%02x", a / 256, a % 256);
@@ -99,9 +99,8 @@ TEST(SoakTest, ThousandsOfChecksKeepMemoryAndDescriptorsFlat)
 
     // An entry is 24 bytes, doubled while its list grows; an item with its index is well under 512.
     const std::size_t allowed = entries * 48 + items * 512 + 64 * 1024;
-    EXPECT_LE(heapAfter, heapBefore + allowed)
-        << "the heap grew by " << heapAfter - heapBefore << " bytes for " << entries << " entries and " << items
-        << " addresses";
+    EXPECT_LE(heapAfter, heapBefore + allowed) << "the heap grew by " << heapAfter - heapBefore << " bytes for "
+                                               << entries << " entries and " << items << " addresses";
     EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
     RecordProperty("heapGrowth", std::to_string(heapAfter - heapBefore));
     RecordProperty("entriesAdded", std::to_string(entries));

@@ -58,11 +58,11 @@ int main(int argc, char** argv)
         Put16(frame, static_cast<unsigned>(std::atoi(argv[3])) & 0x0FFF);
     }
     Put16(frame, ETH_P_ARP);
-    Put16(frame, 1);       // Ethernet
+    Put16(frame, 1);  // Ethernet
     Put16(frame, ETH_P_IP);
     frame.push_back(6);
     frame.push_back(4);
-    Put16(frame, 1);       // request
+    Put16(frame, 1);  // request
     frame.insert(frame.end(), mac, mac + 6);
     frame.insert(frame.end(), sender, sender + 4);
     frame.insert(frame.end(), 6, 0);

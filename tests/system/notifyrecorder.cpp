@@ -26,9 +26,8 @@ int main(int argc, char* argv[])
         ::clock_gettime(CLOCK_REALTIME, &now);
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%lld.%03ld", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000000);
-        QTextStream(&out) << seconds << '\t'
-                          << call.Hints.value(QStringLiteral("urgency")).toInt() << '\t' << call.Summary << '\t'
-                          << QString(call.Body).replace(u'\n', u' ') << '\n';
+        QTextStream(&out) << seconds << '\t' << call.Hints.value(QStringLiteral("urgency")).toInt() << '\t'
+                          << call.Summary << '\t' << QString(call.Body).replace(u'\n', u' ') << '\n';
         out.flush();
     };
     if (!server.Register(QDBusConnection::sessionBus())) {

@@ -54,7 +54,6 @@ private slots:
     void noticesAreGerman();
 
 private:
-
 };
 
 void TLanguageTest::initTestCase()
@@ -85,20 +84,34 @@ void TLanguageTest::windowTexts_data()
 {
     QTest::addColumn<QString>("part");
     QTest::addColumn<QString>("text");
-    QTest::newRow("check button") << "btnCheck" << "Jetzt prüfen";
-    QTest::newRow("filter button") << "btnSetFilter" << "Filter setzen";
-    QTest::newRow("filter label") << "Label1" << "IP-Adresse";
-    QTest::newRow("copy") << "miCopy" << "Kopieren";
-    QTest::newRow("copy name") << "miCopyName" << "Namen kopieren";
-    QTest::newRow("name") << "miName" << "Benennen…";
-    QTest::newRow("export") << "miExport" << "Exportieren…";
-    QTest::newRow("import") << "miImportNames" << "Namen importieren…";
-    QTest::newRow("notices") << "miNotify" << "Benachrichtigen";
-    QTest::newRow("mute") << "miMute" << "Stummschalten";
-    QTest::newRow("tray: show") << "miShow" << "Fenster verbergen";
-    QTest::newRow("tray: check") << "miTrayCheck" << "Jetzt prüfen";
-    QTest::newRow("tray: login") << "miStartAtLogin" << "Bei Anmeldung starten";
-    QTest::newRow("tray: quit") << "miQuit" << "Beenden";
+    QTest::newRow("check button") << "btnCheck"
+                                  << "Jetzt prüfen";
+    QTest::newRow("filter button") << "btnSetFilter"
+                                   << "Filter setzen";
+    QTest::newRow("filter label") << "Label1"
+                                  << "IP-Adresse";
+    QTest::newRow("copy") << "miCopy"
+                          << "Kopieren";
+    QTest::newRow("copy name") << "miCopyName"
+                               << "Namen kopieren";
+    QTest::newRow("name") << "miName"
+                          << "Benennen…";
+    QTest::newRow("export") << "miExport"
+                            << "Exportieren…";
+    QTest::newRow("import") << "miImportNames"
+                            << "Namen importieren…";
+    QTest::newRow("notices") << "miNotify"
+                             << "Benachrichtigen";
+    QTest::newRow("mute") << "miMute"
+                          << "Stummschalten";
+    QTest::newRow("tray: show") << "miShow"
+                                << "Fenster verbergen";
+    QTest::newRow("tray: check") << "miTrayCheck"
+                                 << "Jetzt prüfen";
+    QTest::newRow("tray: login") << "miStartAtLogin"
+                                 << "Bei Anmeldung starten";
+    QTest::newRow("tray: quit") << "miQuit"
+                                << "Beenden";
 }
 
 void TLanguageTest::windowTexts()
@@ -128,7 +141,8 @@ void TLanguageTest::errorBoxIsGerman()
     QCOMPARE(box->buttons().size(), 1);
     // Qt's own translation is in: its buttons and dialogs speak German too.
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
-    QCOMPARE(box->buttons().front()->text().remove(u'&'), QCoreApplication::translate("QPlatformTheme", "OK").remove(u'&'));
+    QCOMPARE(box->buttons().front()->text().remove(u'&'),
+             QCoreApplication::translate("QPlatformTheme", "OK").remove(u'&'));
     box->accept();
 }
 
@@ -152,7 +166,8 @@ void TLanguageTest::noticesAreGerman()
     const TMACList history;
     QVERIFY(plan.Plan({}, history, Now()).empty());
     TCheckReport report;
-    report.SharedIPs.push_back({IPText("10.0.0.5       "), {MACText("aa-aa-aa-aa-aa-aa"), MACText("bb-bb-bb-bb-bb-bb")}});
+    report.SharedIPs.push_back(
+        {IPText("10.0.0.5       "), {MACText("aa-aa-aa-aa-aa-aa"), MACText("bb-bb-bb-bb-bb-bb")}});
     const std::vector<TNotice> notices = plan.Plan(report, history, Now());
     QCOMPARE(notices.size(), 1u);
     QCOMPARE(QString::fromStdString(notices.front().Summary), QStringLiteral("IP-Adresskonflikt"));

@@ -149,14 +149,19 @@ void TNamesTest::nameRoleAndTooltip_data()
     QTest::addColumn<bool>("makers");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("tooltip");
-    QTest::newRow("no entry, no makers") << "" << false << "" << "";
-    QTest::newRow("no entry") << "" << true << "" << "Cisco Systems, Inc";
-    QTest::newRow("name and note")
-        << "00-00-0c-12-34-56,Core switch,yes,\"rack 2\nport 48\"\r\n" << true << "Core switch"
-        << "Cisco Systems, Inc\nName: Core switch\nNote: rack 2\nport 48";
-    QTest::newRow("name without makers, UTF-8")
-        << "00:00:0C:12:34:56,Küchenradio,no,\r\n" << false << "Küchenradio" << "Name: Küchenradio";
-    QTest::newRow("known only") << "00-00-0c-12-34-56,,yes,\r\n" << true << "" << "Cisco Systems, Inc";
+    QTest::newRow("no entry, no makers") << "" << false << ""
+                                         << "";
+    QTest::newRow("no entry") << "" << true << ""
+                              << "Cisco Systems, Inc";
+    QTest::newRow("name and note") << "00-00-0c-12-34-56,Core switch,yes,\"rack 2\nport 48\"\r\n"
+                                   << true << "Core switch"
+                                   << "Cisco Systems, Inc\nName: Core switch\nNote: rack 2\nport 48";
+    QTest::newRow("name without makers, UTF-8") << "00:00:0C:12:34:56,Küchenradio,no,\r\n"
+                                                << false << "Küchenradio"
+                                                << "Name: Küchenradio";
+    QTest::newRow("known only") << "00-00-0c-12-34-56,,yes,\r\n"
+                                << true << ""
+                                << "Cisco Systems, Inc";
 }
 
 void TNamesTest::nameRoleAndTooltip()
@@ -191,13 +196,26 @@ void TNamesTest::nameDialog_data()
     QTest::addColumn<QString>("problem");
     QTest::addColumn<QString>("saved");
     const QString before = "aa-aa-aa-aa-aa-aa,Old name,no,\r\n";
-    QTest::newRow("F2") << "F2" << "Printer" << "2nd floor\nby the window" << ""
+    QTest::newRow("F2") << "F2"
+                        << "Printer"
+                        << "2nd floor\nby the window"
+                        << ""
                         << "aa-aa-aa-aa-aa-aa,Printer,yes,\"2nd floor\nby the window\"\r\n";
-    QTest::newRow("double click") << "double click" << "Printer" << "" << "" << "aa-aa-aa-aa-aa-aa,Printer,yes,\r\n";
-    QTest::newRow("menu") << "menu" << "Ça va" << "" << "" << "aa-aa-aa-aa-aa-aa,Ça va,yes,\r\n";
-    QTest::newRow("64 characters") << "F2" << QString(64, u'n') << "" << ""
+    QTest::newRow("double click") << "double click"
+                                  << "Printer"
+                                  << ""
+                                  << ""
+                                  << "aa-aa-aa-aa-aa-aa,Printer,yes,\r\n";
+    QTest::newRow("menu") << "menu"
+                          << "Ça va"
+                          << ""
+                          << ""
+                          << "aa-aa-aa-aa-aa-aa,Ça va,yes,\r\n";
+    QTest::newRow("64 characters") << "F2" << QString(64, u'n') << ""
+                                   << ""
                                    << "aa-aa-aa-aa-aa-aa," + QString(64, u'n') + ",yes,\r\n";
-    QTest::newRow("too long") << "F2" << QString(65, u'n') << "" << "the name has 65 characters, more than 64" << before;
+    QTest::newRow("too long") << "F2" << QString(65, u'n') << ""
+                              << "the name has 65 characters, more than 64" << before;
 }
 
 void TNamesTest::nameDialog()
@@ -278,9 +296,10 @@ void TNamesTest::filterByName()
     SaveHistory({{"cc-cc-cc-cc-cc-cc", "10.0.0.3       ", 46000},
                  {"bb-bb-bb-bb-bb-bb", "192.168.100.100", 46001},
                  {"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", 46002}});
-    WriteFile(DeviceNamesFileName, NamesHeader + "aa-aa-aa-aa-aa-aa,Printer,no,upstairs\r\n"
-                                                 "bb-bb-bb-bb-bb-bb,Living Room Television,no,\r\n"
-                                                 "cc-cc-cc-cc-cc-cc,Küchenradio 10.0.0.1,no,\r\n");
+    WriteFile(DeviceNamesFileName, NamesHeader +
+                                       "aa-aa-aa-aa-aa-aa,Printer,no,upstairs\r\n"
+                                       "bb-bb-bb-bb-bb-bb,Living Room Television,no,\r\n"
+                                       "cc-cc-cc-cc-cc-cc,Küchenradio 10.0.0.1,no,\r\n");
     Start();
     auto* box = form_->findChild<QLineEdit*>("edIPAddr");
     QTest::keyClicks(box, filter);
@@ -335,8 +354,9 @@ void TNamesTest::importNames_data()
     QTest::addColumn<QStringList>("errors");
     QTest::addColumn<QString>("name");
     const QString good = "MAC,Name,Known\naa:aa:aa:aa:aa:aa,Printer,yes\nbb-bb-bb-bb-bb-bb,Router,\n";
-    const QString bad = "mac,name\naa-aa-aa-aa-aa-aa,Printer\nnot an address,x\nbb-bb-bb-bb-bb-bb,a,b\n"
-                        "cc-cc-cc-cc-cc-cc,\"open\n";
+    const QString bad =
+        "mac,name\naa-aa-aa-aa-aa-aa,Printer\nnot an address,x\nbb-bb-bb-bb-bb-bb,a,b\n"
+        "cc-cc-cc-cc-cc-cc,\"open\n";
     const QStringList badLines{"list.csv: line 3: bad address \"not an address\"",
                                "list.csv: line 4: 3 fields where the header row has 2", "list.csv: line 5: "};
     QTest::newRow("to the window") << true << good << 0 << QStringList{} << "Printer";
@@ -387,36 +407,39 @@ void TNamesTest::exportHistory_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("expected");
-    const QString csv = "mac,maker,name,known,ip,first_seen\r\n"
-                        "0a-00-00-00-00-01,Locally administered address,,no,10.0.0.1,2026-12-13T00:00:00\r\n"
-                        "02-00-00-00-00-02,Locally administered address,\"Printer, 2nd floor\",yes,10.0.0.7,2026-12-14T10:00:05\r\n"
-                        "02-00-00-00-00-02,Locally administered address,\"Printer, 2nd floor\",yes,192.168.100.100,2026-12-14T12:30:00\r\n";
-    const QString json = "[\n"
-                         "    {\n"
-                         "        \"first_seen\": \"2026-12-13T00:00:00\",\n"
-                         "        \"ip\": \"10.0.0.1\",\n"
-                         "        \"known\": false,\n"
-                         "        \"mac\": \"0a-00-00-00-00-01\",\n"
-                         "        \"maker\": \"Locally administered address\",\n"
-                         "        \"name\": \"\"\n"
-                         "    },\n"
-                         "    {\n"
-                         "        \"first_seen\": \"2026-12-14T10:00:05\",\n"
-                         "        \"ip\": \"10.0.0.7\",\n"
-                         "        \"known\": true,\n"
-                         "        \"mac\": \"02-00-00-00-00-02\",\n"
-                         "        \"maker\": \"Locally administered address\",\n"
-                         "        \"name\": \"Printer, 2nd floor\"\n"
-                         "    },\n"
-                         "    {\n"
-                         "        \"first_seen\": \"2026-12-14T12:30:00\",\n"
-                         "        \"ip\": \"192.168.100.100\",\n"
-                         "        \"known\": true,\n"
-                         "        \"mac\": \"02-00-00-00-00-02\",\n"
-                         "        \"maker\": \"Locally administered address\",\n"
-                         "        \"name\": \"Printer, 2nd floor\"\n"
-                         "    }\n"
-                         "]\n";
+    const QString csv =
+        "mac,maker,name,known,ip,first_seen\r\n"
+        "0a-00-00-00-00-01,Locally administered address,,no,10.0.0.1,2026-12-13T00:00:00\r\n"
+        "02-00-00-00-00-02,Locally administered address,\"Printer, 2nd floor\",yes,10.0.0.7,2026-12-14T10:00:05\r\n"
+        "02-00-00-00-00-02,Locally administered address,\"Printer, 2nd "
+        "floor\",yes,192.168.100.100,2026-12-14T12:30:00\r\n";
+    const QString json =
+        "[\n"
+        "    {\n"
+        "        \"first_seen\": \"2026-12-13T00:00:00\",\n"
+        "        \"ip\": \"10.0.0.1\",\n"
+        "        \"known\": false,\n"
+        "        \"mac\": \"0a-00-00-00-00-01\",\n"
+        "        \"maker\": \"Locally administered address\",\n"
+        "        \"name\": \"\"\n"
+        "    },\n"
+        "    {\n"
+        "        \"first_seen\": \"2026-12-14T10:00:05\",\n"
+        "        \"ip\": \"10.0.0.7\",\n"
+        "        \"known\": true,\n"
+        "        \"mac\": \"02-00-00-00-00-02\",\n"
+        "        \"maker\": \"Locally administered address\",\n"
+        "        \"name\": \"Printer, 2nd floor\"\n"
+        "    },\n"
+        "    {\n"
+        "        \"first_seen\": \"2026-12-14T12:30:00\",\n"
+        "        \"ip\": \"192.168.100.100\",\n"
+        "        \"known\": true,\n"
+        "        \"mac\": \"02-00-00-00-00-02\",\n"
+        "        \"maker\": \"Locally administered address\",\n"
+        "        \"name\": \"Printer, 2nd floor\"\n"
+        "    }\n"
+        "]\n";
     QTest::newRow("CSV file") << "out.csv" << csv;
     QTest::newRow("standard output") << "-" << csv;
     QTest::newRow("JSON file") << "out.JSON" << json;

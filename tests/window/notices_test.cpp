@@ -161,25 +161,25 @@ void TNoticesTest::notices_data()
     const QStringList both{"10.0.0.1 " + Mac(1), "10.0.0.2 " + Mac(2)};
     const QString none;
     QTest::newRow("new address") << two << both << (both + QStringList{"10.0.0.3 " + Mac(3)}) << none << QStringList{}
-                                 << true << QStringList{"New device on the network"}
-                                 << QStringList{Mac(3), "10.0.0.3"} << 1;
+                                 << true << QStringList{"New device on the network"} << QStringList{Mac(3), "10.0.0.3"}
+                                 << 1;
     QTest::newRow("maker named") << two << both << (both + QStringList{"10.0.0.3 00-00-0c-12-34-56"}) << none
                                  << QStringList{} << true << QStringList{"New device on the network"}
                                  << QStringList{"00-00-0c-12-34-56 (Cisco", "10.0.0.3"} << 1;
-    QTest::newRow("new on the first check") << two << (both + QStringList{"10.0.0.3 " + Mac(3)}) << both << none
-                                            << QStringList{} << true << QStringList{"New device on the network"}
-                                            << QStringList{Mac(3)} << 1;
+    QTest::newRow("new on the first check")
+        << two << (both + QStringList{"10.0.0.3 " + Mac(3)}) << both << none << QStringList{} << true
+        << QStringList{"New device on the network"} << QStringList{Mac(3)} << 1;
     QTest::newRow("IP change") << two << both << QStringList{"10.0.0.7 " + Mac(1)} << none << QStringList{} << true
                                << QStringList{"Device changed its IP"}
                                << QStringList{Mac(1), "10.0.0.1 \u2192 10.0.0.7"} << 1;
-    QTest::newRow("muted address, any letter case") << two << both << QStringList{"10.0.0.7 " + Mac(1)} << none
-                                                    << QStringList{Mac(1).toUpper().replace(u'-', u':')} << true
-                                                    << QStringList{} << QStringList{} << 0;
-    QTest::newRow("notices off") << two << both << (both + QStringList{"10.0.0.3 " + Mac(3)}) << none
-                                 << QStringList{} << false << QStringList{} << QStringList{} << 0;
-    QTest::newRow("first check after a restart") << two << QStringList{"10.0.0.9 " + Mac(1), "10.0.0.2 " + Mac(2)}
-                                                 << QStringList{"10.0.0.9 " + Mac(1)} << none << QStringList{} << true
-                                                 << QStringList{} << QStringList{} << 0;
+    QTest::newRow("muted address, any letter case")
+        << two << both << QStringList{"10.0.0.7 " + Mac(1)} << none << QStringList{Mac(1).toUpper().replace(u'-', u':')}
+        << true << QStringList{} << QStringList{} << 0;
+    QTest::newRow("notices off") << two << both << (both + QStringList{"10.0.0.3 " + Mac(3)}) << none << QStringList{}
+                                 << false << QStringList{} << QStringList{} << 0;
+    QTest::newRow("first check after a restart")
+        << two << QStringList{"10.0.0.9 " + Mac(1), "10.0.0.2 " + Mac(2)} << QStringList{"10.0.0.9 " + Mac(1)} << none
+        << QStringList{} << true << QStringList{} << QStringList{} << 0;
     QTest::newRow("conflict, told once") << two << both << QStringList{"10.0.0.1 " + Mac(1), "10.0.0.1 " + Mac(2)}
                                          << none << QStringList{} << true
                                          << QStringList{"Device changed its IP", "IP address conflict"}
@@ -187,18 +187,16 @@ void TNoticesTest::notices_data()
     QStringList many = both;
     for (int n = 10; n < 30; ++n)
         many << QStringLiteral("10.0.1.%1 ").arg(n) + Mac(n);
-    QTest::newRow("twenty new in one check") << two << both << many << none << QStringList{} << true
-                                             << QStringList{"20 changes on the network"}
-                                             << QStringList{"New device " + Mac(10) + " (Locally administered address), IP 10.0.1.10\n",
-                                                            "\nand 17 more"}
-                                             << 1;
-    QTest::newRow("gateway changed hands") << two << both << QStringList{"10.0.0.1 " + Mac(2)} << "10.0.0.1"
-                                           << QStringList{} << true
-                                           << QStringList{"Device changed its IP",
-                                                          "Gateway changed hands: possible spoofing"}
-                                           << QStringList{"gateway 10.0.0.1 is now answered by " + Mac(2)} << 2;
-    QTest::newRow("gateway keeps its address") << two << both << both << "10.0.0.1" << QStringList{} << true
-                                               << QStringList{} << QStringList{} << 0;
+    QTest::newRow("twenty new in one check")
+        << two << both << many << none << QStringList{} << true << QStringList{"20 changes on the network"}
+        << QStringList{"New device " + Mac(10) + " (Locally administered address), IP 10.0.1.10\n", "\nand 17 more"}
+        << 1;
+    QTest::newRow("gateway changed hands")
+        << two << both << QStringList{"10.0.0.1 " + Mac(2)} << "10.0.0.1" << QStringList{} << true
+        << QStringList{"Device changed its IP", "Gateway changed hands: possible spoofing"}
+        << QStringList{"gateway 10.0.0.1 is now answered by " + Mac(2)} << 2;
+    QTest::newRow("gateway keeps its address")
+        << two << both << both << "10.0.0.1" << QStringList{} << true << QStringList{} << QStringList{} << 0;
 }
 
 void TNoticesTest::notices()
@@ -220,7 +218,8 @@ void TNoticesTest::notices()
     settings.sync();
     if (!gateway.isEmpty()) {
         const QStringList bytes = gateway.split(u'.');
-        const uint bits = bytes[0].toUInt() | bytes[1].toUInt() << 8 | bytes[2].toUInt() << 16 | bytes[3].toUInt() << 24;
+        const uint bits =
+            bytes[0].toUInt() | bytes[1].toUInt() << 8 | bytes[2].toUInt() << 16 | bytes[3].toUInt() << 24;
         std::ofstream("route", std::ios::app)
             << "eth0\t00000000\t" << QStringLiteral("%1").arg(bits, 8, 16, QLatin1Char('0')).toUpper().toStdString()
             << "\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
@@ -306,7 +305,8 @@ void TNoticesTest::menuMutesTheSelectedAddress()
     auto* mute = Part<QAction>("miMute");
     QVERIFY(notify->isChecked());
     notify->trigger();
-    QCOMPARE(QSettings(QStringLiteral("Brellion"), QStringLiteral("Brellion")).value("notices/enabled"), QVariant(false));
+    QCOMPARE(QSettings(QStringLiteral("Brellion"), QStringLiteral("Brellion")).value("notices/enabled"),
+             QVariant(false));
     QVERIFY(!notices_->Enabled());
 
     emit menu->aboutToShow();
@@ -330,7 +330,8 @@ void TNoticesTest::menuMutesTheSelectedAddress()
 
 void TNoticesTest::withoutABusNoticesAreOffWithOneLine()
 {
-    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=") + QFile::encodeName(QDir(Folder()).filePath("no-bus")));
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            QByteArray("unix:path=") + QFile::encodeName(QDir(Folder()).filePath("no-bus")));
     SaveHistoryDaysAgo({{Mac(1), "10.0.0.1"}});
     WriteText("listing.txt", Listing({"10.0.0.1 " + Mac(1), "10.0.0.2 " + Mac(2)}));
     const QRegularExpression line(QStringLiteral("^Brellion: notices cannot be shown: "));

@@ -111,7 +111,8 @@ void TTrayTest::iconIsInTheTrayWithItsMenu()
     const bool enabled = notices_->Enabled();
     notify->trigger();
     QCOMPARE(notices_->Enabled(), !enabled);
-    QCOMPARE(QSettings(QStringLiteral("Brellion"), QStringLiteral("Brellion")).value("notices/enabled").toBool(), !enabled);
+    QCOMPARE(QSettings(QStringLiteral("Brellion"), QStringLiteral("Brellion")).value("notices/enabled").toBool(),
+             !enabled);
 }
 
 void TTrayTest::toolTipCountsTheAddressesAndTellsTheLastCheck()
@@ -130,7 +131,8 @@ void TTrayTest::toolTipCountsTheAddressesAndTellsTheLastCheck()
     QSignalSpy finished(watch_, &TWatch::CheckFinished);
     Item(tray_->Menu(), "Check now")->trigger();
     QVERIFY(finished.wait(CheckWait));
-    QVERIFY2(tray_->Icon().toolTip().startsWith(QStringLiteral("Brellion: 3 addresses")), qPrintable(tray_->Icon().toolTip()));
+    QVERIFY2(tray_->Icon().toolTip().startsWith(QStringLiteral("Brellion: 3 addresses")),
+             qPrintable(tray_->Icon().toolTip()));
     QLocale::setDefault(QLocale::system());
 }
 
@@ -200,7 +202,8 @@ void TTrayTest::background()
 void TTrayTest::startAtLoginWritesAndRemovesTheEntry()
 {
     StartCountingQuits();
-    const QString file = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("autostart/example.brellion.Brellion.desktop");
+    const QString file =
+        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("autostart/example.brellion.Brellion.desktop");
     QCOMPARE(AutostartFile(), file);
     QAction* item = Item(tray_->Menu(), "Start at login");
     QVERIFY(!item->isChecked());
@@ -254,11 +257,16 @@ void TTrayTest::autostartExec_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("exec");
-    QTest::newRow("plain") << "/usr/lib/brellion/brellion-launch" << "/usr/lib/brellion/brellion-launch";
-    QTest::newRow("blank") << "/opt/my apps/brellion" << "\"/opt/my apps/brellion\"";
-    QTest::newRow("quote and dollar") << "/opt/a\"b$c/brellion" << "\"/opt/a\\\\\"b\\\\$c/brellion\"";
-    QTest::newRow("backslash") << "/opt/a\\b/brellion" << "\"/opt/a\\\\\\\\b/brellion\"";
-    QTest::newRow("percent") << "/opt/100%/brellion" << "\"/opt/100%%/brellion\"";
+    QTest::newRow("plain") << "/usr/lib/brellion/brellion-launch"
+                           << "/usr/lib/brellion/brellion-launch";
+    QTest::newRow("blank") << "/opt/my apps/brellion"
+                           << "\"/opt/my apps/brellion\"";
+    QTest::newRow("quote and dollar") << "/opt/a\"b$c/brellion"
+                                      << "\"/opt/a\\\\\"b\\\\$c/brellion\"";
+    QTest::newRow("backslash") << "/opt/a\\b/brellion"
+                               << "\"/opt/a\\\\\\\\b/brellion\"";
+    QTest::newRow("percent") << "/opt/100%/brellion"
+                             << "\"/opt/100%%/brellion\"";
 }
 
 void TTrayTest::autostartExec()

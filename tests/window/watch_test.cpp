@@ -77,8 +77,8 @@ void TWatchTest::Check()
 void TWatchTest::checkCycleLoadsChecksAndSaves()
 {
     SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", Now() - 3}});
-    WriteText("listing.txt", ListingRow("10.0.0.1", "aa-aa-aa-aa-aa-aa") + "\n" +
-                                 ListingRow("10.0.0.2", "bb-bb-bb-bb-bb-bb") + "\n");
+    WriteText("listing.txt",
+              ListingRow("10.0.0.1", "aa-aa-aa-aa-aa-aa") + "\n" + ListingRow("10.0.0.2", "bb-bb-bb-bb-bb-bb") + "\n");
     QSignalSpy loaded(watch_.get(), &TWatch::Loaded);
     QSignalSpy started(watch_.get(), &TWatch::CheckStarted);
     QSignalSpy checked(watch_.get(), &TWatch::Checked);

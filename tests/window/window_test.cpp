@@ -301,7 +301,8 @@ static int RedPixels(const QImage& image, int top, int height)
 void TMainFormTest::recentRowsAreDrawnRedAlsoWhenSelected()
 {
     const double now = Now();
-    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", now - 0.1}, {"bb-bb-bb-bb-bb-bb", "10.0.0.2       ", now - 3}});
+    SaveHistory(
+        {{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", now - 0.1}, {"bb-bb-bb-bb-bb-bb", "10.0.0.2       ", now - 3}});
     Start();
     auto* list = Part<QListView>("lbMAC");
     const QRect recent = list->visualRect(list->model()->index(0, 0));
@@ -419,13 +420,18 @@ void TMainFormTest::fullStop_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "File not found" << "File not found.";
-    QTest::newRow("digit") << "I/O error 27" << "I/O error 27.";
+    QTest::newRow("letter") << "File not found"
+                            << "File not found.";
+    QTest::newRow("digit") << "I/O error 27"
+                           << "I/O error 27.";
     QTest::newRow("the file on a second line") << "File not found\n/home/u/ArpCache.txt"
-                                              << "File not found.\n/home/u/ArpCache.txt";
-    QTest::newRow("full stop") << "Stopped." << "Stopped.";
-    QTest::newRow("quote sorts before it") << "kept as \"x\"" << "kept as \"x\"";
-    QTest::newRow("empty") << "" << "";
+                                               << "File not found.\n/home/u/ArpCache.txt";
+    QTest::newRow("full stop") << "Stopped."
+                               << "Stopped.";
+    QTest::newRow("quote sorts before it") << "kept as \"x\""
+                                           << "kept as \"x\"";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TMainFormTest::fullStop()
@@ -612,10 +618,12 @@ void TMainFormTest::rowDescription()
     const double now = Now();
     std::vector<THistoryEntry> history;
     for (int i = entries; i > 0; --i)
-        history.push_back({"aa-aa-aa-aa-aa-aa", "10.0.0." + std::to_string(i) + std::string(7, ' '), now - age - (i - 1) * 2.0});
+        history.push_back(
+            {"aa-aa-aa-aa-aa-aa", "10.0.0." + std::to_string(i) + std::string(7, ' '), now - age - (i - 1) * 2.0});
     SaveHistory(history);
     Start();
-    QCOMPARE(Part<QListView>("lbMAC")->model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(), description);
+    QCOMPARE(Part<QListView>("lbMAC")->model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(),
+             description);
 }
 
 void TMainFormTest::recentRedKeepsItsContrast_data()

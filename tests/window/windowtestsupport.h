@@ -73,7 +73,8 @@ protected:
     }
 
     // Starts as the program does and waits for the first check.
-    void Start(bool background = false, std::function<void()> quit = [] {})
+    void Start(
+        bool background = false, std::function<void()> quit = [] {})
     {
         Make(std::move(quit));
         QSignalSpy finished(watch_, &TWatch::CheckFinished);

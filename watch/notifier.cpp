@@ -183,6 +183,7 @@ void TNotifier::Send(const TNotice& notice)
     call << QStringLiteral("Brellion") << 0u << QString::fromLatin1(DesktopEntryName)
          << QString::fromStdString(notice.Summary) << QString::fromStdString(notice.Body) << actions << hints << -1;
     auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(call), this);
+    emit Sent(QString::fromStdString(notice.Summary));
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, mac = notice.MAC] {
         const QDBusPendingReply<uint> reply = *watcher;
         if (reply.isError())

@@ -50,6 +50,8 @@ public:
 signals:
     // The user asked to see this address from one of its notices.
     void AddressChosen(const QString& mac);
+    // A notice went to the desktop's notification service.
+    void Sent(const QString& summary);
 
 private slots:
     void ActionInvoked(uint id, const QString& action);

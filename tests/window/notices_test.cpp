@@ -87,6 +87,8 @@ private slots:
 
 private:
     void Start();
+    // Starts the parts made already.
+    void StartMade();
     void CheckNow();
 
     QProcess bus_;
@@ -130,6 +132,11 @@ void TNoticesTest::cleanup()
 void TNoticesTest::Start()
 {
     Make();
+    StartMade();
+}
+
+void TNoticesTest::StartMade()
+{
     watch_->SetRouteFile("route");
     QSignalSpy finished(watch_, &TWatch::CheckFinished);
     desktop_->Start(false);
@@ -225,12 +232,15 @@ void TNoticesTest::notices()
             << "\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
     }
     WriteText("listing.txt", Listing(first));
-    Start();
+    Make();
+    QSignalSpy sent(notices_, &TNotifier::Sent);
+    StartMade();
     WriteText("listing.txt", Listing(second));
     CheckNow();
     // What a third check of the same listing brings is told already.
     CheckNow();
-    QTest::qWait(100);
+    // Every notice sent is in the recorder once those sent have all arrived.
+    QTRY_COMPARE(server_.Calls.size(), sent.size());
 
     QStringList got;
     QString bodies;
@@ -291,8 +301,9 @@ void TNoticesTest::actionsSelectAndMuteTheAddress()
     QCOMPARE(QSettings(QStringLiteral("Brellion"), QStringLiteral("Brellion")).value("notices/muted").toStringList(),
              QStringList{Mac(3)});
     WriteText("listing.txt", Listing({"10.0.0.4 " + Mac(3)}));
+    QSignalSpy sent(notices_, &TNotifier::Sent);
     CheckNow();
-    QTest::qWait(100);
+    QCOMPARE(sent.size(), 0);
     QCOMPARE(server_.Calls.size(), 1);
 }
 
@@ -341,7 +352,8 @@ void TNoticesTest::withoutABusNoticesAreOffWithOneLine()
     WriteText("listing.txt", Listing({"10.0.0.3 " + Mac(3)}));
     CheckNow();
     qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress_.toLocal8Bit());
-    QTest::qWait(100);
+    // An error box would be opened from the event loop.
+    QCoreApplication::processEvents();
     QCOMPARE(form_->findChildren<QMessageBox*>().size(), 0);
     QCOMPARE(server_.Calls.size(), 0);
 }

@@ -42,9 +42,7 @@ std::string Listing(const QStringList& pairs)
     std::string text = "Interface: 10.0.0.9 --- eth0\n";
     for (const QString& pair : pairs) {
         const QStringList parts = pair.split(u' ');
-        std::string row = "  " + parts[0].toStdString();
-        row.resize(24, ' ');
-        text += row + parts[1].toStdString() + "     dynamic\n";
+        text += Row(parts[0].toStdString(), parts[1].toStdString());
     }
     return text;
 }

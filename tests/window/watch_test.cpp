@@ -10,7 +10,7 @@
 #include "datafile.h"
 #include "datetime.h"
 #include "quickcheck.h"
-#include "testkit.h"
+#include "testfolder.h"
 #include "watch.h"
 
 using namespace brellion;
@@ -20,15 +20,10 @@ namespace {
 
 constexpr int CheckWait = 10000;
 
-void WriteText(const char* name, const std::string& text)
-{
-    WriteFile(name, text);
-}
-
 }  // namespace
 
 // The watch alone, without a widget: a real capture script and real files in a folder of its own.
-class TWatchTest final : public QObject {
+class TWatchTest final : public QObject, protected TTestFolder {
     Q_OBJECT
 
 private slots:
@@ -44,27 +39,19 @@ private slots:
 private:
     void Check();
 
-    std::unique_ptr<QTemporaryDir> folder_;
-    QString previousFolder_;
     std::unique_ptr<TWatch> watch_;
 };
 
 void TWatchTest::init()
 {
-    folder_ = std::make_unique<QTemporaryDir>();
-    previousFolder_ = QDir::currentPath();
-    QDir::setCurrent(folder_->path());
-    WriteText("arp.bat", "#!/bin/sh\n[ -f listing.txt ] && cp listing.txt ArpCache.txt\nexit 0\n");
-    ::chmod("arp.bat", 0700);
-    WriteText("listing.txt", "");
+    MakeFolder();
     watch_ = std::make_unique<TWatch>();
 }
 
 void TWatchTest::cleanup()
 {
     watch_.reset();
-    QDir::setCurrent(previousFolder_);
-    folder_.reset();
+    RemoveFolder();
 }
 
 void TWatchTest::Check()

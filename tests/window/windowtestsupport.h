@@ -1,30 +1,18 @@
 #pragma once
 
-#include <QDir>
 #include <QSignalSpy>
-#include <QString>
-#include <QTemporaryDir>
 #include <QTest>
-#include <clocale>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
-#include "appsettings.h"
 #include "desktop.h"
-#include "testkit.h"
+#include "testfolder.h"
 
 namespace brellion {
 
 // How long a window test waits for a check, whose script may be slow on a busy machine.
 inline constexpr int CheckWait = 10000;
-
-inline void WriteText(const QString& name, const std::string& text)
-{
-    std::ofstream(name.toStdString(), std::ios::binary) << text;
-}
 
 // A listing row with its line end.
 inline std::string Row(const std::string& ip, const std::string& mac)
@@ -32,22 +20,10 @@ inline std::string Row(const std::string& ip, const std::string& mac)
     return ListingRow(ip, mac) + "\n";
 }
 
-// What every window test stands on: a fresh working folder whose capture script hands over
-// whatever listing.txt holds, and the program's parts made and connected as the program does.
-class TWindowFixture {
+// What every window test stands on: a fresh working folder and the program's parts made and
+// connected as the program does.
+class TWindowFixture : protected TTestFolder {
 protected:
-    void MakeFolder()
-    {
-        std::setlocale(LC_TIME, "C");
-        AppSettings().clear();
-        folder_ = std::make_unique<QTemporaryDir>();
-        previousFolder_ = QDir::currentPath();
-        QDir::setCurrent(folder_->path());
-        WriteText("arp.bat", "#!/bin/sh\n[ -f listing.txt ] && cp listing.txt ArpCache.txt\nexit 0\n");
-        ::chmod("arp.bat", 0700);
-        WriteText("listing.txt", "");
-    }
-
     void RemoveFolder()
     {
         desktop_.reset();
@@ -55,11 +31,8 @@ protected:
         form_ = nullptr;
         notices_ = nullptr;
         tray_ = nullptr;
-        QDir::setCurrent(previousFolder_);
-        folder_.reset();
+        TTestFolder::RemoveFolder();
     }
-
-    QString Folder() const { return folder_->path(); }
 
     // The parts, not yet started; quit is the tray's Quit.
     void Make(std::function<void()> quit = [] {})
@@ -107,10 +80,6 @@ protected:
     TMainForm* form_ = nullptr;
     TNotifier* notices_ = nullptr;
     TTrayIcon* tray_ = nullptr;
-
-private:
-    std::unique_ptr<QTemporaryDir> folder_;
-    QString previousFolder_;
 };
 
 }  // namespace brellion

@@ -7,7 +7,7 @@ set -eu
 helper=$(realpath "$1")
 arpsend=$(realpath "$2")
 rounds=${3:-30}
-. "$(dirname "$0")/../tests/netns.sh"
+. "$(dirname "$0")/../tests/system/netns.sh"
 netns_require_root
 
 work=$(mktemp -d)

@@ -8,31 +8,23 @@ program=$(realpath "$1")
 recorder=$(realpath "$2")
 makehistory=$(realpath "$3")
 target=0.6
-. "$(dirname "$0")/../tests/netns.sh"
+. "$(dirname "$0")/../tests/system/netns.sh"
+. "$(dirname "$0")/../tests/system/privatebus.sh"
 netns_require_root
 
 work=$(mktemp -d)
 stop_all() {
-    for pid in ${app:-} ${service:-} ${bus:-}; do kill "$pid" 2>/dev/null || true; done
+    [ -z "${app:-}" ] || kill "$app" 2>/dev/null || true
+    privatebus_stop
     wait 2>/dev/null || true
     rm -rf "$work"
 }
 netns_trap stop_all
 
+export XDG_CONFIG_HOME="$work/config"
+privatebus_start "$work" "$recorder"
 netns_switch
 netns_host watcher 198.51.100.1/24
-dbus-daemon --session --address="unix:path=$work/bus" --nofork --nopidfile >"$work/bus.log" 2>&1 &
-bus=$!
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
-export XDG_CONFIG_HOME="$work/config"
-for _ in $(seq 50); do [ -S "$work/bus" ] && break; sleep 0.1; done
-"$recorder" "$work/notices" &
-service=$!
-for _ in $(seq 50); do
-    dbus-send --session --print-reply --dest=org.freedesktop.Notifications /org/freedesktop/Notifications \
-        org.freedesktop.Notifications.GetCapabilities >/dev/null 2>&1 && break
-    sleep 0.1
-done
 "$makehistory" "$work/data.qtx" 1 02-00-5e-00-00-01 198.51.100.1
 before=$(stat -c %Y.%i "$work/data.qtx")
 cd "$work"

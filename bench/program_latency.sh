@@ -8,7 +8,7 @@ set -eu
 program=$(realpath "$1")
 arpsend=$(realpath "$2")
 rounds=${3:-10}
-. "$(dirname "$0")/../tests/netns.sh"
+. "$(dirname "$0")/../tests/system/netns.sh"
 netns_require_root
 
 work=$(mktemp -d)

@@ -5,23 +5,21 @@
 # to the router, checks with the README's combined arp.bat: the local table and the router's.
 set -u
 capture=$1
-[ "$(id -u)" -eq 0 ] || { echo "skipped: needs root for network namespaces"; exit 77; }
-for tool in ip snmpd snmpbulkwalk; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+. "$(dirname "$0")/netns.sh"
+netns_require_root
+for tool in snmpd snmpbulkwalk; do
+    command -v "$tool" >/dev/null || { echo "SKIP: needs $tool"; exit 77; }
 done
-. "$(dirname "$0")/capture_netns.sh"
 work=$(mktemp -d)
 cleanup() {
     [ -f "$work/snmpd.pid" ] && kill "$(cat "$work/snmpd.pid")" 2>/dev/null
-    netns_remove
     rm -rf "$work"
 }
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+netns_trap cleanup
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-netns_make || { echo "FAIL: cannot make the namespaces"; exit 1; }
+netns_router || { echo "FAIL: cannot make the namespaces"; exit 1; }
 port=$((20000 + $$ % 20000))
 # The community picks the view: "legacy" sees everything but ipNetToPhysicalTable.
 cat >"$work/snmpd.conf" <<CONF
@@ -44,18 +42,18 @@ defPrivType AES
 defPrivPassphrase capture-priv-phrase
 CONF
 # Neither side reads the machine's configuration or keeps state outside the test's folder.
-MIBS='' SNMP_PERSISTENT_DIR=$work/agent ip netns exec "$router" \
+netns_exec router env MIBS='' SNMP_PERSISTENT_DIR="$work/agent" \
     snmpd -C -c "$work/snmpd.conf" -Lf "$work/snmpd.log" -p "$work/snmpd.pid" "udp:127.0.0.1:$port,udp:198.51.100.1:$port"
-netns_listening udp "$port" || { cat "$work/snmpd.log"; echo "FAIL: snmpd does not listen"; exit 1; }
+netns_listening router udp "$port" || { cat "$work/snmpd.log"; echo "FAIL: snmpd does not listen"; exit 1; }
 export SNMPCONFPATH="$work/client" SNMP_PERSISTENT_DIR="$work/client" HOME="$work"
 
-netns_listing >"$work/expected"
+netns_router_listing >"$work/expected"
 # case: name, arguments after HOST:PORT
 for case in "v2c public" "v2c-without-ipNetToPhysicalTable legacy" "v3-from-snmp.conf"; do
     set -- $case
     name=$1
     shift
-    ip netns exec "$router" "$capture/arp-snmp" "127.0.0.1:$port" "$@" >"$work/out" 2>"$work/err" ||
+    netns_exec router "$capture/arp-snmp" "127.0.0.1:$port" "$@" >"$work/out" 2>"$work/err" ||
         fail "$name: status $?: $(cat "$work/err")"
     [ -s "$work/err" ] && fail "$name: wrote to standard error: $(cat "$work/err")"
     cmp -s "$work/expected" "$work/out" || fail "$name: listing differs:
@@ -74,9 +72,9 @@ mkdir "$work/check"
 } >"$work/check/arp.bat"
 chmod 700 "$work/check/arp.bat"
 grep -q arp-snmp "$work/check/arp.bat" || fail "the README holds no combined arp.bat"
-ip -n "$peer" addr add 198.51.100.2/24 dev capv0p
-ip -n "$peer" neigh add 198.51.100.77 lladdr 02:00:5e:00:00:77 dev capv0p nud permanent
-(cd "$work/check" && exec ip netns exec "$peer" env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/check" \
+ip -n "$(netns_name peer)" addr add 198.51.100.2/24 dev capv0p
+ip -n "$(netns_name peer)" neigh add 198.51.100.77 lladdr 02:00:5e:00:00:77 dev capv0p nud permanent
+(cd "$work/check" && exec ip netns exec "$(netns_name peer)" env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/check" \
     "$program") >"$work/check.log" 2>&1 &
 checker=$!
 for _ in $(seq 100); do
@@ -94,7 +92,7 @@ expect_failure() {
     name=$1
     shift
     start=$(date +%s)
-    ip netns exec "$router" "$capture/arp-snmp" "$@" >"$work/out" 2>"$work/err" && fail "$name: succeeded"
+    netns_exec router "$capture/arp-snmp" "$@" >"$work/out" 2>"$work/err" && fail "$name: succeeded"
     elapsed=$(($(date +%s) - start))
     [ "$elapsed" -lt 10 ] || fail "$name: took $elapsed seconds"
     [ -s "$work/out" ] && fail "$name: printed a listing"

@@ -4,25 +4,23 @@
 # arp-ssh, and the failures of a host that cannot be reached and a login that is refused.
 set -u
 capture=$1
-[ "$(id -u)" -eq 0 ] || { echo "skipped: needs root for network namespaces"; exit 77; }
-for tool in ip ssh ssh-keygen /usr/sbin/sshd; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+. "$(dirname "$0")/netns.sh"
+netns_require_root
+for tool in ssh ssh-keygen /usr/sbin/sshd; do
+    command -v "$tool" >/dev/null || { echo "SKIP: needs $tool"; exit 77; }
 done
-. "$(dirname "$0")/capture_netns.sh"
 work=$(mktemp -d)
 made_run=
 cleanup() {
     [ -f "$work/sshd.pid" ] && kill "$(cat "$work/sshd.pid")" 2>/dev/null
-    netns_remove
     [ -n "$made_run" ] && rmdir /run/sshd 2>/dev/null
     rm -rf "$work"
 }
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+netns_trap cleanup
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-netns_make || { echo "FAIL: cannot make the namespaces"; exit 1; }
+netns_router || { echo "FAIL: cannot make the namespaces"; exit 1; }
 port=$((20000 + $$ % 20000))
 ssh-keygen -q -t ed25519 -N '' -f "$work/host_key" &&
     ssh-keygen -q -t ed25519 -N '' -f "$work/client_key" || { echo "FAIL: ssh-keygen"; exit 1; }
@@ -42,9 +40,9 @@ StrictModes no
 CONF
 # sshd's privilege separation needs this folder.
 [ -d /run/sshd ] || { mkdir -m 755 /run/sshd && made_run=yes; }
-ip netns exec "$router" /usr/sbin/sshd -f "$work/sshd_config" -E "$work/sshd.log" ||
+netns_exec router /usr/sbin/sshd -f "$work/sshd_config" -E "$work/sshd.log" ||
     { cat "$work/sshd.log"; echo "FAIL: sshd does not start"; exit 1; }
-netns_listening tcp "$port" || { cat "$work/sshd.log"; echo "FAIL: sshd does not listen"; exit 1; }
+netns_listening router tcp "$port" || { cat "$work/sshd.log"; echo "FAIL: sshd does not listen"; exit 1; }
 
 # The client's settings as a configuration (ssh reads ~/.ssh from the user's entry, not from HOME,
 # so the test's own goes through -F), and the same as options.
@@ -64,7 +62,7 @@ export HOME="$work"
 
 # Rows under their interface's heading, sorted: the kernel lists its table in no fixed order.
 rows() { awk '/^Interface:/ { heading = $0 } /^  [0-9]/ { print heading "|" $0 }' "$1" | sort; }
-netns_listing >"$work/expected"
+netns_router_listing >"$work/expected"
 rows "$work/expected" >"$work/expected.rows"
 # case: name, arguments of arp-ssh
 for case in "configuration -F $work/ssh_config capture-router" \
@@ -72,7 +70,7 @@ for case in "configuration -F $work/ssh_config capture-router" \
     set -- $case
     name=$1
     shift
-    ip netns exec "$router" "$capture/arp-ssh" "$@" >"$work/out" 2>"$work/err" ||
+    netns_exec router "$capture/arp-ssh" "$@" >"$work/out" 2>"$work/err" ||
         fail "$name: status $?: $(cat "$work/err")"
     [ -s "$work/err" ] && fail "$name: wrote to standard error: $(cat "$work/err")"
     rows "$work/out" >"$work/out.rows"
@@ -87,7 +85,7 @@ expect_failure() {
     name=$1
     shift
     start=$(date +%s)
-    ip netns exec "$router" "$capture/arp-ssh" "$@" >"$work/out" 2>"$work/err" && fail "$name: succeeded"
+    netns_exec router "$capture/arp-ssh" "$@" >"$work/out" 2>"$work/err" && fail "$name: succeeded"
     elapsed=$(($(date +%s) - start))
     [ "$elapsed" -lt 10 ] || fail "$name: took $elapsed seconds"
     [ -s "$work/out" ] && fail "$name: printed a listing"

@@ -1,15 +1,24 @@
 # Sourced by tests that need a network of their own: a "switch" namespace holding a bridge, and host
-# namespaces each joined to it by a veth pair whose host end is eth0. Every name carries this run's id,
-# so parallel runs never meet; use only addresses of 198.51.100.0/24 and 203.0.113.0/24.
+# namespaces each joined to it by a veth pair whose host end is eth0; or a "router" joined to a "peer"
+# by two links, with neighbour entries to list. Every name carries this run's id, so parallel runs
+# never meet; use only addresses of 198.51.100.0/24 and 203.0.113.0/24.
 #
 #   netns_require_root        exits 77 (skipped) unless root with a working "ip netns"
 #   netns_trap [command]      on every way out, runs the command given (if any), then netns_cleanup
 #   netns_switch              makes the switch namespace with its bridge br0, up
 #   netns_host NAME ADDR/LEN  makes host NAME on the switch, with ADDR/LEN on its eth0, up
+#   netns_router              makes hosts "router" and "peer" joined by capv0-capv0p and capv1-capv1p,
+#                             the router with 198.51.100.1/24 on capv0, 203.0.113.1/24 on capv1 and
+#                             the neighbour entries that netns_router_listing prints
+#   netns_router_listing      prints the router's entries as the capture scripts list them
+#   netns_listening NAME tcp|udp PORT  waits up to 5 s for a server inside host NAME to listen on PORT
 #   netns_name NAME           prints the namespace name of host NAME (or "switch")
 #   netns_exec NAME CMD...    runs a command inside host NAME (or "switch")
 #   netns_mac NAME            prints the hardware address of host NAME's eth0, as ip prints it
 #   netns_cleanup             ends what still runs in the namespaces made, then deletes them
+#
+# The functions return a failing status when a step fails, for callers without "set -e". Their own
+# variables start with netns_, so that they never overwrite the caller's.
 
 NETNS_ID=brl$$x$(od -An -N3 -tx1 /dev/urandom | tr -d ' \n')
 NETNS_MADE=
@@ -34,31 +43,70 @@ netns_name() {
 }
 
 netns_exec() {
-    name=$1
+    netns_ns=$(netns_name "$1")
     shift
-    ip netns exec "$(netns_name "$name")" "$@"
+    ip netns exec "$netns_ns" "$@"
 }
 
 netns_add() {
-    ip netns add "$(netns_name "$1")"
+    ip netns add "$(netns_name "$1")" || return 1
     NETNS_MADE="$NETNS_MADE $(netns_name "$1")"
     ip -n "$(netns_name "$1")" link set lo up
 }
 
 netns_switch() {
-    netns_add switch
-    ip -n "$(netns_name switch)" link add br0 type bridge
-    ip -n "$(netns_name switch)" link set br0 up
+    netns_add switch &&
+        ip -n "$(netns_name switch)" link add br0 type bridge &&
+        ip -n "$(netns_name switch)" link set br0 up
 }
 
 netns_host() {
-    netns_add "$1"
+    netns_add "$1" || return 1
     NETNS_PORTS=$((NETNS_PORTS + 1))
-    port=port$NETNS_PORTS
-    ip -n "$(netns_name switch)" link add "$port" type veth peer name eth0 netns "$(netns_name "$1")"
-    ip -n "$(netns_name switch)" link set "$port" master br0 up
-    ip -n "$(netns_name "$1")" addr add "$2" dev eth0
-    ip -n "$(netns_name "$1")" link set eth0 up
+    netns_port=port$NETNS_PORTS
+    ip -n "$(netns_name switch)" link add "$netns_port" type veth peer name eth0 netns "$(netns_name "$1")" &&
+        ip -n "$(netns_name switch)" link set "$netns_port" master br0 up &&
+        ip -n "$(netns_name "$1")" addr add "$2" dev eth0 &&
+        ip -n "$(netns_name "$1")" link set eth0 up
+}
+
+# Entries the router's table holds: permanent, stale (a learnt one), and two never resolved.
+netns_router() {
+    netns_add router && netns_add peer || return 1
+    netns_r=$(netns_name router)
+    for netns_link in capv0 capv1; do
+        ip -n "$netns_r" link add "$netns_link" type veth peer name "${netns_link}p" netns "$(netns_name peer)" &&
+            ip -n "$netns_r" link set "$netns_link" up &&
+            ip -n "$(netns_name peer)" link set "${netns_link}p" up || return 1
+    done
+    ip -n "$netns_r" addr add 198.51.100.1/24 dev capv0 &&
+        ip -n "$netns_r" addr add 203.0.113.1/24 dev capv1 &&
+        ip -n "$netns_r" neigh add 198.51.100.9 lladdr 02:00:5e:00:00:09 dev capv0 nud permanent &&
+        ip -n "$netns_r" neigh add 198.51.100.10 lladdr 02:00:5e:00:00:0a dev capv0 nud permanent &&
+        ip -n "$netns_r" neigh add 198.51.100.11 dev capv0 nud incomplete &&
+        ip -n "$netns_r" neigh add 198.51.100.12 dev capv0 nud failed &&
+        ip -n "$netns_r" neigh add 203.0.113.5 lladdr 02:00:5e:00:00:05 dev capv1 nud stale
+}
+
+# In the order of the interfaces and addresses; the unresolved entries are not listed.
+netns_router_listing() {
+    printf '%s\n' "" \
+        "Interface: 198.51.100.1 --- capv0" \
+        "  Internet Address      Physical Address      Type" \
+        "  198.51.100.9          02-00-5e-00-00-09     static" \
+        "  198.51.100.10         02-00-5e-00-00-0a     static" \
+        "" \
+        "Interface: 203.0.113.1 --- capv1" \
+        "  Internet Address      Physical Address      Type" \
+        "  203.0.113.5           02-00-5e-00-00-05     dynamic"
+}
+
+netns_listening() {
+    for _ in $(seq 50); do
+        [ -n "$(netns_exec "$1" ss -Hln --"$2" "sport = :$3" 2>/dev/null)" ] && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 netns_mac() {
@@ -66,9 +114,9 @@ netns_mac() {
 }
 
 netns_cleanup() {
-    for ns in $NETNS_MADE; do
-        for pid in $(ip netns pids "$ns" 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
+    for netns_ns in $NETNS_MADE; do
+        for netns_pid in $(ip netns pids "$netns_ns" 2>/dev/null); do kill "$netns_pid" 2>/dev/null || true; done
     done
-    for ns in $NETNS_MADE; do ip netns delete "$ns" 2>/dev/null || true; done
+    for netns_ns in $NETNS_MADE; do ip netns delete "$netns_ns" 2>/dev/null || true; done
     NETNS_MADE=
 }

@@ -7,12 +7,13 @@ program=$(realpath "$1")
 recorder=$(realpath "$2")
 makehistory=$(realpath "$3")
 . "$(dirname "$0")/netns.sh"
+. "$(dirname "$0")/privatebus.sh"
 netns_require_root
-command -v dbus-daemon >/dev/null || { echo "SKIP: needs dbus-daemon"; exit 77; }
 
 work=$(mktemp -d)
 stop_all() {
-    for pid in ${app:-} ${service:-} ${bus:-}; do kill "$pid" 2>/dev/null || true; done
+    [ -z "${app:-}" ] || kill "$app" 2>/dev/null || true
+    privatebus_stop
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -24,22 +25,10 @@ fail() {
     exit 1
 }
 
+export XDG_CONFIG_HOME="$work/config"
+privatebus_start "$work" "$recorder"
 netns_switch
 netns_host watcher 198.51.100.1/24
-
-# A filesystem socket, which every namespace reaches; the machine's own session bus is never used.
-dbus-daemon --session --address="unix:path=$work/bus" --nofork --nopidfile >"$work/bus.log" 2>&1 &
-bus=$!
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
-export XDG_CONFIG_HOME="$work/config"
-for _ in $(seq 50); do [ -S "$work/bus" ] && break; sleep 0.1; done
-"$recorder" "$work/notices" &
-service=$!
-for _ in $(seq 50); do
-    dbus-send --session --print-reply --dest=org.freedesktop.Notifications /org/freedesktop/Notifications \
-        org.freedesktop.Notifications.GetCapabilities >/dev/null 2>&1 && break
-    sleep 0.1
-done
 
 # An old history, so that a new device is told at once rather than gathered.
 "$makehistory" "$work/data.qtx" 1 02-00-5e-00-00-01 198.51.100.1

@@ -5,6 +5,9 @@
 set -eu
 source=$1
 [ "$(id -u)" = 0 ] || { echo "SKIP: making a user needs root"; exit 77; }
+for tool in git cmake useradd runuser; do
+    command -v "$tool" >/dev/null || { echo "SKIP: needs $tool"; exit 77; }
+done
 head=$(git -C "$source" rev-parse HEAD 2>/dev/null) || { echo "SKIP: $source is no git checkout"; exit 77; }
 
 user=brlumask$$

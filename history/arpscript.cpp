@@ -20,6 +20,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "accesslist.h"
 #include "historyerror.h"
 
 extern char** environ;
@@ -242,7 +243,8 @@ void CheckEntry(const std::filesystem::path& script, const std::filesystem::path
     const bool sticky = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0;
     const bool othersWrite = (status.st_mode & S_IWOTH) != 0;
     const bool groupWrite = (status.st_mode & S_IWGRP) != 0 && !IsPrivateGroupOf(status.st_gid, status.st_uid);
-    if (!S_ISLNK(status.st_mode) && (othersWrite || groupWrite) && !sticky)
+    if (!S_ISLNK(status.st_mode) && !sticky &&
+        (othersWrite || groupWrite || AccessListLetsOthersWrite(entry, status.st_uid, IsPrivateGroupOf)))
         Refuse(script, entry, "can be changed by users other than its owner");
 }
 

@@ -286,6 +286,9 @@ struct PrivateGroupCase {
     Outcome outcome;
     std::string culprit = {};
     std::string reason = {};
+    // An access list entry the owner adds with setfacl -m, and where: {other} stands for another user.
+    std::string acl = {};
+    std::string aclOn = {};
 
     friend void PrintTo(const PrivateGroupCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -293,13 +296,19 @@ struct PrivateGroupCase {
 class PrivateGroupTest : public testing::TestWithParam<PrivateGroupCase> {};
 
 // Lays out dir/arp.bat under the base as the owner, then runs it; the outcome as an exit code.
-[[noreturn]] void LayOutAndRun(const PrivateGroupCase& c, const std::filesystem::path& base)
+[[noreturn]] void LayOutAndRun(const PrivateGroupCase& c, const std::filesystem::path& base, const std::string& other)
 {
     int code = 3;
     try {
         ::umask(002);
         Folder(base / "dir", c.folderMode);
         Script(base / "dir/arp.bat", c.scriptMode);
+        if (!c.acl.empty()) {
+            std::string entry = c.acl;
+            entry.replace(entry.find("{other}"), 7, other);
+            if (std::system(("setfacl -m '" + entry + "' '" + (base / c.aclOn).string() + "'").c_str()) != 0)
+                ::_exit(3);
+        }
         const auto script = base / "dir/arp.bat";
         try {
             RunScript(script, 10s);
@@ -334,6 +343,12 @@ TEST_P(PrivateGroupTest, AcceptsWritesByTheOwnersPrivateGroupOnly)
         if (c.sharedAs == "primary") {
             ASSERT_TRUE(users.Add(Name("p"), "--gid " + owner));
         }
+        const std::string other = Name("a");
+        if (!c.acl.empty()) {
+            if (std::system("command -v setfacl >/dev/null") != 0)
+                GTEST_SKIP() << "needs setfacl (acl)";
+            ASSERT_TRUE(users.Add(other));
+        }
         ASSERT_EQ(::chown(base.c_str(), uid, gid), 0);
         ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
         const pid_t child = ::fork();
@@ -341,19 +356,19 @@ TEST_P(PrivateGroupTest, AcceptsWritesByTheOwnersPrivateGroupOnly)
         if (child == 0) {
             if (::setgroups(1, &gid) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
                 ::_exit(5);
-            LayOutAndRun(c, base);
+            LayOutAndRun(c, base, other);
         }
         ASSERT_EQ(::waitpid(child, &status, 0), child);
     } else {
         const passwd* user = ::getpwuid(::geteuid());
         const group* primary = ::getgrgid(::getegid());
-        if (!c.sharedAs.empty() || user == nullptr || primary == nullptr ||
+        if (!c.sharedAs.empty() || !c.acl.empty() || user == nullptr || primary == nullptr ||
             std::string(user->pw_name) != primary->gr_name || primary->gr_mem[0] != nullptr)
             GTEST_SKIP() << "needs root to make users, or a private group of this user's";
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0)
-            LayOutAndRun(c, base);
+            LayOutAndRun(c, base, {});
         ASSERT_EQ(::waitpid(child, &status, 0), child);
     }
     ASSERT_TRUE(WIFEXITED(status));
@@ -369,7 +384,16 @@ INSTANTIATE_TEST_SUITE_P(
         PrivateGroupCase{"FolderWritableByThePrivateGroup", 0775, 0775, "", Outcome::Runs},
         PrivateGroupCase{"WritableByOthersAsWell", 0775, 0777, "", Outcome::Refused, "dir/arp.bat", Writable},
         PrivateGroupCase{"GroupWithAMember", 0775, 0755, "member", Outcome::Refused, "dir", Writable},
-        PrivateGroupCase{"GroupOfAnotherUserToo", 0755, 0775, "primary", Outcome::Refused, "dir/arp.bat", Writable}),
+        PrivateGroupCase{"GroupOfAnotherUserToo", 0755, 0775, "primary", Outcome::Refused, "dir/arp.bat", Writable},
+        // The mode shows only the access list's mask; the list itself names who may write.
+        PrivateGroupCase{"ScriptListsAnotherUserAsWriter", 0755, 0755, "", Outcome::Refused, "dir/arp.bat", Writable,
+                         "u:{other}:rwx", "dir/arp.bat"},
+        PrivateGroupCase{"FolderListsAnotherGroupAsWriter", 0755, 0755, "", Outcome::Refused, "dir", Writable,
+                         "g:{other}:rwx", "dir"},
+        PrivateGroupCase{"ScriptListsAnotherUserAsReader", 0755, 0755, "", Outcome::Runs, "", "", "u:{other}:r-x",
+                         "dir/arp.bat"},
+        PrivateGroupCase{"MaskTakesTheWriteAway", 0755, 0755, "", Outcome::Runs, "", "", "u:{other}:rwx,m::r-x",
+                         "dir/arp.bat"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -29,12 +29,17 @@ mode_t CurrentUmask()
     return 022;
 }
 
-// The file a path names after its links; a dangling link names the file to create.
+// The file a path names after its links; a dangling link names the file to create. Another user's
+// link could point the save at any file of this user's, so it is refused.
 std::filesystem::path FollowLinks(std::filesystem::path path)
 {
     std::error_code error;
-    for (int links = 0; links < MaxLinks && std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
-         ++links) {
+    struct stat status {};
+    for (int links = 0; links < MaxLinks && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode); ++links) {
+        if (status.st_uid != 0 && status.st_uid != ::geteuid())
+            throw THistoryError(std::make_error_code(std::errc::permission_denied),
+                                "\"" + path.string() + "\" is a link of user " + std::to_string(status.st_uid) +
+                                    ", neither you nor root; it is not followed");
         const auto target = std::filesystem::read_symlink(path, error);
         if (error)
             break;
@@ -70,14 +75,17 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::stri
 
 }  // namespace
 
-void ReplaceFile(const std::filesystem::path& path, const std::function<void(TPosixFile&)>& write, bool durable)
+void ReplaceFile(const std::filesystem::path& path, const std::function<void(TPosixFile&)>& write, bool durable,
+                 TNewFileMode newMode)
 {
     const std::filesystem::path target = FollowLinks(path);
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     const std::string prefix = "." + target.filename().string() + ".";
     std::string temporary = (folder / (prefix + "XXXXXX")).string();
     struct stat old {};
-    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+    const mode_t mode = newMode == TNewFileMode::AsTheOld && ::stat(target.c_str(), &old) == 0
+                            ? (old.st_mode & 07777)
+                            : (0666 & ~CurrentUmask());
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         throw IOErrorFromErrno(errno);

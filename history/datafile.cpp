@@ -102,19 +102,21 @@ void TDataFile::KeepUnreadFile()
         ::rename(path_.c_str(), keepAs_->c_str()) != 0)
         throw IOErrorFromErrno(errno);
     keepAs_.reset();
+    freshMode_ = true;
 }
 
 void TDataFile::SaveData(const TMACList& macList)
 {
     try {
         KeepUnreadFile();
-        WriteRecords(macList);
+        WriteRecords(macList, freshMode_ ? TNewFileMode::Fresh : TNewFileMode::AsTheOld);
+        freshMode_ = false;
     } catch (const THistoryError& error) {
         throw NamingTheFile(error, path_);
     }
 }
 
-void TDataFile::WriteRecords(const TMACList& macList)
+void TDataFile::WriteRecords(const TMACList& macList, TNewFileMode mode)
 {
     ReplaceFile(
         path_,
@@ -133,7 +135,7 @@ void TDataFile::WriteRecords(const TMACList& macList)
             }
             file.WriteAll(std::span(chunk).first(used * DataRecordSize));
         },
-        sync_ == Sync::Durable);
+        sync_ == Sync::Durable, mode);
 }
 
 }  // namespace brellion

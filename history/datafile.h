@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "atomicfile.h"
 #include "maclist.h"
 #include "workingfolder.h"
 
@@ -35,11 +36,14 @@ public:
 private:
     void ReadRecords(TMACList& macList);
     void KeepUnreadFile();
-    void WriteRecords(const TMACList& macList);
+    void WriteRecords(const TMACList& macList, TNewFileMode mode);
 
     std::filesystem::path path_;
     Sync sync_ = Sync::Durable;
     std::optional<std::filesystem::path> keepAs_;
+    // An unreadable file was kept aside: its permissions, such as none at all, are no model for
+    // the file that follows it.
+    bool freshMode_ = false;
 };
 
 }  // namespace brellion

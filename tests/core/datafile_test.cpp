@@ -313,6 +313,27 @@ mode_t Mode(const std::filesystem::path& path)
     return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
+TEST_F(DataFileTest, TheFileAfterAKeptAsideOneGetsANewFilesMode)
+{
+    TMACList saved;
+    FillHistory(saved, "00-00-00-00-", 1000, 5, 45000);
+    file_.SaveData(saved);
+    ASSERT_EQ(::chmod(path_.c_str(), 0), 0);
+    TMACList loaded;
+    TDataFile reader(path_);
+    // Unreadable as such for a user; root reads anything, so a load that runs out of memory stands in.
+    failFrom = 64 * 1024;
+    EXPECT_THROW(reader.LoadData(loaded), THistoryError);
+    failFrom = 0;
+    ASSERT_TRUE(reader.PendingKeep());
+    const auto keptAs = *reader.PendingKeep();
+    const mode_t before = ::umask(022);
+    reader.SaveData(loaded);
+    ::umask(before);
+    EXPECT_EQ(Mode(path_), 0644u) << std::oct << Mode(path_);
+    EXPECT_EQ(Mode(keptAs), 0u) << "the kept file stays as it was";
+}
+
 struct ModeCase {
     const char* name;
     mode_t umask;
@@ -385,6 +406,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveThroughLinkTest,
                                          LinkCase{"ThroughALinkToALink", "between", "real/history.qtx", true,
                                                   "real/history.qtx"}),
                          [](const auto& info) { return info.param.name; });
+
+TEST_F(DataFileTest, ALinkOfAnotherUserIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user needs root";
+    // As another user could plant in a shared sticky folder, pointing at a file of this user's.
+    WriteFile(folder_ / "private", "mine");
+    std::filesystem::create_symlink(folder_ / "private", path_);
+    ASSERT_EQ(::lchown(path_.c_str(), 65534, 65534), 0);
+    TMACList macList;
+    macList.Add("aa", {IPText("10.0.0.1"), 1});
+    ExpectHistoryError([&] { file_.SaveData(macList); }, std::errc::permission_denied,
+                       "\"" + path_.string() +
+                           "\" is a link of user 65534, neither you nor root; it is not followed\n" + path_.string());
+    EXPECT_EQ(ReadFile(folder_ / "private"), "mine");
+    EXPECT_TRUE(std::filesystem::is_symlink(path_));
+}
 
 TEST_F(DataFileTest, AnAbsoluteLinkIsFollowed)
 {

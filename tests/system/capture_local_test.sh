@@ -106,6 +106,27 @@ $heading
   10.8.0.1              02-00-5e-00-00-01     dynamic
 "
 
+# Sightings another user could have planted in a shared folder are not read: a link (here to a
+# sightings file elsewhere), a pipe that would hold the check, another user's file.
+# case: name and how ArpSeen.txt is laid out in the folder given
+planted_case() {
+    name=$1 plant=$2
+    dir=$work/planted-$name
+    mkdir -p "$dir"
+    table >"$dir/table"
+    printf 'Interface: 10.8.0.254 --- capt9\n%s\n  10.8.0.1              02-00-5e-00-00-01     dynamic\n' \
+        "$heading" >"$dir/elsewhere"
+    (cd "$dir" && eval "$plant") || { fail "planted $name: could not lay it out"; return; }
+    (cd "$dir" && timeout 10 "$capture/arp-local" "$dir/table") >"$dir/out" 2>"$dir/err" ||
+        fail "planted $name: status $?"
+    [ -s "$dir/out" ] && fail "planted $name: its rows were listed: $(cat "$dir/out")"
+}
+planted_case link "ln -s elsewhere ArpSeen.txt"
+planted_case pipe "mkfifo ArpSeen.txt"
+if [ "$(id -u)" -eq 0 ]; then
+    planted_case other-user "cp elsewhere ArpSeen.txt && chown 65534:65534 ArpSeen.txt"
+fi
+
 # An unreadable table fails with one line and no listing.
 for missing in "$work/none" "$work"; do
     (cd "$work" && "$capture/arp-local" "$missing") >"$work/out" 2>"$work/err" && fail "arp-local $missing: succeeded"

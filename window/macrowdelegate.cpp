@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 
+#include "contrast.h"
 #include "maclistmodel.h"
 
 namespace brellion {
@@ -26,9 +27,9 @@ int TMACRowDelegate::NameColumn(const QFontMetrics& metrics)
 void TMACRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    const QVariant colour = index.data(Qt::ForegroundRole);
-    if (colour.isValid())
-        option->palette.setColor(QPalette::HighlightedText, colour.value<QColor>());
+    // A recent row stays red when selected, in a red that stands out from the highlight.
+    if (index.data(Qt::ForegroundRole).isValid())
+        option->palette.setColor(QPalette::HighlightedText, RecentRed(option->palette.color(QPalette::Highlight)));
 }
 
 void TMACRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -70,6 +70,7 @@ private slots:
     void filterEmptiesTheSelectionButKeepsTheIPList();
     void rowStyle_data();
     void rowStyle();
+    void recentRowsAreDrawnRedAlsoWhenSelected_data();
     void recentRowsAreDrawnRedAlsoWhenSelected();
     void detailLinesAreNewestFirst();
     void copyTakesTheSelectedRowOfTheFocusedList();
@@ -298,13 +299,39 @@ static int RedPixels(const QImage& image, int top, int height)
     return red;
 }
 
+// The best contrast against the background of the pixels in a band of the image where red leads.
+static double BestRedContrast(const QImage& image, int top, int height, const QColor& background)
+{
+    double best = 1;
+    for (int y = top; y < top + height; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.red() > colour.green() + 40 && colour.red() > colour.blue() + 40)
+                best = std::max(best, ContrastRatio(colour, background));
+        }
+    return best;
+}
+
+void TMainFormTest::recentRowsAreDrawnRedAlsoWhenSelected_data()
+{
+    QTest::addColumn<QColor>("highlight");
+    QTest::newRow("blue") << QColor(0x30, 0x8c, 0xc6);
+    QTest::newRow("navy") << QColor(0x1e, 0x3a, 0x5f);
+    QTest::newRow("pale blue") << QColor(0xcc, 0xe8, 0xff);
+    QTest::newRow("green") << QColor(0x2e, 0x7d, 0x32);
+}
+
 void TMainFormTest::recentRowsAreDrawnRedAlsoWhenSelected()
 {
+    QFETCH(QColor, highlight);
     const double now = Now();
     SaveHistory(
         {{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", now - 0.1}, {"bb-bb-bb-bb-bb-bb", "10.0.0.2       ", now - 3}});
     Start();
     auto* list = Part<QListView>("lbMAC");
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Highlight, highlight);
+    list->setPalette(palette);
     const QRect recent = list->visualRect(list->model()->index(0, 0));
     const QRect old = list->visualRect(list->model()->index(1, 0));
     QImage image = list->viewport()->grab().toImage();
@@ -313,7 +340,8 @@ void TMainFormTest::recentRowsAreDrawnRedAlsoWhenSelected()
 
     Select(0);
     image = list->viewport()->grab().toImage();
-    QVERIFY(RedPixels(image, recent.top(), recent.height()) > 10);
+    const double contrast = BestRedContrast(image, recent.top(), recent.height(), highlight);
+    QVERIFY2(contrast >= 3.0, qPrintable(QString::number(contrast)));
 }
 
 void TMainFormTest::detailLinesAreNewestFirst()

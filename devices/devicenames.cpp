@@ -250,15 +250,17 @@ std::vector<TImportProblem> TDeviceNames::Import(std::string_view csv)
         return {{reader.ProblemLine(), reader.Problem()}};
 
     const std::size_t columns = fields.size();
-    std::optional<std::size_t> macColumn, nameColumn, knownColumn, noteColumn;
+    std::optional<std::size_t> macColumn, nameColumn, knownColumn, noteColumn, ipColumn, firstSeenColumn;
     std::vector<TImportProblem> problems;
     for (std::size_t i = 0; i < columns; ++i) {
         const std::string heading = Lower(Trimmed(fields[i]));
-        auto* column = heading == "mac"     ? &macColumn
-                       : heading == "name"  ? &nameColumn
-                       : heading == "known" ? &knownColumn
-                       : heading == "note"  ? &noteColumn
-                                            : nullptr;
+        auto* column = heading == "mac"          ? &macColumn
+                       : heading == "name"       ? &nameColumn
+                       : heading == "known"      ? &knownColumn
+                       : heading == "note"       ? &noteColumn
+                       : heading == "ip"         ? &ipColumn
+                       : heading == "first_seen" ? &firstSeenColumn
+                                                 : nullptr;
         if (column == nullptr)
             continue;
         if (*column)
@@ -276,8 +278,11 @@ std::vector<TImportProblem> TDeviceNames::Import(std::string_view csv)
         TDeviceName Device;
         std::optional<bool> Known;
     };
+    // The program's own export lists an address once per IP, and an address seen empty too.
+    const bool exported = ipColumn && firstSeenColumn;
     std::vector<TRow> rows;
     std::unordered_map<std::uint64_t, std::size_t> lineOf;
+    std::unordered_map<std::uint64_t, std::size_t> rowOf;
     for (TCSVReader::Result read; (read = reader.Next(fields)) != TCSVReader::Result::End;) {
         const std::size_t line = reader.Line();
         if (read == TCSVReader::Result::Malformed) {
@@ -291,14 +296,11 @@ std::vector<TImportProblem> TDeviceNames::Import(std::string_view csv)
                 {line, std::to_string(fields.size()) + " fields where the header row has " + std::to_string(columns)});
             continue;
         }
+        if (exported && Trimmed(fields[*macColumn]).empty())
+            continue;
         const auto mac = ParseMAC(fields[*macColumn]);
         if (!mac) {
             problems.push_back({line, "bad address " + Quoted(fields[*macColumn])});
-            continue;
-        }
-        if (const auto [first, added] = lineOf.emplace(*mac, line); !added) {
-            problems.push_back({line, "the address " + Quoted(Trimmed(fields[*macColumn])) + " is on line " +
-                                          std::to_string(first->second) + " already"});
             continue;
         }
         TRow row{*mac, line, {fields[*nameColumn], noteColumn ? fields[*noteColumn] : "", false}, std::nullopt};
@@ -315,6 +317,17 @@ std::vector<TImportProblem> TDeviceNames::Import(std::string_view csv)
             problems.push_back({line, problem});
             continue;
         }
+        if (const auto [first, added] = lineOf.emplace(*mac, line); !added) {
+            // A repeat that says the same of the address is no contradiction.
+            const auto earlier = rowOf.find(*mac);
+            if (earlier != rowOf.end() && rows[earlier->second].Device.Name == row.Device.Name &&
+                rows[earlier->second].Device.Note == row.Device.Note && rows[earlier->second].Known == row.Known)
+                continue;
+            problems.push_back({line, "the address " + Quoted(Trimmed(fields[*macColumn])) + " is on line " +
+                                          std::to_string(first->second) + " already, named otherwise"});
+            continue;
+        }
+        rowOf.emplace(*mac, rows.size());
         rows.push_back(std::move(row));
     }
     if (!problems.empty())

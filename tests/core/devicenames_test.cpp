@@ -9,6 +9,7 @@
 #include "csv.h"
 #include "datetime.h"
 #include "devicenames.h"
+#include "export.h"
 #include "macaddress.h"
 #include "testsupport.h"
 
@@ -373,10 +374,38 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 5: bad known value \"maybe\", not yes or no", "line 6: 4 fields where the header row has 3",
                     "line 7: 1 fields where the header row has 3",
                     "line 8: a quote inside a field that does not start with one",
-                    "line 9: the address \"00:00:00:00:00:01\" is on line 2 already",
+                    "line 9: the address \"00:00:00:00:00:01\" is on line 2 already, named otherwise",
                     "line 10: a quoted field has no closing quote"}},
+        ImportCase{"ExportWhoseRowsDisagree",
+                   "mac,maker,name,known,ip,first_seen\n"
+                   "00-00-00-00-00-02,,printer,yes,10.0.0.1,2026-12-14T10:00:00\n"
+                   "00-00-00-00-00-02,,scanner,yes,10.0.0.2,2026-12-14T11:00:00\n"
+                   "00-00-00-00-00-03,,tv,no,10.0.0.3,2026-12-14T11:00:00\n"
+                   "00-00-00-00-00-03,,tv,yes,10.0.0.4,2026-12-14T11:00:00\n",
+                   {"line 3: the address \"00-00-00-00-00-02\" is on line 2 already, named otherwise",
+                    "line 5: the address \"00-00-00-00-00-03\" is on line 4 already, named otherwise"}},
+        ImportCase{"EmptyAddressOutsideAnExport", "mac,name\n,nobody\n", {"line 2: bad address \"\""}},
         ImportCase{"NotUTF8", "mac,name\n00-00-00-00-00-02,\xE9t\xE9\n", {"line 2: the name is not valid UTF-8 text"}}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(DeviceNamesTest, TheProgramsOwnExportImportsBack)
+{
+    TMACList history;
+    history.Add("00-00-00-00-00-01", {IPText("10.0.0.1"), 46000}).IPs.AddIP("10.0.0.2", 46001);
+    history.Add("00-00-00-00-00-02", {IPText("10.0.0.3"), 46002});
+    history.Add("", {IPText("10.0.0.4"), 46003});
+    names_.Set("00-00-00-00-00-01", {"printer, 2nd floor", "", true});
+    names_.Set("00-00-00-00-00-02", {"scanner", "", false});
+    std::string csv;
+    ExportCSV(history, names_, {}, [&](std::string_view bytes) { csv += bytes; });
+
+    TDeviceNames imported(folder_ / "other.csv");
+    std::vector<std::string> problems;
+    for (const auto& problem : imported.Import(csv))
+        problems.push_back(problem.Text());
+    EXPECT_EQ(problems, std::vector<std::string>{}) << csv;
+    EXPECT_EQ(Entries(imported), Entries(names_));
+}
 
 TEST_F(DeviceNamesTest, ImportFileRaisesWhenItCannotBeRead)
 {

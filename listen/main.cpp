@@ -10,6 +10,7 @@
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -34,6 +35,7 @@ constexpr auto SweepInterval = std::chrono::seconds(1);
 constexpr unsigned FramesPerBatch = 64;
 constexpr int BatchesPerWake = 8;
 constexpr auto RestAfterFrames = std::chrono::milliseconds(5);
+constexpr auto IgnoredReportInterval = std::chrono::seconds(10);
 
 volatile std::sig_atomic_t stopSignal = 0;
 
@@ -68,15 +70,31 @@ TInterface Describe(int socket, int index)
     return interface;
 }
 
-// Each line goes in one write, whole or not at all: the reader may be slow or gone.
-void Announce(const std::vector<TSighting>& added)
-{
-    for (const TSighting& sighting : added) {
-        const std::string line = "new " + FormatIPv4(sighting.IP) + " " + FormatHardwareAddress(sighting.MAC) + "\n";
-        while (::write(STDOUT_FILENO, line.data(), line.size()) < 0 && errno == EINTR) {
+// The lines for the program, kept until its end of the pipe takes them: the file is the truth,
+// but a line lost would hold the program's check back to the next minute.
+class TOutput final {
+public:
+    void Add(const std::string& line) { pending_ += line; }
+    bool Pending() const { return !pending_.empty(); }
+
+    // Writes what the pipe takes now; a reader that is gone takes nothing more.
+    void Flush()
+    {
+        while (!pending_.empty()) {
+            const ssize_t n = ::write(STDOUT_FILENO, pending_.data(), pending_.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN)
+                pending_.clear();
+            if (n <= 0)
+                return;
+            pending_.erase(0, static_cast<std::size_t>(n));
         }
     }
-}
+
+private:
+    std::string pending_;
+};
 
 class TListener final {
 public:
@@ -98,6 +116,7 @@ public:
             if (now >= nextSweep) {
                 if (sightings_.Expire(now))
                     schedule_.NoteChange();
+                ReportIgnored(now);
                 nextSweep = now + SweepInterval;
             }
 
@@ -108,8 +127,8 @@ public:
             const timespec timeout{
                 std::chrono::duration_cast<std::chrono::seconds>(wait).count(),
                 std::chrono::duration_cast<std::chrono::nanoseconds>(wait % std::chrono::seconds(1)).count()};
-            pollfd watched[2] = {{socket_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-            const int ready = ::ppoll(watched, 2, &timeout, &waiting);
+            pollfd watched[3] = {{socket_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}, {STDOUT_FILENO, POLLOUT, 0}};
+            const int ready = ::ppoll(watched, output_.Pending() ? 3 : 2, &timeout, &waiting);
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready < 0) {
@@ -124,6 +143,8 @@ public:
             }
             if (watched[0].revents & POLLIN)
                 Receive(TClock::now());
+            if (output_.Pending() && watched[2].revents != 0)
+                output_.Flush();
         }
         return 0;
     }
@@ -174,12 +195,13 @@ private:
         switch (sightings_.Merge(*sighting, now)) {
         case TSightings::EChange::Added:
             added_.push_back(*sighting);
-            schedule_.NoteNewPair();
+            schedule_.NoteChange();
             break;
         case TSightings::EChange::Moved:
             schedule_.NoteChange();
             break;
         case TSightings::EChange::Refreshed:
+        case TSightings::EChange::Ignored:
             break;
         }
     }
@@ -198,8 +220,22 @@ private:
             return;
         }
         lastError_ = 0;
-        Announce(added_);
+        for (const TSighting& sighting : added_)
+            output_.Add("new " + FormatIPv4(sighting.IP) + " " + FormatHardwareAddress(sighting.MAC) + "\n");
         added_.clear();
+        output_.Flush();
+    }
+
+    // While new senders are being dropped, their count is told now and then, not for every one.
+    void ReportIgnored(TClock::time_point now)
+    {
+        const std::uint64_t ignored = sightings_.Ignored();
+        if (ignored == reportedIgnored_ || (lastReport_ && now - *lastReport_ < IgnoredReportInterval))
+            return;
+        reportedIgnored_ = ignored;
+        lastReport_ = now;
+        output_.Add("ignored " + std::to_string(ignored) + "\n");
+        output_.Flush();
     }
 
     int socket_;
@@ -210,6 +246,9 @@ private:
     TSightings sightings_;
     TWriteSchedule schedule_;
     std::vector<TSighting> added_;
+    TOutput output_;
+    std::uint64_t reportedIgnored_ = 0;
+    std::optional<TClock::time_point> lastReport_;
     int lastError_ = 0;
 };
 

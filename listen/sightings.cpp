@@ -23,8 +23,26 @@ std::size_t TSightings::TKeyHash::operator()(const THardwareAddress& mac) const 
     return (*this)(TKey{{}, mac});
 }
 
+bool TSightings::AdmitNewSender(TClock::time_point now)
+{
+    if (lastRefill_)
+        tokens_ = std::min(admission_.Burst,
+                           tokens_ + std::chrono::duration<double>(now - *lastRefill_).count() * admission_.PerSecond);
+    lastRefill_ = now;
+    if (pairs_.size() >= admission_.MaxPairs || tokens_ < 1) {
+        ++ignored_;
+        return false;
+    }
+    tokens_ -= 1;
+    return true;
+}
+
 TSightings::EChange TSightings::Merge(const TSighting& sighting, TClock::time_point now)
 {
+    // A sender already listed takes no room when it changes its IP; only new ones are rationed.
+    const TKey key{sighting.IP, sighting.MAC};
+    if (!pairs_.contains(key) && !lastIP_.contains(sighting.MAC) && !AdmitNewSender(now))
+        return EChange::Ignored;
     const auto [found, added] =
         pairs_.try_emplace(TKey{sighting.IP, sighting.MAC}, TState{sighting.InterfaceIndex, now});
     if (added) {

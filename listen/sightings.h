@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -11,20 +13,34 @@ namespace brellion::listen {
 
 using TClock = std::chrono::steady_clock;
 
+// How many senders the table takes: at most MaxPairs pairs, and hardware addresses it has not
+// seen through a token bucket, so that a network's first minutes pass whole while a flood of
+// forged senders, however long, adds a bounded number.
+struct TAdmission {
+    std::size_t MaxPairs = 4096;
+    double Burst = 1024;
+    double PerSecond = 2;
+};
+
 // The pairs (IP, hardware address) seen lately, each with its interface and when last seen; a
 // hardware address keeps only the IP it was last seen with, so one that changed its IP is not
-// listed under both. Memory is bounded by the pairs still alive, whatever the frame stream.
+// listed under both. Memory is bounded by the admission's cap, whatever the frame stream.
 class TSightings final {
 public:
     static constexpr auto Lifetime = std::chrono::minutes(10);
+
+    explicit TSightings(TAdmission admission = {}) : admission_(admission), tokens_(admission.Burst) {}
 
     enum class EChange {
         Refreshed,  // a known pair on its known interface: nothing to write
         Moved,      // a known pair on another interface
         Added,      // a pair not in the table; an older IP of its address is dropped
+        Ignored,    // a new sender beyond the cap or the bucket: dropped and counted
     };
 
     EChange Merge(const TSighting& sighting, TClock::time_point now);
+    // The new senders dropped so far.
+    std::uint64_t Ignored() const { return ignored_; }
     // Drops the pairs not seen for Lifetime; true when it dropped any.
     bool Expire(TClock::time_point now);
 
@@ -47,6 +63,12 @@ private:
         TClock::time_point LastSeen;
     };
 
+    bool AdmitNewSender(TClock::time_point now);
+
+    TAdmission admission_;
+    double tokens_;
+    std::optional<TClock::time_point> lastRefill_;
+    std::uint64_t ignored_ = 0;
     std::unordered_map<TKey, TState, TKeyHash> pairs_;
     std::unordered_map<THardwareAddress, TIPv4, TKeyHash> lastIP_;
 };

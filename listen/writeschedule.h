@@ -7,22 +7,19 @@
 
 namespace brellion::listen {
 
-// When the listing is due to be written again: soon after a pair never seen before, at most once a
-// second for any other change.
+// When the listing is due to be written again: at once after a quiet second, else a second after
+// the last write, whatever arrives meanwhile, so that a flood costs one write a second.
 class TWriteSchedule final {
 public:
-    static constexpr auto NewPairDelay = std::chrono::milliseconds(100);
-    static constexpr auto ChangeInterval = std::chrono::seconds(1);
+    static constexpr auto WriteInterval = std::chrono::seconds(1);
 
-    void NoteNewPair() { newPair_ = true; }
     void NoteChange() { change_ = true; }
     // Nothing when nothing waits to be written; a time already past means now.
     std::optional<TClock::time_point> Due() const;
-    // A failed write is tried again when next due, as a change.
+    // A failed write is tried again when next due.
     void Written(TClock::time_point now, bool succeeded);
 
 private:
-    bool newPair_ = false;
     bool change_ = false;
     std::optional<TClock::time_point> lastWrite_;
 };

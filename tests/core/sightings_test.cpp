@@ -86,6 +86,58 @@ TEST(SightingsTest, TellsNewFromKnownAndMovedPairs)
     EXPECT_EQ(table.Count(), 1u);
 }
 
+struct AdmissionCase {
+    const char* name;
+    TAdmission admission;
+    // New senders, one every spacing from Start, then the ones asked about at the end.
+    int senders;
+    TClock::duration spacing;
+    std::size_t listed;
+    std::uint64_t ignored;
+
+    friend void PrintTo(const AdmissionCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class AdmissionTest : public testing::TestWithParam<AdmissionCase> {};
+
+// A forged sender per frame must not grow the table past its cap, nor faster than the bucket.
+TEST_P(AdmissionTest, TakesNewSendersUpToTheCapAndTheBucket)
+{
+    const AdmissionCase& c = GetParam();
+    TSightings table(c.admission);
+    for (int i = 0; i < c.senders; ++i) {
+        const TSighting sender{{203, 0, 113, static_cast<std::uint8_t>(i)},
+                               {0x02, 0x01, static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 8),
+                                static_cast<std::uint8_t>(i), 0x01},
+                               2};
+        table.Merge(sender, Start + i * c.spacing);
+    }
+    EXPECT_EQ(table.Count(), c.listed);
+    EXPECT_EQ(table.Ignored(), c.ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdmissionTest,
+    testing::Values(AdmissionCase{"ABurstPassesWhole", {4096, 1024, 2}, 1024, 0s, 1024, 0},
+                    AdmissionCase{"PastTheBurstAtOnce", {4096, 1024, 2}, 1024 + 20, 0s, 1024, 20},
+                    AdmissionCase{"PastTheBurstAtTheRate", {4096, 2, 1}, 10, 500ms, 6, 4},
+                    AdmissionCase{"AFloodOfADayStopsAtTheCap", {4096, 1024, 2}, 200000, 432ms, 4096, 200000 - 4096},
+                    AdmissionCase{"SlowNewcomersAllPass", {4096, 4, 2}, 40, 500ms, 40, 0}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SightingsTest, KnownSendersPassWhenTheBucketIsEmpty)
+{
+    TSightings table({16, 1, 0});
+    EXPECT_EQ(table.Merge(Pair(1, 1), Start), TSightings::EChange::Added);
+    EXPECT_EQ(table.Merge(Pair(2, 2), Start), TSightings::EChange::Ignored);
+    EXPECT_EQ(table.Merge(Pair(1, 1), Start + 1s), TSightings::EChange::Refreshed);
+    EXPECT_EQ(table.Merge(Pair(1, 1, 3), Start + 2s), TSightings::EChange::Moved);
+    // A listed sender that changes its IP takes no new room.
+    EXPECT_EQ(table.Merge(Pair(7, 1), Start + 3s), TSightings::EChange::Added);
+    EXPECT_EQ(Rows(table), std::vector<std::string>{"2 198.51.100.7 02-00-5e-00-00-01"});
+    EXPECT_EQ(table.Ignored(), 1u);
+}
+
 TEST(SightingsTest, OrdersByInterfaceThenIPInNumbers)
 {
     TSightings table;
@@ -135,7 +187,7 @@ TEST(ListingTest, CaptureReaderTakesEveryPair)
     EXPECT_EQ(history[1].IPs.Entries()[0].IP.View(), "198.51.100.1   ");
 }
 
-enum class EStep { NewPair, Change, Write, FailedWrite };
+enum class EStep { Change, Write, FailedWrite };
 
 struct ScheduleCase {
     const char* name;
@@ -148,15 +200,12 @@ struct ScheduleCase {
 
 class WriteScheduleTest : public testing::TestWithParam<ScheduleCase> {};
 
-TEST_P(WriteScheduleTest, WritesNewPairsSoonAndOtherChangesOnceASecond)
+TEST_P(WriteScheduleTest, WritesAtOnceAfterAQuietSecondElseOnceASecond)
 {
     TWriteSchedule schedule;
     bool wrote = false;
     for (const EStep step : GetParam().steps) {
         switch (step) {
-        case EStep::NewPair:
-            schedule.NoteNewPair();
-            break;
         case EStep::Change:
             schedule.NoteChange();
             break;
@@ -180,13 +229,12 @@ TEST_P(WriteScheduleTest, WritesNewPairsSoonAndOtherChangesOnceASecond)
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteScheduleTest,
     testing::Values(ScheduleCase{"NothingYet", {}, std::nullopt},
-                    ScheduleCase{"FirstNewPairAtOnce", {EStep::NewPair}, 0s},
                     ScheduleCase{"FirstChangeAtOnce", {EStep::Change}, 0s},
-                    ScheduleCase{"NewPairWithin100ms", {EStep::Write, EStep::NewPair}, 100ms},
                     ScheduleCase{"ChangeASecondAfterTheLastWrite", {EStep::Write, EStep::Change}, 1s},
-                    ScheduleCase{"NewPairHurriesAChange", {EStep::Write, EStep::Change, EStep::NewPair}, 100ms},
-                    ScheduleCase{"NothingAfterTheWrite", {EStep::NewPair, EStep::Change, EStep::Write}, std::nullopt},
-                    ScheduleCase{"FailedWriteRetriedAfterASecond", {EStep::NewPair, EStep::FailedWrite}, 1s}),
+                    ScheduleCase{
+                        "ManyChangesOneWrite", {EStep::Write, EStep::Change, EStep::Change, EStep::Change}, 1s},
+                    ScheduleCase{"NothingAfterTheWrite", {EStep::Change, EStep::Write}, std::nullopt},
+                    ScheduleCase{"FailedWriteRetriedAfterASecond", {EStep::Change, EStep::FailedWrite}, 1s}),
     [](const auto& info) { return info.param.name; });
 
 class SeenFileTest : public testing::Test {

@@ -17,6 +17,60 @@ bool IsEntryLine(std::string_view line)
     return !line.empty() && line.front() == ' ' && line.find('.') != std::string_view::npos;
 }
 
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsHexDigit(char c)
+{
+    const char lower = static_cast<char>(c | 0x20);
+    return IsDigit(c) || (lower >= 'a' && lower <= 'f');
+}
+
+// Four parts of 1-3 digits joined by dots, then blanks to the end of the columns.
+bool IsDottedDecimal(std::string_view ip)
+{
+    std::size_t at = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0 && (at == ip.size() || ip[at++] != '.'))
+            return false;
+        const std::size_t start = at;
+        while (at < ip.size() && at - start < 3 && IsDigit(ip[at]))
+            ++at;
+        if (at == start)
+            return false;
+    }
+    for (; at < ip.size(); ++at)
+        if (ip[at] != ' ')
+            return false;
+    return true;
+}
+
+// Six pairs of hexadecimal digits, split by '-' or ':', in either letter case.
+bool IsHardwareAddress(std::string_view mac)
+{
+    if (mac.size() != 17)
+        return false;
+    for (std::size_t at = 0; at < 17; at += 3) {
+        if (!IsHexDigit(mac[at]) || !IsHexDigit(mac[at + 1]))
+            return false;
+        if (at < 15 && mac[at + 2] != '-' && mac[at + 2] != ':')
+            return false;
+    }
+    return true;
+}
+
+// An entry line whose fields another program could have garbled (a router's interface name with a
+// line break in it, an IP too long for its columns) is no entry. The column after each field must
+// be blank too, or a longer text cut at the field's edge would pass for another address.
+bool IsWellFormedEntry(std::string_view line)
+{
+    constexpr std::size_t MACEnd = 41;
+    return line.size() >= MACEnd && (line.size() == MACEnd || line[MACEnd] == ' ') && line[17] == ' ' &&
+           IsHardwareAddress(ExtractMAC(line)) && IsDottedDecimal(ExtractIP(line));
+}
+
 std::uint64_t HashOf(const IPText& ip)
 {
     // The unused characters are zero, so the text's 16 bytes are its whole identity.
@@ -59,6 +113,10 @@ void TListingMerge::Merge(std::string_view line)
 {
     if (!IsEntryLine(line))
         return;
+    if (!IsWellFormedEntry(line)) {
+        ++report_.SkippedRows;
+        return;
+    }
     const std::string_view mac = ExtractMAC(line);
     const IPText ip(ExtractIP(line));
     TMACItem* item = macList_.Find(mac);

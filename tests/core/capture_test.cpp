@@ -172,6 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "02-00-5e-00-00-\x1b"
                                "1"),
                     false},
+        RowFormCase{"ByteAbove127ForTheLastDigit", ListingRow("198.51.100.1", "02-00-5e-00-00-0\xb5"), false},
         RowFormCase{"LongerAddressCut", ListingRow("198.51.100.1", "02-00-5e-00-00-01-07"), false}),
     [](const auto& info) { return info.param.name; });
 

@@ -22,7 +22,9 @@ function add(device, ip, mac, type) {
     row[device, ++count[device]] = sprintf("  %-22s%-21s %s", ip, mac, type)
 }
 BEGIN {
-    ipv4 = "^[0-9]+[.][0-9]+[.][0-9]+[.][0-9]+$"
+    # 1-3 digits a part, spelt out as mawk has no intervals: a longer IP would overrun its columns.
+    part = "[0-9][0-9]?[0-9]?"
+    ipv4 = "^" part "[.]" part "[.]" part "[.]" part "$"
     octet = "[0-9a-f][0-9a-f]"
     colons = "^" octet ":" octet ":" octet ":" octet ":" octet ":" octet "$"
     dashes = "^" octet "-" octet "-" octet "-" octet "-" octet "-" octet "$"

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -60,8 +62,36 @@ std::string_view Columns(std::string_view line, std::size_t first, std::size_t w
     return first <= line.size() ? line.substr(first - 1, width) : std::string_view{};
 }
 
+// The listing's form, told another way than the merge does: an IP of four dot-separated runs of
+// 1-3 digits and blanks after it, a blank beyond its columns, six pairs of hexadecimal digits split
+// by '-' or ':' and nothing or a blank after them.
+bool WellFormed(std::string_view line)
+{
+    if (line.size() < 41 || line[17] != ' ' || (line.size() > 41 && line[41] != ' '))
+        return false;
+    std::string_view ip = Columns(line, 3, 15);
+    ip = ip.substr(0, ip.find(' '));
+    if (Columns(line, 3, 15).substr(ip.size()).find_first_not_of(' ') != std::string_view::npos)
+        return false;
+    int parts = 0;
+    for (std::size_t start = 0; start <= ip.size(); ++parts) {
+        const std::size_t dot = std::min(ip.find('.', start), ip.size());
+        const std::string_view part = ip.substr(start, dot - start);
+        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        start = dot + 1;
+    }
+    const std::string_view mac = Columns(line, 25, 17);
+    for (std::size_t i = 0; i < mac.size(); ++i) {
+        const bool separator = i % 3 == 2;
+        if (separator ? (mac[i] != '-' && mac[i] != ':') : !std::isxdigit(static_cast<unsigned char>(mac[i])))
+            return false;
+    }
+    return parts == 4;
+}
+
 // The history a listing must give, worked out line by line from the whole text at once.
-std::vector<TExpectedItem> ExpectedHistory(std::string_view listing)
+std::vector<TExpectedItem> ExpectedHistory(std::string_view listing, std::size_t& skipped)
 {
     std::vector<TExpectedItem> items;
     std::map<std::string, std::size_t> byMAC;
@@ -76,6 +106,10 @@ std::vector<TExpectedItem> ExpectedHistory(std::string_view listing)
             continue;
         if (line.empty() || line.front() != ' ' || line.find('.') == std::string_view::npos)
             continue;
+        if (!WellFormed(line)) {
+            ++skipped;
+            continue;
+        }
         const std::string mac(Columns(line, 25, 17));
         const std::string ip(Columns(line, 3, 15));
         const auto [found, added] = byMAC.try_emplace(Folded(mac), items.size());
@@ -95,7 +129,9 @@ void CheckHistory(std::string_view listing, const std::filesystem::path& file)
     double clock = 0;
     ReadArpCache(macList, report, file, [&clock] { return ++clock; });
 
-    const auto expected = ExpectedHistory(listing);
+    std::size_t skipped = 0;
+    const auto expected = ExpectedHistory(listing, skipped);
+    Require(report.SkippedRows == skipped, "every entry line out of form is counted");
     Require(report.Added() == !expected.empty(), "the report tells whether an entry was added");
     Require(macList.Count() == expected.size(), "one item per address");
     for (std::size_t i = 0; i < macList.Count(); ++i) {

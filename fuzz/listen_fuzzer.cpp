@@ -25,7 +25,7 @@ std::optional<TSighting> CheckFrame(std::uint8_t facts, std::span<const std::uin
     if (!sighting)
         return std::nullopt;
     Require(body.size() >= ArpBodySize, "a sighting comes from a whole body");
-    Require(link.HardwareType == 1 && link.PacketType != 4, "only other hosts' Ethernet frames are taken");
+    Require(link.HardwareType == 1 && link.PacketType <= 2, "only Ethernet frames this host takes in");
     Require(std::equal(sighting->MAC.begin(), sighting->MAC.end(), body.begin() + 8), "the sender's hardware address");
     Require(std::equal(sighting->IP.begin(), sighting->IP.end(), body.begin() + 14), "the sender's IP");
     Require((sighting->MAC[0] & 1) == 0, "no group hardware address");

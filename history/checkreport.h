@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "shorttext.h"
@@ -46,6 +47,9 @@ struct TCheckReport {
     std::vector<TIPClaim> SharedIPs;
     // For each watched IP the listing held, the first address it gave it to.
     std::vector<TIPHolder> WatchedHolders;
+    // Entry lines passed over because their IP is not dotted decimal or their hardware address is
+    // not six pairs of hexadecimal digits.
+    std::size_t SkippedRows = 0;
     // The history was sorted anew, so every list over it must be refilled.
     bool Sorted = false;
 

@@ -1,6 +1,7 @@
 #include "listingmerge.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 
@@ -15,6 +16,77 @@ constexpr int SeenBits = 20;
 bool IsEntryLine(std::string_view line)
 {
     return !line.empty() && line.front() == ' ' && line.find('.') != std::string_view::npos;
+}
+
+// Byte tests on 8 bytes at once, as every row of every check is tested: each gives 0x80 in the
+// bytes that pass and 0 in the others.
+constexpr std::uint64_t EveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t HighBits = 0x8080808080808080ull;
+
+std::uint64_t EightBytes(const char* bytes)
+{
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// For bytes below 0x80, the only ones a row may hold, so that no borrow crosses into the next byte.
+std::uint64_t AtLeast(std::uint64_t word, unsigned char c)
+{
+    return ((word | HighBits) - c * EveryByte) & HighBits;
+}
+
+std::uint64_t Between(std::uint64_t word, unsigned char first, unsigned char last)
+{
+    return AtLeast(word, first) & ~AtLeast(word, static_cast<unsigned char>(last + 1));
+}
+
+std::uint64_t HexDigits(std::uint64_t word)
+{
+    return Between(word, '0', '9') | Between(word | 0x2020202020202020ull, 'a', 'f');
+}
+
+// The bytes' results as the low 8 bits, the first byte's lowest.
+unsigned Gathered(std::uint64_t results)
+{
+    return static_cast<unsigned>(((results >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+// An entry line whose fields another program could have garbled (a router's interface name with a
+// line break in it, an IP too long for its columns) is no entry. The IP must be dotted decimal, 1-3
+// digits a part, the hardware address six pairs of hex digits joined by '-' or ':', and each must
+// be followed by a blank (or the line's end), or a longer text cut at the column's edge would pass
+// for another address.
+bool IsWellFormedEntry(std::string_view line)
+{
+    constexpr std::size_t MACEnd = 41;
+    if (line.size() < MACEnd || (line.size() > MACEnd && line[MACEnd] != ' '))
+        return false;
+    const char* row = line.data();
+    const std::uint64_t ip[2] = {EightBytes(row + 2), EightBytes(row + 10)};  // columns 3-18
+    const std::uint64_t mac[2] = {EightBytes(row + 24), EightBytes(row + 32)};
+    const unsigned char lastDigit = static_cast<unsigned char>(row[40]);
+    if (((ip[0] | ip[1] | mac[0] | mac[1] | lastDigit) & HighBits) != 0)
+        return false;
+
+    // The separators' bytes in the two words: the 3rd, 6th, 9th, 12th and 15th characters.
+    constexpr std::uint64_t Separators[2] = {0x0000800000800000ull, 0x0080000080000080ull};
+    bool macOK = (HexDigits(lastDigit) & 0x80) != 0;
+    for (int i = 0; i < 2; ++i) {
+        const std::uint64_t separators = Between(mac[i], '-', '-') | Between(mac[i], ':', ':');
+        macOK =
+            macOK && (HexDigits(mac[i]) | Separators[i]) == HighBits && (separators & Separators[i]) == Separators[i];
+    }
+
+    // One bit a column: digits and dots, then blanks to the end.
+    const unsigned digits = Gathered(Between(ip[0], '0', '9')) | Gathered(Between(ip[1], '0', '9')) << 8;
+    const unsigned dots = Gathered(Between(ip[0], '.', '.')) | Gathered(Between(ip[1], '.', '.')) << 8;
+    const unsigned blanks = Gathered(Between(ip[0], ' ', ' ')) | Gathered(Between(ip[1], ' ', ' ')) << 8;
+    const unsigned firstBlank = static_cast<unsigned>(std::countr_zero(blanks | 0x10000u));
+    const bool ipOK = (digits | dots | blanks) == 0xFFFF && (blanks >> firstBlank) == (0xFFFFu >> firstBlank) &&
+                      std::popcount(dots) == 3 && (digits & 1) != 0 && (dots & ((dots | blanks) >> 1)) == 0 &&
+                      (digits & (digits >> 1) & (digits >> 2) & (digits >> 3)) == 0;
+    return macOK && ipOK;
 }
 
 std::uint64_t HashOf(const IPText& ip)
@@ -59,6 +131,10 @@ void TListingMerge::Merge(std::string_view line)
 {
     if (!IsEntryLine(line))
         return;
+    if (!IsWellFormedEntry(line)) {
+        ++report_.SkippedRows;
+        return;
+    }
     const std::string_view mac = ExtractMAC(line);
     const IPText ip(ExtractIP(line));
     TMACItem* item = macList_.Find(mac);

@@ -9,7 +9,9 @@ namespace {
 constexpr std::uint16_t EthernetHardware = 1;  // ARPHRD_ETHER, in sockaddr_ll and in the ARP body
 constexpr std::uint16_t ArpProtocol = 0x0806;
 constexpr std::uint16_t IPv4Protocol = 0x0800;
-constexpr std::uint8_t PacketOutgoing = 4;  // PACKET_OUTGOING: this machine's own frame
+constexpr std::uint8_t PacketHost = 0;  // PACKET_HOST and the two below, from <linux/if_packet.h>
+constexpr std::uint8_t PacketBroadcast = 1;
+constexpr std::uint8_t PacketMulticast = 2;
 constexpr std::uint16_t Request = 1;
 constexpr std::uint16_t Reply = 2;
 
@@ -24,6 +26,14 @@ bool UsableSenderIP(const TIPv4& ip)
     return ip[0] != 0 && ip[0] != 127 && ip[0] < 224;
 }
 
+// Neither this machine's own frames (PACKET_OUTGOING) nor others' (PACKET_OTHERHOST): the kernel
+// moves a VLAN tag into the frame's metadata and marks frames of a VLAN this machine has no
+// interface on as the latter, and their sender is no neighbour of the plain interface.
+bool TakenInByThisHost(std::uint8_t packetType)
+{
+    return packetType == PacketHost || packetType == PacketBroadcast || packetType == PacketMulticast;
+}
+
 // Group addresses (broadcast included) have the low bit of the first octet set.
 bool UsableSenderMAC(const THardwareAddress& mac)
 {
@@ -34,10 +44,8 @@ bool UsableSenderMAC(const THardwareAddress& mac)
 
 std::optional<TSighting> ParseArpFrame(std::span<const std::uint8_t> body, const TLinkFacts& link)
 {
-    if (link.HardwareType != EthernetHardware || link.PacketType == PacketOutgoing)
+    if (link.HardwareType != EthernetHardware || !TakenInByThisHost(link.PacketType))
         return std::nullopt;
-    // A VLAN tag needs nothing here: the kernel moves it into the frame's metadata, and hands frames
-    // of a VLAN this machine has no interface for over as PACKET_OTHERHOST.
     if (link.Protocol != ArpProtocol || body.size() < ArpBodySize)
         return std::nullopt;
     const std::uint16_t operation = Be16(body, 6);

@@ -14,6 +14,7 @@ constexpr std::uint16_t Infiniband = 32;
 constexpr std::uint16_t Arp = 0x0806;
 constexpr std::uint8_t ToThisHost = 0;
 constexpr std::uint8_t Broadcast = 1;
+constexpr std::uint8_t Multicast = 2;
 constexpr std::uint8_t ToOtherHost = 3;
 constexpr std::uint8_t Outgoing = 4;
 
@@ -92,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"GratuitousRequest", {.TargetIP = SenderIP}, Link, true},
                     ParseCase{"GratuitousReply", {.Operation = 2, .TargetIP = SenderIP}, Link, true},
                     ParseCase{"PaddedToTheShortestEthernetFrame", {.Extra = 18}, Link, true},
-                    // A tag is metadata by then; with no interface for its VLAN the frame is for another host.
-                    ParseCase{"VlanTaggedAsTheKernelHandsIt", {.Extra = 14}, With(Ethernet, ToOtherHost), true},
+                    ParseCase{"ToAMulticastGroup", {}, With(Ethernet, Multicast), true},
                     ParseCase{"OddLengthPastTheBody", {.Extra = 1}, Link, true},
                     ParseCase{"Probe", {.SenderIP = {0, 0, 0, 0}}, Link, false},
                     ParseCase{"ThisNetworkSender", {.SenderIP = {0, 1, 2, 3}}, Link, false},
@@ -112,6 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"HardwareLengthEight", {.HardwareLength = 8}, Link, false},
                     ParseCase{"ProtocolLengthSixteen", {.ProtocolLength = 16}, Link, false},
                     ParseCase{"ThisMachinesOwnFrame", {}, With(Ethernet, Outgoing), false},
+                    // A tag is metadata by then; with no interface for its VLAN the frame is for another host.
+                    ParseCase{"VlanTaggedAsTheKernelHandsIt", {.Extra = 14}, With(Ethernet, ToOtherHost), false},
+                    ParseCase{"UnicastToAnotherHost", {.Operation = 2}, With(Ethernet, ToOtherHost), false},
+                    ParseCase{"UnknownPacketType", {}, With(Ethernet, 7), false},
                     ParseCase{"BroadcastSenderMAC", {.SenderMAC = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff}}, Link, false},
                     ParseCase{"MulticastSenderMAC", {.SenderMAC = {0x01, 0x00, 0x5e, 0x00, 0x00, 0x01}}, Link, false},
                     ParseCase{"ZeroSenderMAC", {.SenderMAC = {0, 0, 0, 0, 0, 0}}, Link, false}),

@@ -120,11 +120,61 @@ TEST_F(ReadArpCacheTest, SkipsLinesThatAreNoEntry)
     EXPECT_EQ(macList_.Count(), 0u);
 }
 
-TEST_F(ReadArpCacheTest, AShortCountedLineGivesAnEmptyAddress)
+struct RowFormCase {
+    const char* name;
+    std::string line;
+    bool taken;
+
+    friend void PrintTo(const RowFormCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RowFormTest : public ReadArpCacheTest, public testing::WithParamInterface<RowFormCase> {};
+
+TEST_P(RowFormTest, TakesOnlyRowsWithADottedIPAndSixHexPairs)
 {
-    EXPECT_TRUE(Read("  10.0.0.1\n  10.0.0.2\n"));
-    EXPECT_EQ(History(), std::vector<std::string>{" 10.0.0.1 10.0.0.2"});
+    const RowFormCase& c = GetParam();
+    WriteFile(capture_, "\nInterface: 198.51.100.10 --- eth0\n  Internet Address      Physical Address      Type\n" +
+                            c.line + "\n" + ListingRow("198.51.100.9", "02-00-5e-00-00-09") + "\n");
+    TCheckReport report;
+    ReadArpCache(macList_, report, capture_, [this] { return ++clock_; });
+    EXPECT_EQ(macList_.Count(), c.taken ? 2u : 1u);
+    EXPECT_EQ(macList_.IndexOf("02-00-5e-00-00-09"), c.taken ? 1 : 0) << "the rows after it are read";
+    EXPECT_EQ(report.SkippedRows, c.taken ? 0u : 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowFormTest,
+    testing::Values(
+        RowFormCase{"Dashes", ListingRow("198.51.100.1", "0a-bb-cc-dd-ee-ff"), true},
+        RowFormCase{"ColonsInCapitals", ListingRow("198.51.100.1", "0A:BB:CC:DD:EE:FF"), true},
+        RowFormCase{"MixedCase", ListingRow("198.51.100.1", "0a-Bb-cC-dd-EE-ff"), true},
+        RowFormCase{"LongestIP", ListingRow("255.255.255.255", "02-00-5e-00-00-01"), true},
+        RowFormCase{"ShortestIP", ListingRow("1.2.3.4", "02-00-5e-00-00-01"), true},
+        RowFormCase{"TrailingBlanks", ListingRow("198.51.100.1", "02-00-5e-00-00-01") + "   ", true},
+        RowFormCase{"EndsWithTheAddress", "  198.51.100.1          02-00-5e-00-00-01", true},
+        RowFormCase{"NoAddress", "  198.51.100.1", false},
+        RowFormCase{"AddressCutShort", "  198.51.100.1          02-00-5e", false},
+        RowFormCase{"EmptyAddress", ListingRow("198.51.100.1", ""), false},
+        // What a router's interface name holding a line break and a terminal escape made of a heading.
+        RowFormCase{"MarkupAndEscapeAsIP", "  <b>.</b>\x1b[2J", false},
+        RowFormCase{"IPWiderThanItsColumns", "  99999999999999999999.1.1.102-00-5e-00-00-01     dynamic", false},
+        RowFormCase{"IPCutAtTheColumnsEdge", "  255.255.255.2551      02-00-5e-00-00-01     dynamic", false},
+        RowFormCase{"FourDigitPart", ListingRow("198.51.1000.1", "02-00-5e-00-00-01"), false},
+        RowFormCase{"ThreeParts", ListingRow("198.51.100", "02-00-5e-00-00-01"), false},
+        RowFormCase{"FiveParts", ListingRow("1.2.3.4.5", "02-00-5e-00-00-01"), false},
+        RowFormCase{"EmptyPart", ListingRow("198..100.1", "02-00-5e-00-00-01"), false},
+        RowFormCase{"LetterInIP", ListingRow("198.51.100.a", "02-00-5e-00-00-01"), false},
+        RowFormCase{"TextAfterTheIP", ListingRow("198.51.100.1 x", "02-00-5e-00-00-01"), false},
+        RowFormCase{"NotHexadecimal", ListingRow("198.51.100.1", "02-00-5e-00-00-0g"), false},
+        RowFormCase{"DotsBetweenPairs", ListingRow("198.51.100.1", "02.00.5e.00.00.01"), false},
+        RowFormCase{"ControlByteInAddress",
+                    ListingRow("198.51.100.1",
+                               "02-00-5e-00-00-\x1b"
+                               "1"),
+                    false},
+        RowFormCase{"ByteAbove127ForTheLastDigit", ListingRow("198.51.100.1", "02-00-5e-00-00-0\xb5"), false},
+        RowFormCase{"LongerAddressCut", ListingRow("198.51.100.1", "02-00-5e-00-00-01-07"), false}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(ReadArpCacheTest, SkipsLinesLongerThan64KiBAndReadsOn)
 {

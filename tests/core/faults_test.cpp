@@ -489,7 +489,7 @@ std::string Row(int n)
         "  10." + std::to_string(n / 65536) + "." + std::to_string(n / 256 % 256) + "." + std::to_string(n % 256);
     row.resize(24, ' ');
     char mac[32];
-    std::snprintf(mac, sizeof mac, "00-00-00-00-%05d", n);
+    std::snprintf(mac, sizeof mac, "00-00-00-00-%02x-%02x", n / 256 % 256, n % 256);
     return row + mac + "     dynamic\n";
 }
 

@@ -61,6 +61,25 @@ $heading
   10.9.0.8              00-11-22-33-44-77     dynamic
 "
 
+# An IP part of more than 3 digits would push the hardware address out of its columns.
+local_case "ip-parts-of-1-to-3-digits" "
+99999999999999999999.1.1.1 0x1 0x2 02:00:5e:00:00:01     *        capt0
+10.9.0.1234      0x1         0x2         02:00:5e:00:00:02     *        capt0
+255.255.255.255  0x1         0x2         02:00:5e:00:00:03     *        capt0
+10.9.0.4         0x1         0x2         02:00:5e:00:00:04     *        capt0
+" "
+Interface: 10.9.0.254 --- capt0
+$heading
+  10.9.0.12345          02-00-5e-00-00-05     dynamic
+  10.9.0.6              02-00-5e-00-00-06     dynamic
+" "
+Interface: 10.9.0.254 --- capt0
+$heading
+  255.255.255.255       02-00-5e-00-00-03     dynamic
+  10.9.0.4              02-00-5e-00-00-04     dynamic
+  10.9.0.6              02-00-5e-00-00-06     dynamic
+"
+
 local_case "empty-table" "
 " - ""
 

@@ -96,6 +96,10 @@ expect_failure "unreachable host" -F "$work/ssh_config" 198.51.100.99
 : >"$work/authorized_keys"
 expect_failure "refused key" -F "$work/ssh_config" 127.0.0.1
 expect_failure "no arguments"
+# A host that ssh would read as an option: its command must not run.
+expect_failure "host like an option" -F "$work/ssh_config" "-oProxyCommand=touch $work/proxied"
+grep -qF 'the host must not begin with "-"' "$work/err" || fail "host like an option: $(cat "$work/err")"
+[ ! -e "$work/proxied" ] || fail "host like an option: ssh ran its proxy command"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "ok"

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Three hosts A, B and C on one bridge; the ARP listener runs in A. A never talks to C, yet C's pairs
-# must reach A's ArpSeen.txt: from a request C broadcasts, from a gratuitous announcement of a new IP,
-# and from one sent on a VLAN that A has no interface for. Without the capability the listener must
-# refuse at once with one line, and with it, it must drop it and end when its input does.
+# must reach A's ArpSeen.txt: from a request C broadcasts and from a gratuitous announcement of a new
+# IP, but not from one sent on a VLAN that A has no interface for. Without the capability the
+# listener must refuse at once with one line, and with it, it must drop it and end when its input does.
 set -eu
 helper=$1
 arpsend=$2
@@ -76,10 +76,13 @@ netns_exec C arping -q -U -c 1 -w 1 -I eth0 198.51.100.33 || true
 expect_row 198.51.100.33 "$mac_c" "a gratuitous announcement"
 echo "ok: C's gratuitous announcement of a new IP is listed"
 
-# A has no interface for VLAN 10, so the kernel hands the frame over with its tag taken off.
+# A has no interface for VLAN 10: the kernel hands the frame over untagged but marked for another
+# host, and its sender is no neighbour of A's eth0. The untagged frame after it shows it was read.
 netns_exec C "$arpsend" eth0 203.0.113.3 10 || fail "cannot send a tagged frame"
-expect_row 203.0.113.3 "$mac_c" "an announcement on a VLAN"
-echo "ok: a VLAN-tagged announcement is listed"
+netns_exec C "$arpsend" eth0 203.0.113.4 || fail "cannot send an untagged frame"
+expect_row 203.0.113.4 "$mac_c" "an untagged announcement after a tagged one"
+! grep -q '^  203\.0\.113\.3 ' "$work/a/ArpSeen.txt" || fail "an announcement on a VLAN A has no interface on is listed"
+echo "ok: a VLAN-tagged announcement is not listed, an untagged one is"
 
 ! netns_exec A grep -q '^198\.51\.100\.3' /proc/net/arp || fail "A's own neighbour table lists C"
 grep -q '^Interface: 198\.51\.100\.1 --- eth0$' "$work/a/ArpSeen.txt" || fail "no heading for A's eth0"

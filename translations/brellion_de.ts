@@ -7,6 +7,10 @@
         <source>Cannot make the folder %1</source>
         <translation>Der Ordner %1 kann nicht angelegt werden</translation>
     </message>
+    <message>
+        <source>Brellion cannot start at login from %1: a desktop entry cannot hold the control characters in its path</source>
+        <translation>Brellion kann nicht bei der Anmeldung aus %1 starten: Ein Desktop-Eintrag kann die Steuerzeichen in diesem Pfad nicht aufnehmen</translation>
+    </message>
 </context>
 <context>
     <name>brellion::CommandLine</name>

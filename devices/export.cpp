@@ -60,6 +60,22 @@ bool NeedsQuotes(std::string_view field)
     return false;
 }
 
+// Spreadsheets read a field that starts so as a formula; a leading quote makes it text.
+bool LooksLikeFormula(std::string_view field)
+{
+    return !field.empty() && std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos;
+}
+
+// A CSV field of the export, which spreadsheets open.
+void AppendExportField(std::string& out, std::string_view field)
+{
+    if (!LooksLikeFormula(field)) {
+        AppendCSVField(out, field);
+        return;
+    }
+    AppendCSVField(out, "'" + std::string(field));
+}
+
 void AppendJSONEscape(std::string& out, unsigned char c)
 {
     static constexpr char Hex[] = "0123456789abcdef";
@@ -201,15 +217,16 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
         const TDeviceName* device = DeviceOf(names, item);
         // The columns of the address are the same on each of its rows.
         prefix.clear();
-        AppendCSVField(prefix, item.MAC().View());
+        AppendExportField(prefix, item.MAC().View());
         prefix += ',';
-        AppendCSVField(prefix, maker ? maker(item.MAC().View()) : std::string());
+        AppendExportField(prefix, maker ? maker(item.MAC().View()) : std::string());
         prefix += ',';
         if (device != nullptr)
-            AppendCSVField(prefix, device->Name);
+            AppendExportField(prefix, device->Name);
         prefix += device != nullptr && device->Known ? ",yes," : ",no,";
         // Rows go straight into the buffer, which is handed on when the next one might not fit.
-        const std::size_t rowRoom = prefix.size() + 2 * IPText().Chars.size() + 2 + 1 + ISOSize + 2;
+        // The IP at worst: a leading quote, every character doubled, and the quotes around.
+        const std::size_t rowRoom = prefix.size() + 1 + 2 * IPText().Chars.size() + 2 + 1 + ISOSize + 2;
         for (const TIPEntry& entry : item.IPs.Entries()) {
             if (used + rowRoom > text.size()) {
                 write({text.data(), used});
@@ -220,9 +237,9 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
             char* out = text.data() + used;
             out = std::copy(prefix.begin(), prefix.end(), out);
             const std::string_view ip = WithoutTrailingBlanks(entry.IP.View());
-            if (NeedsQuotes(ip)) {
+            if (NeedsQuotes(ip) || LooksLikeFormula(ip)) {
                 std::string quoted;
-                AppendCSVField(quoted, ip);
+                AppendExportField(quoted, ip);
                 out = std::copy(quoted.begin(), quoted.end(), out);
             } else {
                 out = std::copy(ip.begin(), ip.end(), out);

@@ -84,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, RoundTripTest,
                                          RoundTripCase{"NonASCII", {"Annas Telefon ☎ 北京", "Grüße", true}},
                                          RoundTripCase{"LongestName", {LongestName, "", false}},
                                          RoundTripCase{"NoteOnly", {"", "seen at night", false}},
+                                         RoundTripCase{"FormulaLike", {"=SUM(1+1)", "-2+3", false}},
                                          RoundTripCase{"KnownOnly", {"", "", true}}),
                          [](const auto& info) { return info.param.name; });
 

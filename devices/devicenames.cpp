@@ -40,10 +40,11 @@ bool IsBlankLine(const std::vector<std::string>& fields)
     return fields.size() == 1 && fields[0].empty();
 }
 
+// Quoted for a problem's text, which may be printed on a terminal.
 std::string Quoted(std::string_view text)
 {
     std::string quoted(1, '"');
-    quoted.append(text);
+    quoted.append(EscapedControls(text));
     quoted += '"';
     return quoted;
 }
@@ -208,13 +209,20 @@ void TDeviceNames::Set(std::string_view mac, TDeviceName device)
 {
     const auto bits = ParseMAC(mac);
     if (!bits)
-        throw FormatError("\"" + std::string(mac) + "\" is no hardware address");
+        throw FormatError(Quoted(mac) + " is no hardware address");
     if (const std::string problem = DeviceNameProblem(device); !problem.empty())
         throw FormatError("The device " + Quoted(mac) + " cannot be named: " + problem);
     if (device.Empty())
         devices_.erase(*bits);
     else
         devices_[*bits] = std::move(device);
+}
+
+void TDeviceNames::SetGiven(std::string_view mac, TDeviceName device)
+{
+    if (const std::string problem = GivenNameProblem(device); !problem.empty() && ParseMAC(mac))
+        throw FormatError("The device " + Quoted(mac) + " cannot be named: " + problem);
+    Set(mac, std::move(device));
 }
 
 bool TDeviceNames::Clear(std::string_view mac)
@@ -311,7 +319,7 @@ std::vector<TImportProblem> TDeviceNames::Import(std::string_view csv)
                 continue;
             }
         }
-        if (const std::string problem = DeviceNameProblem(row.Device); !problem.empty()) {
+        if (const std::string problem = GivenNameProblem(row.Device); !problem.empty()) {
             problems.push_back({line, problem});
             continue;
         }

@@ -51,6 +51,8 @@ public:
     // Sets the device's entry, or clears it when the entry is empty; raises for an address that is
     // none and for a name or note that cannot be kept.
     void Set(std::string_view mac, TDeviceName device);
+    // The same for an entry the user gives now, whose name must hold no control character.
+    void SetGiven(std::string_view mac, TDeviceName device);
     // False when there was no entry.
     bool Clear(std::string_view mac);
 

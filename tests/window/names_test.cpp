@@ -195,27 +195,38 @@ void TNamesTest::nameDialog_data()
     QTest::addColumn<QString>("note");
     QTest::addColumn<QString>("problem");
     QTest::addColumn<QString>("saved");
+    // Text pasted after the name typed, as keys cannot type control characters.
+    QTest::addColumn<QString>("pasted");
     const QString before = "aa-aa-aa-aa-aa-aa,Old name,no,\r\n";
     QTest::newRow("F2") << "F2"
                         << "Printer"
                         << "2nd floor\nby the window"
                         << ""
-                        << "aa-aa-aa-aa-aa-aa,Printer,yes,\"2nd floor\nby the window\"\r\n";
+                        << "aa-aa-aa-aa-aa-aa,Printer,yes,\"2nd floor\nby the window\"\r\n"
+                        << "";
     QTest::newRow("double click") << "double click"
                                   << "Printer"
                                   << ""
                                   << ""
-                                  << "aa-aa-aa-aa-aa-aa,Printer,yes,\r\n";
+                                  << "aa-aa-aa-aa-aa-aa,Printer,yes,\r\n"
+                                  << "";
     QTest::newRow("menu") << "menu"
                           << "Ça va"
                           << ""
                           << ""
-                          << "aa-aa-aa-aa-aa-aa,Ça va,yes,\r\n";
+                          << "aa-aa-aa-aa-aa-aa,Ça va,yes,\r\n"
+                          << "";
     QTest::newRow("64 characters") << "F2" << QString(64, u'n') << ""
                                    << ""
-                                   << "aa-aa-aa-aa-aa-aa," + QString(64, u'n') + ",yes,\r\n";
+                                   << "aa-aa-aa-aa-aa-aa," + QString(64, u'n') + ",yes,\r\n"
+                                   << "";
     QTest::newRow("too long") << "F2" << QString(65, u'n') << ""
-                              << "the name has 65 characters, more than 64" << before;
+                              << "the name has 65 characters, more than 64" << before << "";
+    QTest::newRow("control character, markup shown as typed")
+        << "F2"
+        << "<b>Printer</b>"
+        << ""
+        << "the name holds the control character U+001B" << before << "\x1b[31m";
 }
 
 void TNamesTest::nameDialog()
@@ -225,6 +236,7 @@ void TNamesTest::nameDialog()
     QFETCH(QString, note);
     QFETCH(QString, problem);
     QFETCH(QString, saved);
+    QFETCH(QString, pasted);
     SaveHistory({{"bb-bb-bb-bb-bb-bb", "10.0.0.2       ", 46000}, {"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", 46001}});
     WriteFile(DeviceNamesFileName, NamesHeader + "aa-aa-aa-aa-aa-aa,Old name,no,\r\n");
     Start();
@@ -255,6 +267,7 @@ void TNamesTest::nameDialog()
     QCOMPARE(nameBox->text(), QStringLiteral("Old name"));
     nameBox->clear();
     QTest::keyClicks(nameBox, name);
+    nameBox->insert(pasted);
     dialog->findChild<QPlainTextEdit*>("edNote")->setPlainText(note);
     QTest::mouseClick(dialog->findChild<QCheckBox*>("cbKnown"), Qt::LeftButton);
     QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -335,10 +348,15 @@ void TNamesTest::copyNameOnlyForNamedRows()
 
 void TNamesTest::damagedNamesFileIsReportedOnce()
 {
-    WriteFile(DeviceNamesFileName, "mac,name\r\naa,b\r\n");
+    // Markup in the file is shown as the characters it is made of.
+    WriteFile(DeviceNamesFileName, NamesHeader + "<h1>Big</h1><a href='https://example.org'>link</a>,b,no,\r\n");
     Start();
     QTRY_COMPARE(form_->findChildren<QMessageBox*>().size(), 1);
-    QVERIFY(form_->findChildren<QMessageBox*>().front()->text().contains("names file"));
+    const QMessageBox* box = form_->findChildren<QMessageBox*>().front();
+    QVERIFY2(box->text().contains("names file"), qPrintable(box->text()));
+    QVERIFY2(box->text().contains("bad address \"<h1>Big</h1><a href='https://example.org'>link</a>\""),
+             qPrintable(box->text()));
+    QCOMPARE(box->textFormat(), Qt::PlainText);
     form_->findChildren<QMessageBox*>().front()->accept();
     watch_->CheckNow();
     QTest::qWait(300);

@@ -171,6 +171,9 @@ void TNoticesTest::notices_data()
     QTest::newRow("maker named") << two << both << (both + QStringList{"10.0.0.3 00-00-0c-12-34-56"}) << none
                                  << QStringList{} << true << QStringList{"New device on the network"}
                                  << QStringList{"00-00-0c-12-34-56 (Cisco", "10.0.0.3"} << 1;
+    QTest::newRow("markup in a listing is escaped")
+        << two << both << (both + QStringList{"1.2<b>&x</b> " + Mac(3)}) << none << QStringList{} << true
+        << QStringList{"New device on the network"} << QStringList{"IP 1.2&lt;b&gt;&amp;x&lt;/b&gt;"} << 1;
     QTest::newRow("new on the first check")
         << two << (both + QStringList{"10.0.0.3 " + Mac(3)}) << both << none << QStringList{} << true
         << QStringList{"New device on the network"} << QStringList{Mac(3)} << 1;

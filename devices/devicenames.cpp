@@ -233,7 +233,13 @@ bool TDeviceNames::Clear(std::string_view mac)
 
 std::vector<TImportProblem> TDeviceNames::ImportFile(const std::filesystem::path& path)
 {
-    return Import(ReadWholeFile(path));
+    std::string text;
+    try {
+        text = ReadWholeFile(path);
+    } catch (const THistoryError& error) {
+        throw NamingTheFile(error, path);
+    }
+    return Import(text);
 }
 
 std::vector<TImportProblem> TDeviceNames::ImportFileAndSave(const std::filesystem::path& path)

@@ -309,12 +309,16 @@ void ExportHistory(const TMACList& history, const TDeviceNames& names, const TMa
     if (!format)
         throw THistoryError(std::make_error_code(std::errc::invalid_argument),
                             "The export file's name must end in .csv or .json: " + file.string());
-    ReplaceFile(file, [&](TPosixFile& out) {
-        if (*format == TExportFormat::CSV)
-            ExportCSV(history, names, maker, [&](std::string_view bytes) { out.WriteAll(bytes); });
-        else
-            out.WriteAll(ExportJSON(history, names, maker));
-    });
+    try {
+        ReplaceFile(file, [&](TPosixFile& out) {
+            if (*format == TExportFormat::CSV)
+                ExportCSV(history, names, maker, [&](std::string_view bytes) { out.WriteAll(bytes); });
+            else
+                out.WriteAll(ExportJSON(history, names, maker));
+        });
+    } catch (const THistoryError& error) {
+        throw NamingTheFile(error, file);
+    }
 }
 
 }  // namespace brellion

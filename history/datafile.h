@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "historyerror.h"
 #include "maclist.h"
 #include "workingfolder.h"
 
@@ -24,6 +25,9 @@ public:
     // Appends the file's records to the history; a missing file is an empty history. A load that
     // fails keeps what it read, and the file is kept under another name before the next save.
     void LoadData(TMACList& macList);
+    // The same for a reader that never saves: a file that cannot be read whole raises, saying so,
+    // and nothing is kept aside for it.
+    void ReadData(TMACList& macList);
 
     // Replaces the file with the whole history through a synced temporary file, so a failure
     // leaves the previous file as it was. Its errors name the file on a second line.
@@ -34,6 +38,8 @@ public:
 
 private:
     void ReadRecords(TMACList& macList);
+    // The records read, or the error that stopped them, as a user-facing error.
+    std::optional<THistoryError> TryReadRecords(TMACList& macList);
     void KeepUnreadFile();
     void WriteRecords(const TMACList& macList);
 

@@ -34,6 +34,10 @@
         <source>--export and --import-names go one at a time</source>
         <translation>--export und --import-names gehen nur einzeln</translation>
     </message>
+    <message>
+        <source>unexpected argument %1</source>
+        <translation>unerwartetes Argument %1</translation>
+    </message>
 </context>
 <context>
     <name>brellion::Commands</name>
@@ -64,6 +68,10 @@
     <message>
         <source>cannot lock %1: %2</source>
         <translation>%1 kann nicht gesperrt werden: %2</translation>
+    </message>
+    <message>
+        <source>%1; the export leaves the names out</source>
+        <translation>%1; der Export erfolgt ohne die Namen</translation>
     </message>
 </context>
 <context>

@@ -415,7 +415,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DeviceNamesTest, ImportFileRaisesWhenItCannotBeRead)
 {
-    ExpectHistoryError([&] { names_.ImportFile(folder_ / "absent.csv"); }, IOCode::FileNotFound, "File not found");
+    ExpectHistoryError([&] { names_.ImportFile(folder_ / "absent.csv"); }, IOCode::FileNotFound,
+                       "File not found\n" + (folder_ / "absent.csv").string());
     WriteFile(folder_ / "list.csv", "mac,name\n00-00-00-00-00-01,from a file\n");
     EXPECT_EQ(names_.ImportFile(folder_ / "list.csv"), std::vector<TImportProblem>{});
     EXPECT_EQ(names_.Find("00-00-00-00-00-01")->Name, "from a file");

@@ -44,10 +44,17 @@ struct TRun {
 };
 
 // Runs the real program in folder while this test's event loop keeps turning, so a window of the
-// test can answer it.
-TRun RunProgram(const QStringList& arguments, const QString& folder)
+// test can answer it. Without a display it can open no window.
+TRun RunProgram(const QStringList& arguments, const QString& folder, bool display = true)
 {
     QProcess program;
+    if (!display) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        program.setProcessEnvironment(environment);
+    }
     program.setProgram(QStringLiteral(BRELLION_PROGRAM));
     program.setArguments(arguments);
     program.setWorkingDirectory(folder);
@@ -90,6 +97,9 @@ private slots:
     void importNames();
     void exportHistory_data();
     void exportHistory();
+    void commandLine_data();
+    void commandLine();
+    void unreadableDataFileIsNotExported();
     void secondInstance_data();
     void secondInstance();
     void instancesInTwoFoldersBothRun();
@@ -278,6 +288,7 @@ void TNamesTest::nameDialog()
         auto* shown = dialog->findChild<QLabel*>("lbProblem");
         QVERIFY(shown->isVisible());
         QVERIFY2(shown->text().contains(problem), qPrintable(shown->text()));
+        QCOMPARE(shown->textFormat(), Qt::PlainText);
         QCOMPARE(Rows(TMACListModel::NameRole), (QStringList{"Old name", ""}));
         QVERIFY(!watch_->Names().IsKnown("aa-aa-aa-aa-aa-aa"));
         dialog->reject();
@@ -381,7 +392,8 @@ void TNamesTest::importNames_data()
     QTest::newRow("without a window") << false << good << 0 << QStringList{} << "Printer";
     QTest::newRow("bad lines, to the window") << true << bad << 1 << badLines << "Old";
     QTest::newRow("bad lines, without a window") << false << bad << 1 << badLines << "Old";
-    QTest::newRow("no such file") << false << "" << 1 << QStringList{"brellion: "} << "Old";
+    QTest::newRow("no such file") << false << "" << 1 << QStringList{"brellion: File not found\n", "/lists/list.csv\n"}
+                                  << "Old";
 }
 
 void TNamesTest::importNames()
@@ -490,6 +502,79 @@ void TNamesTest::exportHistory()
         files << "out.JSON";
     files.sort();
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+}
+
+void TNamesTest::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QStringList>("errors");
+    const QString history =
+        "mac,maker,name,known,ip,first_seen\r\n"
+        "02-00-00-00-00-02,Locally administered address,,no,10.0.0.7,2026-12-14T10:00:05\r\n";
+    const QString named = QString::fromStdString(NamesHeader + "02-00-00-00-00-02,Printer,yes,\r\n");
+    QTest::newRow("export into a missing folder") << QStringList{"--export", "/nonexistent/h.csv"} << named << 1 << ""
+                                                  << QStringList{"brellion: File not found\n/nonexistent/h.csv\n"};
+    QTest::newRow("JSON export into a missing folder")
+        << QStringList{"--export", "/nonexistent/h.json"} << named << 1 << ""
+        << QStringList{"brellion: File not found\n/nonexistent/h.json\n"};
+    QTest::newRow("import of a missing file") << QStringList{"--import-names", "nosuch.csv"} << named << 1 << ""
+                                              << QStringList{"brellion: File not found\n", "/nosuch.csv\n"};
+    QTest::newRow("damaged names file")
+        << QStringList{"--export", "-"} << QString::fromStdString(NamesHeader + "<h1>x</h1>,a,no,\r\n") << 0 << history
+        << QStringList{
+               "brellion: The names file \"names.csv\" is damaged (line 2: bad address \"<h1>x</h1>\"); "
+               "the export leaves the names out\n"};
+    QTest::newRow("help with Qt's options")
+        << QStringList{"--help-all"} << named << 0 << "--export <FILE>" << QStringList{};
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << named << 2 << ""
+                                    << QStringList{"brellion: Unknown option 'frobnicate'.\n"};
+    QTest::newRow("stray argument") << QStringList{"--export", "-", "extra"} << named << 2 << ""
+                                    << QStringList{"brellion: unexpected argument extra\n"};
+    QTest::newRow("stray argument alone")
+        << QStringList{"extra"} << named << 2 << "" << QStringList{"brellion: unexpected argument extra\n"};
+}
+
+// The command line as a new user meets it, without a display: every answer names what it is about.
+void TNamesTest::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, names);
+    QFETCH(int, exit);
+    QFETCH(QString, out);
+    QFETCH(QStringList, errors);
+    SaveHistory({{"02-00-00-00-00-02", "10.0.0.7       ", EncodeDateTime({2026, 12, 14, 10, 0, 5, 0})}});
+    const std::string history = ReadFile(DataFileName);
+    WriteFile(DeviceNamesFileName, names.toStdString());
+
+    const TRun run = RunProgram(arguments, Folder(), false);
+    QVERIFY2(run.Exit == exit, run.Err.constData());
+    QVERIFY2(QString::fromLocal8Bit(run.Out).contains(out), run.Out.constData());
+    const QString err = QString::fromLocal8Bit(run.Err);
+    for (const QString& part : errors)
+        QVERIFY2(err.contains(part), qPrintable(err));
+    if (errors.isEmpty())
+        QCOMPARE(err, QString());
+    QCOMPARE(ReadFile(DataFileName), history);
+    QCOMPARE(QString::fromStdString(ReadFile(DeviceNamesFileName)), names);
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"arp.bat", "data.qtx", "listing.txt", "names.csv"}));
+}
+
+void TNamesTest::unreadableDataFileIsNotExported()
+{
+    // A folder in the data file's place cannot be read; the export must neither write nor plan to move it.
+    QDir().mkdir(QString::fromStdString(DataFileName.string()));
+    WriteFile(DataFileName / "inside", "x");
+    const TRun run = RunProgram({"--export", "out.csv"}, Folder(), false);
+    QCOMPARE(run.Exit, 1);
+    QCOMPARE(QString::fromLocal8Bit(run.Err),
+             QStringLiteral("brellion: File access denied. The data file \"data.qtx\" cannot be read\n"));
+    QVERIFY(!QFileInfo::exists("out.csv"));
+    QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{"arp.bat", "data.qtx", "listing.txt"}));
 }
 
 void TNamesTest::secondInstance_data()

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <clocale>
 #include <memory>
@@ -87,6 +88,7 @@ private slots:
 
     void nameRoleAndTooltip_data();
     void nameRoleAndTooltip();
+    void tooltipShowsMarkupAsText();
     void nameDialog_data();
     void nameDialog();
     void filterByName_data();
@@ -196,6 +198,23 @@ void TNamesTest::nameRoleAndTooltip()
     QCOMPARE(model.index(0, 0).data(TMACListModel::NameRole).toString(), name);
     QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), tooltip);
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("00-00-0c-12-34-56"));
+}
+
+void TNamesTest::tooltipShowsMarkupAsText()
+{
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", 46000}});
+    WriteFile(DeviceNamesFileName, NamesHeader + "aa-aa-aa-aa-aa-aa,<h1>Big</h1>,no,<a href='x'>link</a>\r\n");
+    Start();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    const QPoint at = MACList()->visualRect(MACList()->model()->index(0, 0)).center();
+    QHelpEvent help(QEvent::ToolTip, at, MACList()->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(MACList()->viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    for (const char* shown : {"Name: &lt;h1&gt;Big&lt;/h1&gt;", "Note: &lt;a href='x'&gt;link&lt;/a&gt;"})
+        QVERIFY2(QToolTip::text().replace(QChar::Nbsp, u' ').contains(QLatin1String(shown)),
+                 qPrintable(QToolTip::text()));
+    QToolTip::hideText();
 }
 
 void TNamesTest::nameDialog_data()

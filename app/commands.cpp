@@ -11,7 +11,7 @@
 #include <exception>
 #include <unistd.h>
 
-#include "addresshistory.h"
+#include "datafile.h"
 #include "desktop.h"
 #include "export.h"
 #include "historyerror.h"
@@ -74,16 +74,24 @@ int ExportCommand(const QString& file)
         return 1;
     }
     try {
-        TAddressHistory history;
-        history.Load();
-        const TDeviceNames names = ReadNames();
+        // Read only: the command never saves, so a file it cannot read stays as it is.
+        TMACList history;
+        TDataFile().ReadData(history);
+        TDeviceNames names;
+        try {
+            names = ReadNames();
+        } catch (const THistoryError& error) {
+            // The history is worth having without its names.
+            PrintError(QCoreApplication::translate("brellion::Commands", "%1; the export leaves the names out")
+                           .arg(QString::fromLocal8Bit(error.what())));
+        }
         const TMakerTable makers = TMakerTable::Load();
         const TMakerLookup maker = [&](std::string_view mac) { return makers.Lookup(mac); };
         if (file != u"-") {
-            ExportHistory(history.MACList(), names, maker, QFile::encodeName(file).toStdString());
+            ExportHistory(history, names, maker, QFile::encodeName(file).toStdString());
             return 0;
         }
-        ExportCSV(history.MACList(), names, maker,
+        ExportCSV(history, names, maker,
                   [](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); });
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             PrintError(QCoreApplication::translate("brellion::Commands", "standard output: %1")

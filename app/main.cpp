@@ -42,6 +42,40 @@ struct TCommandLine {
     }
 };
 
+// The options QApplication takes for itself (Qt's own list), with "-" or "--", a value apart or after "=".
+QStringList WithoutDisplayOptions(const QStringList& arguments)
+{
+    static const QStringList WithValue{
+        "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+        "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+        "style",       "stylesheet",         "title",         "name"};
+    static const QStringList Alone{"reverse", "widgetcount", "nograb", "dograb", "testability"};
+    QStringList own;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == u"--") {
+            own << arguments.mid(i);
+            break;
+        }
+        const QString name = argument.startsWith(u"--") ? argument.mid(2) : argument.mid(1);
+        if (i == 0 || !argument.startsWith(u'-')) {
+            own << argument;
+        } else if (WithValue.contains(name)) {
+            ++i;
+        } else if (!Alone.contains(name) && !name.startsWith(u"qmljsdebugger=") && !name.startsWith(u"style=") &&
+                   !name.startsWith(u"stylesheet=")) {
+            own << argument;
+        }
+    }
+    return own;
+}
+
+int UsageError(const QString& text)
+{
+    std::fprintf(stderr, "brellion: %s\n", qPrintable(text));
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -49,23 +83,31 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    // A first look decides whether a window is wanted; the display's own options are known only to QApplication.
-    bool command = false;
+    const QStringList own = WithoutDisplayOptions(arguments);
+    // A first look decides whether a window is wanted: anything else, a wrong command line included, is
+    // answered without one, as there may be no display to open.
+    bool window = false;
     {
         TCommandLine first;
-        first.Parser.parse(arguments);
-        command = first.Parser.isSet(first.Export) || first.Parser.isSet(first.ImportNames) ||
-                  arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h")) ||
-                  arguments.contains(QStringLiteral("--version")) || arguments.contains(QStringLiteral("-v"));
+        window = first.Parser.parse(own) && first.Parser.positionalArguments().isEmpty() &&
+                 !first.Parser.isSet(first.Export) && !first.Parser.isSet(first.ImportNames) &&
+                 !first.Parser.isSet(QStringLiteral("help")) && !first.Parser.isSet(QStringLiteral("help-all")) &&
+                 !first.Parser.isSet(QStringLiteral("version"));
     }
     QCoreApplication::setApplicationName(QString::fromLatin1(brellion::ApplicationName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(brellion::ApplicationVersion));
     QCoreApplication::setOrganizationDomain(QString::fromLatin1(brellion::OrganisationDomain));
-    if (command) {
+    if (!window) {
         QCoreApplication application(argc, argv);
         brellion::InstallTranslations(application);
         TCommandLine line;
-        line.Parser.process(application);
+        if (!line.Parser.parse(own))
+            return UsageError(line.Parser.errorText());
+        if (!line.Parser.positionalArguments().isEmpty())
+            return UsageError(QCoreApplication::translate("brellion::CommandLine", "unexpected argument %1")
+                                  .arg(line.Parser.positionalArguments().front()));
+        // Help and version end here.
+        line.Parser.process(own);
         if (line.Parser.isSet(line.Export) && line.Parser.isSet(line.ImportNames)) {
             std::fprintf(stderr, "brellion: %s\n",
                          qPrintable(QCoreApplication::translate("brellion::CommandLine",

@@ -8,6 +8,7 @@
 
 #include "atomicfile.h"
 #include "csv.h"
+#include "export.h"
 #include "datetime.h"
 #include "historyerror.h"
 #include "macaddress.h"
@@ -40,10 +41,11 @@ bool IsBlankLine(const std::vector<std::string>& fields)
     return fields.size() == 1 && fields[0].empty();
 }
 
+// Quoted for a problem's text, which may be printed on a terminal.
 std::string Quoted(std::string_view text)
 {
     std::string quoted(1, '"');
-    quoted.append(text);
+    quoted.append(EscapedControls(text));
     quoted += '"';
     return quoted;
 }
@@ -208,13 +210,20 @@ void TDeviceNames::Set(std::string_view mac, TDeviceName device)
 {
     const auto bits = ParseMAC(mac);
     if (!bits)
-        throw FormatError("\"" + std::string(mac) + "\" is no hardware address");
+        throw FormatError(Quoted(mac) + " is no hardware address");
     if (const std::string problem = DeviceNameProblem(device); !problem.empty())
         throw FormatError("The device " + Quoted(mac) + " cannot be named: " + problem);
     if (device.Empty())
         devices_.erase(*bits);
     else
         devices_[*bits] = std::move(device);
+}
+
+void TDeviceNames::SetGiven(std::string_view mac, TDeviceName device)
+{
+    if (const std::string problem = GivenNameProblem(device); !problem.empty() && ParseMAC(mac))
+        throw FormatError("The device " + Quoted(mac) + " cannot be named: " + problem);
+    Set(mac, std::move(device));
 }
 
 bool TDeviceNames::Clear(std::string_view mac)
@@ -225,7 +234,13 @@ bool TDeviceNames::Clear(std::string_view mac)
 
 std::vector<TImportProblem> TDeviceNames::ImportFile(const std::filesystem::path& path)
 {
-    return Import(ReadWholeFile(path));
+    std::string text;
+    try {
+        text = ReadWholeFile(path);
+    } catch (const THistoryError& error) {
+        throw NamingTheFile(error, path);
+    }
+    return Import(text);
 }
 
 std::vector<TImportProblem> TDeviceNames::ImportFileAndSave(const std::filesystem::path& path)
@@ -303,7 +318,11 @@ std::vector<TImportProblem> TDeviceNames::Import(std::string_view csv)
             problems.push_back({line, "bad address " + Quoted(fields[*macColumn])});
             continue;
         }
-        TRow row{*mac, line, {fields[*nameColumn], noteColumn ? fields[*noteColumn] : "", false}, std::nullopt};
+        std::string name = fields[*nameColumn];
+        // The export's quote before a formula-like name is no part of the name.
+        if (exported && name.starts_with('\'') && LooksLikeFormula(std::string_view(name).substr(1)))
+            name.erase(0, 1);
+        TRow row{*mac, line, {std::move(name), noteColumn ? fields[*noteColumn] : "", false}, std::nullopt};
         if (knownColumn) {
             const std::string known = Lower(Trimmed(fields[*knownColumn]));
             if (known == "yes" || known == "no") {
@@ -313,7 +332,7 @@ std::vector<TImportProblem> TDeviceNames::Import(std::string_view csv)
                 continue;
             }
         }
-        if (const std::string problem = DeviceNameProblem(row.Device); !problem.empty()) {
+        if (const std::string problem = GivenNameProblem(row.Device); !problem.empty()) {
             problems.push_back({line, problem});
             continue;
         }

@@ -51,6 +51,8 @@ public:
     // Sets the device's entry, or clears it when the entry is empty; raises for an address that is
     // none and for a name or note that cannot be kept.
     void Set(std::string_view mac, TDeviceName device);
+    // The same for an entry the user gives now, whose name must hold no control character.
+    void SetGiven(std::string_view mac, TDeviceName device);
     // False when there was no entry.
     bool Clear(std::string_view mac);
 
@@ -64,7 +66,7 @@ public:
     // taken and the problems are empty, or nothing changes and every bad line is among them. A row
     // replaces its address's name, and its note and known flag when the file has those columns.
     std::vector<TImportProblem> Import(std::string_view csv);
-    // The same for a file; raises the I/O error when it cannot be read.
+    // The same for a file; raises the I/O error, naming the file, when it cannot be read.
     std::vector<TImportProblem> ImportFile(const std::filesystem::path& path);
     // Imports the file and saves, all or nothing: on a bad line or a failed save the names are
     // as they were. Raises the I/O error of a file that cannot be read or saved.

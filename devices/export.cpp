@@ -60,6 +60,16 @@ bool NeedsQuotes(std::string_view field)
     return false;
 }
 
+// A CSV field of the export, which spreadsheets open.
+void AppendExportField(std::string& out, std::string_view field)
+{
+    if (!LooksLikeFormula(field)) {
+        AppendCSVField(out, field);
+        return;
+    }
+    AppendCSVField(out, "'" + std::string(field));
+}
+
 void AppendJSONEscape(std::string& out, unsigned char c)
 {
     static constexpr char Hex[] = "0123456789abcdef";
@@ -167,6 +177,11 @@ void AppendJSONUTF8(std::string& out, std::string_view text)
 
 }  // namespace
 
+bool LooksLikeFormula(std::string_view field)
+{
+    return !field.empty() && std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos;
+}
+
 void ForEachExportRow(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                       const std::function<void(const TExportRow&)>& row)
 {
@@ -201,15 +216,16 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
         const TDeviceName* device = DeviceOf(names, item);
         // The columns of the address are the same on each of its rows.
         prefix.clear();
-        AppendCSVField(prefix, item.MAC().View());
+        AppendExportField(prefix, item.MAC().View());
         prefix += ',';
-        AppendCSVField(prefix, maker ? maker(item.MAC().View()) : std::string());
+        AppendExportField(prefix, maker ? maker(item.MAC().View()) : std::string());
         prefix += ',';
         if (device != nullptr)
-            AppendCSVField(prefix, device->Name);
+            AppendExportField(prefix, device->Name);
         prefix += device != nullptr && device->Known ? ",yes," : ",no,";
         // Rows go straight into the buffer, which is handed on when the next one might not fit.
-        const std::size_t rowRoom = prefix.size() + 2 * IPText().Chars.size() + 2 + 1 + ISOSize + 2;
+        // The IP at worst: a leading quote, every character doubled, and the quotes around.
+        const std::size_t rowRoom = prefix.size() + 1 + 2 * IPText().Chars.size() + 2 + 1 + ISOSize + 2;
         for (const TIPEntry& entry : item.IPs.Entries()) {
             if (used + rowRoom > text.size()) {
                 write({text.data(), used});
@@ -220,9 +236,9 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
             char* out = text.data() + used;
             out = std::copy(prefix.begin(), prefix.end(), out);
             const std::string_view ip = WithoutTrailingBlanks(entry.IP.View());
-            if (NeedsQuotes(ip)) {
+            if (NeedsQuotes(ip) || LooksLikeFormula(ip)) {
                 std::string quoted;
-                AppendCSVField(quoted, ip);
+                AppendExportField(quoted, ip);
                 out = std::copy(quoted.begin(), quoted.end(), out);
             } else {
                 out = std::copy(ip.begin(), ip.end(), out);
@@ -292,12 +308,16 @@ void ExportHistory(const TMACList& history, const TDeviceNames& names, const TMa
     if (!format)
         throw THistoryError(std::make_error_code(std::errc::invalid_argument),
                             "The export file's name must end in .csv or .json: " + file.string());
-    ReplaceFile(file, [&](TPosixFile& out) {
-        if (*format == TExportFormat::CSV)
-            ExportCSV(history, names, maker, [&](std::string_view bytes) { out.WriteAll(bytes); });
-        else
-            out.WriteAll(ExportJSON(history, names, maker));
-    });
+    try {
+        ReplaceFile(file, [&](TPosixFile& out) {
+            if (*format == TExportFormat::CSV)
+                ExportCSV(history, names, maker, [&](std::string_view bytes) { out.WriteAll(bytes); });
+            else
+                out.WriteAll(ExportJSON(history, names, maker));
+        });
+    } catch (const THistoryError& error) {
+        throw NamingTheFile(error, file);
+    }
 }
 
 }  // namespace brellion

@@ -33,6 +33,10 @@ void ForEachExportRow(const TMACList& history, const TDeviceNames& names, const 
 // is no date.
 void AppendISODateTime(std::string& out, double value);
 
+// Spreadsheets read a field that starts with = + - @, a tab or a carriage return as a formula; the
+// CSV export writes such a field with a leading quote, which makes it text.
+bool LooksLikeFormula(std::string_view field);
+
 // The rows as CSV, header "mac,maker,name,known,ip,first_seen" first, handed to write in pieces.
 void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                const std::function<void(std::string_view)>& write);

@@ -36,27 +36,36 @@ std::filesystem::path KeepName(const std::filesystem::path& path)
 
 }  // namespace
 
-void TDataFile::LoadData(TMACList& macList)
+std::optional<THistoryError> TDataFile::TryReadRecords(TMACList& macList)
 {
-    std::error_code code;
-    std::string text;
     try {
         ReadRecords(macList);
-        return;
+        return std::nullopt;
     } catch (const THistoryError& error) {
-        code = error.Code();
-        text = error.what();
+        return error;
     } catch (const std::bad_alloc&) {
-        code = std::make_error_code(std::errc::not_enough_memory);
-        text = "Out of memory";
+        return THistoryError(std::make_error_code(std::errc::not_enough_memory), "Out of memory");
     } catch (const std::exception& error) {
-        code = std::make_error_code(std::errc::io_error);
-        text = error.what();
+        return THistoryError(std::make_error_code(std::errc::io_error), error.what());
     }
+}
+
+void TDataFile::LoadData(TMACList& macList)
+{
+    const auto error = TryReadRecords(macList);
+    if (!error)
+        return;
     keepAs_ = KeepName(path_);
-    throw THistoryError(code, text + ". The data file \"" + path_.string() +
-                                  "\" could not be read whole; it will be kept as \"" + keepAs_->string() +
-                                  "\" before the history is next saved");
+    throw THistoryError(error->Code(), std::string(error->what()) + ". The data file \"" + path_.string() +
+                                           "\" could not be read whole; it will be kept as \"" + keepAs_->string() +
+                                           "\" before the history is next saved");
+}
+
+void TDataFile::ReadData(TMACList& macList)
+{
+    if (const auto error = TryReadRecords(macList))
+        throw THistoryError(error->Code(),
+                            std::string(error->what()) + ". The data file \"" + path_.string() + "\" cannot be read");
 }
 
 void TDataFile::ReadRecords(TMACList& macList)

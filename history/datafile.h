@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "atomicfile.h"
+#include "historyerror.h"
 #include "maclist.h"
 #include "workingfolder.h"
 
@@ -25,6 +26,9 @@ public:
     // Appends the file's records to the history; a missing file is an empty history. A load that
     // fails keeps what it read, and the file is kept under another name before the next save.
     void LoadData(TMACList& macList);
+    // The same for a reader that never saves: a file that cannot be read whole raises, saying so,
+    // and nothing is kept aside for it.
+    void ReadData(TMACList& macList);
 
     // Replaces the file with the whole history through a synced temporary file, so a failure
     // leaves the previous file as it was. Its errors name the file on a second line.
@@ -35,6 +39,8 @@ public:
 
 private:
     void ReadRecords(TMACList& macList);
+    // The records read, or the error that stopped them, as a user-facing error.
+    std::optional<THistoryError> TryReadRecords(TMACList& macList);
     void KeepUnreadFile();
     void WriteRecords(const TMACList& macList, TNewFileMode mode);
 

@@ -7,6 +7,10 @@
         <source>Cannot make the folder %1</source>
         <translation>Der Ordner %1 kann nicht angelegt werden</translation>
     </message>
+    <message>
+        <source>Brellion cannot start at login from %1: a desktop entry cannot hold the control characters in its path</source>
+        <translation>Brellion kann nicht bei der Anmeldung aus %1 starten: Ein Desktop-Eintrag kann die Steuerzeichen in diesem Pfad nicht aufnehmen</translation>
+    </message>
 </context>
 <context>
     <name>brellion::CommandLine</name>
@@ -29,6 +33,10 @@
     <message>
         <source>--export and --import-names go one at a time</source>
         <translation>--export und --import-names gehen nur einzeln</translation>
+    </message>
+    <message>
+        <source>unexpected argument %1</source>
+        <translation>unerwartetes Argument %1</translation>
     </message>
 </context>
 <context>
@@ -60,6 +68,10 @@
     <message>
         <source>cannot lock %1: %2</source>
         <translation>%1 kann nicht gesperrt werden: %2</translation>
+    </message>
+    <message>
+        <source>%1; the export leaves the names out</source>
+        <translation>%1; der Export erfolgt ohne die Namen</translation>
     </message>
 </context>
 <context>

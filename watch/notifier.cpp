@@ -24,6 +24,14 @@ const QString EnabledKey = QStringLiteral("notices/enabled");
 const QString MutedKey = QStringLiteral("notices/muted");
 constexpr double MillisecondsADay = 24.0 * 60 * 60 * 1000;
 
+// Notification servers read the body as markup; names and listings must show as they are.
+QString MarkupEscaped(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&amp;"))
+        .replace(u'<', QStringLiteral("&lt;"))
+        .replace(u'>', QStringLiteral("&gt;"));
+}
+
 }  // namespace
 
 std::string TranslateNotice(const char* english)
@@ -181,7 +189,8 @@ void TNotifier::Send(const TNotice& notice)
                             {QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(notice.Urgency))}};
     QDBusMessage call = QDBusMessage::createMethodCall(Service, ObjectPath, Interface, QStringLiteral("Notify"));
     call << QStringLiteral("Brellion") << 0u << QString::fromLatin1(DesktopEntryName)
-         << QString::fromStdString(notice.Summary) << QString::fromStdString(notice.Body) << actions << hints << -1;
+         << QString::fromStdString(notice.Summary) << MarkupEscaped(QString::fromStdString(notice.Body)) << actions
+         << hints << -1;
     auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(call), this);
     emit Sent(QString::fromStdString(notice.Summary));
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, mac = notice.MAC] {

@@ -132,7 +132,7 @@ void TWatch::SetDeviceName(std::string_view mac, TDeviceName device)
 {
     const TDeviceName* found = names_.Find(mac);
     const TDeviceName old = found != nullptr ? *found : TDeviceName();
-    names_.Set(mac, std::move(device));
+    names_.SetGiven(mac, std::move(device));
     try {
         names_.Save();
     } catch (...) {

@@ -30,6 +30,18 @@ QString ExecArgument(const QString& argument)
     return u'"' + quoted + u'"';
 }
 
+// The text with each control character written as \xNN or \uNNNN, to show it in a message.
+QString EscapedControls(const QString& text)
+{
+    QString escaped;
+    for (const QChar c : text)
+        escaped += c.category() == QChar::Other_Control
+                       ? (c.unicode() < 0x80 ? QStringLiteral("\\x%1") : QStringLiteral("\\u%1"))
+                             .arg(c.unicode(), c.unicode() < 0x80 ? 2 : 4, 16, QLatin1Char('0'))
+                       : QString(c);
+    return escaped;
+}
+
 }  // namespace
 
 QString AutostartFile()
@@ -51,6 +63,14 @@ QString AutostartProgram()
 
 QString AutostartEntry(const QString& program)
 {
+    // A line break would end the Exec line and start one of the path's own choosing.
+    if (std::any_of(program.begin(), program.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        throw THistoryError(std::make_error_code(std::errc::invalid_argument),
+                            QCoreApplication::translate("brellion::Autostart",
+                                                        "Brellion cannot start at login from %1: a desktop entry "
+                                                        "cannot hold the control characters in its path")
+                                .arg(EscapedControls(program))
+                                .toStdString());
     return QStringLiteral(
                "[Desktop Entry]\n"
                "Type=Application\n"

@@ -34,6 +34,8 @@ void TErrorReport::ShowNow(const QString& text)
 {
     box_ = new QMessageBox(QMessageBox::Critical, tr("%1: error").arg(window_->windowTitle()), WithFullStop(text),
                            QMessageBox::Ok, window_);
+    // Errors quote files and names: their text must never be read as markup.
+    box_->setTextFormat(Qt::PlainText);
     box_->setAttribute(Qt::WA_DeleteOnClose);
     connect(box_, &QMessageBox::finished, this, &TErrorReport::BoxClosed);
     box_->open();

@@ -6,12 +6,15 @@ namespace brellion {
 
 // Draws an address row: the address in the row's own colour, which it keeps when selected so a
 // recent change stays red on the highlight, then the device's name, muted, in a column of its own.
+// Its tooltip shows the maker, name and note as plain text.
 class TMACRowDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
     // Where names start, from the left of the row's text, in the list's font.
     static int NameColumn(const QFontMetrics& metrics);

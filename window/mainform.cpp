@@ -18,6 +18,7 @@
 #include <QSplitter>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -119,6 +120,7 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
     bottomLine->addStretch();
     bottomLine->addWidget(lbStatus);
     lbStatus->setForegroundRole(QPalette::PlaceholderText);
+    lbStatus->setTextFormat(Qt::PlainText);
     layout->addLayout(bottomLine);
     setTabOrder(btnCheck, edIPAddr);
     setTabOrder(edIPAddr, btnSetFilter);
@@ -187,7 +189,9 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
     connect(&watch_, &TWatch::MakersLoaded, macRows_, &TMACListModel::SetMakers);
     connect(&watch_, &TWatch::ListenerUnavailable, this, [this](const QString& reason) {
         lbStatus->setText(tr("Kernel table only"));
-        lbStatus->setToolTip(tr("Devices this computer does not talk to are not seen: %1").arg(reason));
+        // The reason is the listener's own line; a tooltip would take markup in it as rich text.
+        lbStatus->setToolTip(
+            Qt::convertFromPlainText(tr("Devices this computer does not talk to are not seen: %1").arg(reason)));
     });
     btnCheck->setEnabled(!watch_.Checking());
     if (watch_.Started())

@@ -27,6 +27,7 @@ TNameDialog::TNameDialog(const QString& mac, const TDeviceName& device, TSave sa
     cbKnown->setObjectName("cbKnown");
     cbKnown->setChecked(device.Known);
     lbProblem->setObjectName("lbProblem");
+    lbProblem->setTextFormat(Qt::PlainText);
     lbProblem->setWordWrap(true);
     QPalette palette = lbProblem->palette();
     palette.setColor(QPalette::WindowText, Qt::red);
@@ -39,7 +40,9 @@ TNameDialog::TNameDialog(const QString& mac, const TDeviceName& device, TSave sa
     connect(buttons, &QDialogButtonBox::rejected, this, &TNameDialog::reject);
 
     auto* fields = new QFormLayout;
-    fields->addRow(tr("Address"), new QLabel(mac, this));
+    auto* address = new QLabel(mac, this);
+    address->setTextFormat(Qt::PlainText);
+    fields->addRow(tr("Address"), address);
     fields->addRow(tr("&Name"), edName);
     fields->addRow(tr("N&ote"), edNote);
     fields->addRow(QString(), cbKnown);

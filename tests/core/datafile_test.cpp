@@ -277,6 +277,15 @@ TEST_F(DataFileTest, AFileThatCouldNotBeReadIsKeptBeforeTheNextSave)
     EXPECT_FALSE(file_.PendingKeep());
 }
 
+TEST_F(DataFileTest, AReaderThatNeverSavesIsToldTheFileCannotBeRead)
+{
+    std::filesystem::create_directory(path_);
+    TMACList macList;
+    ExpectHistoryError([&] { file_.ReadData(macList); }, IOCode::AccessDenied,
+                       "File access denied. The data file \"" + path_.string() + "\" cannot be read");
+    EXPECT_FALSE(file_.PendingKeep());
+}
+
 TEST_F(DataFileTest, ALoadThatRunsOutOfMemoryKeepsTheFileBeforeTheNextSave)
 {
     TMACList saved;

@@ -85,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, RoundTripTest,
                                          RoundTripCase{"NonASCII", {"Annas Telefon ☎ 北京", "Grüße", true}},
                                          RoundTripCase{"LongestName", {LongestName, "", false}},
                                          RoundTripCase{"NoteOnly", {"", "seen at night", false}},
+                                         RoundTripCase{"FormulaLike", {"=SUM(1+1)", "-2+3", false}},
                                          RoundTripCase{"KnownOnly", {"", "", true}}),
                          [](const auto& info) { return info.param.name; });
 
@@ -172,7 +173,28 @@ TEST_F(DeviceNamesTest, SetRefusesWhatCannotBeKept)
             names_.Set("00-00-00-00-00-01", {"a", "\xED\xA0\x80", false});
         },
         invalid, "The device \"00-00-00-00-00-01\" cannot be named: the note is not valid UTF-8 text");
+    ExpectHistoryError(
+        [&] {
+            names_.SetGiven("00-00-00-00-00-01", {"a\x1b[31mred", "", false});
+        },
+        invalid, "The device \"00-00-00-00-00-01\" cannot be named: the name holds the control character U+001B");
+    ExpectHistoryError(
+        [&] {
+            names_.Set("\x1b[2J00-00-00-00-00-01", {"a", "", false});
+        },
+        invalid, "\"\\x1b[2J00-00-00-00-00-01\" is no hardware address");
     EXPECT_EQ(names_.Count(), 0U);
+    // An entry loaded from an older file can still be put back as it was.
+    names_.Set("00-00-00-00-00-01", {"a\x1b[31mred", "", false});
+    EXPECT_EQ(names_.Count(), 1U);
+}
+
+TEST_F(DeviceNamesTest, ANamesFileWithAControlCharacterStillLoads)
+{
+    // Older versions took such names; refusing them now must not put the file aside.
+    WriteFile(path_, "mac,name,known,note\r\n00-00-00-00-00-01,a\x1b[31mb,yes,\r\n");
+    names_.Load();
+    EXPECT_EQ(names_.Find("00-00-00-00-00-01")->Name, "a\x1b[31mb");
 }
 
 TEST_F(DeviceNamesTest, MissingOrEmptyFileHoldsNoNames)
@@ -385,7 +407,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {"line 3: the address \"00-00-00-00-00-02\" is on line 2 already, named otherwise",
                     "line 5: the address \"00-00-00-00-00-03\" is on line 4 already, named otherwise"}},
         ImportCase{"EmptyAddressOutsideAnExport", "mac,name\n,nobody\n", {"line 2: bad address \"\""}},
-        ImportCase{"NotUTF8", "mac,name\n00-00-00-00-00-02,\xE9t\xE9\n", {"line 2: the name is not valid UTF-8 text"}}),
+        ImportCase{"NotUTF8", "mac,name\n00-00-00-00-00-02,\xE9t\xE9\n", {"line 2: the name is not valid UTF-8 text"}},
+        ImportCase{
+            "ControlCharacters",
+            "mac,name,note\n"
+            "00-00-00-00-00-02,tab\there,\n"
+            "00-00-00-00-00-03,\"line\nbreak\",\n"
+            "00-00-00-00-00-04,\x7f,\n"
+            "00-00-00-00-00-05,csi \xC2\x9B,\n"
+            "\x1b[31mzz\xC2\x85,red,\n"
+            "00-00-00-00-00-06,\xC2\xA0no-break space is fine,\"tab\tand\nlines in a note are fine\"\n",
+            {"line 2: the name holds the control character U+0009",
+             "line 3: the name holds the control character U+000A",
+             "line 5: the name holds the control character U+007F",
+             "line 6: the name holds the control character U+009B", "line 7: bad address \"\\x1b[31mzz\\u0085\""}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(DeviceNamesTest, TheProgramsOwnExportImportsBack)
@@ -395,7 +430,7 @@ TEST_F(DeviceNamesTest, TheProgramsOwnExportImportsBack)
     history.Add("00-00-00-00-00-02", {IPText("10.0.0.3"), 46002});
     history.Add("", {IPText("10.0.0.4"), 46003});
     names_.Set("00-00-00-00-00-01", {"printer, 2nd floor", "", true});
-    names_.Set("00-00-00-00-00-02", {"scanner", "", false});
+    names_.Set("00-00-00-00-00-02", {"=HYPERLINK(\"x\")", "", false});
     std::string csv;
     ExportCSV(history, names_, {}, [&](std::string_view bytes) { csv += bytes; });
 
@@ -409,7 +444,8 @@ TEST_F(DeviceNamesTest, TheProgramsOwnExportImportsBack)
 
 TEST_F(DeviceNamesTest, ImportFileRaisesWhenItCannotBeRead)
 {
-    ExpectHistoryError([&] { names_.ImportFile(folder_ / "absent.csv"); }, IOCode::FileNotFound, "File not found");
+    ExpectHistoryError([&] { names_.ImportFile(folder_ / "absent.csv"); }, IOCode::FileNotFound,
+                       "File not found\n" + (folder_ / "absent.csv").string());
     WriteFile(folder_ / "list.csv", "mac,name\n00-00-00-00-00-01,from a file\n");
     EXPECT_EQ(names_.ImportFile(folder_ / "list.csv"), std::vector<TImportProblem>{});
     EXPECT_EQ(names_.Find("00-00-00-00-00-01")->Name, "from a file");

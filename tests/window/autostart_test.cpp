@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "autostart.h"
+#include "historyerror.h"
 
 using namespace brellion;
 
@@ -44,22 +45,51 @@ void TAutostartTest::autostartExec_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("exec");
+    // Empty unless the entry is refused.
+    QTest::addColumn<QString>("error");
     QTest::newRow("plain") << "/usr/lib/brellion/brellion-launch"
-                           << "/usr/lib/brellion/brellion-launch";
+                           << "/usr/lib/brellion/brellion-launch"
+                           << "";
     QTest::newRow("blank") << "/opt/my apps/brellion"
-                           << "\"/opt/my apps/brellion\"";
+                           << "\"/opt/my apps/brellion\""
+                           << "";
     QTest::newRow("quote and dollar") << "/opt/a\"b$c/brellion"
-                                      << "\"/opt/a\\\\\"b\\\\$c/brellion\"";
+                                      << "\"/opt/a\\\\\"b\\\\$c/brellion\""
+                                      << "";
     QTest::newRow("backslash") << "/opt/a\\b/brellion"
-                               << "\"/opt/a\\\\\\\\b/brellion\"";
+                               << "\"/opt/a\\\\\\\\b/brellion\""
+                               << "";
     QTest::newRow("percent") << "/opt/100%/brellion"
-                             << "\"/opt/100%%/brellion\"";
+                             << "\"/opt/100%%/brellion\""
+                             << "";
+    const QString refused =
+        "Brellion cannot start at login from %1: a desktop entry cannot hold the control "
+        "characters in its path";
+    QTest::newRow("line break") << "/opt/x\nExec=sh -c evil\n/brellion"
+                                << "" << refused.arg("/opt/x\\x0aExec=sh -c evil\\x0a/brellion");
+    QTest::newRow("carriage return") << "/opt/x\r/brellion"
+                                     << "" << refused.arg("/opt/x\\x0d/brellion");
+    QTest::newRow("tab") << "/opt/x\t/brellion"
+                         << "" << refused.arg("/opt/x\\x09/brellion");
+    QTest::newRow("C1 next line") << QString::fromUtf8("/opt/x\u0085/brellion") << ""
+                                  << refused.arg("/opt/x\\u0085/brellion");
 }
 
 void TAutostartTest::autostartExec()
 {
     QFETCH(QString, program);
     QFETCH(QString, exec);
+    QFETCH(QString, error);
+    if (!error.isEmpty()) {
+        try {
+            AutostartEntry(program);
+            QFAIL("no error");
+        } catch (const THistoryError& refused) {
+            QCOMPARE(refused.Code(), std::make_error_code(std::errc::invalid_argument));
+            QCOMPARE(QString::fromStdString(refused.what()), error);
+        }
+        return;
+    }
     const QString text = AutostartEntry(program);
     QVERIFY2(text.contains("\nExec=" + exec + " --background\n"), qPrintable(text));
     QTemporaryDir folder;

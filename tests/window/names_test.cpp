@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <clocale>
 #include <memory>
@@ -44,10 +45,17 @@ struct TRun {
 };
 
 // Runs the real program in folder while this test's event loop keeps turning, so a window of the
-// test can answer it.
-TRun RunProgram(const QStringList& arguments, const QString& folder)
+// test can answer it. Without a display it can open no window.
+TRun RunProgram(const QStringList& arguments, const QString& folder, bool display = true)
 {
     QProcess program;
+    if (!display) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        program.setProcessEnvironment(environment);
+    }
     program.setProgram(QStringLiteral(BRELLION_PROGRAM));
     program.setArguments(arguments);
     program.setWorkingDirectory(folder);
@@ -80,6 +88,7 @@ private slots:
 
     void nameRoleAndTooltip_data();
     void nameRoleAndTooltip();
+    void tooltipShowsMarkupAsText();
     void nameDialog_data();
     void nameDialog();
     void filterByName_data();
@@ -90,6 +99,9 @@ private slots:
     void importNames();
     void exportHistory_data();
     void exportHistory();
+    void commandLine_data();
+    void commandLine();
+    void unreadableDataFileIsNotExported();
     void secondInstance_data();
     void secondInstance();
     void instancesInTwoFoldersBothRun();
@@ -188,6 +200,23 @@ void TNamesTest::nameRoleAndTooltip()
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("00-00-0c-12-34-56"));
 }
 
+void TNamesTest::tooltipShowsMarkupAsText()
+{
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", 46000}});
+    WriteFile(DeviceNamesFileName, NamesHeader + "aa-aa-aa-aa-aa-aa,<h1>Big</h1>,no,<a href='x'>link</a>\r\n");
+    Start();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    const QPoint at = MACList()->visualRect(MACList()->model()->index(0, 0)).center();
+    QHelpEvent help(QEvent::ToolTip, at, MACList()->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(MACList()->viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    for (const char* shown : {"Name: &lt;h1&gt;Big&lt;/h1&gt;", "Note: &lt;a href='x'&gt;link&lt;/a&gt;"})
+        QVERIFY2(QToolTip::text().replace(QChar::Nbsp, u' ').contains(QLatin1String(shown)),
+                 qPrintable(QToolTip::text()));
+    QToolTip::hideText();
+}
+
 void TNamesTest::nameDialog_data()
 {
     QTest::addColumn<QString>("opener");
@@ -195,27 +224,38 @@ void TNamesTest::nameDialog_data()
     QTest::addColumn<QString>("note");
     QTest::addColumn<QString>("problem");
     QTest::addColumn<QString>("saved");
+    // Text pasted after the name typed, as keys cannot type control characters.
+    QTest::addColumn<QString>("pasted");
     const QString before = "aa-aa-aa-aa-aa-aa,Old name,no,\r\n";
     QTest::newRow("F2") << "F2"
                         << "Printer"
                         << "2nd floor\nby the window"
                         << ""
-                        << "aa-aa-aa-aa-aa-aa,Printer,yes,\"2nd floor\nby the window\"\r\n";
+                        << "aa-aa-aa-aa-aa-aa,Printer,yes,\"2nd floor\nby the window\"\r\n"
+                        << "";
     QTest::newRow("double click") << "double click"
                                   << "Printer"
                                   << ""
                                   << ""
-                                  << "aa-aa-aa-aa-aa-aa,Printer,yes,\r\n";
+                                  << "aa-aa-aa-aa-aa-aa,Printer,yes,\r\n"
+                                  << "";
     QTest::newRow("menu") << "menu"
                           << "Ça va"
                           << ""
                           << ""
-                          << "aa-aa-aa-aa-aa-aa,Ça va,yes,\r\n";
+                          << "aa-aa-aa-aa-aa-aa,Ça va,yes,\r\n"
+                          << "";
     QTest::newRow("64 characters") << "F2" << QString(64, u'n') << ""
                                    << ""
-                                   << "aa-aa-aa-aa-aa-aa," + QString(64, u'n') + ",yes,\r\n";
+                                   << "aa-aa-aa-aa-aa-aa," + QString(64, u'n') + ",yes,\r\n"
+                                   << "";
     QTest::newRow("too long") << "F2" << QString(65, u'n') << ""
-                              << "the name has 65 characters, more than 64" << before;
+                              << "the name has 65 characters, more than 64" << before << "";
+    QTest::newRow("control character, markup shown as typed")
+        << "F2"
+        << "<b>Printer</b>"
+        << ""
+        << "the name holds the control character U+001B" << before << "\x1b[31m";
 }
 
 void TNamesTest::nameDialog()
@@ -225,6 +265,7 @@ void TNamesTest::nameDialog()
     QFETCH(QString, note);
     QFETCH(QString, problem);
     QFETCH(QString, saved);
+    QFETCH(QString, pasted);
     SaveHistory({{"bb-bb-bb-bb-bb-bb", "10.0.0.2       ", 46000}, {"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", 46001}});
     WriteFile(DeviceNamesFileName, NamesHeader + "aa-aa-aa-aa-aa-aa,Old name,no,\r\n");
     Start();
@@ -255,6 +296,7 @@ void TNamesTest::nameDialog()
     QCOMPARE(nameBox->text(), QStringLiteral("Old name"));
     nameBox->clear();
     QTest::keyClicks(nameBox, name);
+    nameBox->insert(pasted);
     dialog->findChild<QPlainTextEdit*>("edNote")->setPlainText(note);
     QTest::mouseClick(dialog->findChild<QCheckBox*>("cbKnown"), Qt::LeftButton);
     QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -265,6 +307,7 @@ void TNamesTest::nameDialog()
         auto* shown = dialog->findChild<QLabel*>("lbProblem");
         QVERIFY(shown->isVisible());
         QVERIFY2(shown->text().contains(problem), qPrintable(shown->text()));
+        QCOMPARE(shown->textFormat(), Qt::PlainText);
         QCOMPARE(Rows(TMACListModel::NameRole), (QStringList{"Old name", ""}));
         QVERIFY(!watch_->Names().IsKnown("aa-aa-aa-aa-aa-aa"));
         dialog->reject();
@@ -335,10 +378,15 @@ void TNamesTest::copyNameOnlyForNamedRows()
 
 void TNamesTest::damagedNamesFileIsReportedOnce()
 {
-    WriteFile(DeviceNamesFileName, "mac,name\r\naa,b\r\n");
+    // Markup in the file is shown as the characters it is made of.
+    WriteFile(DeviceNamesFileName, NamesHeader + "<h1>Big</h1><a href='https://example.org'>link</a>,b,no,\r\n");
     Start();
     QTRY_COMPARE(form_->findChildren<QMessageBox*>().size(), 1);
-    QVERIFY(form_->findChildren<QMessageBox*>().front()->text().contains("names file"));
+    const QMessageBox* box = form_->findChildren<QMessageBox*>().front();
+    QVERIFY2(box->text().contains("names file"), qPrintable(box->text()));
+    QVERIFY2(box->text().contains("bad address \"<h1>Big</h1><a href='https://example.org'>link</a>\""),
+             qPrintable(box->text()));
+    QCOMPARE(box->textFormat(), Qt::PlainText);
     form_->findChildren<QMessageBox*>().front()->accept();
     watch_->CheckNow();
     QTest::qWait(300);
@@ -363,7 +411,8 @@ void TNamesTest::importNames_data()
     QTest::newRow("without a window") << false << good << 0 << QStringList{} << "Printer";
     QTest::newRow("bad lines, to the window") << true << bad << 1 << badLines << "Old";
     QTest::newRow("bad lines, without a window") << false << bad << 1 << badLines << "Old";
-    QTest::newRow("no such file") << false << "" << 1 << QStringList{"brellion: "} << "Old";
+    QTest::newRow("no such file") << false << "" << 1 << QStringList{"brellion: File not found\n", "/lists/list.csv\n"}
+                                  << "Old";
 }
 
 void TNamesTest::importNames()
@@ -472,6 +521,79 @@ void TNamesTest::exportHistory()
         files << "out.JSON";
     files.sort();
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+}
+
+void TNamesTest::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QStringList>("errors");
+    const QString history =
+        "mac,maker,name,known,ip,first_seen\r\n"
+        "02-00-00-00-00-02,Locally administered address,,no,10.0.0.7,2026-12-14T10:00:05\r\n";
+    const QString named = QString::fromStdString(NamesHeader + "02-00-00-00-00-02,Printer,yes,\r\n");
+    QTest::newRow("export into a missing folder") << QStringList{"--export", "/nonexistent/h.csv"} << named << 1 << ""
+                                                  << QStringList{"brellion: File not found\n/nonexistent/h.csv\n"};
+    QTest::newRow("JSON export into a missing folder")
+        << QStringList{"--export", "/nonexistent/h.json"} << named << 1 << ""
+        << QStringList{"brellion: File not found\n/nonexistent/h.json\n"};
+    QTest::newRow("import of a missing file") << QStringList{"--import-names", "nosuch.csv"} << named << 1 << ""
+                                              << QStringList{"brellion: File not found\n", "/nosuch.csv\n"};
+    QTest::newRow("damaged names file")
+        << QStringList{"--export", "-"} << QString::fromStdString(NamesHeader + "<h1>x</h1>,a,no,\r\n") << 0 << history
+        << QStringList{
+               "brellion: The names file \"names.csv\" is damaged (line 2: bad address \"<h1>x</h1>\"); "
+               "the export leaves the names out\n"};
+    QTest::newRow("help with Qt's options")
+        << QStringList{"--help-all"} << named << 0 << "--export <FILE>" << QStringList{};
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << named << 2 << ""
+                                    << QStringList{"brellion: Unknown option 'frobnicate'.\n"};
+    QTest::newRow("stray argument") << QStringList{"--export", "-", "extra"} << named << 2 << ""
+                                    << QStringList{"brellion: unexpected argument extra\n"};
+    QTest::newRow("stray argument alone")
+        << QStringList{"extra"} << named << 2 << "" << QStringList{"brellion: unexpected argument extra\n"};
+}
+
+// The command line as a new user meets it, without a display: every answer names what it is about.
+void TNamesTest::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, names);
+    QFETCH(int, exit);
+    QFETCH(QString, out);
+    QFETCH(QStringList, errors);
+    SaveHistory({{"02-00-00-00-00-02", "10.0.0.7       ", EncodeDateTime({2026, 12, 14, 10, 0, 5, 0})}});
+    const std::string history = ReadFile(DataFileName);
+    WriteFile(DeviceNamesFileName, names.toStdString());
+
+    const TRun run = RunProgram(arguments, Folder(), false);
+    QVERIFY2(run.Exit == exit, run.Err.constData());
+    QVERIFY2(QString::fromLocal8Bit(run.Out).contains(out), run.Out.constData());
+    const QString err = QString::fromLocal8Bit(run.Err);
+    for (const QString& part : errors)
+        QVERIFY2(err.contains(part), qPrintable(err));
+    if (errors.isEmpty())
+        QCOMPARE(err, QString());
+    QCOMPARE(ReadFile(DataFileName), history);
+    QCOMPARE(QString::fromStdString(ReadFile(DeviceNamesFileName)), names);
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"arp.bat", "data.qtx", "listing.txt", "names.csv"}));
+}
+
+void TNamesTest::unreadableDataFileIsNotExported()
+{
+    // A folder in the data file's place cannot be read; the export must neither write nor plan to move it.
+    QDir().mkdir(QString::fromStdString(DataFileName.string()));
+    WriteFile(DataFileName / "inside", "x");
+    const TRun run = RunProgram({"--export", "out.csv"}, Folder(), false);
+    QCOMPARE(run.Exit, 1);
+    QCOMPARE(QString::fromLocal8Bit(run.Err),
+             QStringLiteral("brellion: File access denied. The data file \"data.qtx\" cannot be read\n"));
+    QVERIFY(!QFileInfo::exists("out.csv"));
+    QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{"arp.bat", "data.qtx", "listing.txt"}));
 }
 
 void TNamesTest::secondInstance_data()

@@ -171,6 +171,10 @@ void TNoticesTest::notices_data()
     QTest::newRow("maker named") << two << both << (both + QStringList{"10.0.0.3 00-00-0c-12-34-56"}) << none
                                  << QStringList{} << true << QStringList{"New device on the network"}
                                  << QStringList{"00-00-0c-12-34-56 (Cisco", "10.0.0.3"} << 1;
+    // The listing cannot carry markup any more, but a maker's name can.
+    QTest::newRow("markup in a maker's name is escaped")
+        << two << both << (both + QStringList{"10.0.0.3 28-52-e0-12-34-56"}) << none << QStringList{} << true
+        << QStringList{"New device on the network"} << QStringList{"Electronic &amp; Telecom"} << 1;
     QTest::newRow("new on the first check")
         << two << (both + QStringList{"10.0.0.3 " + Mac(3)}) << both << none << QStringList{} << true
         << QStringList{"New device on the network"} << QStringList{Mac(3)} << 1;

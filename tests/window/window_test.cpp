@@ -544,6 +544,7 @@ void TMainFormTest::statusSaysWhenNoListenerRuns()
     // The test program's folder holds no listener.
     Start();
     QTRY_COMPARE(Part<QLabel>("lbStatus")->text(), QStringLiteral("Kernel table only"));
+    QCOMPARE(Part<QLabel>("lbStatus")->textFormat(), Qt::PlainText);
     QVERIFY(Part<QLabel>("lbStatus")->toolTip().contains("brellion-listen"));
 }
 

@@ -233,6 +233,14 @@
         <source>Nothing was imported from %1</source>
         <translation>Aus %1 wurde nichts übernommen</translation>
     </message>
+    <message>
+        <source>Too many new addresses: %1 ignored</source>
+        <translation>Zu viele neue Adressen: %1 übergangen</translation>
+    </message>
+    <message>
+        <source>A device may be flooding the network with forged addresses; new ones past the listener&apos;s limit are not recorded</source>
+        <translation>Ein Gerät überflutet das Netz womöglich mit gefälschten Adressen; neue über der Grenze des Lauschers werden nicht aufgezeichnet</translation>
+    </message>
 </context>
 <context>
     <name>brellion::TNameDialog</name>
@@ -314,6 +322,22 @@
     <message>
         <source>%1 devices found</source>
         <translation>%1 Geräte gefunden</translation>
+    </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation>%1 und %2 weitere</translation>
+    </message>
+    <message>
+        <source>Too many new addresses</source>
+        <translation>Zu viele neue Adressen</translation>
+    </message>
+    <message>
+        <source>%1 new addresses were ignored: a device may be flooding the network with forged ones.</source>
+        <translation>%1 neue Adressen wurden übergangen: Ein Gerät überflutet das Netz womöglich mit gefälschten.</translation>
+    </message>
+    <message>
+        <source>%1 new addresses ignored</source>
+        <translation>%1 neue Adressen übergangen</translation>
     </message>
 </context>
 <context>

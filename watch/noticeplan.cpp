@@ -153,9 +153,13 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
         const auto before = claims_.find(ip);
         const bool told = before != claims_.end() && before->second == macs;
         if (firstChecked_ && !told && !allMuted && !macs.empty()) {
+            // A flood of forged claimants would make a notice of hundreds of addresses.
             std::string list;
-            for (const auto& mac : macs)
-                list += (list.empty() ? "" : ", ") + mac;
+            for (std::size_t i = 0; i < std::min(macs.size(), MostClaimantsNamed); ++i)
+                list += (list.empty() ? "" : ", ") + macs[i];
+            if (macs.size() > MostClaimantsNamed)
+                list = Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 and %2 more"),
+                            {list, std::to_string(macs.size() - MostClaimantsNamed)});
             notices.push_back({Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "IP address conflict")),
                                Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 is claimed by %2"), {ip, list}), 1,
                                macs.front(),
@@ -173,6 +177,24 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
                               {std::to_string(notices.size())}),
                          notices)};
     return notices;
+}
+
+std::optional<TNotice> TNoticePlan::Flood(std::uint64_t ignored, double now)
+{
+    const bool going = lastIgnored_ && now - *lastIgnored_ < FloodQuietDays;
+    lastIgnored_ = now;
+    if (going)
+        return std::nullopt;
+    TNotice notice{
+        Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Too many new addresses")),
+        Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan",
+                               "%1 new addresses were ignored: a device may be flooding the network with "
+                               "forged ones."),
+             {std::to_string(ignored)}),
+        2, std::string(),
+        Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 new addresses ignored"), {std::to_string(ignored)})};
+    notice.Gathered = true;
+    return notice;
 }
 
 std::optional<double> TNoticePlan::GatheredDue() const

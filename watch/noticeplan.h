@@ -36,6 +36,10 @@ struct TNotice {
 inline constexpr double DiscoveryDays = 15.0 / (24 * 60);
 // More notices than this from one check are told as one.
 inline constexpr std::size_t MostNoticesAtOnce = 3;
+// A flood of new senders that stops this long (in days) has ended; the next one is told again.
+inline constexpr double FloodQuietDays = 10.0 / (24 * 60);
+// A conflict notice names this many of the addresses claiming the IP.
+inline constexpr std::size_t MostClaimantsNamed = 3;
 
 // Decides what each check's report is worth telling: nothing the loaded history held, nothing
 // about muted or known addresses, and not many notices at once.
@@ -58,6 +62,9 @@ public:
     // time of the capture clock.
     std::vector<TNotice> Plan(const TCheckReport& report, const TMACList& history, double now);
 
+    // The notice for new senders the listener ignored, told once a flood: again only after a
+    // quiet spell.
+    std::optional<TNotice> Flood(std::uint64_t ignored, double now);
     // When the gathered new devices are due to be told; empty while none are gathered.
     std::optional<double> GatheredDue() const;
     // The one notice for the devices gathered so far, if any; they are then forgotten.
@@ -78,6 +85,7 @@ private:
     std::set<std::string> muted_;
     bool firstChecked_ = false;
     std::optional<double> oldest_;
+    std::optional<double> lastIgnored_;
     std::vector<TNotice> gathered_;
     // The address each watched IP was last listed with.
     std::map<std::string, std::string> holders_;

@@ -67,6 +67,10 @@ TNotifier::TNotifier(TWatch& watch, QObject* parent)
     connect(gatherEnd_, &QTimer::timeout, this, &TNotifier::TellGathered);
     connect(&watch_, &TWatch::Checked, this, &TNotifier::Tell);
     connect(&watch_, &TWatch::MakersLoaded, this, &TNotifier::SetMakers);
+    connect(&watch_, &TWatch::NewAddressesIgnored, this, [this](quint64 total) {
+        if (const auto notice = plan_.Flood(total, now_()); notice && enabled_)
+            Send(*notice);
+    });
     if (watch_.Makers() != nullptr)
         SetMakers(watch_.Makers());
     connect(miNotify, &QAction::toggled, this, &TNotifier::SetEnabled);

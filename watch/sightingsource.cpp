@@ -1,6 +1,7 @@
 #include "sightingsource.h"
 
 #include <QDir>
+#include <optional>
 
 #include "workingfolder.h"
 
@@ -45,8 +46,16 @@ void TSightingSource::Start()
 void TSightingSource::ReadOutput()
 {
     bool sighted = false;
-    while (listener_->canReadLine())
-        sighted |= listener_->readLine().startsWith("new ");
+    std::optional<quint64> ignored;
+    while (listener_->canReadLine()) {
+        const QByteArray line = listener_->readLine().trimmed();
+        sighted |= line.startsWith("new ");
+        bool number = false;
+        if (const quint64 total = line.mid(8).toULongLong(&number); line.startsWith("ignored ") && number)
+            ignored = total;
+    }
+    if (ignored)
+        emit Ignored(*ignored);
     if (sighted)
         emit NewSighting();
 }

@@ -24,6 +24,8 @@ public:
 
 signals:
     void NewSighting();
+    // The listener has dropped this many new senders since it started, as a flood does.
+    void Ignored(quint64 total);
     // Once: the listener cannot run, with its one-line reason.
     void Unavailable(const QString& reason);
 

@@ -22,6 +22,7 @@ TWatch::TWatch(QObject* parent)
     // A pair the listener never saw before is checked for at once rather than at the next minute.
     connect(sightings_, &TSightingSource::NewSighting, this, [this] { RequestQuickCheck(QuickCheckDelay); });
     connect(sightings_, &TSightingSource::Unavailable, this, &TWatch::ListenerUnavailable);
+    connect(sightings_, &TSightingSource::Ignored, this, &TWatch::NewAddressesIgnored);
     connect(neighbours_, &TNeighbourWatch::News, this, [this] { RequestQuickCheck(NeighbourSettleTime); });
     connect(this, &TWatch::CheckFinished, quickCheck_, &TQuickCheck::CheckEnded);
 

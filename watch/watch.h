@@ -77,6 +77,8 @@ signals:
     void MakersLoaded(std::shared_ptr<const brellion::TMakerTable> makers);
     // Once: the passive listener cannot run, with its one-line reason.
     void ListenerUnavailable(const QString& reason);
+    // The listener drops new senders, as under a flood of forged ones: this many so far.
+    void NewAddressesIgnored(quint64 total);
 
 private:
     void FinishCheck(std::exception_ptr scriptError);

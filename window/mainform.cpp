@@ -187,6 +187,12 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
     connect(&watch_, &TWatch::CheckFinished, this, [this] { btnCheck->setEnabled(true); });
     connect(&watch_, &TWatch::Failed, this, &TMainForm::ShowError);
     connect(&watch_, &TWatch::MakersLoaded, macRows_, &TMACListModel::SetMakers);
+    connect(&watch_, &TWatch::NewAddressesIgnored, this, [this](quint64 total) {
+        lbStatus->setText(tr("Too many new addresses: %1 ignored").arg(total));
+        lbStatus->setToolTip(
+            tr("A device may be flooding the network with forged addresses; new ones past the "
+               "listener's limit are not recorded"));
+    });
     connect(&watch_, &TWatch::ListenerUnavailable, this, [this](const QString& reason) {
         lbStatus->setText(tr("Kernel table only"));
         // The reason is the listener's own line; a tooltip would take markup in it as rich text.

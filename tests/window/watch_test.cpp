@@ -9,6 +9,7 @@
 
 #include "datafile.h"
 #include "datetime.h"
+#include "noticeplan.h"
 #include "quickcheck.h"
 #include "testfolder.h"
 #include "watch.h"
@@ -35,6 +36,9 @@ private slots:
     void failedCaptureIsToldAndLosesNothing();
     void failedSaveIsRetriedByTheNextCheck();
     void quickChecksJoinAndKeepTheirDistance();
+    void conflictNamesAFewClaimants_data();
+    void conflictNamesAFewClaimants();
+    void aFloodIsToldOnce();
 
 private:
     void Check();
@@ -174,6 +178,51 @@ void TWatchTest::quickChecksJoinAndKeepTheirDistance()
     busy = false;
     quick.CheckEnded();
     QTRY_COMPARE(fired.size(), 3);
+}
+
+void TWatchTest::conflictNamesAFewClaimants_data()
+{
+    QTest::addColumn<int>("claimants");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("two") << 2 << "10.0.0.1 is claimed by 02-00-00-00-00-00, 02-00-00-00-00-01";
+    QTest::newRow("three") << 3 << "10.0.0.1 is claimed by 02-00-00-00-00-00, 02-00-00-00-00-01, 02-00-00-00-00-02";
+    QTest::newRow("a flood") << 130
+                             << "10.0.0.1 is claimed by 02-00-00-00-00-00, 02-00-00-00-00-01, 02-00-00-00-00-02 and "
+                                "127 more";
+}
+
+void TWatchTest::conflictNamesAFewClaimants()
+{
+    QFETCH(int, claimants);
+    QFETCH(QString, body);
+    TNoticePlan plan;
+    const TMACList history;
+    plan.Plan({}, history, 46000);
+    TCheckReport report;
+    report.SharedIPs.push_back({IPText("10.0.0.1"), {}});
+    for (int i = 0; i < claimants; ++i) {
+        report.SharedIPs.back().MACs.emplace_back(
+            QStringLiteral("02-00-00-00-00-%1").arg(i, 2, 16, QLatin1Char('0')).toStdString());
+    }
+    const auto notices = plan.Plan(report, history, 46000);
+    QCOMPARE(notices.size(), 1u);
+    QCOMPARE(QString::fromStdString(notices.front().Body), body);
+}
+
+void TWatchTest::aFloodIsToldOnce()
+{
+    TNoticePlan plan;
+    constexpr double Minute = 1.0 / (24 * 60);
+    const auto first = plan.Flood(1200, 46000);
+    QVERIFY(first.has_value());
+    QCOMPARE(QString::fromStdString(first->Summary), QStringLiteral("Too many new addresses"));
+    QVERIFY(QString::fromStdString(first->Body).startsWith("1200 new addresses were ignored"));
+    QVERIFY2(first->Gathered, "it names no address to mute");
+    // Told again only after ten quiet minutes, however long the flood goes on.
+    for (int minute = 1; minute <= 30; ++minute)
+        QVERIFY(!plan.Flood(1200 + minute * 120, 46000 + minute * Minute * 0.5));
+    QVERIFY(!plan.Flood(9000, 46000 + 24 * Minute));
+    QVERIFY(plan.Flood(9500, 46000 + 35 * Minute).has_value());
 }
 
 QTEST_GUILESS_MAIN(TWatchTest)

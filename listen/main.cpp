@@ -12,7 +12,9 @@
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -36,6 +38,7 @@ constexpr unsigned FramesPerBatch = 64;
 constexpr int BatchesPerWake = 8;
 constexpr auto RestAfterFrames = std::chrono::milliseconds(5);
 constexpr auto IgnoredReportInterval = std::chrono::seconds(10);
+constexpr std::size_t MaxPairsLimit = 1000000;
 
 volatile std::sig_atomic_t stopSignal = 0;
 
@@ -98,7 +101,7 @@ private:
 
 class TListener final {
 public:
-    explicit TListener(int socket) : socket_(socket) {}
+    TListener(int socket, TAdmission admission) : socket_(socket), sightings_(admission) {}
 
     int Run()
     {
@@ -252,10 +255,27 @@ private:
     int lastError_ = 0;
 };
 
+// The options: "--max-pairs N", the most pairs listed at once.
+std::optional<TAdmission> ParseOptions(int argc, char* argv[])
+{
+    TAdmission admission;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) != "--max-pairs" || i + 1 >= argc)
+            return std::nullopt;
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long value = std::strtoull(argv[++i], &end, 10);
+        if (errno != 0 || end == argv[i] || *end != '\0' || value == 0 || value > MaxPairsLimit)
+            return std::nullopt;
+        admission.MaxPairs = static_cast<std::size_t>(value);
+    }
+    return admission;
+}
+
 }  // namespace
 }  // namespace brellion::listen
 
-int main()
+int main(int argc, char* argv[])
 {
     using namespace brellion::listen;
     const pid_t parent = ::getppid();
@@ -269,6 +289,12 @@ int main()
     if (const int error = DropPrivileges(); error != 0) {
         Complain("cannot drop its privileges", error);
         return 1;
+    }
+    const auto admission = ParseOptions(argc, argv);
+    if (!admission) {
+        std::fprintf(stderr, "brellion-listen: usage: brellion-listen [--max-pairs N], N from 1 to %zu\n",
+                     MaxPairsLimit);
+        return 2;
     }
     if (!FollowParent(parent))
         return 0;
@@ -286,5 +312,5 @@ int main()
     std::signal(SIGPIPE, SIG_IGN);
     ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
 
-    return TListener(socket).Run();
+    return TListener(socket, *admission).Run();
 }

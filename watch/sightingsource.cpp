@@ -3,6 +3,7 @@
 #include <QDir>
 #include <optional>
 
+#include "appsettings.h"
 #include "workingfolder.h"
 
 namespace brellion {
@@ -13,6 +14,9 @@ TSightingSource::TSightingSource(QObject* parent)
       restart_(new QTimer(this))
 {
     listener_->setProgram(QString::fromStdString((ProgramFolder() / ListenerName).string()));
+    // The most pairs the listener lists at once, when the user set it.
+    if (const QVariant maxPairs = AppSettings().value(QStringLiteral("listener/maxPairs")); maxPairs.isValid())
+        listener_->setArguments({QStringLiteral("--max-pairs"), maxPairs.toString()});
     listener_->setWorkingDirectory(QDir::currentPath());
     restart_->setSingleShot(true);
     restart_->setInterval(ListenerRestartPause);

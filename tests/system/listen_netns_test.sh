@@ -87,6 +87,29 @@ echo "ok: a VLAN-tagged announcement is not listed, an untagged one is"
 ! netns_exec A grep -q '^198\.51\.100\.3' /proc/net/arp || fail "A's own neighbour table lists C"
 grep -q '^Interface: 198\.51\.100\.1 --- eth0$' "$work/a/ArpSeen.txt" || fail "no heading for A's eth0"
 
+# A listener whose table holds one pair keeps the first sender and tells how many it ignored.
+mkdir "$work/capped"
+mkfifo "$work/capped.in"
+(cd "$work/capped" && exec ip netns exec "$(netns_name A)" "$helper" --max-pairs 1) <"$work/capped.in" \
+    >"$work/capped.out" 2>"$work/capped.err" &
+capped=$!
+exec 4>"$work/capped.in"
+for _ in $(seq 50); do [ -f "$work/capped/ArpSeen.txt" ] && break; sleep 0.1; done
+netns_exec C "$arpsend" eth0 203.0.113.5 || fail "cannot send to the capped listener"
+netns_exec B "$arpsend" eth0 203.0.113.6 || fail "cannot send to the capped listener"
+for _ in $(seq 30); do grep -qx 'ignored 1' "$work/capped.out" && break; sleep 0.1; done
+exec 4>&-
+wait "$capped" || fail "the capped listener ended with status $?"
+grep -qx "new 203.0.113.5 $mac_c" "$work/capped.out" || fail "the capped listener did not take the first sender: $(cat "$work/capped.out")"
+grep -qx 'ignored 1' "$work/capped.out" || fail "the capped listener did not tell of the second: $(cat "$work/capped.out" "$work/capped.err")"
+grep -q '203\.0\.113\.6' "$work/capped/ArpSeen.txt" && fail "the capped listener listed the second sender"
+echo "ok: a full table ignores new senders and says so"
+
+# Anything but "--max-pairs N" is refused with the usage.
+status=0
+netns_exec A "$helper" --max-pairs 0 </dev/null >/dev/null 2>"$work/usage" || status=$?
+[ "$status" -eq 2 ] && grep -q 'usage: brellion-listen' "$work/usage" || fail "a bad option: status $status, $(cat "$work/usage")"
+
 exec 3>&-
 for _ in $(seq 50); do kill -0 "$listener" 2>/dev/null || break; sleep 0.1; done
 ! kill -0 "$listener" 2>/dev/null || fail "the listener did not end when its input did"

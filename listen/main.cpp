@@ -183,7 +183,9 @@ private:
             if (n < static_cast<int>(FramesPerBatch))
                 break;
         }
-        if (taken > 0) {
+        // No rest when a write falls due within it: the rest would only delay the news.
+        const auto due = schedule_.Due();
+        if (taken > 0 && !(due && *due <= TClock::now() + RestAfterFrames)) {
             const timespec rest{0, std::chrono::nanoseconds(RestAfterFrames).count()};
             ::nanosleep(&rest, nullptr);
         }

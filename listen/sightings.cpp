@@ -43,28 +43,36 @@ TSightings::EChange TSightings::Merge(const TSighting& sighting, TClock::time_po
     const TKey key{sighting.IP, sighting.MAC};
     if (!pairs_.contains(key) && !lastIP_.contains(sighting.MAC) && !AdmitNewSender(now))
         return EChange::Ignored;
-    const auto [found, added] =
-        pairs_.try_emplace(TKey{sighting.IP, sighting.MAC}, TState{sighting.InterfaceIndex, now});
+    const auto [found, added] = pairs_.try_emplace(key, TState{sighting.InterfaceIndex, now});
     if (added) {
         const auto [last, first] = lastIP_.try_emplace(sighting.MAC, sighting.IP);
         if (!first) {
-            pairs_.erase(TKey{last->second, sighting.MAC});
+            const auto old = pairs_.find(TKey{last->second, sighting.MAC});
+            ordered_.erase(Row(old->first, old->second.InterfaceIndex));
+            pairs_.erase(old);
             last->second = sighting.IP;
         }
+        ordered_.insert(Row(key, sighting.InterfaceIndex));
         return EChange::Added;
     }
     TState& state = found->second;
     state.LastSeen = now;
     if (state.InterfaceIndex == sighting.InterfaceIndex)
         return EChange::Refreshed;
+    ordered_.erase(Row(key, state.InterfaceIndex));
     state.InterfaceIndex = sighting.InterfaceIndex;
+    ordered_.insert(Row(key, state.InterfaceIndex));
     return EChange::Moved;
 }
 
 bool TSightings::Expire(TClock::time_point now)
 {
-    const bool dropped =
-        std::erase_if(pairs_, [now](const auto& pair) { return now - pair.second.LastSeen >= Lifetime; }) > 0;
+    const bool dropped = std::erase_if(pairs_, [this, now](const auto& pair) {
+                             if (now - pair.second.LastSeen < Lifetime)
+                                 return false;
+                             ordered_.erase(Row(pair.first, pair.second.InterfaceIndex));
+                             return true;
+                         }) > 0;
     if (dropped)
         std::erase_if(lastIP_, [this](const auto& last) { return !pairs_.contains(TKey{last.second, last.first}); });
     return dropped;
@@ -73,10 +81,9 @@ bool TSightings::Expire(TClock::time_point now)
 std::vector<TSighting> TSightings::Sorted() const
 {
     std::vector<TSighting> rows;
-    rows.reserve(pairs_.size());
-    for (const auto& [key, state] : pairs_)
-        rows.push_back({key.IP, key.MAC, state.InterfaceIndex});
-    std::ranges::sort(rows, {}, [](const TSighting& row) { return std::tie(row.InterfaceIndex, row.IP, row.MAC); });
+    rows.reserve(ordered_.size());
+    for (const auto& [interfaceIndex, ip, mac] : ordered_)
+        rows.push_back({ip, mac, interfaceIndex});
     return rows;
 }
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -65,12 +67,17 @@ private:
 
     bool AdmitNewSender(TClock::time_point now);
 
+    // The listing's order, kept as the table changes so that a write sorts nothing.
+    using TRow = std::tuple<int, TIPv4, THardwareAddress>;
+    static TRow Row(const TKey& key, int interfaceIndex) { return {interfaceIndex, key.IP, key.MAC}; }
+
     TAdmission admission_;
     double tokens_;
     std::optional<TClock::time_point> lastRefill_;
     std::uint64_t ignored_ = 0;
     std::unordered_map<TKey, TState, TKeyHash> pairs_;
     std::unordered_map<THardwareAddress, TIPv4, TKeyHash> lastIP_;
+    std::set<TRow> ordered_;
 };
 
 }  // namespace brellion::listen

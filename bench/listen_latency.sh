@@ -40,8 +40,8 @@ for round in $(seq "$rounds"); do
         sleep 0.002
     done
     echo $((($(now_ns) - start) / 1000)) >>"$work/times"
-    # Past the listener's 100 ms between writes, so that every round starts from rest.
-    sleep 0.2
+    # Past the listener's second between writes, so that every round starts from rest.
+    sleep 1.1
 done
 
 sort -n "$work/times" | awk -v rounds="$rounds" '

@@ -86,10 +86,11 @@ BENCHES := capture_bench datafile_bench maclist_bench export_bench program_bench
 BENCH_ARGS ?=
 
 bench: deps
-	$(call configure_and_build,$(BENCH_BUILD),bench,$(BENCHES) brellion brellion-listen arpsend notifyrecorder makehistory)
+	$(call configure_and_build,$(BENCH_BUILD),bench,$(BENCHES) brellion brellion-listen arpsend arpflood notifyrecorder makehistory)
 	status=0; for name in $(BENCHES); do $(BENCH_BUILD)/bench/$$name $(BENCH_ARGS) || status=1; done; \
 	bench/listen_latency.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
 	bench/program_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
+	bench/flood.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/arpflood $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
 	bench/notice_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/notifyrecorder $(BENCH_BUILD)/tests/makehistory \
 		|| [ $$? -eq 77 ] || status=1; \
 	exit $$status

@@ -23,25 +23,46 @@ std::size_t TSightings::TKeyHash::operator()(const THardwareAddress& mac) const 
     return (*this)(TKey{{}, mac});
 }
 
-bool TSightings::AdmitNewSender(TClock::time_point now)
+bool TSightings::HeardBefore(const THardwareAddress& mac, TClock::time_point now)
+{
+    constexpr std::size_t Slots = std::size_t(1) << 18;
+    if (heardOnce_.empty())
+        heardOnce_.resize(Slots);
+    std::uint64_t address = 0;
+    for (const std::uint8_t octet : mac)
+        address = address << 8 | octet;
+    const auto second =
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
+    std::uint64_t& slot = heardOnce_[TKeyHash()(mac) & (Slots - 1)];
+    const bool again =
+        slot >> 16 == address && ((second - slot) & 0xFFFF) <= static_cast<std::uint64_t>(admission_.Probation.count());
+    slot = again ? 0 : address << 16 | (second & 0xFFFF);
+    return again;
+}
+
+bool TSightings::AdmitNewSender(const THardwareAddress& mac, TClock::time_point now)
 {
     if (lastRefill_)
         tokens_ = std::min(admission_.Burst,
                            tokens_ + std::chrono::duration<double>(now - *lastRefill_).count() * admission_.PerSecond);
     lastRefill_ = now;
-    if (pairs_.size() >= admission_.MaxPairs || tokens_ < 1) {
-        ++ignored_;
-        return false;
+    const bool flood = lastIgnored_ && now - *lastIgnored_ < admission_.FloodQuiet;
+    // Heard before or not, the sender is noted, so that its next frame counts in a flood.
+    const bool again = HeardBefore(mac, now);
+    if (pairs_.size() < admission_.MaxPairs && tokens_ >= 1 && (!flood || again)) {
+        tokens_ -= 1;
+        return true;
     }
-    tokens_ -= 1;
-    return true;
+    ++ignored_;
+    lastIgnored_ = now;
+    return false;
 }
 
 TSightings::EChange TSightings::Merge(const TSighting& sighting, TClock::time_point now)
 {
     // A sender already listed takes no room when it changes its IP; only new ones are rationed.
     const TKey key{sighting.IP, sighting.MAC};
-    if (!pairs_.contains(key) && !lastIP_.contains(sighting.MAC) && !AdmitNewSender(now))
+    if (!pairs_.contains(key) && !lastIP_.contains(sighting.MAC) && !AdmitNewSender(sighting.MAC, now))
         return EChange::Ignored;
     const auto [found, added] = pairs_.try_emplace(key, TState{sighting.InterfaceIndex, now});
     if (added) {

@@ -17,11 +17,16 @@ using TClock = std::chrono::steady_clock;
 
 // How many senders the table takes: at most MaxPairs pairs, and hardware addresses it has not
 // seen through a token bucket, so that a network's first minutes pass whole while a flood of
-// forged senders, however long, adds a bounded number.
+// forged senders, however long, adds a bounded number. Once a sender had to be turned away, and
+// until none has been for FloodQuiet, the bucket's tokens go only to senders heard again within
+// the probation time: a real device repeats itself (its announcements come in pairs, its requests
+// every few minutes), a forged one-frame sender does not, so it cannot take them all.
 struct TAdmission {
     std::size_t MaxPairs = 4096;
     double Burst = 1024;
     double PerSecond = 2;
+    std::chrono::seconds Probation{60};
+    std::chrono::seconds FloodQuiet{10};
 };
 
 // The pairs (IP, hardware address) seen lately, each with its interface and when last seen; a
@@ -65,7 +70,8 @@ private:
         TClock::time_point LastSeen;
     };
 
-    bool AdmitNewSender(TClock::time_point now);
+    bool AdmitNewSender(const THardwareAddress& mac, TClock::time_point now);
+    bool HeardBefore(const THardwareAddress& mac, TClock::time_point now);
 
     // The listing's order, kept as the table changes so that a write sorts nothing.
     using TRow = std::tuple<int, TIPv4, THardwareAddress>;
@@ -75,6 +81,10 @@ private:
     double tokens_;
     std::optional<TClock::time_point> lastRefill_;
     std::uint64_t ignored_ = 0;
+    std::optional<TClock::time_point> lastIgnored_;
+    // Senders heard once while the bucket was empty: an address and the second it was heard, in a
+    // slot chosen by its hash, so that a flood costs a fixed room whatever it sends.
+    std::vector<std::uint64_t> heardOnce_;
     std::unordered_map<TKey, TState, TKeyHash> pairs_;
     std::unordered_map<THardwareAddress, TIPv4, TKeyHash> lastIP_;
     std::set<TRow> ordered_;

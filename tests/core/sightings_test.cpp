@@ -120,14 +120,52 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AdmissionTest,
     testing::Values(AdmissionCase{"ABurstPassesWhole", {4096, 1024, 2}, 1024, 0s, 1024, 0},
                     AdmissionCase{"PastTheBurstAtOnce", {4096, 1024, 2}, 1024 + 20, 0s, 1024, 20},
-                    AdmissionCase{"PastTheBurstAtTheRate", {4096, 2, 1}, 10, 500ms, 6, 4},
-                    AdmissionCase{"AFloodOfADayStopsAtTheCap", {4096, 1024, 2}, 200000, 432ms, 4096, 200000 - 4096},
+                    // The first one turned away starts a flood, which one-frame senders keep going.
+                    AdmissionCase{"PastTheBurstOnlyTheRate", {4096, 2, 1}, 10, 500ms, 3, 7},
+                    // Barely faster than the bucket refills: the cap is what bounds it.
+                    AdmissionCase{"ASlowFloodOfADayStopsAtTheCap", {4096, 1024, 2}, 200000, 432ms, 4096, 200000 - 4096},
+                    AdmissionCase{
+                        "AFastFloodAddsNothingPastTheBurst", {4096, 1024, 2}, 200000, 1ms, 1026, 200000 - 1026},
+                    AdmissionCase{"TheCapHolds", {100, 1024, 2}, 200, 0s, 100, 100},
                     AdmissionCase{"SlowNewcomersAllPass", {4096, 4, 2}, 40, 500ms, 40, 0}),
     [](const auto& info) { return info.param.name; });
 
+TSighting Forged(int n)
+{
+    return {{203, 0, 113, static_cast<std::uint8_t>(n)},
+            {0x02, 0x5e, static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
+             static_cast<std::uint8_t>(n), 0x07},
+            2};
+}
+
+TEST(SightingsTest, ASenderHeardAgainDuringAFloodIsTaken)
+{
+    TSightings table({4096, 1, 1, std::chrono::seconds(60)});
+    EXPECT_EQ(table.Merge(Pair(1, 1), Start), TSightings::EChange::Added);
+    int n = 0;
+    // The senders of the flood that were taken.
+    const auto flood = [&](int frames, TClock::time_point at) {
+        int taken = 0;
+        for (int i = 0; i < frames; ++i)
+            taken += table.Merge(Forged(++n), at) == TSightings::EChange::Added;
+        return taken;
+    };
+    EXPECT_EQ(flood(20000, Start), 0);
+    EXPECT_EQ(table.Merge(Pair(2, 2), Start + 1s), TSightings::EChange::Ignored) << "heard once";
+    EXPECT_EQ(flood(10000, Start + 1s), 0) << "the token is kept for a sender heard again";
+    EXPECT_EQ(table.Merge(Pair(2, 2), Start + 2s), TSightings::EChange::Added) << "heard again";
+    // Heard again too late counts as heard once.
+    EXPECT_EQ(table.Merge(Pair(3, 3), Start + 3s), TSightings::EChange::Ignored);
+    // After a quiet spell the bucket is anyone's again: the next flood's first sender takes it.
+    EXPECT_EQ(flood(100, Start + 64s), 1);
+    EXPECT_EQ(table.Merge(Pair(3, 3), Start + 65s), TSightings::EChange::Ignored);
+    EXPECT_EQ(table.Merge(Pair(4, 4), Start + 80s), TSightings::EChange::Added);
+    EXPECT_EQ(table.Count(), 4u);
+}
+
 TEST(SightingsTest, KnownSendersPassWhenTheBucketIsEmpty)
 {
-    TSightings table({16, 1, 0});
+    TSightings table({16, 1, 0, std::chrono::seconds(0)});
     EXPECT_EQ(table.Merge(Pair(1, 1), Start), TSightings::EChange::Added);
     EXPECT_EQ(table.Merge(Pair(2, 2), Start), TSightings::EChange::Ignored);
     EXPECT_EQ(table.Merge(Pair(1, 1), Start + 1s), TSightings::EChange::Refreshed);

@@ -16,14 +16,14 @@ struct TCommandLine {
                                                           "Writes the history with names and makers to FILE, CSV or "
                                                           "JSON by its ending (- for CSV on standard output), without "
                                                           "a window."),
-                              QStringLiteral("FILE")};
+                              QCoreApplication::translate("brellion::CommandLine", "FILE")};
     QCommandLineOption ImportNames{
         QStringLiteral("import-names"),
         QCoreApplication::translate("brellion::CommandLine",
                                     "Imports device names from the CSV FILE (columns mac and "
                                     "name, known and note optional); a file with a bad line "
                                     "imports nothing."),
-        QStringLiteral("FILE")};
+        QCoreApplication::translate("brellion::CommandLine", "FILE")};
     QCommandLineOption Background{QStringLiteral("background"),
                                   QCoreApplication::translate("brellion::CommandLine",
                                                               "Starts the checks with the window hidden when the "

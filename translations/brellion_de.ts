@@ -38,6 +38,10 @@
         <source>unexpected argument %1</source>
         <translation>unerwartetes Argument %1</translation>
     </message>
+    <message>
+        <source>FILE</source>
+        <translation>DATEI</translation>
+    </message>
 </context>
 <context>
     <name>brellion::Commands</name>
@@ -210,10 +214,6 @@
         <translation>Nur Kernel-Tabelle</translation>
     </message>
     <message>
-        <source>Devices this computer does not talk to are not seen: %1</source>
-        <translation>Geräte, mit denen dieser Rechner nicht spricht, werden nicht gesehen: %1</translation>
-    </message>
-    <message>
         <source>Export</source>
         <translation>Exportieren</translation>
     </message>
@@ -239,7 +239,15 @@
     </message>
     <message>
         <source>A device may be flooding the network with forged addresses; new ones past the listener&apos;s limit are not recorded</source>
-        <translation>Ein Gerät überflutet das Netz womöglich mit gefälschten Adressen; neue über der Grenze des Lauschers werden nicht aufgezeichnet</translation>
+        <translation>Ein Gerät überflutet das Netz womöglich mit gefälschten Adressen; neue über der Grenze des Lauschprogramms werden nicht aufgezeichnet</translation>
+    </message>
+    <message>
+        <source>Show names</source>
+        <translation>Namen zeigen</translation>
+    </message>
+    <message>
+        <source>Devices this computer does not talk to are not seen. The listener said:</source>
+        <translation>Geräte, mit denen dieser Rechner nicht spricht, werden nicht gesehen. Meldung des Lauschprogramms:</translation>
     </message>
 </context>
 <context>
@@ -263,6 +271,14 @@
     <message>
         <source>N&amp;ote</source>
         <translation>N&amp;otiz</translation>
+    </message>
+    <message>
+        <source>the name has %1 characters, more than %2</source>
+        <translation>der Name hat %1 Zeichen, mehr als %2</translation>
+    </message>
+    <message>
+        <source>the name holds the control character %1</source>
+        <translation>der Name enthält das Steuerzeichen %1</translation>
     </message>
 </context>
 <context>
@@ -393,14 +409,6 @@
         <translation>Beenden</translation>
     </message>
     <message>
-        <source>Brellion: %1 addresses</source>
-        <translation>Brellion: %1 Adressen</translation>
-    </message>
-    <message>
-        <source>Brellion: %1 addresses, last check %2</source>
-        <translation>Brellion: %1 Adressen, letzte Prüfung %2</translation>
-    </message>
-    <message>
         <source>Hide window</source>
         <translation>Fenster verbergen</translation>
     </message>
@@ -415,6 +423,24 @@
     <message>
         <source>The window is closed but the checks go on. Quit in the tray menu ends Brellion.</source>
         <translation>Das Fenster ist geschlossen, die Prüfungen gehen aber weiter. „Beenden“ im Menü des Infobereichs beendet Brellion.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n address</source>
+        <translation>
+            <numerusform>%n Adresse</numerusform>
+            <numerusform>%n Adressen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n addresses</source>
+        <translation>
+            <numerusform>%n Adresse</numerusform>
+            <numerusform>%n Adressen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Last check %1</source>
+        <translation>Letzte Prüfung %1</translation>
     </message>
 </context>
 </TS>

@@ -57,6 +57,15 @@ const TDeviceName* TMACListModel::Device(int row) const
     return names_ != nullptr ? names_->Find(Item(row).MAC().View()) : nullptr;
 }
 
+void TMACListModel::SetShowNames(bool show)
+{
+    if (show == showNames_)
+        return;
+    showNames_ = show;
+    if (!rows_.empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
 int TMACListModel::RowOf(const TMACItem* item) const
 {
     const auto found = std::find(rows_.begin(), rows_.end(), item);
@@ -75,6 +84,10 @@ QVariant TMACListModel::data(const QModelIndex& index, int role) const
     const TMACItem& item = Item(index.row());
     switch (role) {
     case Qt::DisplayRole:
+        if (const TDeviceName* device = Device(index.row()); showNames_ && device != nullptr && !device->Name.empty())
+            return FromUTF8(device->Name);
+        return FromShortText(item.MAC().View());
+    case AddressRole:
         return FromShortText(item.MAC().View());
     // The style is decided whenever the row is painted, so a row loses its red at the first
     // repaint after its last change turned a day old.
@@ -97,9 +110,13 @@ QVariant TMACListModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole: {
         const std::string maker = makers_ != nullptr ? makers_->Lookup(item.MAC().View()) : std::string();
         QStringList lines;
+        const TDeviceName* device = Device(index.row());
+        // The address is not in sight while the name takes its place.
+        if (showNames_ && device != nullptr && !device->Name.empty())
+            lines << FromShortText(item.MAC().View());
         if (!maker.empty())
             lines << FromUTF8(maker);
-        if (const TDeviceName* device = Device(index.row())) {
+        if (device != nullptr) {
             if (!device->Name.empty())
                 lines << tr("Name: %1").arg(FromUTF8(device->Name));
             if (!device->Note.empty())

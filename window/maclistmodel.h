@@ -21,6 +21,8 @@ class TMACListModel final : public QAbstractListModel {
 public:
     // The device's name, empty when it has none.
     static constexpr int NameRole = Qt::UserRole + 1;
+    // The hardware address, also while the row shows the name in its place.
+    static constexpr int AddressRole = Qt::UserRole + 2;
 
     explicit TMACListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 
@@ -31,6 +33,8 @@ public:
     // The store whose names the rows show; it outlives the model.
     void SetNames(const TDeviceNames* names) { names_ = names; }
     const TDeviceName* Device(int row) const;
+    // Whether a named row shows its name in place of its address.
+    void SetShowNames(bool show);
 
     // The makers' names shown as each row's tooltip, once they have been read.
     void SetMakers(std::shared_ptr<const TMakerTable> makers) { makers_ = std::move(makers); }
@@ -47,6 +51,7 @@ private:
     std::vector<const TMACItem*> rows_;
     std::shared_ptr<const TMakerTable> makers_;
     const TDeviceNames* names_ = nullptr;
+    bool showNames_ = false;
 };
 
 }  // namespace brellion

@@ -21,6 +21,14 @@ QFontMetrics ListMetrics(const QStyleOptionViewItem& option)
     return option.widget != nullptr ? option.widget->fontMetrics() : option.fontMetrics;
 }
 
+// The name shown in grey after the address: none when the row shows the name in its place.
+QString NameAfterAddress(const QModelIndex& index)
+{
+    if (index.data() != index.data(TMACListModel::AddressRole))
+        return {};
+    return index.data(TMACListModel::NameRole).toString();
+}
+
 }  // namespace
 
 int TMACRowDelegate::NameColumn(const QFontMetrics& metrics)
@@ -39,7 +47,7 @@ void TMACRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModel
 void TMACRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyledItemDelegate::paint(painter, option, index);
-    const QString name = index.data(TMACListModel::NameRole).toString();
+    const QString name = NameAfterAddress(index);
     if (name.isEmpty())
         return;
     QStyleOptionViewItem item = option;
@@ -65,7 +73,7 @@ void TMACRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 QSize TMACRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    const QString name = index.data(TMACListModel::NameRole).toString();
+    const QString name = NameAfterAddress(index);
     if (!name.isEmpty())
         size.setWidth(
             std::max(size.width(), NameColumn(ListMetrics(option)) + ListMetrics(option).horizontalAdvance(name) + 12));

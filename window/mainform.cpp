@@ -1,5 +1,6 @@
 #include "mainform.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
@@ -22,9 +24,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "appsettings.h"
+#include "datetime.h"
 #include "detailline.h"
 #include "errorreport.h"
 #include "export.h"
+#include "macaddress.h"
 #include "maclistmodel.h"
 #include "macrowdelegate.h"
 #include "namedialog.h"
@@ -57,6 +62,25 @@ Widget* Named(Widget* widget, const char* name)
     return widget;
 }
 
+const QString GeometryKey = QStringLiteral("window/geometry");
+const QString SplitterKey = QStringLiteral("window/splitter");
+const QString ShowNamesKey = QStringLiteral("window/showNames");
+
+// The width the IP list needs to show a line whole: the longest IP with the locale's longest date
+// and time (a fixed font, but the hours decide AM or PM), its margins, frame and scroll bar.
+int IPListWidth(const QListView* list)
+{
+    const QFontMetrics metrics(list->font());
+    int text = 0;
+    for (const int hour : {10, 22})
+        text = std::max(text, metrics.horizontalAdvance(DetailLine(
+                                  {IPText("255.255.255.255"), EncodeDateTime({2026, 12, 28, hour, 58, 58, 0})})));
+    const QStyle* style = list->style();
+    const int itemMargins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    return text + itemMargins + 2 * list->frameWidth() + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) +
+           4;
+}
+
 }  // namespace
 
 TMainForm::TMainForm(TWatch& watch, QWidget* parent)
@@ -73,9 +97,11 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
       lbWWW(Named(new QLabel(u' ' + QString::fromLatin1(AuthorWebAddress), this), "lbWWW")),
       lbStatus(Named(new QLabel(this), "lbStatus")),
       pm(Named(new QMenu(this), "pm")),
+      pmIP(Named(new QMenu(this), "pmIP")),
       miCopy(Named(new QAction(tr("Copy"), pm), "miCopy")),
       miCopyName(Named(new QAction(tr("Copy name"), pm), "miCopyName")),
       miName(Named(new QAction(tr("Name…"), pm), "miName")),
+      miShowNames(Named(new QAction(tr("Show names"), pm), "miShowNames")),
       miExport(Named(new QAction(tr("Export…"), pm), "miExport")),
       miImportNames(Named(new QAction(tr("Import names…"), pm), "miImportNames")),
       macRows_(new TMACListModel(this)),
@@ -104,8 +130,11 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
     lbMAC->setItemDelegate(new TMACRowDelegate(lbMAC));
     lbIP->setModel(ipLines_);
     Splitter1->setChildrenCollapsible(false);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({145, 274});
+    // A wider window widens the addresses, where names may show; the IP lines have a fixed width.
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    const int ipWidth = IPListWidth(lbIP);
+    Splitter1->setSizes({std::max(width() - ipWidth - Splitter1->handleWidth(), 1), ipWidth});
 
     lbWWW->setCursor(Qt::PointingHandCursor);
     lbWWW->installEventFilter(this);
@@ -151,9 +180,14 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
     pm->addAction(miCopy);
     pm->addAction(miCopyName);
     pm->addAction(miName);
+    pm->addAction(miShowNames);
     pm->addSeparator();
     pm->addAction(miExport);
     pm->addAction(miImportNames);
+    pmIP->addAction(miCopy);
+    miShowNames->setCheckable(true);
+    miShowNames->setChecked(AppSettings().value(ShowNamesKey, false).toBool());
+    macRows_->SetShowNames(miShowNames->isChecked());
     miName->setEnabled(false);
     miName->setShortcut(Qt::Key_F2);
     miName->setShortcutContext(Qt::WidgetShortcut);
@@ -173,6 +207,7 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
     connect(miCopy, &QAction::triggered, this, &TMainForm::CopySelectedRow);
     connect(miCopyName, &QAction::triggered, this, &TMainForm::CopySelectedName);
     connect(miName, &QAction::triggered, this, &TMainForm::OpenNameDialog);
+    connect(miShowNames, &QAction::toggled, this, &TMainForm::SetShowNames);
     connect(lbMAC, &QAbstractItemView::doubleClicked, this, &TMainForm::OpenNameDialog);
     connect(miExport, &QAction::triggered, this, &TMainForm::ExportHistory);
     connect(miImportNames, &QAction::triggered, this, &TMainForm::ImportNames);
@@ -183,8 +218,18 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
         if (report.Sorted)
             ShowMACList();
     });
-    connect(&watch_, &TWatch::CheckStarted, this, [this] { btnCheck->setEnabled(false); });
-    connect(&watch_, &TWatch::CheckFinished, this, [this] { btnCheck->setEnabled(true); });
+    connect(&watch_, &TWatch::CheckStarted, this, [this] {
+        const bool focused = btnCheck->hasFocus();
+        btnCheck->setEnabled(false);
+        focusTakenFromCheck_ = focused ? QApplication::focusWidget() : nullptr;
+    });
+    connect(&watch_, &TWatch::CheckFinished, this, [this] {
+        btnCheck->setEnabled(true);
+        // Disabling the button moved the focus on; it comes back unless the user has moved it since.
+        if (focusTakenFromCheck_ != nullptr && QApplication::focusWidget() == focusTakenFromCheck_)
+            btnCheck->setFocus();
+        focusTakenFromCheck_ = nullptr;
+    });
     connect(&watch_, &TWatch::Failed, this, &TMainForm::ShowError);
     connect(&watch_, &TWatch::MakersLoaded, macRows_, &TMACListModel::SetMakers);
     connect(&watch_, &TWatch::NewAddressesIgnored, this, [this](quint64 total) {
@@ -196,12 +241,14 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
     connect(&watch_, &TWatch::ListenerUnavailable, this, [this](const QString& reason) {
         lbStatus->setText(tr("Kernel table only"));
         // The reason is the listener's own line; a tooltip would take markup in it as rich text.
-        lbStatus->setToolTip(
-            Qt::convertFromPlainText(tr("Devices this computer does not talk to are not seen: %1").arg(reason)));
+        // The listener's line stays as it printed it, on a line of its own after the translated text.
+        lbStatus->setToolTip(Qt::convertFromPlainText(
+            tr("Devices this computer does not talk to are not seen. The listener said:") + u'\n' + reason));
     });
     btnCheck->setEnabled(!watch_.Checking());
     if (watch_.Started())
         ShowMACList();
+    RestoreLayout();
 }
 
 TMainForm::~TMainForm() = default;
@@ -214,6 +261,9 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::hideEvent(QHideEvent* event)
 {
+    // Saved as the window hides, which closing does too, so the next start opens it as it was.
+    if (!event->spontaneous())
+        SaveLayout();
     QWidget::hideEvent(event);
     emit VisibilityChanged(false);
 }
@@ -227,6 +277,26 @@ void TMainForm::closeEvent(QCloseEvent* event)
     }
     QWidget::closeEvent(event);
     emit Closed();
+}
+
+void TMainForm::SaveLayout() const
+{
+    QSettings settings = AppSettings();
+    settings.setValue(GeometryKey, saveGeometry());
+    settings.setValue(SplitterKey, Splitter1->saveState());
+}
+
+void TMainForm::RestoreLayout()
+{
+    const QSettings settings = AppSettings();
+    restoreGeometry(settings.value(GeometryKey).toByteArray());
+    Splitter1->restoreState(settings.value(SplitterKey).toByteArray());
+}
+
+void TMainForm::SetShowNames(bool show)
+{
+    AppSettings().setValue(ShowNamesKey, show);
+    macRows_->SetShowNames(show);
 }
 
 void TMainForm::AddMenuActions(const QList<QAction*>& actions)
@@ -292,7 +362,7 @@ void TMainForm::ShowIPHistory()
 {
     QStringList lines;
     const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
-    miName->setEnabled(!selected.isEmpty());
+    miName->setEnabled(!selected.isEmpty() && ParseMAC(SelectedAddress()).has_value());
     if (!selected.isEmpty()) {
         const auto entries = macRows_->Item(selected.front().row()).IPs.Entries();
         lines.reserve(static_cast<qsizetype>(entries.size()));
@@ -307,16 +377,17 @@ void TMainForm::OpenPopupMenu(const QPoint& globalPosition)
     PopupTarget = lbMAC->hasFocus() ? lbMAC : lbIP;
     miCopy->setEnabled(PopupTarget->selectionModel()->hasSelection());
     const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
-    miCopyName->setVisible(PopupTarget == lbMAC && !selected.isEmpty() &&
-                           !selected.front().data(TMACListModel::NameRole).toString().isEmpty());
-    pm->popup(globalPosition);
+    miCopyName->setVisible(!selected.isEmpty() && !selected.front().data(TMACListModel::NameRole).toString().isEmpty());
+    (PopupTarget == lbMAC ? pm : pmIP)->popup(globalPosition);
 }
 
 void TMainForm::CopySelectedRow()
 {
     const QModelIndexList selected = PopupTarget->selectionModel()->selectedRows();
+    // The address list may show a name in place of the address; Copy takes the address.
     if (!selected.isEmpty())
-        QGuiApplication::clipboard()->setText(selected.front().data().toString());
+        QGuiApplication::clipboard()->setText(
+            selected.front().data(PopupTarget == lbMAC ? TMACListModel::AddressRole : Qt::DisplayRole).toString());
 }
 
 void TMainForm::CopySelectedName()
@@ -332,6 +403,8 @@ void TMainForm::OpenNameDialog()
     if (selected.isEmpty())
         return;
     const std::string mac(macRows_->Item(selected.front().row()).MAC().View());
+    if (!ParseMAC(mac))
+        return;
     const TDeviceName* device = watch_.Names().Find(mac);
     auto* dialog = new TNameDialog(
         FromShortText(mac), device != nullptr ? *device : TDeviceName(),

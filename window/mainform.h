@@ -66,6 +66,9 @@ protected:
 
 private:
     void ApplyFilter();
+    void SaveLayout() const;
+    void RestoreLayout();
+    void SetShowNames(bool show);
     void ShowIPHistory();
     void OpenPopupMenu(const QPoint& globalPosition);
     void CopySelectedRow();
@@ -77,6 +80,8 @@ private:
     QString nameFilter_;
     IPText Filter;
     QListView* PopupTarget = nullptr;
+    // Where focus went when "Check now" was disabled under it, to be given back after the check.
+    QWidget* focusTakenFromCheck_ = nullptr;
     std::function<bool()> closeHides_;
 
     QWidget* Panel1;
@@ -90,9 +95,11 @@ private:
     QLabel* lbWWW;
     QLabel* lbStatus;
     QMenu* pm;
+    QMenu* pmIP;
     QAction* miCopy;
     QAction* miCopyName;
     QAction* miName;
+    QAction* miShowNames;
     QAction* miExport;
     QAction* miImportNames;
     TMACListModel* macRows_;

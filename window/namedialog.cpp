@@ -6,11 +6,45 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QValidator>
 #include <QVBoxLayout>
 
 #include "qttext.h"
 
 namespace brellion {
+namespace {
+
+qsizetype Characters(const QString& text)
+{
+    return text.toUcs4().size();
+}
+
+// Refuses an edit that would make the name longer than the characters a name may have, as typed
+// or pasted; QLineEdit's own limit counts UTF-16 units, which lets too many in or too few.
+class TNameLengthValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int&) const override
+    {
+        return Characters(input) <= static_cast<qsizetype>(MaxNameCharacters) ? Acceptable : Invalid;
+    }
+};
+
+// Why the name as typed cannot be kept, or empty; the same rules the names store keeps, told in
+// the user's language.
+QString NameProblem(const QString& name)
+{
+    if (const qsizetype characters = Characters(name); characters > static_cast<qsizetype>(MaxNameCharacters))
+        return TNameDialog::tr("the name has %1 characters, more than %2").arg(characters).arg(MaxNameCharacters);
+    for (const char32_t code : name.toUcs4())
+        if (code < 0x20 || (code >= 0x7f && code <= 0x9f))
+            return TNameDialog::tr("the name holds the control character %1")
+                .arg(QStringLiteral("U+%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0')).toUpper());
+    return {};
+}
+
+}  // namespace
 
 TNameDialog::TNameDialog(const QString& mac, const TDeviceName& device, TSave save, QWidget* parent)
     : QDialog(parent),
@@ -22,6 +56,7 @@ TNameDialog::TNameDialog(const QString& mac, const TDeviceName& device, TSave sa
 {
     setWindowTitle(tr("Name %1").arg(mac));
     edName->setObjectName("edName");
+    edName->setValidator(new TNameLengthValidator(edName));
     edNote->setObjectName("edNote");
     edNote->setTabChangesFocus(true);
     cbKnown->setObjectName("cbKnown");
@@ -60,6 +95,11 @@ TDeviceName TNameDialog::Entry() const
 
 void TNameDialog::accept()
 {
+    if (const QString problem = NameProblem(edName->text().trimmed()); !problem.isEmpty()) {
+        lbProblem->setText(problem);
+        lbProblem->show();
+        return;
+    }
     try {
         save_(Entry());
     } catch (const std::exception& error) {

@@ -103,8 +103,13 @@ void TTrayIcon::ShowOrHide()
 void TTrayIcon::UpdateToolTip()
 {
     const auto count = static_cast<int>(watch_.History().MACList().Count());
-    icon_->setToolTip(lastCheck_.isEmpty() ? tr("Brellion: %1 addresses").arg(count)
-                                           : tr("Brellion: %1 addresses, last check %2").arg(count).arg(lastCheck_));
+    // One short line each, as a tray shows a tooltip narrow. English has no translation file, so
+    // its singular is a text of its own; other languages give their forms to both.
+    QStringList lines{QStringLiteral("Brellion"),
+                      count == 1 ? tr("%n address", nullptr, count) : tr("%n addresses", nullptr, count)};
+    if (!lastCheck_.isEmpty())
+        lines << tr("Last check %1").arg(lastCheck_);
+    icon_->setToolTip(lines.join(u'\n'));
 }
 
 void TTrayIcon::UpdateMenu()

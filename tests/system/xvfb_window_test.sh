@@ -19,6 +19,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 xvfb_start "$work"
 unset QT_QPA_PLATFORM
+# Settings of their own: the window opens at the size it was last closed at, and other tests close windows.
+XDG_CONFIG_HOME=$work/config
+export XDG_CONFIG_HOME
 
 cd "$work"
 "$program" >"$work/app.log" 2>&1 &

@@ -1,4 +1,7 @@
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -52,6 +55,10 @@ private slots:
     void errorBoxIsGerman();
     void rowDescriptionIsGerman();
     void noticesAreGerman();
+    void nameDialogIsGerman();
+    void trayToolTip_data();
+    void trayToolTip();
+    void helpIsGerman();
 
 private:
 };
@@ -156,7 +163,6 @@ void TLanguageTest::rowDescriptionIsGerman()
     Start();
     QCOMPARE(form_->findChild<QListView*>("lbMAC")->model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(),
              QStringLiteral("2 IPs, vor 2 Stunden geändert"));
-    QVERIFY(tray_->Icon().toolTip().startsWith(QStringLiteral("Brellion: 1 Adressen, letzte Prüfung ")));
 }
 
 void TLanguageTest::noticesAreGerman()
@@ -173,6 +179,60 @@ void TLanguageTest::noticesAreGerman()
     QCOMPARE(QString::fromStdString(notices.front().Summary), QStringLiteral("IP-Adresskonflikt"));
     QCOMPARE(QString::fromUtf8(notices.front().Body),
              QStringLiteral("10.0.0.5 wird beansprucht von aa-aa-aa-aa-aa-aa, bb-bb-bb-bb-bb-bb"));
+}
+
+void TLanguageTest::nameDialogIsGerman()
+{
+    TMACList history;
+    history.Add("aa-aa-aa-aa-aa-aa", {IPText("10.0.0.1       "), Now() - 3});
+    TDataFile().SaveData(history);
+    Start();
+    auto* list = form_->findChild<QListView*>("lbMAC");
+    list->setCurrentIndex(list->model()->index(0, 0));
+    form_->OpenNameDialog();
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = form_->findChild<QDialog*>("NameDialog")) != nullptr);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("aa-aa-aa-aa-aa-aa benennen"));
+    dialog->findChild<QLineEdit*>("edName")->insert(QStringLiteral("Drucker\x1b"));
+    dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(dialog->findChild<QLabel*>("lbProblem")->text(),
+             QStringLiteral("der Name enthält das Steuerzeichen U+001B"));
+    dialog->reject();
+}
+
+void TLanguageTest::trayToolTip_data()
+{
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("one") << 1 << "1 Adresse";
+    QTest::newRow("two") << 2 << "2 Adressen";
+}
+
+void TLanguageTest::trayToolTip()
+{
+    QFETCH(int, addresses);
+    QFETCH(QString, count);
+    TMACList history;
+    for (int i = 0; i < addresses; ++i)
+        history.Add("aa-aa-aa-aa-aa-a" + std::to_string(i), {IPText("10.0.0.1       "), Now() - 3});
+    TDataFile().SaveData(history);
+    Start();
+    const QStringList lines = tray_->Icon().toolTip().split(u'\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QStringLiteral("Brellion"));
+    QCOMPARE(lines[1], count);
+    QVERIFY2(lines[2].startsWith(QStringLiteral("Letzte Prüfung ")), qPrintable(lines[2]));
+}
+
+void TLanguageTest::helpIsGerman()
+{
+    QProcess program;
+    program.start(QStringLiteral(BRELLION_PROGRAM), {QStringLiteral("--help")});
+    QVERIFY(program.waitForFinished(30000));
+    const QString help = QString::fromUtf8(program.readAllStandardOutput());
+    for (const char* option : {"--export <DATEI>", "--import-names <DATEI>"})
+        QVERIFY2(help.contains(QLatin1String(option)), qPrintable(help));
+    QVERIFY2(!help.contains(u"FILE"), qPrintable(help));
 }
 
 QTEST_MAIN(TLanguageTest)

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFont>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -94,6 +95,11 @@ private slots:
     void filterByName_data();
     void filterByName();
     void copyNameOnlyForNamedRows();
+    void eachListsMenuHoldsItsOwnActions_data();
+    void eachListsMenuHoldsItsOwnActions();
+    void showNamesPutsNamesInPlaceOfAddresses();
+    void addressThatCannotBeNamedOffersNoName_data();
+    void addressThatCannotBeNamedOffersNoName();
     void damagedNamesFileIsReportedOnce();
     void importNames_data();
     void importNames();
@@ -249,8 +255,21 @@ void TNamesTest::nameDialog_data()
                                    << ""
                                    << "aa-aa-aa-aa-aa-aa," + QString(64, u'n') + ",yes,\r\n"
                                    << "";
-    QTest::newRow("too long") << "F2" << QString(65, u'n') << ""
-                              << "the name has 65 characters, more than 64" << before << "";
+    QTest::newRow("65th character typed is refused") << "F2" << QString(65, u'n') << ""
+                                                     << ""
+                                                     << "aa-aa-aa-aa-aa-aa," + QString(64, u'n') + ",yes,\r\n"
+                                                     << "";
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("64 characters of two UTF-16 units each") << "F2"
+                                                            << ""
+                                                            << ""
+                                                            << ""
+                                                            << "aa-aa-aa-aa-aa-aa," + emoji.repeated(64) + ",yes,\r\n"
+                                                            << emoji.repeated(64);
+    QTest::newRow("pasting past 64 characters is refused") << "F2" << QString(62, u'n') << ""
+                                                           << ""
+                                                           << "aa-aa-aa-aa-aa-aa," + QString(62, u'n') + ",yes,\r\n"
+                                                           << emoji.repeated(3);
     QTest::newRow("control character, markup shown as typed")
         << "F2"
         << "<b>Printer</b>"
@@ -314,7 +333,7 @@ void TNamesTest::nameDialog()
         return;
     }
     QTRY_VERIFY(form_->findChild<QDialog*>("NameDialog") == nullptr);
-    QCOMPARE(Rows(TMACListModel::NameRole), (QStringList{name, ""}));
+    QCOMPARE(Rows(TMACListModel::NameRole), (QStringList{saved.section(u',', 1, 1), ""}));
     QVERIFY(watch_->Names().IsKnown("AA:AA:AA:AA:AA:AA"));
     QVERIFY2(MACList()->selectionModel()->isRowSelected(0, {}), "the named row stays selected");
 }
@@ -374,6 +393,111 @@ void TNamesTest::copyNameOnlyForNamedRows()
     openMenu();
     copy->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("aa-aa-aa-aa-aa-aa"));
+}
+
+void TNamesTest::eachListsMenuHoldsItsOwnActions_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("addresses") << "lbMAC"
+                               << "pm" << QStringList{"Copy",      "Copy name", "Name…",   "Show names",
+                                                      "Notify me", "Mute",      "Export…", "Import names…"};
+    QTest::newRow("IPs") << "lbIP"
+                         << "pmIP" << QStringList{"Copy"};
+}
+
+void TNamesTest::eachListsMenuHoldsItsOwnActions()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, menu);
+    QFETCH(QStringList, items);
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", 46001}});
+    WriteFile(DeviceNamesFileName, NamesHeader + "aa-aa-aa-aa-aa-aa,Printer,no,\r\n");
+    Start();
+    Select(0);
+    auto* view = form_->findChild<QListView*>(list);
+    view->setFocus();
+    emit view->customContextMenuRequested(QPoint(5, 5));
+    auto* popup = form_->findChild<QMenu*>(menu);
+    QTRY_VERIFY(popup->isVisible());
+    QStringList shown;
+    for (const QAction* action : popup->actions())
+        if (action->isVisible() && !action->isSeparator())
+            shown << action->text().section(u'\t', 0, 0);
+    popup->close();
+    QCOMPARE(shown, items);
+}
+
+void TNamesTest::showNamesPutsNamesInPlaceOfAddresses()
+{
+    SaveHistory({{"bb-bb-bb-bb-bb-bb", "10.0.0.2       ", 46000},
+                 {"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", 46001},
+                 {"aa-aa-aa-aa-aa-aa", "10.0.0.3       ", 46002}});
+    WriteFile(DeviceNamesFileName, NamesHeader + "aa-aa-aa-aa-aa-aa,Printer,no,\r\n");
+    Start();
+    auto* show = form_->findChild<QAction*>("miShowNames");
+    QVERIFY(show->isCheckable());
+    QVERIFY(!show->isChecked());
+    QCOMPARE(Rows(), (QStringList{"aa-aa-aa-aa-aa-aa", "bb-bb-bb-bb-bb-bb"}));
+    show->trigger();
+    QCOMPARE(Rows(), (QStringList{"Printer", "bb-bb-bb-bb-bb-bb"}));
+    QVERIFY2(MACList()->model()->index(0, 0).data(Qt::FontRole).value<QFont>().bold(), "the bold style stays");
+    QVERIFY(MACList()->model()->index(0, 0).data(Qt::ToolTipRole).toString().startsWith(u"aa-aa-aa-aa-aa-aa\n"));
+    // Copy still takes the address, which is what other programs want.
+    Select(0);
+    MACList()->setFocus();
+    emit MACList()->customContextMenuRequested(QPoint(5, 5));
+    form_->findChild<QMenu*>("pm")->close();
+    form_->findChild<QAction*>("miCopy")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("aa-aa-aa-aa-aa-aa"));
+
+    // The choice is kept for the next start.
+    Make();
+    watch_->Start();
+    QTRY_COMPARE(Rows(), (QStringList{"Printer", "bb-bb-bb-bb-bb-bb"}));
+    show = form_->findChild<QAction*>("miShowNames");
+    QVERIFY(show->isChecked());
+    show->trigger();
+    QCOMPARE(Rows(), (QStringList{"aa-aa-aa-aa-aa-aa", "bb-bb-bb-bb-bb-bb"}));
+    Make();
+    QVERIFY(!form_->findChild<QAction*>("miShowNames")->isChecked());
+}
+
+void TNamesTest::addressThatCannotBeNamedOffersNoName_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::newRow("F2") << "F2";
+    QTest::newRow("double click") << "double click";
+    QTest::newRow("menu") << "menu";
+}
+
+void TNamesTest::addressThatCannotBeNamedOffersNoName()
+{
+    QFETCH(QString, opener);
+    SaveHistory({{"                 ", "10.0.0.2       ", 46000}});
+    Start();
+    QCOMPARE(Rows().size(), 1);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    Select(0);
+    MACList()->setFocus();
+    auto* name = form_->findChild<QAction*>("miName");
+    if (opener == u"F2") {
+        QTest::keyClick(MACList(), Qt::Key_F2);
+    } else if (opener == u"double click") {
+        const QPoint at = MACList()->visualRect(MACList()->model()->index(0, 0)).center();
+        QTest::mouseClick(MACList()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(MACList()->viewport(), Qt::LeftButton, {}, at);
+    } else {
+        emit MACList()->customContextMenuRequested(QPoint(5, 5));
+        form_->findChild<QMenu*>("pm")->close();
+        QVERIFY(!name->isEnabled());
+        name->trigger();
+    }
+    QVERIFY(!name->isEnabled());
+    QTest::qWait(50);
+    QVERIFY(form_->findChild<QDialog*>("NameDialog") == nullptr);
 }
 
 void TNamesTest::damagedNamesFileIsReportedOnce()

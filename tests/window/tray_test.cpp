@@ -116,7 +116,7 @@ void TTrayTest::toolTipCountsTheAddressesAndTellsTheLastCheck()
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const QTime before = QTime::currentTime();
     StartCountingQuits();
-    const QString prefix = QStringLiteral("Brellion: 2 addresses, last check ");
+    const QString prefix = QStringLiteral("Brellion\n2 addresses\nLast check ");
     const QString tip = tray_->Icon().toolTip();
     QVERIFY2(tip.startsWith(prefix), qPrintable(tip));
     const QTime shown = QLocale().toTime(tip.mid(prefix.size()), QLocale::ShortFormat);
@@ -127,7 +127,7 @@ void TTrayTest::toolTipCountsTheAddressesAndTellsTheLastCheck()
     QSignalSpy finished(watch_, &TWatch::CheckFinished);
     Item(tray_->Menu(), "Check now")->trigger();
     QVERIFY(finished.wait(CheckWait));
-    QVERIFY2(tray_->Icon().toolTip().startsWith(QStringLiteral("Brellion: 3 addresses")),
+    QVERIFY2(tray_->Icon().toolTip().startsWith(QStringLiteral("Brellion\n3 addresses\n")),
              qPrintable(tray_->Icon().toolTip()));
     QLocale::setDefault(QLocale::system());
 }

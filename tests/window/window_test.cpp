@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QSystemTrayIcon>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,6 +97,13 @@ private slots:
     void recentRedKeepsItsContrast();
     void linkTakesThePalettesColourOnHover();
     void withoutATrayTheBackgroundShowsTheWindow();
+    void checkNowKeepsTheFocus();
+    void windowComesBackAsItWasLeft_data();
+    void windowComesBackAsItWasLeft();
+    void ipLinesFitAtTheDesignedSize_data();
+    void ipLinesFitAtTheDesignedSize();
+    void trayToolTipCountsOnLinesOfTheirOwn_data();
+    void trayToolTipCountsOnLinesOfTheirOwn();
 
 private:
     void PressCheckNow();
@@ -382,7 +391,7 @@ void TMainFormTest::copyTakesTheSelectedRowOfTheFocusedList()
 
     openMenu(ips, macs);
     QVERIFY2(!copy->isEnabled(), "the IP list has the focus and no selected row");
-    Part<QMenu>("pm")->close();
+    Part<QMenu>("pmIP")->close();
     ips->selectionModel()->select(ips->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
     openMenu(ips, macs);
     copy->trigger();
@@ -597,10 +606,11 @@ void TMainFormTest::menuKeyOpensTheFocusedListsMenu_data()
     QTest::addColumn<QString>("list");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    QTest::newRow("menu key, addresses") << "lbMAC" << int(Qt::Key_Menu) << int(Qt::NoModifier);
-    QTest::newRow("Shift+F10, addresses") << "lbMAC" << int(Qt::Key_F10) << int(Qt::ShiftModifier);
-    QTest::newRow("menu key, IPs") << "lbIP" << int(Qt::Key_Menu) << int(Qt::NoModifier);
-    QTest::newRow("Shift+F10, IPs") << "lbIP" << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("menu key, addresses") << "lbMAC" << int(Qt::Key_Menu) << int(Qt::NoModifier) << "pm";
+    QTest::newRow("Shift+F10, addresses") << "lbMAC" << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "pm";
+    QTest::newRow("menu key, IPs") << "lbIP" << int(Qt::Key_Menu) << int(Qt::NoModifier) << "pmIP";
+    QTest::newRow("Shift+F10, IPs") << "lbIP" << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "pmIP";
 }
 
 void TMainFormTest::menuKeyOpensTheFocusedListsMenu()
@@ -608,6 +618,7 @@ void TMainFormTest::menuKeyOpensTheFocusedListsMenu()
     QFETCH(QString, list);
     QFETCH(int, key);
     QFETCH(int, modifiers);
+    QFETCH(QString, menu);
     WriteText("listing.txt", Row("10.0.0.1", "aa-aa-aa-aa-aa-aa"));
     Start();
     Select(0);
@@ -615,14 +626,14 @@ void TMainFormTest::menuKeyOpensTheFocusedListsMenu()
     auto* view = Part<QListView>(list.toLatin1().constData());
     view->setFocus();
     view->setCurrentIndex(view->model()->index(0, 0));
-    auto* menu = Part<QMenu>("pm");
-    QVERIFY(!menu->isVisible());
+    auto* popup = Part<QMenu>(menu.toLatin1().constData());
+    QVERIFY(!popup->isVisible());
     QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QTRY_VERIFY(menu->isVisible());
+    QTRY_VERIFY(popup->isVisible());
     // It acts on the list it was opened for: Copy takes that list's row.
     Part<QAction>("miCopy")->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), view->currentIndex().data().toString());
-    menu->hide();
+    popup->hide();
 }
 
 void TMainFormTest::rowDescription_data()
@@ -699,6 +710,109 @@ void TMainFormTest::linkTakesThePalettesColourOnHover()
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(link, &leave);
     QCOMPARE(link->palette().color(QPalette::WindowText), form_->palette().color(QPalette::WindowText));
+}
+
+void TMainFormTest::checkNowKeepsTheFocus()
+{
+    Start();
+    QApplication::setActiveWindow(form_);
+    QVERIFY(QTest::qWaitForWindowActive(form_));
+    auto* button = Part<QPushButton>("btnCheck");
+    button->setFocus();
+    QSignalSpy finished(watch_, &TWatch::CheckFinished);
+    QTest::keyClick(button, Qt::Key_Space);
+    QVERIFY(finished.wait(CheckWait));
+    QVERIFY2(button->hasFocus(), qPrintable(QApplication::focusWidget()->objectName()));
+}
+
+void TMainFormTest::windowComesBackAsItWasLeft_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("closed") << true;
+    QTest::newRow("hidden to the tray") << false;
+}
+
+void TMainFormTest::windowComesBackAsItWasLeft()
+{
+    QFETCH(bool, closed);
+    Start();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    form_->setGeometry(QRect(QPoint(60, 70), QSize(640, 320)));
+    auto* splitter = Part<QSplitter>("Splitter1");
+    QTRY_COMPARE(splitter->width(), 640);
+    splitter->setSizes({300, splitter->width() - splitter->handleWidth() - 300});
+    const QList<int> sizes = splitter->sizes();
+    const QRect geometry = form_->geometry();
+    if (closed)
+        form_->close();
+    else
+        form_->hide();
+    Make();
+    QCOMPARE(form_->size(), geometry.size());
+    QCOMPARE(form_->pos(), geometry.topLeft());
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    QCOMPARE(Part<QSplitter>("Splitter1")->sizes(), sizes);
+}
+
+void TMainFormTest::ipLinesFitAtTheDesignedSize_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::newRow("C") << QByteArray("C");
+    QTest::newRow("en_US, with AM and PM") << QByteArray("en_US.UTF-8");
+    QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8");
+}
+
+void TMainFormTest::ipLinesFitAtTheDesignedSize()
+{
+    QFETCH(QByteArray, locale);
+    if (std::setlocale(LC_TIME, locale.constData()) == nullptr)
+        QSKIP("the locale is missing");
+    // Enough IPs for a scroll bar, at the longest times of day.
+    std::vector<THistoryEntry> history;
+    for (int i = 0; i < 30; ++i)
+        history.push_back({"aa-aa-aa-aa-aa-aa", "255.255.255.2" + std::to_string(10 + i),
+                           EncodeDateTime({2026, 12, 28, 22, 58, 58, 0}) + i / (24.0 * 3600)});
+    SaveHistory(history);
+    Start();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    Select(0);
+    auto* ips = Part<QListView>("lbIP");
+    QCOMPARE(ips->model()->rowCount(), 30);
+    QTRY_VERIFY(ips->verticalScrollBar()->isVisible());
+    const int widest = ips->sizeHintForColumn(0);
+    std::setlocale(LC_TIME, "C");
+    QVERIFY2(widest <= ips->viewport()->width(), qPrintable(QStringLiteral("%1 wide lines in %2 px of %3")
+                                                                .arg(widest)
+                                                                .arg(ips->viewport()->width())
+                                                                .arg(form_->width())));
+}
+
+void TMainFormTest::trayToolTipCountsOnLinesOfTheirOwn_data()
+{
+    QTest::addColumn<QString>("listing");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("none") << ""
+                          << "0 addresses";
+    QTest::newRow("one") << QString::fromStdString(Row("10.0.0.1", "aa-aa-aa-aa-aa-aa")) << "1 address";
+    QTest::newRow("two") << QString::fromStdString(Row("10.0.0.1", "aa-aa-aa-aa-aa-aa") +
+                                                   Row("10.0.0.2", "bb-bb-bb-bb-bb-bb"))
+                         << "2 addresses";
+}
+
+void TMainFormTest::trayToolTipCountsOnLinesOfTheirOwn()
+{
+    QFETCH(QString, listing);
+    QFETCH(QString, count);
+    WriteText("listing.txt", listing.toStdString());
+    Start();
+    const QStringList lines = tray_->Icon().toolTip().split(u'\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QStringLiteral("Brellion"));
+    QCOMPARE(lines[1], count);
+    QVERIFY2(lines[2].startsWith(QStringLiteral("Last check ")), qPrintable(lines[2]));
 }
 
 QTEST_MAIN(TMainFormTest)

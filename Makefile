@@ -90,6 +90,7 @@ bench: deps
 	status=0; for name in $(BENCHES); do $(BENCH_BUILD)/bench/$$name $(BENCH_ARGS) || status=1; done; \
 	bench/listen_latency.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
 	bench/program_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
+	bench/listen_capacity.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arpflood || [ $$? -eq 77 ] || status=1; \
 	bench/flood.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/arpflood $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
 	bench/notice_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/notifyrecorder $(BENCH_BUILD)/tests/makehistory \
 		|| [ $$? -eq 77 ] || status=1; \

@@ -17,7 +17,6 @@
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "arpframe.h"
 #include "listing.h"
 #include "privileges.h"
+#include "receivering.h"
 #include "seenfile.h"
 #include "sightings.h"
 #include "writeschedule.h"
@@ -33,10 +33,8 @@ namespace brellion::listen {
 namespace {
 
 constexpr auto SweepInterval = std::chrono::seconds(1);
-// Frames taken per wake-up are bounded, so that a flood cannot hold off a due write or the end of input.
-constexpr unsigned FramesPerBatch = 64;
-constexpr int BatchesPerWake = 8;
-constexpr auto RestAfterFrames = std::chrono::milliseconds(5);
+// An ARP frame is 28 bytes; anything past this is padding.
+constexpr std::size_t MaxFrameSize = 128;
 constexpr auto IgnoredReportInterval = std::chrono::seconds(10);
 constexpr std::size_t MaxPairsLimit = 1000000;
 
@@ -101,7 +99,12 @@ private:
 
 class TListener final {
 public:
-    TListener(int socket, TAdmission admission) : socket_(socket), sightings_(admission) {}
+    TListener(int socket, TReceiveRing& ring, TAdmission admission)
+        : socket_(socket),
+          ring_(ring),
+          sightings_(admission)
+    {
+    }
 
     int Run()
     {
@@ -160,35 +163,11 @@ private:
         return n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN);
     }
 
-    // Takes what waits in batches, then rests a moment so that a busy segment costs one wake-up per
-    // many frames rather than one per frame.
     void Receive(TClock::time_point now)
     {
-        int taken = 0;
-        for (int batch = 0; batch < BatchesPerWake; ++batch) {
-            for (unsigned i = 0; i < FramesPerBatch; ++i) {
-                vectors_[i] = {frames_[i], sizeof frames_[i]};
-                headers_[i] = {};
-                headers_[i].msg_hdr.msg_name = &from_[i];
-                headers_[i].msg_hdr.msg_namelen = sizeof from_[i];
-                headers_[i].msg_hdr.msg_iov = &vectors_[i];
-                headers_[i].msg_hdr.msg_iovlen = 1;
-            }
-            const int n = ::recvmmsg(socket_, headers_, FramesPerBatch, MSG_DONTWAIT, nullptr);
-            if (n <= 0)
-                break;
-            taken += n;
-            for (int i = 0; i < n; ++i)
-                Take(frames_[i], std::min<std::size_t>(headers_[i].msg_len, sizeof frames_[i]), from_[i], now);
-            if (n < static_cast<int>(FramesPerBatch))
-                break;
-        }
-        // No rest when a write falls due within it: the rest would only delay the news.
-        const auto due = schedule_.Due();
-        if (taken > 0 && !(due && *due <= TClock::now() + RestAfterFrames)) {
-            const timespec rest{0, std::chrono::nanoseconds(RestAfterFrames).count()};
-            ::nanosleep(&rest, nullptr);
-        }
+        ring_.Drain([&](std::span<const std::uint8_t> frame, const sockaddr_ll& from) {
+            Take(frame.data(), std::min<std::size_t>(frame.size(), MaxFrameSize), from, now);
+        });
     }
 
     void Take(const std::uint8_t* frame, std::size_t size, const sockaddr_ll& from, TClock::time_point now)
@@ -244,10 +223,7 @@ private:
     }
 
     int socket_;
-    std::uint8_t frames_[FramesPerBatch][128];
-    sockaddr_ll from_[FramesPerBatch];
-    iovec vectors_[FramesPerBatch];
-    mmsghdr headers_[FramesPerBatch];
+    TReceiveRing& ring_;
     TSightings sightings_;
     TWriteSchedule schedule_;
     std::vector<TSighting> added_;
@@ -257,19 +233,24 @@ private:
     int lastError_ = 0;
 };
 
-// The options: "--max-pairs N", the most pairs listed at once.
+// The options: "--max-pairs N", the most pairs listed at once, and "--burst N", the new senders
+// taken at once before the rate applies.
 std::optional<TAdmission> ParseOptions(int argc, char* argv[])
 {
     TAdmission admission;
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) != "--max-pairs" || i + 1 >= argc)
+        const std::string_view option = argv[i];
+        if ((option != "--max-pairs" && option != "--burst") || i + 1 >= argc)
             return std::nullopt;
         char* end = nullptr;
         errno = 0;
         const unsigned long long value = std::strtoull(argv[++i], &end, 10);
         if (errno != 0 || end == argv[i] || *end != '\0' || value == 0 || value > MaxPairsLimit)
             return std::nullopt;
-        admission.MaxPairs = static_cast<std::size_t>(value);
+        if (option == "--max-pairs")
+            admission.MaxPairs = static_cast<std::size_t>(value);
+        else
+            admission.Burst = static_cast<double>(value);
     }
     return admission;
 }
@@ -288,13 +269,18 @@ int main(int argc, char* argv[])
                      error == EPERM || error == EACCES ? " (the program needs cap_net_raw)" : "");
         return 1;
     }
+    TReceiveRing ring;
+    if (const int error = ring.Attach(socket); error != 0) {
+        Complain("cannot set up the receive ring", error);
+        return 1;
+    }
     if (const int error = DropPrivileges(); error != 0) {
         Complain("cannot drop its privileges", error);
         return 1;
     }
     const auto admission = ParseOptions(argc, argv);
     if (!admission) {
-        std::fprintf(stderr, "brellion-listen: usage: brellion-listen [--max-pairs N], N from 1 to %zu\n",
+        std::fprintf(stderr, "brellion-listen: usage: brellion-listen [--max-pairs N] [--burst N], N from 1 to %zu\n",
                      MaxPairsLimit);
         return 2;
     }
@@ -314,5 +300,5 @@ int main(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
     ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
 
-    return TListener(socket, *admission).Run();
+    return TListener(socket, ring, *admission).Run();
 }

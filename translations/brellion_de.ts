@@ -249,6 +249,14 @@
         <source>Devices this computer does not talk to are not seen. The listener said:</source>
         <translation>Geräte, mit denen dieser Rechner nicht spricht, werden nicht gesehen. Meldung des Lauschprogramms:</translation>
     </message>
+    <message>
+        <source>Listing rows skipped: %1</source>
+        <translation>Übergangene Zeilen der Liste: %1</translation>
+    </message>
+    <message>
+        <source>Rows of the capture listing whose IP is not four numbers or whose hardware address is not six hexadecimal pairs are not recorded</source>
+        <translation>Zeilen der Erfassungsliste, deren IP nicht aus vier Zahlen oder deren Hardware-Adresse nicht aus sechs Hexadezimalpaaren besteht, werden nicht aufgezeichnet</translation>
+    </message>
 </context>
 <context>
     <name>brellion::TNameDialog</name>

@@ -232,6 +232,14 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
     });
     connect(&watch_, &TWatch::Failed, this, &TMainForm::ShowError);
     connect(&watch_, &TWatch::MakersLoaded, macRows_, &TMACListModel::SetMakers);
+    connect(&watch_, &TWatch::Checked, this, [this](const TCheckReport& report) {
+        if (report.SkippedRows == 0)
+            return;
+        lbStatus->setText(tr("Listing rows skipped: %1").arg(report.SkippedRows));
+        lbStatus->setToolTip(
+            tr("Rows of the capture listing whose IP is not four numbers or whose hardware address "
+               "is not six hexadecimal pairs are not recorded"));
+    });
     connect(&watch_, &TWatch::NewAddressesIgnored, this, [this](quint64 total) {
         lbStatus->setText(tr("Too many new addresses: %1 ignored").arg(total));
         lbStatus->setToolTip(

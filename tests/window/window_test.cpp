@@ -85,6 +85,7 @@ private slots:
     void tooltipNamesTheMaker();
     void refillKeepsTheSelectedAddressAndTheScroll();
     void loadedHistoryIsListedWhileTheFirstCheckRuns();
+    void statusCountsTheListingsSkippedRows();
     void statusSaysWhenNoListenerRuns();
     void withoutATrayClosingEndsTheProgram();
     void everyPartTheKeyboardReachesIsNamed();
@@ -546,6 +547,15 @@ void TMainFormTest::loadedHistoryIsListedWhileTheFirstCheckRuns()
     desktop_->Start(false);
     QTRY_COMPARE(Rows(), QStringList{"aa-aa-aa-aa-aa-aa"});
     QVERIFY(!Part<QPushButton>("btnCheck")->isEnabled());
+}
+
+void TMainFormTest::statusCountsTheListingsSkippedRows()
+{
+    WriteText("listing.txt", Row("10.0.0.1", "aa-aa-aa-aa-aa-aa") + Row("10.0.<b>x</b>", "bb-bb-bb-bb-bb-bb") +
+                                 Row("10.0.0.3", "not-an-address"));
+    Start();
+    QCOMPARE(Rows(), QStringList{"aa-aa-aa-aa-aa-aa"});
+    QCOMPARE(Part<QLabel>("lbStatus")->text(), QStringLiteral("Listing rows skipped: 2"));
 }
 
 void TMainFormTest::statusSaysWhenNoListenerRuns()

@@ -27,14 +27,15 @@ cd "$work"
 "$program" >"$work/app.log" 2>&1 &
 app=$!
 
-# Qt may make a hidden helper window of the same name first: only the one shown is the window.
+# Qt may make a hidden helper window of the same name first: only the one shown is the window. The
+# waits allow 30 s, as a machine busy with other tests may be slow to start the program.
 window=
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     window=$(xdotool search --onlyvisible --name '^Brellion$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
     sleep 0.1
 done
 [ -n "$window" ] || fail "no window titled Brellion is shown"
-for _ in $(seq 100); do [ -f data.qtx ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -f data.qtx ] && break; sleep 0.1; done
 [ -f data.qtx ] || fail "the first check saved no data.qtx"
 
 # Mapped before it is laid out, the window may show a passing size first.
@@ -45,13 +46,13 @@ sized() {
     echo "$geometry" | grep -q 'Map State: IsViewable' &&
         [ "$width" -ge 400 ] && [ "$width" -le 480 ] && [ "$height" -ge 190 ] && [ "$height" -le 260 ]
 }
-for _ in $(seq 100); do sized && break; sleep 0.1; done
+for _ in $(seq 300); do sized && break; sleep 0.1; done
 sized || fail "window is ${width}x${height}, designed 419x205"
 
 # The capture file is replaced on every run of the script, so its inode tells a new check.
 before=$(stat -c %i ArpCache.txt)
 xdotool mousemove --window "$window" 45 20 click 1
-for _ in $(seq 100); do [ "$(stat -c %i ArpCache.txt)" != "$before" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ "$(stat -c %i ArpCache.txt)" != "$before" ] && break; sleep 0.1; done
 [ "$(stat -c %i ArpCache.txt)" != "$before" ] || fail "clicking Check now ran no check"
 kill "$app"; wait "$app" 2>/dev/null || true
 
@@ -62,7 +63,7 @@ for scaling in 1 0; do
     app=$!
     # The shown window, once laid out: as above, a helper window or a passing size may come first.
     width=0
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         window=$(xdotool search --onlyvisible --pid "$app" --name '^Brellion$' 2>/dev/null | head -n 1)
         [ -n "$window" ] && width=$(xwininfo -id "$window" | awk '/Width:/ { print $2 }') && [ "$width" -ge 800 ] && break
         sleep 0.1

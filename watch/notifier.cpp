@@ -61,18 +61,19 @@ TNotifier::TNotifier(TWatch& watch, QObject* parent)
     plan_.SetTranslate(TranslateNotice);
     // A device the user marked as known is never announced as new.
     plan_.SetKnown([this](std::string_view mac) { return watch_.Names().IsKnown(mac); });
-    plan_.SetMakers([this](std::string_view mac) { return makers_ ? makers_->Lookup(mac) : std::string(); });
+    plan_.SetMakers([this](std::string_view mac) {
+        const auto makers = watch_.Makers();
+        return makers ? makers->Lookup(mac) : std::string();
+    });
 
     gatherEnd_->setSingleShot(true);
     connect(gatherEnd_, &QTimer::timeout, this, &TNotifier::TellGathered);
     connect(&watch_, &TWatch::Checked, this, &TNotifier::Tell);
-    connect(&watch_, &TWatch::MakersLoaded, this, &TNotifier::SetMakers);
+    connect(&watch_, &TWatch::MakersLoaded, this, &TNotifier::TellWaiting);
     connect(&watch_, &TWatch::NewAddressesIgnored, this, [this](quint64 total) {
         if (const auto notice = plan_.Flood(total, now_()); notice && enabled_)
             Send(*notice);
     });
-    if (watch_.Makers() != nullptr)
-        SetMakers(watch_.Makers());
     connect(miNotify, &QAction::toggled, this, &TNotifier::SetEnabled);
     connect(miMute, &QAction::triggered, this, [this] {
         if (!selected_.isEmpty())
@@ -120,9 +121,13 @@ void TNotifier::UpdateMuteAction()
     miMute->setText(!selected_.isEmpty() && Muted(selected_) ? tr("Unmute") : tr("Mute"));
 }
 
-void TNotifier::SetMakers(std::shared_ptr<const TMakerTable> makers)
+bool TNotifier::HasMakers() const
 {
-    makers_ = std::move(makers);
+    return watch_.Makers() != nullptr;
+}
+
+void TNotifier::TellWaiting()
+{
     for (const auto& report : std::exchange(waitingForMakers_, {}))
         Tell(report);
 }
@@ -130,7 +135,7 @@ void TNotifier::SetMakers(std::shared_ptr<const TMakerTable> makers)
 void TNotifier::Tell(const TCheckReport& report)
 {
     // The first check comes at once at start, before the makers' names have been read.
-    if (makers_ == nullptr) {
+    if (!HasMakers()) {
         waitingForMakers_.push_back(report);
         return;
     }

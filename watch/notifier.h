@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "noticeplan.h"
-#include "makertable.h"
 
 class QAction;
 class QTimer;
@@ -32,7 +31,7 @@ public:
     explicit TNotifier(TWatch& watch, QObject* parent = nullptr);
     ~TNotifier() override;
 
-    bool HasMakers() const { return makers_ != nullptr; }
+    bool HasMakers() const;
     // The clock the new devices' gathering is timed by; the capture's by default.
     void SetClock(std::function<double()> now) { now_ = std::move(now); }
 
@@ -64,12 +63,11 @@ private:
     bool Connected();
     void Warn(const QString& why);
     void SaveMuted() const;
-    void SetMakers(std::shared_ptr<const TMakerTable> makers);
+    void TellWaiting();
     void UpdateMuteAction();
 
     TWatch& watch_;
     TNoticePlan plan_;
-    std::shared_ptr<const TMakerTable> makers_;
     std::vector<TCheckReport> waitingForMakers_;
     QString selected_;
     std::function<double()> now_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "appid.h"
+#include "devicename.h"
 #include "historyerror.h"
 #include "workingfolder.h"
 
@@ -28,18 +29,6 @@ QString ExecArgument(const QString& argument)
     // Inside the entry's value a backslash itself is escaped once more, and % is doubled.
     quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("%%"));
     return u'"' + quoted + u'"';
-}
-
-// The text with each control character written as \xNN or \uNNNN, to show it in a message.
-QString EscapedControls(const QString& text)
-{
-    QString escaped;
-    for (const QChar c : text)
-        escaped += c.category() == QChar::Other_Control
-                       ? (c.unicode() < 0x80 ? QStringLiteral("\\x%1") : QStringLiteral("\\u%1"))
-                             .arg(c.unicode(), c.unicode() < 0x80 ? 2 : 4, 16, QLatin1Char('0'))
-                       : QString(c);
-    return escaped;
 }
 
 }  // namespace
@@ -69,7 +58,7 @@ QString AutostartEntry(const QString& program)
                             QCoreApplication::translate("brellion::Autostart",
                                                         "Brellion cannot start at login from %1: a desktop entry "
                                                         "cannot hold the control characters in its path")
-                                .arg(EscapedControls(program))
+                                .arg(QString::fromStdString(EscapedControls(program.toStdString())))
                                 .toStdString());
     return QStringLiteral(
                "[Desktop Entry]\n"

@@ -38,7 +38,6 @@ public:
 
     // The makers' names shown as each row's tooltip, once they have been read.
     void SetMakers(std::shared_ptr<const TMakerTable> makers) { makers_ = std::move(makers); }
-    std::shared_ptr<const TMakerTable> Makers() const { return makers_; }
 
     const TMACItem& Item(int row) const { return *rows_.at(static_cast<std::size_t>(row)); }
     // The row that lists the item, or -1.

@@ -442,7 +442,7 @@ void TMainForm::ExportHistory()
     if (!ExportFormatOf(QFile::encodeName(file).toStdString()))
         file += filter.contains(u"json") ? QStringLiteral(".json") : QStringLiteral(".csv");
     try {
-        auto makers = macRows_->Makers();
+        auto makers = watch_.Makers();
         if (makers == nullptr)
             makers = std::make_shared<const TMakerTable>(TMakerTable::Load());
         brellion::ExportHistory(

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "devicename.h"
+
+namespace brellion {
+
+// Seconds since the epoch, UTC: every time in the device store.
+using TUnixTime = std::int64_t;
+
+// Where a device was last seen at an IP.
+enum class ESightingSource : std::uint8_t {
+    Kernel = 1,    // the kernel's neighbour table confirmed it
+    Listener = 2,  // the passive listener heard it
+    Listing = 3,   // a listing from elsewhere (a router, a user's script) named it at the check's time
+};
+
+enum class EPresenceState : std::uint8_t {
+    Unknown = 0,  // nothing seen since the store began
+    Here = 1,
+    Quiet = 2,
+    Gone = 3,
+};
+
+// A device's row: what the user said about it and what presence last decided.
+struct TStoredDevice {
+    std::uint64_t MAC = 0;
+    TDeviceName Name;
+    // How long it may stay unseen before it counts as gone; none for the program's default, 0 for never.
+    std::optional<int> AwayMinutes;
+    bool TellPresence = false;
+    EPresenceState State = EPresenceState::Unknown;
+
+    bool operator==(const TStoredDevice&) const = default;
+};
+
+// When a device was last seen at an IPv4 (a.b.c.d as a << 24 | b << 16 | c << 8 | d), and how.
+struct TStoredSighting {
+    std::uint64_t MAC = 0;
+    std::uint32_t IP = 0;
+    TUnixTime LastSeen = 0;
+    ESightingSource Source = ESightingSource::Listing;
+
+    bool operator==(const TStoredSighting&) const = default;
+};
+
+// A stretch in which a device was not gone: from its first sighting to its last.
+struct TPresenceInterval {
+    std::uint64_t MAC = 0;
+    TUnixTime Start = 0;
+    TUnixTime End = 0;
+
+    bool operator==(const TPresenceInterval&) const = default;
+};
+
+enum class EEventKind : std::uint8_t {
+    NewDevice = 1,
+    IPChange = 2,
+    Gone = 3,
+    Back = 4,
+    GatewayChanged = 5,
+    Conflict = 6,
+    Flood = 7,
+};
+
+// A line of the event journal; IP and Detail are free text (an IP, "old -> new", a count).
+struct TStoreEvent {
+    TUnixTime Time = 0;
+    EEventKind Kind = EEventKind::NewDevice;
+    std::uint64_t MAC = 0;
+    std::string IP;
+    std::string Detail;
+
+    bool operator==(const TStoreEvent&) const = default;
+};
+
+}  // namespace brellion

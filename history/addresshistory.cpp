@@ -24,8 +24,9 @@ void TAddressHistory::RunCapture(std::stop_token stop)
 TCheckReport TAddressHistory::Check(const std::function<double()>& now)
 {
     TCheckReport report;
+    listed_.clear();
     try {
-        ReadArpCache(macList_, report, captureFile_, now, watched_);
+        listed_ = ReadArpCache(macList_, report, captureFile_, now, watched_);
     } catch (...) {
         if (report.Added())
             unsorted_ = unsaved_ = true;

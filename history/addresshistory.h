@@ -8,6 +8,7 @@
 #include "checkreport.h"
 #include "datafile.h"
 #include "datetime.h"
+#include "listingmerge.h"
 #include "maclist.h"
 
 namespace brellion {
@@ -32,6 +33,9 @@ public:
     // to be sorted and saved by the next check.
     TCheckReport Check(const std::function<double()>& now = TLocalClock());
 
+    // Every pair the last check's listing gave, in its order.
+    const std::vector<TListedPair>& Listed() const { return listed_; }
+
     // IPs whose holders every check reports, in the listing's form (blanks to 15 characters).
     void WatchIPs(std::vector<IPText> ips) { watched_ = std::move(ips); }
 
@@ -45,6 +49,7 @@ private:
     TDataFile dataFile_;
     std::filesystem::path captureFile_;
     std::vector<IPText> watched_;
+    std::vector<TListedPair> listed_;
     // Both start set, so the first check sorts and saves whatever was loaded.
     bool unsorted_ = true;
     bool unsaved_ = true;

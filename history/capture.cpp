@@ -28,8 +28,8 @@ std::string_view ExtractIP(std::string_view line)
     return Columns(line, 3, 15);
 }
 
-void ReadArpCache(TMACList& macList, TCheckReport& report, const std::filesystem::path& file,
-                  const std::function<double()>& now, const std::vector<IPText>& watched)
+std::vector<TListedPair> ReadArpCache(TMACList& macList, TCheckReport& report, const std::filesystem::path& file,
+                                      const std::function<double()>& now, const std::vector<IPText>& watched)
 {
     try {
         // Without waiting for a writer a pipe might never get, nor for a device.
@@ -45,6 +45,7 @@ void ReadArpCache(TMACList& macList, TCheckReport& report, const std::filesystem
         while (reader.Next(line))
             merge.Merge(line);
         merge.Finish(watched);
+        return merge.TakeListed();
     } catch (const THistoryError& error) {
         throw NamingTheFile(error, file);
     }

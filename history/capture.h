@@ -7,6 +7,7 @@
 
 #include "checkreport.h"
 #include "datetime.h"
+#include "listingmerge.h"
 #include "maclist.h"
 #include "workingfolder.h"
 
@@ -21,8 +22,10 @@ std::string_view ExtractIP(std::string_view line);
 // adds an entry stamped now. Lines that are no entry (headings, blank lines) are skipped, and so are
 // entry lines whose IP or hardware address is not in the listing's form (counted in the report). The
 // report grows line by line, so after a read error it still tells what was merged before it;
-// at the end it names the holders of the watched IPs.
-void ReadArpCache(TMACList& macList, TCheckReport& report, const std::filesystem::path& file = ArpCacheFile,
-                  const std::function<double()>& now = TLocalClock(), const std::vector<IPText>& watched = {});
+// at the end it names the holders of the watched IPs. Returns every pair the listing gave.
+std::vector<TListedPair> ReadArpCache(TMACList& macList, TCheckReport& report,
+                                      const std::filesystem::path& file = ArpCacheFile,
+                                      const std::function<double()>& now = TLocalClock(),
+                                      const std::vector<IPText>& watched = {});
 
 }  // namespace brellion

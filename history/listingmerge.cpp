@@ -156,7 +156,7 @@ void TListingMerge::Merge(std::string_view line)
 void TListingMerge::Finish(const std::vector<IPText>& watched)
 {
     for (const IPText& ip : watched) {
-        const auto holder = std::ranges::find(claims_, ip, &Claim::ip);
+        const auto holder = std::ranges::find(claims_, ip, &TListedPair::ip);
         if (holder != claims_.end())
             report_.WatchedHolders.push_back({ip, holder->item->MAC()});
     }
@@ -172,7 +172,7 @@ void TListingMerge::Finish(const std::vector<IPText>& watched)
         seen_[bit.Word] |= bit.Mask;
     }
     std::vector<IPText> order;
-    for (const Claim& claim : claims_) {
+    for (const TListedPair& claim : claims_) {
         const TSeenBit bit = SeenBit(claim.ip);
         if ((seen_[bit.Word] & bit.Mask) == 0)
             continue;

@@ -10,6 +10,12 @@
 
 namespace brellion {
 
+// A pair one listing gave: the IP, in the listing's form, and the address's item.
+struct TListedPair {
+    IPText ip;
+    const TMACItem* item = nullptr;
+};
+
 // Merges the lines of one listing into the history and reports what they changed; at the end,
 // every IP that two addresses of the same listing claim and who holds the watched IPs.
 class TListingMerge final {
@@ -22,19 +28,16 @@ public:
     // Reports the shared IPs, and the holders of these IPs in the listing's form, trailing blanks
     // included.
     void Finish(const std::vector<IPText>& watched);
+    // Every pair the listing gave, in its order; the merge is done with them.
+    std::vector<TListedPair> TakeListed() { return std::move(claims_); }
 
 private:
-    struct Claim {
-        IPText ip;
-        const TMACItem* item = nullptr;
-    };
-
     TMACList& macList_;
     TCheckReport& report_;
     const std::function<double()>& now_;
     // Every claim in listing order, appended only; a bit per hash of an IP, so that a line costs
     // one look into a small array and only IPs seen before are looked at again at the end.
-    std::vector<Claim> claims_;
+    std::vector<TListedPair> claims_;
     std::vector<std::uint64_t> seen_;
     std::vector<IPText> suspects_;
 };

@@ -1,0 +1,140 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "presence.h"
+
+namespace brellion {
+namespace {
+
+constexpr std::uint64_t Phone = 0x020000000001;
+constexpr std::uint64_t Printer = 0x020000000002;
+constexpr std::uint32_t IP1 = 0xc6336401;  // 198.51.100.1
+constexpr std::uint32_t IP2 = 0xc6336402;
+constexpr TUnixTime T0 = 1'800'000'000;
+
+struct TStateCase {
+    std::string Name;
+    TUnixTime LastSeen;
+    TUnixTime Now;
+    int AwayMinutes;
+    EPresenceState Expected;
+};
+
+class StateAtTest : public testing::TestWithParam<TStateCase> {};
+
+TEST_P(StateAtTest, FollowsTheSilence)
+{
+    const TStateCase& test = GetParam();
+    EXPECT_EQ(TPresence::StateAt(test.LastSeen, test.Now, test.AwayMinutes), test.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presence, StateAtTest,
+                         testing::Values(TStateCase{"NeverSeen", 0, T0, 60, EPresenceState::Unknown},
+                                         TStateCase{"JustSeen", T0, T0, 60, EPresenceState::Here},
+                                         TStateCase{"SeenInTheFuture", T0 + 10, T0, 60, EPresenceState::Here},
+                                         TStateCase{"FiveMinutes", T0, T0 + 300, 60, EPresenceState::Here},
+                                         TStateCase{"PastFiveMinutes", T0, T0 + 301, 60, EPresenceState::Quiet},
+                                         TStateCase{"AwayTimeReached", T0, T0 + 3600, 60, EPresenceState::Quiet},
+                                         TStateCase{"PastAwayTime", T0, T0 + 3601, 60, EPresenceState::Gone},
+                                         TStateCase{"ShortAwayTime", T0, T0 + 901, 15, EPresenceState::Gone},
+                                         TStateCase{"AwayShorterThanHere", T0, T0 + 200, 1, EPresenceState::Here},
+                                         TStateCase{"NeverAway", T0, T0 + 86400 * 30, 0, EPresenceState::Quiet}),
+                         [](const testing::TestParamInfo<TStateCase>& info) { return info.param.Name; });
+
+TEST(PresenceTest, AGoneDeviceComesBackWithItsEventsIntervalsAndNews)
+{
+    TPresence presence;
+    presence.SetWish(Phone, 15, true);
+    presence.See(Phone, IP1, T0, ESightingSource::Kernel);
+
+    TStoreBatch arrived;
+    EXPECT_TRUE(presence.Settle(T0, arrived).empty());
+    EXPECT_EQ(arrived.States, (decltype(arrived.States){{Phone, EPresenceState::Here}}));
+    EXPECT_EQ(arrived.Intervals, (std::vector<TPresenceInterval>{{Phone, T0, T0}}));
+    EXPECT_TRUE(arrived.Events.empty());
+    EXPECT_EQ(presence.HereCount(), 1u);
+
+    TStoreBatch quiet;
+    EXPECT_TRUE(presence.Settle(T0 + 600, quiet).empty());
+    EXPECT_EQ(quiet.States, (decltype(quiet.States){{Phone, EPresenceState::Quiet}}));
+    EXPECT_EQ(presence.HereCount(), 0u);
+
+    TStoreBatch left;
+    EXPECT_EQ(presence.Settle(T0 + 901, left), (std::vector<TPresenceNews>{{Phone, true, T0}}));
+    EXPECT_EQ(left.Intervals, (std::vector<TPresenceInterval>{{Phone, T0, T0}}));
+    ASSERT_EQ(left.Events.size(), 1u);
+    EXPECT_EQ(left.Events[0].Kind, EEventKind::Gone);
+
+    TStoreBatch nothing;
+    EXPECT_TRUE(presence.Settle(T0 + 2000, nothing).empty());
+    EXPECT_TRUE(nothing.Empty());
+
+    presence.See(Phone, IP2, T0 + 3000, ESightingSource::Listener);
+    TStoreBatch back;
+    EXPECT_EQ(presence.Settle(T0 + 3001, back), (std::vector<TPresenceNews>{{Phone, false, T0 + 3000}}));
+    EXPECT_EQ(back.Intervals, (std::vector<TPresenceInterval>{{Phone, T0 + 3000, T0 + 3000}}));
+    ASSERT_EQ(back.Events.size(), 1u);
+    EXPECT_EQ(back.Events[0].Kind, EEventKind::Back);
+    EXPECT_EQ(presence.State(Phone), EPresenceState::Here);
+}
+
+TEST(PresenceTest, OnlyDevicesWithTheWishMakeNews)
+{
+    TPresence presence;
+    presence.SetWish(Printer, std::nullopt, false);
+    presence.See(Printer, IP1, T0, ESightingSource::Listing);
+    TStoreBatch batch;
+    presence.Settle(T0, batch);
+    EXPECT_TRUE(presence.Settle(T0 + 3601, batch).empty());
+    EXPECT_EQ(presence.State(Printer), EPresenceState::Gone);
+    ASSERT_EQ(batch.Events.size(), 1u);
+}
+
+TEST(PresenceTest, TheFirstSettleAfterAStartTellsNoLeavingTheStoreKnew)
+{
+    const std::vector<TStoredDevice> devices{{Phone, {}, 60, true, EPresenceState::Here},
+                                             {Printer, {}, 60, true, EPresenceState::Gone}};
+    const std::vector<TStoredSighting> sightings{{Phone, IP1, T0, ESightingSource::Kernel},
+                                                 {Printer, IP2, T0 - 7200, ESightingSource::Kernel}};
+    TPresence presence;
+    presence.Load(devices, sightings, {{Phone, T0 - 100, T0}});
+    presence.See(Printer, IP2, T0 + 7000, ESightingSource::Listener);
+
+    TStoreBatch batch;
+    EXPECT_EQ(presence.Settle(T0 + 7200, batch), (std::vector<TPresenceNews>{{Printer, false, T0 + 7000}}));
+    EXPECT_EQ(presence.State(Phone), EPresenceState::Gone);
+    EXPECT_EQ(batch.Intervals,
+              (std::vector<TPresenceInterval>{{Phone, T0 - 100, T0}, {Printer, T0 + 7000, T0 + 7000}}));
+}
+
+TEST(PresenceTest, FlushesChangedTimesAtMostEveryInterval)
+{
+    TPresence presence;
+    presence.See(Phone, IP1, T0, ESightingSource::Kernel);
+    TStoreBatch batch;
+    EXPECT_FALSE(presence.Flush(T0, batch));
+    EXPECT_FALSE(presence.Flush(T0 + PresenceFlushSeconds - 1, batch));
+    EXPECT_TRUE(batch.Empty());
+
+    EXPECT_TRUE(presence.Flush(T0 + PresenceFlushSeconds, batch));
+    EXPECT_EQ(batch.Sightings, (std::vector<TStoredSighting>{{Phone, IP1, T0, ESightingSource::Kernel}}));
+
+    // Seen again at the same time, or earlier, is no change to write.
+    presence.See(Phone, IP1, T0, ESightingSource::Listing);
+    presence.See(Phone, IP1, T0 - 5, ESightingSource::Listing);
+    TStoreBatch unchanged;
+    EXPECT_FALSE(presence.Flush(T0 + 3 * PresenceFlushSeconds, unchanged, true));
+    EXPECT_TRUE(unchanged.Empty());
+
+    presence.See(Phone, IP2, T0 + 10, ESightingSource::Listener);
+    TStoreBatch forced;
+    EXPECT_TRUE(presence.Flush(T0 + 3 * PresenceFlushSeconds + 1, forced, true));
+    EXPECT_EQ(forced.Sightings, (std::vector<TStoredSighting>{{Phone, IP2, T0 + 10, ESightingSource::Listener}}));
+    EXPECT_EQ(presence.LastSeen(Phone), T0 + 10);
+    EXPECT_EQ(presence.LastSeen(Phone, IP1), T0);
+}
+
+}  // namespace
+}  // namespace brellion

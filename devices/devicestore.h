@@ -53,6 +53,8 @@ public:
     std::vector<TStoredSighting> Sightings() const;
     // A device's intervals that end at or after since, oldest first.
     std::vector<TPresenceInterval> Intervals(std::uint64_t mac, TUnixTime since) const;
+    // Each device's newest interval.
+    std::vector<TPresenceInterval> LatestIntervals() const;
     std::vector<TStoreEvent> Events() const;
 
     // Replaces the named devices' name, note and known flag (an empty entry clears them), keeping

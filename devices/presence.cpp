@@ -166,6 +166,15 @@ TUnixTime TPresence::LastSeen(std::uint64_t mac, std::uint32_t ip) const
     return entry == device->IPs.end() ? 0 : entry->LastSeen;
 }
 
+TUnixTime TPresence::HeardByListener(std::uint64_t mac, std::uint32_t ip) const
+{
+    const TDevice* device = Find(mac);
+    if (device == nullptr)
+        return 0;
+    const auto entry = std::ranges::find(device->IPs, ip, &TIPSeen::IP);
+    return entry == device->IPs.end() || entry->Source != ESightingSource::Listener ? 0 : entry->LastSeen;
+}
+
 std::optional<int> TPresence::AwayMinutes(std::uint64_t mac) const
 {
     const TDevice* device = Find(mac);

@@ -50,6 +50,8 @@ public:
     // Zero when never seen.
     TUnixTime LastSeen(std::uint64_t mac) const;
     TUnixTime LastSeen(std::uint64_t mac, std::uint32_t ip) const;
+    // When the listener last heard the pair, or zero when its last sighting came from elsewhere.
+    TUnixTime HeardByListener(std::uint64_t mac, std::uint32_t ip) const;
     std::optional<int> AwayMinutes(std::uint64_t mac) const;
     bool TellPresence(std::uint64_t mac) const;
     void SetWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ipv4.h"
 #include "presence.h"
 
 namespace brellion {
@@ -135,6 +136,34 @@ TEST(PresenceTest, FlushesChangedTimesAtMostEveryInterval)
     EXPECT_EQ(presence.LastSeen(Phone), T0 + 10);
     EXPECT_EQ(presence.LastSeen(Phone, IP1), T0);
 }
+
+struct TIPv4Case {
+    std::string Name;
+    std::string Text;
+    std::optional<std::uint32_t> Expected;
+};
+
+class IPv4Test : public testing::TestWithParam<TIPv4Case> {};
+
+TEST_P(IPv4Test, ParsesDottedDecimalOnly)
+{
+    const TIPv4Case& test = GetParam();
+    EXPECT_EQ(ParseIPv4(test.Text), test.Expected);
+    if (test.Expected)
+        EXPECT_EQ(ParseIPv4(FormatIPv4(*test.Expected)), test.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presence, IPv4Test,
+                         testing::Values(TIPv4Case{"Plain", "198.51.100.1", IP1},
+                                         TIPv4Case{"ListingBlanks", "198.51.100.1   ", IP1},
+                                         TIPv4Case{"Extremes", "255.0.0.255", 0xff0000ff},
+                                         TIPv4Case{"OctetTooBig", "198.51.100.256", std::nullopt},
+                                         TIPv4Case{"FourDigits", "198.51.100.0001", std::nullopt},
+                                         TIPv4Case{"ThreeParts", "198.51.100", std::nullopt},
+                                         TIPv4Case{"FiveParts", "198.51.100.1.2", std::nullopt},
+                                         TIPv4Case{"EmptyPart", "198..100.1", std::nullopt},
+                                         TIPv4Case{"Empty", "", std::nullopt}),
+                         [](const testing::TestParamInfo<TIPv4Case>& info) { return info.param.Name; });
 
 }  // namespace
 }  // namespace brellion

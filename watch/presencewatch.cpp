@@ -1,0 +1,149 @@
+#include "presencewatch.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "historyerror.h"
+#include "ipv4.h"
+#include "macaddress.h"
+
+namespace brellion {
+
+namespace {
+
+std::string Trimmed(std::string_view text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::uint64_t MACBits(const MACText& mac)
+{
+    return ParseMAC(mac.View()).value_or(0);
+}
+
+}  // namespace
+
+TPresenceWatch::TPresenceWatch(QObject* parent) : QObject(parent) {}
+
+void TPresenceWatch::Load(TDeviceStore& store)
+{
+    store_ = &store;
+    presence_.Load(store.Devices(), store.Sightings(), store.LatestIntervals());
+}
+
+bool TPresenceWatch::Heard(std::uint32_t ip, std::uint64_t mac, TUnixTime now)
+{
+    const EPresenceState before = presence_.State(mac);
+    presence_.See(mac, ip, now, ESightingSource::Listener);
+    return before == EPresenceState::Gone;
+}
+
+void TPresenceWatch::Checked(const TCheckReport& report, const std::vector<TListedPair>& listed,
+                             const std::vector<TConfirmedNeighbour>& kernel, TUnixTime now)
+{
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> confirmed;
+    confirmed.reserve(kernel.size());
+    for (const TConfirmedNeighbour& neighbour : kernel) {
+        presence_.See(neighbour.MAC, neighbour.IP, neighbour.ConfirmedAt, ESightingSource::Kernel);
+        confirmed.emplace_back(neighbour.IP, neighbour.MAC);
+    }
+    std::ranges::sort(confirmed);
+    // A pair the kernel or, lately, the listener told of has its own time; any other listed pair,
+    // as from a router, was there at the check.
+    for (const TListedPair& pair : listed) {
+        const std::optional<std::uint32_t> ip = ParseIPv4(pair.ip.View());
+        const std::uint64_t mac = MACBits(pair.item->MAC());
+        if (!ip || mac == 0 || std::ranges::binary_search(confirmed, std::pair{*ip, mac}) ||
+            presence_.HeardByListener(mac, *ip) >= now - ListenerEvidenceSeconds)
+            continue;
+        presence_.See(mac, *ip, now, ESightingSource::Listing);
+    }
+    Journal(report, now);
+    const std::size_t statesBefore = pending_.States.size();
+    std::vector<TPresenceNews> news = presence_.Settle(now, pending_);
+    const bool statesChanged = pending_.States.size() != statesBefore;
+    presence_.Flush(now, pending_);
+    Write();
+    if (statesChanged)
+        emit StatesChanged();
+    if (!news.empty())
+        emit News(news);
+}
+
+void TPresenceWatch::Journal(const TCheckReport& report, TUnixTime now)
+{
+    for (const TNewAddress& added : report.NewAddresses)
+        pending_.Events.push_back({now, EEventKind::NewDevice, MACBits(added.MAC), Trimmed(added.IP.View()), {}});
+    for (const TIPChange& change : report.IPChanges)
+        pending_.Events.push_back(
+            {now, EEventKind::IPChange, MACBits(change.MAC), Trimmed(change.NewIP.View()), Trimmed(change.OldIP.View())});
+    for (const TIPClaim& claim : report.SharedIPs) {
+        std::string claimants;
+        for (const MACText& mac : claim.MACs)
+            claimants += (claimants.empty() ? "" : " ") + std::string(mac.View());
+        pending_.Events.push_back(
+            {now, EEventKind::Conflict, MACBits(claim.MACs.front()), Trimmed(claim.IP.View()), claimants});
+    }
+    for (const TIPHolder& holder : report.WatchedHolders) {
+        const std::string ip = Trimmed(holder.IP.View());
+        const std::string mac(holder.MAC.View());
+        auto [known, added] = gatewayHolders_.try_emplace(ip, mac);
+        if (!added && known->second != mac) {
+            pending_.Events.push_back({now, EEventKind::GatewayChanged, MACBits(holder.MAC), ip, known->second});
+            known->second = mac;
+        }
+    }
+}
+
+void TPresenceWatch::RecordFlood(std::uint64_t ignored, TUnixTime now)
+{
+    // One line an hour is enough to date a flood; its count grows in the status line meanwhile.
+    if (now - lastFlood_ < 3600)
+        return;
+    lastFlood_ = now;
+    pending_.Events.push_back({now, EEventKind::Flood, 0, {}, std::to_string(ignored)});
+}
+
+void TPresenceWatch::SetWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence)
+{
+    store_->SavePresenceWish(mac, awayMinutes, tellPresence);
+    presence_.SetWish(mac, awayMinutes, tellPresence);
+}
+
+void TPresenceWatch::Finish(TUnixTime now)
+{
+    presence_.Flush(now, pending_, true);
+    Write();
+}
+
+void TPresenceWatch::Write()
+{
+    if (store_ == nullptr || pending_.Empty())
+        return;
+    // A store of a newer program is read, never written.
+    if (store_->ReadOnly()) {
+        pending_ = {};
+        return;
+    }
+    try {
+        store_->Write(pending_);
+        pending_ = {};
+        if (!std::exchange(lastProblem_, QString()).isEmpty())
+            emit Status({});
+    } catch (const THistoryError& error) {
+        const bool busy = error.Code() == std::errc::device_or_resource_busy;
+        const QString text = busy ? tr("The device store is busy with another program; it is written at the next check")
+                                  : QString::fromLocal8Bit(error.what());
+        if (std::exchange(lastProblem_, text) == text)
+            return;
+        if (busy)
+            emit Status(text);
+        else
+            emit Failed(text);
+    }
+}
+
+}  // namespace brellion

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <map>
+#include <vector>
+
+#include "checkreport.h"
+#include "devicestore.h"
+#include "listingmerge.h"
+#include "neighbourdump.h"
+#include "presence.h"
+
+namespace brellion {
+
+// A pair the listener heard is its own evidence this long, as its listing keeps a pair ten minutes.
+inline constexpr TUnixTime ListenerEvidenceSeconds = 15 * 60;
+
+// Keeps presence over the store: takes the sightings of each check, of the kernel and of the
+// listener, settles the states and writes what changed. A store held by another writer costs one
+// status line, and what it could not take is written with the next check's.
+class TPresenceWatch final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TPresenceWatch(QObject* parent = nullptr);
+
+    // Reads what the store knows; it must outlive this.
+    void Load(TDeviceStore& store);
+    const TPresence& Presence() const { return presence_; }
+    void SetDefaultAway(int minutes) { presence_.SetDefaultAway(minutes); }
+
+    // The listener heard the pair now; true when the device was gone or unknown, so a check should
+    // follow at once.
+    bool Heard(std::uint32_t ip, std::uint64_t mac, TUnixTime now);
+    // After a check: its listed pairs and the kernel's confirmed neighbours are sightings, its
+    // report goes to the journal, and the states are settled and written.
+    void Checked(const TCheckReport& report, const std::vector<TListedPair>& listed,
+                 const std::vector<TConfirmedNeighbour>& kernel, TUnixTime now);
+    void RecordFlood(std::uint64_t ignored, TUnixTime now);
+    // Saves the device's away time and wish; raises when the store cannot take them.
+    void SetWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence);
+    // Writes what waits, as the program ends.
+    void Finish(TUnixTime now);
+
+signals:
+    // Devices whose owners asked to hear it left or came back.
+    void News(const std::vector<brellion::TPresenceNews>& news);
+    // Some device's state changed.
+    void StatesChanged();
+    // A line for the status bar, or empty when the last trouble is over.
+    void Status(const QString& text);
+    void Failed(const QString& text);
+
+private:
+    void Journal(const TCheckReport& report, TUnixTime now);
+    void Write();
+
+    TDeviceStore* store_ = nullptr;
+    TPresence presence_;
+    TStoreBatch pending_;
+    std::map<std::string, std::string> gatewayHolders_;
+    TUnixTime lastFlood_ = 0;
+    QString lastProblem_;
+};
+
+}  // namespace brellion

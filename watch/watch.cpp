@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTimer>
+#include <ctime>
 
 #include "neighbourwatch.h"
 #include "quickcheck.h"
@@ -9,12 +10,22 @@
 
 namespace brellion {
 
+namespace {
+
+TUnixTime UnixNow()
+{
+    return static_cast<TUnixTime>(std::time(nullptr));
+}
+
+}  // namespace
+
 TWatch::TWatch(QObject* parent)
     : QObject(parent),
       tmr(new QTimer(this)),
       quickCheck_(new TQuickCheck([this] { return busy_; }, [this] { CheckNow(); }, this)),
       sightings_(new TSightingSource(this)),
-      neighbours_(new TNeighbourWatch(this))
+      neighbours_(new TNeighbourWatch(this)),
+      presence_(new TPresenceWatch(this))
 {
     tmr->setObjectName("tmr");
     tmr->setInterval(CheckInterval);
@@ -23,6 +34,17 @@ TWatch::TWatch(QObject* parent)
     connect(sightings_, &TSightingSource::NewSighting, this, [this] { RequestQuickCheck(QuickCheckDelay); });
     connect(sightings_, &TSightingSource::Unavailable, this, &TWatch::ListenerUnavailable);
     connect(sightings_, &TSightingSource::Ignored, this, &TWatch::NewAddressesIgnored);
+    connect(sightings_, &TSightingSource::Ignored, this,
+            [this](quint64 total) { presence_->RecordFlood(total, UnixNow()); });
+    // A gone device heard again is checked for at once, so it shows here within moments.
+    connect(sightings_, &TSightingSource::Heard, this, [this](quint32 ip, quint64 mac) {
+        if (presence_->Heard(ip, mac, UnixNow()))
+            RequestQuickCheck(QuickCheckDelay);
+    });
+    connect(presence_, &TPresenceWatch::StatesChanged, this, &TWatch::PresenceChanged);
+    connect(presence_, &TPresenceWatch::News, this, &TWatch::PresenceNews);
+    connect(presence_, &TPresenceWatch::Status, this, &TWatch::StoreStatus);
+    connect(presence_, &TPresenceWatch::Failed, this, &TWatch::Failed);
     connect(neighbours_, &TNeighbourWatch::News, this, [this] { RequestQuickCheck(NeighbourSettleTime); });
     connect(this, &TWatch::CheckFinished, quickCheck_, &TQuickCheck::CheckEnded);
 
@@ -77,6 +99,7 @@ void TWatch::Stop()
 {
     tmr->stop();
     scriptRun_.request_stop();
+    presence_->Finish(UnixNow());
 }
 
 void TWatch::CheckNow()
@@ -111,6 +134,8 @@ void TWatch::FinishCheck(std::exception_ptr scriptError)
         const TCheckReport report = history_.Check();
         emit Checked(report);
         history_.Save();
+        const TUnixTime now = UnixNow();
+        presence_->Checked(report, history_.Listed(), ReadConfirmedNeighbours(now), now);
     } catch (const std::exception& error) {
         Fail(error);
     }
@@ -155,6 +180,17 @@ QStringList TWatch::ImportNamesFile(const QString& file)
     if (lines.isEmpty())
         emit NamesChanged();
     return lines;
+}
+
+void TWatch::SetPresenceWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence)
+{
+    presence_->SetWish(mac, awayMinutes, tellPresence);
+    emit PresenceChanged();
+}
+
+std::vector<TPresenceInterval> TWatch::PresenceIntervals(std::uint64_t mac, TUnixTime since) const
+{
+    return store_ != nullptr ? store_->Intervals(mac, since) : std::vector<TPresenceInterval>();
 }
 
 void TWatch::Fail(const std::exception& error)

@@ -14,6 +14,7 @@
 #include "devicenames.h"
 #include "gateways.h"
 #include "makertable.h"
+#include "presencewatch.h"
 
 class QTimer;
 
@@ -50,6 +51,12 @@ public:
     const TDeviceNames& Names() const { return names_; }
     // The makers' table once it is read, else nothing.
     std::shared_ptr<const TMakerTable> Makers() const { return makers_; }
+    const TPresence& Presence() const { return presence_->Presence(); }
+    // Saves a device's away time (none for the default, 0 for never) and whether the user wants to
+    // hear when it leaves or comes back; raises when the store cannot take them.
+    void SetPresenceWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence);
+    // A device's presence intervals that end at or after since.
+    std::vector<TPresenceInterval> PresenceIntervals(std::uint64_t mac, TUnixTime since) const;
     // The route table whose default gateways each check watches.
     void SetRouteFile(std::filesystem::path routeFile) { routeFile_ = std::move(routeFile); }
     // The shortest time between two quick checks.
@@ -77,6 +84,12 @@ signals:
     void MakersLoaded(std::shared_ptr<const brellion::TMakerTable> makers);
     // Once: the passive listener cannot run, with its one-line reason.
     void ListenerUnavailable(const QString& reason);
+    // Some device's state or presence wish changed.
+    void PresenceChanged();
+    // Devices whose owners asked for it left or came back.
+    void PresenceNews(const std::vector<brellion::TPresenceNews>& news);
+    // A line for the status bar about the device store, empty when its trouble is over.
+    void StoreStatus(const QString& text);
     // The listener drops new senders, as under a flood of forged ones: this many so far.
     void NewAddressesIgnored(quint64 total);
 
@@ -94,6 +107,7 @@ private:
     TQuickCheck* quickCheck_;
     TSightingSource* sightings_;
     TNeighbourWatch* neighbours_;
+    TPresenceWatch* presence_;
     std::jthread scriptRun_;
     std::jthread makersLoad_;
 };

@@ -410,16 +410,7 @@ void TMainForm::OpenNameDialog()
     const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
-    const std::string mac(macRows_->Item(selected.front().row()).MAC().View());
-    if (!ParseMAC(mac))
-        return;
-    const TDeviceName* device = watch_.Names().Find(mac);
-    auto* dialog = new TNameDialog(
-        FromShortText(mac), device != nullptr ? *device : TDeviceName(),
-        [this, mac](const TDeviceName& entry) { watch_.SetDeviceName(mac, entry); }, this);
-    dialog->setObjectName("NameDialog");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    brellion::OpenNameDialog(watch_, std::string(macRows_->Item(selected.front().row()).MAC().View()), this);
 }
 
 void TMainForm::BringToFront()

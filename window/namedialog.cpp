@@ -9,7 +9,9 @@
 #include <QValidator>
 #include <QVBoxLayout>
 
+#include "macaddress.h"
 #include "qttext.h"
+#include "watch.h"
 
 namespace brellion {
 namespace {
@@ -46,12 +48,14 @@ QString NameProblem(const QString& name)
 
 }  // namespace
 
-TNameDialog::TNameDialog(const QString& mac, const TDeviceName& device, TSave save, QWidget* parent)
+TNameDialog::TNameDialog(const QString& mac, const TDeviceName& device, bool tellPresence, TSave save,
+                         QWidget* parent)
     : QDialog(parent),
       save_(std::move(save)),
       edName(new QLineEdit(FromUTF8(device.Name), this)),
       edNote(new QPlainTextEdit(FromUTF8(device.Note), this)),
       cbKnown(new QCheckBox(tr("Known device: never reported as new"), this)),
+      cbTell(new QCheckBox(tr("Tell me when it leaves or comes back"), this)),
       lbProblem(new QLabel(this))
 {
     setWindowTitle(tr("Name %1").arg(mac));
@@ -61,6 +65,8 @@ TNameDialog::TNameDialog(const QString& mac, const TDeviceName& device, TSave sa
     edNote->setTabChangesFocus(true);
     cbKnown->setObjectName("cbKnown");
     cbKnown->setChecked(device.Known);
+    cbTell->setObjectName("cbTell");
+    cbTell->setChecked(tellPresence);
     lbProblem->setObjectName("lbProblem");
     lbProblem->setTextFormat(Qt::PlainText);
     lbProblem->setWordWrap(true);
@@ -81,6 +87,7 @@ TNameDialog::TNameDialog(const QString& mac, const TDeviceName& device, TSave sa
     fields->addRow(tr("&Name"), edName);
     fields->addRow(tr("N&ote"), edNote);
     fields->addRow(QString(), cbKnown);
+    fields->addRow(QString(), cbTell);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addWidget(lbProblem);
@@ -93,6 +100,11 @@ TDeviceName TNameDialog::Entry() const
     return {edName->text().trimmed().toStdString(), edNote->toPlainText().toStdString(), cbKnown->isChecked()};
 }
 
+bool TNameDialog::TellPresence() const
+{
+    return cbTell->isChecked();
+}
+
 void TNameDialog::accept()
 {
     if (const QString problem = NameProblem(edName->text().trimmed()); !problem.isEmpty()) {
@@ -101,13 +113,36 @@ void TNameDialog::accept()
         return;
     }
     try {
-        save_(Entry());
+        save_(Entry(), TellPresence());
     } catch (const std::exception& error) {
         lbProblem->setText(QString::fromUtf8(error.what()));
         lbProblem->show();
         return;
     }
     QDialog::accept();
+}
+
+}  // namespace brellion
+
+namespace brellion {
+
+void OpenNameDialog(TWatch& watch, const std::string& mac, QWidget* parent)
+{
+    const std::optional<std::uint64_t> bits = ParseMAC(mac);
+    if (!bits)
+        return;
+    const TDeviceName* device = watch.Names().Find(*bits);
+    auto* dialog = new TNameDialog(
+        FromShortText(mac), device != nullptr ? *device : TDeviceName(), watch.Presence().TellPresence(*bits),
+        [&watch, mac, bits](const TDeviceName& entry, bool tell) {
+            watch.SetDeviceName(mac, entry);
+            if (tell != watch.Presence().TellPresence(*bits))
+                watch.SetPresenceWish(*bits, watch.Presence().AwayMinutes(*bits), tell);
+        },
+        parent);
+    dialog->setObjectName("NameDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 }  // namespace brellion

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <string>
 
 #include "devicename.h"
 
@@ -12,17 +13,20 @@ class QPlainTextEdit;
 
 namespace brellion {
 
-// Names one device: its name, a note of several lines and whether it is known. OK hands the entry
-// to save, which raises why it cannot be kept; the dialog closes only once it is kept.
+// Names one device: its name, a note of several lines, whether it is known and whether the user
+// wants to hear when it leaves or comes back. OK hands them to save, which raises why they cannot
+// be kept; the dialog closes only once they are kept.
 class TNameDialog final : public QDialog {
     Q_OBJECT
 
 public:
-    using TSave = std::function<void(const TDeviceName&)>;
+    using TSave = std::function<void(const TDeviceName&, bool tellPresence)>;
 
-    TNameDialog(const QString& mac, const TDeviceName& device, TSave save, QWidget* parent = nullptr);
+    TNameDialog(const QString& mac, const TDeviceName& device, bool tellPresence, TSave save,
+                QWidget* parent = nullptr);
 
     TDeviceName Entry() const;
+    bool TellPresence() const;
     void accept() override;
 
 private:
@@ -30,7 +34,13 @@ private:
     QLineEdit* edName;
     QPlainTextEdit* edNote;
     QCheckBox* cbKnown;
+    QCheckBox* cbTell;
     QLabel* lbProblem;
 };
+
+class TWatch;
+
+// Opens the name dialog of the device over parent; it saves through the watch.
+void OpenNameDialog(TWatch& watch, const std::string& mac, QWidget* parent);
 
 }  // namespace brellion

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "maclist.h"
+#include "storerecords.h"
+
+namespace brellion {
+
+class TWatch;
+
+// One row per device of the watch's history: its presence, name, maker, address, IPv4 and times.
+// Rows point at the history's items and are computed when shown; sorting and the filter order and
+// pick those pointers, never copy what the rows show.
+class TDeviceTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum EColumn { StateColumn, NameColumn, MakerColumn, AddressColumn, IPColumn, LastSeenColumn, FirstSeenColumn,
+                   AwayColumn, ColumnCount };
+    // The device's 48-bit address.
+    static constexpr int MACRole = Qt::UserRole + 1;
+
+    explicit TDeviceTableModel(const TWatch& watch, QObject* parent = nullptr);
+
+    // The clock the states and "ago" texts are told by; the system's by default.
+    void SetClock(std::function<TUnixTime()> now) { now_ = std::move(now); }
+    // Lists the history's devices again, filtered and sorted as before.
+    void Refill();
+    // The rows whose texts contain the filter, letter case aside, in any column.
+    void SetFilter(const QString& filter);
+    // The texts changed (names, states, times), not which devices there are.
+    void Refresh();
+    std::uint64_t MAC(int row) const;
+    int RowOf(std::uint64_t mac) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void sort(int column, Qt::SortOrder order) override;
+
+private:
+    QString Text(const TMACItem& item, std::uint64_t mac, int column) const;
+    void SortRows();
+
+    const TWatch& watch_;
+    std::function<TUnixTime()> now_;
+    std::vector<const TMACItem*> rows_;
+    QString filter_;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+};
+
+}  // namespace brellion

@@ -1,5 +1,7 @@
 #include "export.h"
 
+#include <ctime>
+
 #include <algorithm>
 #include <cstring>
 
@@ -183,15 +185,17 @@ bool LooksLikeFormula(std::string_view field)
 }
 
 void ForEachExportRow(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
-                      const std::function<void(const TExportRow&)>& row)
+                      const TLastSeenLookup& lastSeen, const std::function<void(const TExportRow&)>& row)
 {
     for (std::size_t i = 0; i < history.Count(); ++i) {
         const TMACItem& item = history[i];
         const std::string itemMaker = maker ? maker(item.MAC().View()) : std::string();
         const TDeviceName* device = DeviceOf(names, item);
-        for (const TIPEntry& entry : item.IPs.Entries())
+        for (const TIPEntry& entry : item.IPs.Entries()) {
+            const std::string_view ip = WithoutTrailingBlanks(entry.IP.View());
             row({item.MAC().View(), itemMaker, device != nullptr ? std::string_view(device->Name) : std::string_view(),
-                 device != nullptr && device->Known, WithoutTrailingBlanks(entry.IP.View()), entry.Time});
+                 device != nullptr && device->Known, ip, entry.Time, lastSeen ? lastSeen(item.MAC().View(), ip) : 0});
+        }
     }
 }
 
@@ -202,11 +206,21 @@ void AppendISODateTime(std::string& out, double value)
         out.append(text, ISOSize);
 }
 
+std::string ISOUTCTime(std::int64_t time)
+{
+    const auto seconds = static_cast<std::time_t>(time);
+    std::tm parts{};
+    if (::gmtime_r(&seconds, &parts) == nullptr)
+        return {};
+    char text[32];
+    return {text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts)};
+}
+
 void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
-               const std::function<void(std::string_view)>& write)
+               const std::function<void(std::string_view)>& write, const TLastSeenLookup& lastSeen)
 {
     std::string header;
-    AppendCSVRecord(header, {"mac", "maker", "name", "known", "ip", "first_seen"});
+    AppendCSVRecord(header, {"mac", "maker", "name", "known", "ip", "first_seen", "last_seen"});
     std::string text(ChunkSize, '\0');
     std::size_t used = header.size();
     std::ranges::copy(header, text.begin());
@@ -225,7 +239,7 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
         prefix += device != nullptr && device->Known ? ",yes," : ",no,";
         // Rows go straight into the buffer, which is handed on when the next one might not fit.
         // The IP at worst: a leading quote, every character doubled, and the quotes around.
-        const std::size_t rowRoom = prefix.size() + 1 + 2 * IPText().Chars.size() + 2 + 1 + ISOSize + 2;
+        const std::size_t rowRoom = prefix.size() + 1 + 2 * IPText().Chars.size() + 2 + 1 + ISOSize + 1 + 32 + 2;
         for (const TIPEntry& entry : item.IPs.Entries()) {
             if (used + rowRoom > text.size()) {
                 write({text.data(), used});
@@ -246,6 +260,11 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
             *out++ = ',';
             if (PutISODateTime(out, entry.Time))
                 out += ISOSize;
+            *out++ = ',';
+            if (const std::int64_t seen = lastSeen ? lastSeen(item.MAC().View(), ip) : 0; seen > 0) {
+                const std::string time = ISOUTCTime(seen);
+                out = std::copy(time.begin(), time.end(), out);
+            }
             *out++ = '\r';
             *out++ = '\n';
             used = static_cast<std::size_t>(out - text.data());
@@ -255,11 +274,12 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
         write({text.data(), used});
 }
 
-std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker)
+std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
+                       const TLastSeenLookup& lastSeen)
 {
     std::string out = "[\n";
     bool first = true;
-    ForEachExportRow(history, names, maker, [&](const TExportRow& row) {
+    ForEachExportRow(history, names, maker, lastSeen, [&](const TExportRow& row) {
         out += first ? "    {\n" : ",\n    {\n";
         first = false;
         out += "        \"first_seen\": ";
@@ -272,6 +292,8 @@ std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const
         out += ",\n        \"ip\": ";
         AppendJSONLatin1(out, row.IP);
         out += row.Known ? ",\n        \"known\": true" : ",\n        \"known\": false";
+        out += ",\n        \"last_seen\": ";
+        out += row.LastSeen > 0 ? '"' + ISOUTCTime(row.LastSeen) + '"' : std::string("null");
         out += ",\n        \"mac\": ";
         AppendJSONLatin1(out, row.MAC);
         out += ",\n        \"maker\": ";
@@ -302,7 +324,7 @@ std::optional<TExportFormat> ExportFormatOf(std::string_view file)
 }
 
 void ExportHistory(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
-                   const std::filesystem::path& file)
+                   const std::filesystem::path& file, const TLastSeenLookup& lastSeen)
 {
     const auto format = ExportFormatOf(file.native());
     if (!format)
@@ -311,9 +333,10 @@ void ExportHistory(const TMACList& history, const TDeviceNames& names, const TMa
     try {
         ReplaceFile(file, [&](TPosixFile& out) {
             if (*format == TExportFormat::CSV)
-                ExportCSV(history, names, maker, [&](std::string_view bytes) { out.WriteAll(bytes); });
+                ExportCSV(
+                    history, names, maker, [&](std::string_view bytes) { out.WriteAll(bytes); }, lastSeen);
             else
-                out.WriteAll(ExportJSON(history, names, maker));
+                out.WriteAll(ExportJSON(history, names, maker, lastSeen));
         });
     } catch (const THistoryError& error) {
         throw NamingTheFile(error, file);

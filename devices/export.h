@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -21,13 +22,20 @@ struct TExportRow {
     // Without the blanks the capture keeps after it.
     std::string_view IP;
     double FirstSeen = 0;
+    std::int64_t LastSeen = 0;
 };
 
 // The maker of an address, such as TMakerTable::Lookup gives it.
 using TMakerLookup = std::function<std::string(std::string_view mac)>;
 
+// When the address was last seen at the IP (as the history holds them), UTC seconds, or 0 for never.
+using TLastSeenLookup = std::function<std::int64_t(std::string_view mac, std::string_view ip)>;
+
+// "YYYY-MM-DDTHH:MM:SSZ" of a UTC time.
+std::string ISOUTCTime(std::int64_t time);
+
 void ForEachExportRow(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
-                      const std::function<void(const TExportRow&)>& row);
+                      const TLastSeenLookup& lastSeen, const std::function<void(const TExportRow&)>& row);
 
 // "YYYY-MM-DDTHH:MM:SS" of a date-time value, in the local time it holds; nothing for a value that
 // is no date.
@@ -37,13 +45,16 @@ void AppendISODateTime(std::string& out, double value);
 // CSV export writes such a field with a leading quote, which makes it text.
 bool LooksLikeFormula(std::string_view field);
 
-// The rows as CSV, header "mac,maker,name,known,ip,first_seen" first, handed to write in pieces.
+// The rows as CSV, header "mac,maker,name,known,ip,first_seen,last_seen" first, handed to write in
+// pieces; last_seen is empty when the pair was never seen since the device store began.
 void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
-               const std::function<void(std::string_view)>& write);
+               const std::function<void(std::string_view)>& write, const TLastSeenLookup& lastSeen = {});
 
 // The rows as a JSON array of objects with the CSV's columns as fields (in name order, indented
-// by four), known a boolean and first_seen null for a time that is no date.
-std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker);
+// by four), known a boolean, first_seen null for a time that is no date and last_seen null when
+// never seen.
+std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
+                       const TLastSeenLookup& lastSeen = {});
 
 enum class TExportFormat { CSV, JSON };
 
@@ -53,6 +64,6 @@ std::optional<TExportFormat> ExportFormatOf(std::string_view file);
 // Replaces the file with the export in the format of its name's ending; a failure leaves the old
 // file and raises.
 void ExportHistory(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
-                   const std::filesystem::path& file);
+                   const std::filesystem::path& file, const TLastSeenLookup& lastSeen = {});
 
 }  // namespace brellion

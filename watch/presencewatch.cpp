@@ -78,8 +78,8 @@ void TPresenceWatch::Journal(const TCheckReport& report, TUnixTime now)
     for (const TNewAddress& added : report.NewAddresses)
         pending_.Events.push_back({now, EEventKind::NewDevice, MACBits(added.MAC), Trimmed(added.IP.View()), {}});
     for (const TIPChange& change : report.IPChanges)
-        pending_.Events.push_back(
-            {now, EEventKind::IPChange, MACBits(change.MAC), Trimmed(change.NewIP.View()), Trimmed(change.OldIP.View())});
+        pending_.Events.push_back({now, EEventKind::IPChange, MACBits(change.MAC), Trimmed(change.NewIP.View()),
+                                   Trimmed(change.OldIP.View())});
     for (const TIPClaim& claim : report.SharedIPs) {
         std::string claimants;
         for (const MACText& mac : claim.MACs)

@@ -197,7 +197,8 @@ void TDeviceTableModel::sort(int column, Qt::SortOrder order)
     SortRows();
     QModelIndexList after;
     for (std::size_t i = 0; i < items.size(); ++i)
-        after << index(static_cast<int>(std::ranges::find(rows_, items[i]) - rows_.begin()), before[static_cast<int>(i)].column());
+        after << index(static_cast<int>(std::ranges::find(rows_, items[i]) - rows_.begin()),
+                       before[static_cast<int>(i)].column());
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

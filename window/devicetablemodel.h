@@ -20,8 +20,17 @@ class TDeviceTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum EColumn { StateColumn, NameColumn, MakerColumn, AddressColumn, IPColumn, LastSeenColumn, FirstSeenColumn,
-                   AwayColumn, ColumnCount };
+    enum EColumn {
+        StateColumn,
+        NameColumn,
+        MakerColumn,
+        AddressColumn,
+        IPColumn,
+        LastSeenColumn,
+        FirstSeenColumn,
+        AwayColumn,
+        ColumnCount
+    };
     // The device's 48-bit address.
     static constexpr int MACRole = Qt::UserRole + 1;
 

@@ -48,8 +48,7 @@ QString NameProblem(const QString& name)
 
 }  // namespace
 
-TNameDialog::TNameDialog(const QString& mac, const TDeviceName& device, bool tellPresence, TSave save,
-                         QWidget* parent)
+TNameDialog::TNameDialog(const QString& mac, const TDeviceName& device, bool tellPresence, TSave save, QWidget* parent)
     : QDialog(parent),
       save_(std::move(save)),
       edName(new QLineEdit(FromUTF8(device.Name), this)),

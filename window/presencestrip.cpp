@@ -89,8 +89,8 @@ void TPresenceStrip::paintEvent(QPaintEvent*)
                          dayLabels_[static_cast<std::size_t>(day)]);
         for (int hour = 0; hour < 24; ++hour) {
             const QRect cell(left + hour * (CellWidth + Gap), y, CellWidth, CellHeight);
-            painter.fillRect(cell, Present(day, hour) ? colours.color(QPalette::Highlight)
-                                                      : colours.color(QPalette::AlternateBase));
+            painter.fillRect(
+                cell, Present(day, hour) ? colours.color(QPalette::Highlight) : colours.color(QPalette::AlternateBase));
         }
     }
 }

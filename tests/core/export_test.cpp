@@ -67,24 +67,34 @@ protected:
 };
 
 const std::string Expected =
-    "mac,maker,name,known,ip,first_seen\r\n"
-    "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.1,2024-03-05T07:08:09\r\n"
-    "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.22,2024-03-06T00:00:00\r\n"
+    "mac,maker,name,known,ip,first_seen,last_seen\r\n"
+    "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.1,2024-03-05T07:08:09,\r\n"
+    "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.22,2024-03-06T00:00:00,2023-11-14T22:13:20Z\r\n"
     "02-FC-00-00-00-05,Locally administered address,\"Anna's \"\"phone\"\", old\",yes,"
-    "192.168.100.100,2023-11-30T18:00:01\r\n"
-    "00-11-22-33-44-55,,,no,10.0.0.9,\r\n";
+    "192.168.100.100,2023-11-30T18:00:01,\r\n"
+    "00-11-22-33-44-55,,,no,10.0.0.9,,\r\n";
+
+// The one pair seen since the device store began.
+std::int64_t LastSeen(std::string_view mac, std::string_view ip)
+{
+    return mac == "00-00-0c-12-34-56" && ip == "10.0.0.22" ? 1'700'000'000 : 0;
+}
 
 TEST_F(ExportTest, WritesOneRowPerEntryByteForByte)
 {
     std::string out;
-    ExportCSV(history_, names_, Maker(), [&](std::string_view bytes) { out += bytes; });
+    ExportCSV(
+        history_, names_, Maker(), [&](std::string_view bytes) { out += bytes; }, LastSeen);
     EXPECT_EQ(out, Expected);
+    EXPECT_NE(ExportJSON(history_, names_, Maker(), LastSeen).find("\"last_seen\": \"2023-11-14T22:13:20Z\""),
+              std::string::npos);
+    EXPECT_NE(ExportJSON(history_, names_, Maker(), LastSeen).find("\"last_seen\": null"), std::string::npos);
 }
 
 TEST_F(ExportTest, RowsHoldTheSameAsTheCSV)
 {
     std::vector<std::string> rows;
-    ForEachExportRow(history_, names_, Maker(), [&](const TExportRow& row) {
+    ForEachExportRow(history_, names_, Maker(), {}, [&](const TExportRow& row) {
         std::string time;
         AppendISODateTime(time, row.FirstSeen);
         rows.push_back(std::string(row.MAC) + "|" + std::string(row.Maker) + "|" + std::string(row.Name) + "|" +
@@ -119,9 +129,10 @@ TEST_P(FormulaTest, CSVFieldsThatSpreadsheetsReadAsFormulasAreText)
     names_.Set("02-00-00-00-00-01", {GetParam().text, "", false});
     std::string csv;
     ExportCSV(history, names_, Maker(), [&](std::string_view bytes) { csv += bytes; });
-    EXPECT_EQ(csv, "mac,maker,name,known,ip,first_seen\r\n02-00-00-00-00-01,Locally administered address," +
-                       GetParam().field + ",no," + (fitsIP ? GetParam().field : "10.0.0.1") +
-                       ",2024-03-05T07:08:09\r\n");
+    EXPECT_EQ(csv,
+              "mac,maker,name,known,ip,first_seen,last_seen\r\n02-00-00-00-00-01,Locally administered "
+              "address," +
+                  GetParam().field + ",no," + (fitsIP ? GetParam().field : "10.0.0.1") + ",2024-03-05T07:08:09,\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, FormulaTest,

@@ -149,8 +149,9 @@ TEST_P(IPv4Test, ParsesDottedDecimalOnly)
 {
     const TIPv4Case& test = GetParam();
     EXPECT_EQ(ParseIPv4(test.Text), test.Expected);
-    if (test.Expected)
+    if (test.Expected) {
         EXPECT_EQ(ParseIPv4(FormatIPv4(*test.Expected)), test.Expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Presence, IPv4Test,

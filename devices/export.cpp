@@ -154,6 +154,8 @@ std::size_t UTF8SequenceLength(std::string_view text)
     return length;
 }
 
+}  // namespace
+
 // A JSON string of a UTF-8 text; a byte that is no part of a character becomes U+FFFD.
 void AppendJSONUTF8(std::string& out, std::string_view text)
 {
@@ -176,8 +178,6 @@ void AppendJSONUTF8(std::string& out, std::string_view text)
     }
     out += '"';
 }
-
-}  // namespace
 
 bool LooksLikeFormula(std::string_view field)
 {

@@ -41,6 +41,9 @@ void ForEachExportRow(const TMACList& history, const TDeviceNames& names, const 
 // is no date.
 void AppendISODateTime(std::string& out, double value);
 
+// A JSON string of a UTF-8 text, quotes around; a byte that is no part of a character becomes U+FFFD.
+void AppendJSONUTF8(std::string& out, std::string_view text);
+
 // Spreadsheets read a field that starts with = + - @, a tab or a carriage return as a formula; the
 // CSV export writes such a field with a leading quote, which makes it text.
 bool LooksLikeFormula(std::string_view field);

@@ -1,14 +1,25 @@
 #include "desktop.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeySequence>
+
 namespace brellion {
 
 TDesktop::TDesktop(const QString& folder, std::function<void()> quit)
     : notifier_(watch_),
       window_(watch_),
       tray_(watch_, window_, notifier_.NotifyAction(), std::move(quit)),
-      server_(watch_, folder)
+      server_(watch_, folder),
+      miDevices(new QAction(QCoreApplication::translate("brellion::TDesktop", "Devices…"), &window_))
 {
-    window_.AddMenuActions({notifier_.NotifyAction(), notifier_.MuteAction()});
+    miDevices->setObjectName("miDevices");
+    miDevices->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    // Its shortcut works anywhere in the window, not only while a menu shows it.
+    window_.addAction(miDevices);
+    window_.AddMenuActions({miDevices, notifier_.NotifyAction(), notifier_.MuteAction()});
+    tray_.AddMenuAction(miDevices);
+    QObject::connect(miDevices, &QAction::triggered, &window_, [this] { ShowDevices(); });
     QObject::connect(&window_, &TMainForm::SelectionChanged, &notifier_, &TNotifier::SetSelectedAddress);
     QObject::connect(&notifier_, &TNotifier::AddressChosen, &window_,
                      [this](const QString& mac) { window_.SelectAddress(mac.toStdString()); });
@@ -17,6 +28,18 @@ TDesktop::TDesktop(const QString& folder, std::function<void()> quit)
     window_.SetCloseHides([this] { return tray_.WindowClosing(); });
     // Without a tray, closing the window ends the program and its checks with it.
     QObject::connect(&window_, &TMainForm::Closed, &watch_, &TWatch::Stop);
+}
+
+TDevicesWindow& TDesktop::Devices()
+{
+    if (!devices_)
+        devices_ = std::make_unique<TDevicesWindow>(watch_);
+    return *devices_;
+}
+
+void TDesktop::ShowDevices()
+{
+    Devices().BringToFront();
 }
 
 void TDesktop::Start(bool background)

@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
+#include "deviceswindow.h"
 #include "instanceserver.h"
 #include "mainform.h"
 #include "notifier.h"
@@ -28,6 +30,10 @@ public:
     TMainForm& Window() { return window_; }
     TTrayIcon& Tray() { return tray_; }
     TInstanceServer& Server() { return server_; }
+    // The Devices window, made when first asked for.
+    TDevicesWindow& Devices();
+    // Opens the Devices window over the others.
+    void ShowDevices();
 
 private:
     TWatch watch_;
@@ -35,6 +41,8 @@ private:
     TMainForm window_;
     TTrayIcon tray_;
     TInstanceServer server_;
+    QAction* miDevices;
+    std::unique_ptr<TDevicesWindow> devices_;
 };
 
 }  // namespace brellion

@@ -179,6 +179,25 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
     return notices;
 }
 
+std::vector<TNotice> TNoticePlan::PresenceNotices(const std::vector<TPresenceChange>& changes) const
+{
+    std::vector<TNotice> notices;
+    for (const TPresenceChange& change : changes) {
+        if (Quiet(change.MAC))
+            continue;
+        const std::string text =
+            change.Left ? Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 left (last seen %2)"),
+                               {change.Label, change.LastSeen})
+                        : Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 is back"), {change.Label});
+        notices.push_back({text, Named(change.MAC), 1, change.MAC, text});
+    }
+    if (notices.size() > MostNoticesAtOnce)
+        return {Together(Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 devices left or came back"),
+                              {std::to_string(notices.size())}),
+                         notices)};
+    return notices;
+}
+
 std::optional<TNotice> TNoticePlan::Flood(std::uint64_t ignored, double now)
 {
     const bool going = lastIgnored_ && now - *lastIgnored_ < FloodQuietDays;

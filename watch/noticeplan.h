@@ -31,6 +31,15 @@ struct TNotice {
     bool operator==(const TNotice&) const = default;
 };
 
+// A device whose owner asked to hear it left or came back: its address, the name or address to
+// call it by, and for one that left when it was last seen, as the user reads times.
+struct TPresenceChange {
+    std::string MAC;
+    std::string Label;
+    bool Left = false;
+    std::string LastSeen;
+};
+
 // While the history is younger than this (in days, from its oldest entry) new devices are found in
 // bulk, so they are told in one notice when it ends.
 inline constexpr double DiscoveryDays = 15.0 / (24 * 60);
@@ -61,6 +70,9 @@ public:
     // The notices for a check's report; history is the history after that check and now the
     // time of the capture clock.
     std::vector<TNotice> Plan(const TCheckReport& report, const TMACList& history, double now);
+
+    // The notices for devices that left or came back, but for muted ones; many are told as one.
+    std::vector<TNotice> PresenceNotices(const std::vector<TPresenceChange>& changes) const;
 
     // The notice for new senders the listener ignored, told once a flood: again only after a
     // quiet spell.

@@ -1,5 +1,8 @@
 #include "notifier.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -12,6 +15,7 @@
 
 #include "datetime.h"
 #include "appsettings.h"
+#include "macaddress.h"
 #include "watch.h"
 
 namespace brellion {
@@ -70,6 +74,7 @@ TNotifier::TNotifier(TWatch& watch, QObject* parent)
     connect(gatherEnd_, &QTimer::timeout, this, &TNotifier::TellGathered);
     connect(&watch_, &TWatch::Checked, this, &TNotifier::Tell);
     connect(&watch_, &TWatch::MakersLoaded, this, &TNotifier::TellWaiting);
+    connect(&watch_, &TWatch::PresenceNews, this, &TNotifier::TellPresence);
     connect(&watch_, &TWatch::NewAddressesIgnored, this, [this](quint64 total) {
         if (const auto notice = plan_.Flood(total, now_()); notice && enabled_)
             Send(*notice);
@@ -147,6 +152,26 @@ void TNotifier::Tell(const TCheckReport& report)
     if (!enabled_)
         return;
     for (const auto& notice : notices)
+        Send(notice);
+}
+
+void TNotifier::TellPresence(const std::vector<TPresenceNews>& news)
+{
+    std::vector<TPresenceChange> changes;
+    for (const TPresenceNews& item : news) {
+        const std::string mac = FormatMAC(item.MAC);
+        const TDeviceName* device = watch_.Names().Find(item.MAC);
+        const QDateTime seen = QDateTime::fromSecsSinceEpoch(item.LastSeen).toLocalTime();
+        // The time alone for today, as most leaving is told within the day.
+        const QString lastSeen = seen.date() == QDate::currentDate()
+                                     ? QLocale().toString(seen.time(), QLocale::ShortFormat)
+                                     : QLocale().toString(seen, QLocale::ShortFormat);
+        changes.push_back({mac, device != nullptr && !device->Name.empty() ? device->Name : mac, item.Left,
+                           lastSeen.toStdString()});
+    }
+    if (!enabled_)
+        return;
+    for (const auto& notice : plan_.PresenceNotices(changes))
         Send(notice);
 }
 

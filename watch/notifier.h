@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "noticeplan.h"
+#include "presence.h"
 
 class QAction;
 class QTimer;
@@ -59,6 +60,7 @@ private slots:
 private:
     void Tell(const TCheckReport& report);
     void TellGathered();
+    void TellPresence(const std::vector<TPresenceNews>& news);
     void Send(const TNotice& notice);
     bool Connected();
     void Warn(const QString& why);

@@ -1,5 +1,11 @@
 #include "maclistmodel.h"
 
+#include <ctime>
+
+#include "macaddress.h"
+
+#include "presencetext.h"
+
 #include <QColor>
 #include <QFont>
 #include <QGuiApplication>
@@ -34,6 +40,18 @@ QString RowDescription(const TIPList& ips, double now)
 }
 
 }  // namespace
+
+QString TMACListModel::StateText(const TMACItem& item) const
+{
+    const std::optional<std::uint64_t> mac = ParseMAC(item.MAC().View());
+    if (presence_ == nullptr || !mac)
+        return {};
+    const EPresenceState state = presence_->State(*mac);
+    const TUnixTime seen = presence_->LastSeen(*mac);
+    if (seen <= 0)
+        return StateWord(state);
+    return tr("%1, last seen %2").arg(StateWord(state), SeenAgo(seen, static_cast<TUnixTime>(std::time(nullptr))));
+}
 
 void TMACListModel::Refill(const TMACList& macList, std::string_view filter, const QString& nameFilter)
 {
@@ -101,8 +119,10 @@ QVariant TMACListModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole:
         return RowStyle(item.IPs, Now()).Red ? QVariant(RecentRed(QGuiApplication::palette().color(QPalette::Base)))
                                              : QVariant();
-    case Qt::AccessibleDescriptionRole:
-        return RowDescription(item.IPs, Now());
+    case Qt::AccessibleDescriptionRole: {
+        const QString state = StateText(item);
+        return state.isEmpty() ? RowDescription(item.IPs, Now()) : RowDescription(item.IPs, Now()) + u", " + state;
+    }
     case NameRole: {
         const TDeviceName* device = Device(index.row());
         return device != nullptr ? FromUTF8(device->Name) : QString();
@@ -110,6 +130,8 @@ QVariant TMACListModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole: {
         const std::string maker = makers_ != nullptr ? makers_->Lookup(item.MAC().View()) : std::string();
         QStringList lines;
+        if (const QString state = StateText(item); !state.isEmpty())
+            lines << state;
         const TDeviceName* device = Device(index.row());
         // The address is not in sight while the name takes its place.
         if (showNames_ && device != nullptr && !device->Name.empty())

@@ -10,6 +10,7 @@
 #include "devicenames.h"
 #include "maclist.h"
 #include "makertable.h"
+#include "presence.h"
 
 namespace brellion {
 
@@ -36,6 +37,9 @@ public:
     // Whether a named row shows its name in place of its address.
     void SetShowNames(bool show);
 
+    // The presence whose state each row tells in its tooltip and description; it outlives the model.
+    void SetPresence(const TPresence* presence) { presence_ = presence; }
+
     // The makers' names shown as each row's tooltip, once they have been read.
     void SetMakers(std::shared_ptr<const TMakerTable> makers) { makers_ = std::move(makers); }
 
@@ -47,9 +51,13 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    // The row's state as words, or empty without presence.
+    QString StateText(const TMACItem& item) const;
+
     std::vector<const TMACItem*> rows_;
     std::shared_ptr<const TMakerTable> makers_;
     const TDeviceNames* names_ = nullptr;
+    const TPresence* presence_ = nullptr;
     bool showNames_ = false;
 };
 

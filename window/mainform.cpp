@@ -101,6 +101,7 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
       miCopy(Named(new QAction(tr("Copy"), pm), "miCopy")),
       miCopyName(Named(new QAction(tr("Copy name"), pm), "miCopyName")),
       miName(Named(new QAction(tr("Name…"), pm), "miName")),
+      miTell(Named(new QAction(tr("Tell me when it leaves or comes back"), pm), "miTell")),
       miShowNames(Named(new QAction(tr("Show names"), pm), "miShowNames")),
       miExport(Named(new QAction(tr("Export…"), pm), "miExport")),
       miImportNames(Named(new QAction(tr("Import names…"), pm), "miImportNames")),
@@ -125,6 +126,7 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
     panelLayout->addStretch();
 
     macRows_->SetNames(&watch_.Names());
+    macRows_->SetPresence(&watch_.Presence());
     macRows_->SetMakers(watch_.Makers());
     lbMAC->setModel(macRows_);
     lbMAC->setItemDelegate(new TMACRowDelegate(lbMAC));
@@ -180,11 +182,13 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
     pm->addAction(miCopy);
     pm->addAction(miCopyName);
     pm->addAction(miName);
+    pm->addAction(miTell);
     pm->addAction(miShowNames);
     pm->addSeparator();
     pm->addAction(miExport);
     pm->addAction(miImportNames);
     pmIP->addAction(miCopy);
+    miTell->setCheckable(true);
     miShowNames->setCheckable(true);
     miShowNames->setChecked(AppSettings().value(ShowNamesKey, false).toBool());
     macRows_->SetShowNames(miShowNames->isChecked());
@@ -208,6 +212,7 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
     connect(miCopyName, &QAction::triggered, this, &TMainForm::CopySelectedName);
     connect(miName, &QAction::triggered, this, &TMainForm::OpenNameDialog);
     connect(miShowNames, &QAction::toggled, this, &TMainForm::SetShowNames);
+    connect(miTell, &QAction::triggered, this, &TMainForm::SetTellPresence);
     connect(lbMAC, &QAbstractItemView::doubleClicked, this, &TMainForm::OpenNameDialog);
     connect(miExport, &QAction::triggered, this, &TMainForm::ExportHistory);
     connect(miImportNames, &QAction::triggered, this, &TMainForm::ImportNames);
@@ -386,7 +391,22 @@ void TMainForm::OpenPopupMenu(const QPoint& globalPosition)
     miCopy->setEnabled(PopupTarget->selectionModel()->hasSelection());
     const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
     miCopyName->setVisible(!selected.isEmpty() && !selected.front().data(TMACListModel::NameRole).toString().isEmpty());
+    const std::optional<std::uint64_t> mac = ParseMAC(SelectedAddress());
+    miTell->setEnabled(mac.has_value());
+    miTell->setChecked(mac && watch_.Presence().TellPresence(*mac));
     (PopupTarget == lbMAC ? pm : pmIP)->popup(globalPosition);
+}
+
+void TMainForm::SetTellPresence(bool tell)
+{
+    const std::optional<std::uint64_t> mac = ParseMAC(SelectedAddress());
+    if (!mac)
+        return;
+    try {
+        watch_.SetPresenceWish(*mac, watch_.Presence().AwayMinutes(*mac), tell);
+    } catch (const std::exception& error) {
+        ShowError(QString::fromLocal8Bit(error.what()));
+    }
 }
 
 void TMainForm::CopySelectedRow()

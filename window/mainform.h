@@ -71,6 +71,7 @@ private:
     void SetShowNames(bool show);
     void ShowIPHistory();
     void OpenPopupMenu(const QPoint& globalPosition);
+    void SetTellPresence(bool tell);
     void CopySelectedRow();
     void CopySelectedName();
     void ExportHistory();
@@ -99,6 +100,7 @@ private:
     QAction* miCopy;
     QAction* miCopyName;
     QAction* miName;
+    QAction* miTell;
     QAction* miShowNames;
     QAction* miExport;
     QAction* miImportNames;

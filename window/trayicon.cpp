@@ -77,6 +77,7 @@ TTrayIcon::TTrayIcon(TWatch& watch, TMainForm& form, QAction* notify, std::funct
         UpdateMenu();
     });
     connect(&watch_, &TWatch::CheckStarted, this, &TTrayIcon::UpdateMenu);
+    connect(&watch_, &TWatch::PresenceChanged, this, &TTrayIcon::UpdateToolTip);
     connect(&form_, &TMainForm::VisibilityChanged, this, &TTrayIcon::UpdateMenu);
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         icon_->show();
@@ -86,6 +87,13 @@ TTrayIcon::TTrayIcon(TWatch& watch, TMainForm& form, QAction* notify, std::funct
 }
 
 TTrayIcon::~TTrayIcon() = default;
+
+void TTrayIcon::AddMenuAction(QAction* action)
+{
+    const QList<QAction*> actions = menu_->actions();
+    const qsizetype after = actions.indexOf(miCheck);
+    menu_->insertAction(after + 1 < actions.size() ? actions[after + 1] : nullptr, action);
+}
 
 bool TTrayIcon::Visible() const
 {
@@ -107,6 +115,8 @@ void TTrayIcon::UpdateToolTip()
     // its singular is a text of its own; other languages give their forms to both.
     QStringList lines{QStringLiteral("Brellion"),
                       count == 1 ? tr("%n address", nullptr, count) : tr("%n addresses", nullptr, count)};
+    if (const auto here = static_cast<int>(watch_.Presence().HereCount()); here > 0)
+        lines << tr("%n here", nullptr, here);
     if (!lastCheck_.isEmpty())
         lines << tr("Last check %1").arg(lastCheck_);
     icon_->setToolTip(lines.join(u'\n'));

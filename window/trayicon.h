@@ -28,6 +28,9 @@ public:
     TTrayIcon(TWatch& watch, TMainForm& form, QAction* notify, std::function<void()> quit = {});
     ~TTrayIcon() override;
 
+    // An action of the program's for the menu, placed after "Check now".
+    void AddMenuAction(QAction* action);
+
     // Whether the desktop has a tray the icon shows in.
     bool Visible() const;
     QSystemTrayIcon& Icon() { return *icon_; }

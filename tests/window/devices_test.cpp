@@ -1,0 +1,189 @@
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <ctime>
+
+#include "datetime.h"
+#include "devicestore.h"
+#include "devicetablemodel.h"
+#include "deviceswindow.h"
+#include "maclistmodel.h"
+#include "presencestrip.h"
+#include "windowtestsupport.h"
+
+using namespace brellion;
+
+namespace {
+
+constexpr std::uint64_t Here = 0x020000000001;
+constexpr std::uint64_t Unknown = 0x020000000002;
+constexpr std::uint64_t Gone = 0x020000000003;
+
+TUnixTime UnixNow()
+{
+    return static_cast<TUnixTime>(std::time(nullptr));
+}
+
+QString StateOf(const TDeviceTableModel& model, std::uint64_t mac)
+{
+    return model.index(model.RowOf(mac), TDeviceTableModel::StateColumn).data().toString();
+}
+
+}  // namespace
+
+// The Devices window over a history of three devices: one listed now, one never seen since the
+// store began, and one the store saw two hours ago.
+class TDevicesTest final : public QObject, private TWindowFixture {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { RemoveFolder(); }
+
+    void rowsTellEachDevicesState();
+    void sortsAndFilters();
+    void stripShowsTheStoredIntervals();
+    void wishIsSavedInTheStore();
+    void addressListAndTrayTellPresence();
+    void layoutIsRemembered();
+
+private:
+    TDevicesWindow& Devices() { return desktop_->Devices(); }
+};
+
+void TDevicesTest::init()
+{
+    MakeFolder();
+    const double today = Now();
+    SaveHistory({{"02-00-00-00-00-01", "198.51.100.1", today - 3},
+                 {"02-00-00-00-00-02", "198.51.100.2", today - 2},
+                 {"02-00-00-00-00-03", "198.51.100.3", today - 1}});
+    {
+        TDeviceStore store;
+        const TUnixTime seen = UnixNow() - 7200;
+        TStoreBatch batch;
+        batch.Sightings.push_back({Gone, 0xc6336403, seen, ESightingSource::Kernel});
+        batch.Intervals.push_back({Gone, seen - 3600, seen});
+        batch.States.emplace_back(Gone, EPresenceState::Quiet);
+        store.Write(batch);
+    }
+    WriteText("listing.txt", Row("198.51.100.1", "02-00-00-00-00-01"));
+    Start();
+}
+
+void TDevicesTest::rowsTellEachDevicesState()
+{
+    TDeviceTableModel& model = *Devices().Model();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(StateOf(model, Here), QStringLiteral("here"));
+    QCOMPARE(StateOf(model, Unknown), QStringLiteral("unknown"));
+    QCOMPARE(StateOf(model, Gone), QStringLiteral("gone"));
+    const QModelIndex seen = model.index(model.RowOf(Gone), TDeviceTableModel::LastSeenColumn);
+    QCOMPARE(seen.data().toString(), QStringLiteral("2 h ago"));
+    QVERIFY(!seen.data(Qt::ToolTipRole).toString().isEmpty());
+    QVERIFY(model.index(model.RowOf(Here), TDeviceTableModel::StateColumn).data(Qt::DecorationRole).isValid());
+    QVERIFY(!model.index(model.RowOf(Unknown), TDeviceTableModel::StateColumn).data(Qt::DecorationRole).isValid());
+}
+
+void TDevicesTest::sortsAndFilters()
+{
+    TDeviceTableModel& model = *Devices().Model();
+    model.sort(TDeviceTableModel::StateColumn, Qt::AscendingOrder);
+    QCOMPARE(model.MAC(0), Here);
+    QCOMPARE(model.MAC(1), Gone);
+    QCOMPARE(model.MAC(2), Unknown);
+    model.sort(TDeviceTableModel::AddressColumn, Qt::DescendingOrder);
+    QCOMPARE(model.MAC(0), Gone);
+    QCOMPARE(model.MAC(2), Here);
+
+    Devices().findChild<QLineEdit*>("edFilter")->setText(QStringLiteral("GONE"));
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.MAC(0), Gone);
+    Devices().findChild<QLineEdit*>("edFilter")->setText(QStringLiteral("198.51.100.2"));
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.MAC(0), Unknown);
+    Devices().findChild<QLineEdit*>("edFilter")->clear();
+    QCOMPARE(model.rowCount(), 3);
+}
+
+void TDevicesTest::stripShowsTheStoredIntervals()
+{
+    QTableView* table = Devices().Table();
+    table->setCurrentIndex(Devices().Model()->index(Devices().Model()->RowOf(Gone), 0));
+    TPresenceStrip* strip = Devices().Strip();
+    const TUnixTime seen = UnixNow() - 7200;
+    int filled = 0;
+    for (int day = 0; day < TPresenceStrip::Days; ++day)
+        for (int hour = 0; hour < 24; ++hour)
+            filled += strip->Present(day, hour);
+    // An hour-long interval touches two or three hour cells.
+    QVERIFY2(filled >= 2 && filled <= 3, qPrintable(QString::number(filled)));
+    const auto cell = (seen - strip->FirstDay()) / 3600;
+    QVERIFY(strip->Present(static_cast<int>(cell / 24), static_cast<int>(cell % 24)));
+    QVERIFY(strip->accessibleDescription().contains(QString::number(filled)));
+
+    table->setCurrentIndex(Devices().Model()->index(Devices().Model()->RowOf(Unknown), 0));
+    QVERIFY(!strip->accessibleDescription().contains(QStringLiteral(" 1 ")));
+}
+
+void TDevicesTest::wishIsSavedInTheStore()
+{
+    QTableView* table = Devices().Table();
+    table->setCurrentIndex(Devices().Model()->index(Devices().Model()->RowOf(Here), 0));
+    Devices().findChild<QAction*>("miTell")->trigger();
+    const auto away = Devices().findChild<QMenu*>("pmAway")->actions();
+    const auto fourHours = std::ranges::find_if(away, [](QAction* a) { return a->data().toInt() == 240; });
+    QVERIFY(fourHours != away.end());
+    (*fourHours)->trigger();
+
+    QVERIFY(watch_->Presence().TellPresence(Here));
+    QCOMPARE(watch_->Presence().AwayMinutes(Here), std::optional<int>(240));
+    const TDeviceStore store(DeviceStoreFileName, TDeviceStore::EAccess::Read);
+    const auto devices = store.Devices();
+    const auto saved = std::ranges::find(devices, Here, &TStoredDevice::MAC);
+    QVERIFY(saved != devices.end());
+    QVERIFY(saved->TellPresence);
+    QCOMPARE(saved->AwayMinutes, std::optional<int>(240));
+    QCOMPARE(Devices().Model()->index(Devices().Model()->RowOf(Here), TDeviceTableModel::AwayColumn).data().toString(),
+             QStringLiteral("4 h"));
+}
+
+void TDevicesTest::addressListAndTrayTellPresence()
+{
+    auto* list = Part<QListView>("lbMAC");
+    const QModelIndex here = list->model()->index(list->model()->rowCount() - 1, 0);
+    QCOMPARE(here.data(TMACListModel::AddressRole).toString(), QStringLiteral("02-00-00-00-00-01"));
+    QVERIFY2(here.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("here, last seen")),
+             qPrintable(here.data(Qt::ToolTipRole).toString()));
+    QVERIFY(here.data(Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("here")));
+    QCOMPARE(watch_->Presence().HereCount(), 1u);
+
+    QAction* devices = form_->findChild<QAction*>("miDevices");
+    QVERIFY(devices != nullptr);
+    QCOMPARE(devices->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+    devices->trigger();
+    QVERIFY(Devices().isVisible());
+}
+
+void TDevicesTest::layoutIsRemembered()
+{
+    Devices().resize(700, 400);
+    Devices().Table()->sortByColumn(TDeviceTableModel::LastSeenColumn, Qt::DescendingOrder);
+    Devices().show();
+    Devices().close();
+    desktop_.reset();
+    Make();
+    QCOMPARE(Devices().size(), QSize(700, 400));
+    QCOMPARE(Devices().Table()->horizontalHeader()->sortIndicatorSection(), int(TDeviceTableModel::LastSeenColumn));
+    QCOMPARE(Devices().Table()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+QTEST_MAIN(TDevicesTest)
+#include "devices_test.moc"

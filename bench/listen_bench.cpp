@@ -69,7 +69,7 @@ std::size_t Merge(TSightings& table, const std::vector<TBody>& stream, std::size
     for (std::size_t i = first; i < first + count; ++i) {
         now += std::chrono::microseconds(100);
         if (const auto sighting = listen::ParseArpFrame(stream[i], Link))
-            added += table.Merge(*sighting, now) == TSightings::EChange::Added;
+            added += table.Merge(*sighting, now).Change == TSightings::EChange::Added;
     }
     return added;
 }

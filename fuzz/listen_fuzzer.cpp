@@ -57,8 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto sighting = CheckFrame(input[1], input.subspan(2, length));
         input = input.subspan(2 + length);
         now += std::chrono::minutes(1);
-        if (sighting && table.Merge(*sighting, now) == TSightings::EChange::Added)
-            ++added;
+        if (!sighting)
+            continue;
+        const auto merge = table.Merge(*sighting, now);
+        brellion::Require(
+            !merge.Seen || merge.Change == TSightings::EChange::Refreshed || merge.Change == TSightings::EChange::Moved,
+            "only a known pair is seen again");
+        added += merge.Change == TSightings::EChange::Added;
     }
     brellion::Require(table.Count() <= added, "no pair without a sighting");
     table.Expire(now);

@@ -99,10 +99,10 @@ private:
 
 class TListener final {
 public:
-    TListener(int socket, TReceiveRing& ring, TAdmission admission)
+    TListener(int socket, TReceiveRing& ring, TAdmission admission, std::chrono::seconds seenInterval)
         : socket_(socket),
           ring_(ring),
-          sightings_(admission)
+          sightings_(admission, seenInterval)
     {
     }
 
@@ -168,6 +168,8 @@ private:
         ring_.Drain([&](std::span<const std::uint8_t> frame, const sockaddr_ll& from) {
             Take(frame.data(), std::min<std::size_t>(frame.size(), MaxFrameSize), from, now);
         });
+        if (output_.Pending())
+            output_.Flush();
     }
 
     void Take(const std::uint8_t* frame, std::size_t size, const sockaddr_ll& from, TClock::time_point now)
@@ -176,7 +178,10 @@ private:
         const auto sighting = ParseArpFrame({frame, size}, link);
         if (!sighting)
             return;
-        switch (sightings_.Merge(*sighting, now)) {
+        const auto merge = sightings_.Merge(*sighting, now);
+        if (merge.Seen)
+            output_.Add(Line("seen", *sighting));
+        switch (merge.Change) {
         case TSightings::EChange::Added:
             added_.push_back(*sighting);
             schedule_.NoteChange();
@@ -205,9 +210,14 @@ private:
         }
         lastError_ = 0;
         for (const TSighting& sighting : added_)
-            output_.Add("new " + FormatIPv4(sighting.IP) + " " + FormatHardwareAddress(sighting.MAC) + "\n");
+            output_.Add(Line("new", sighting));
         added_.clear();
         output_.Flush();
+    }
+
+    static std::string Line(const char* kind, const TSighting& sighting)
+    {
+        return std::string(kind) + " " + FormatIPv4(sighting.IP) + " " + FormatHardwareAddress(sighting.MAC) + "\n";
     }
 
     // While new senders are being dropped, their count is told now and then, not for every one.
@@ -233,14 +243,20 @@ private:
     int lastError_ = 0;
 };
 
-// The options: "--max-pairs N", the most pairs listed at once, and "--burst N", the new senders
-// taken at once before the rate applies.
-std::optional<TAdmission> ParseOptions(int argc, char* argv[])
+struct TOptions {
+    TAdmission Admission;
+    std::chrono::seconds SeenInterval = TSightings::SeenInterval;
+};
+
+// The options: "--max-pairs N", the most pairs listed at once, "--burst N", the new senders taken
+// at once before the rate applies, and "--seen-interval N", the least seconds between two lines of
+// one pair, so that a test need not wait a minute.
+std::optional<TOptions> ParseOptions(int argc, char* argv[])
 {
-    TAdmission admission;
+    TOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
-        if ((option != "--max-pairs" && option != "--burst") || i + 1 >= argc)
+        if ((option != "--max-pairs" && option != "--burst" && option != "--seen-interval") || i + 1 >= argc)
             return std::nullopt;
         char* end = nullptr;
         errno = 0;
@@ -248,11 +264,13 @@ std::optional<TAdmission> ParseOptions(int argc, char* argv[])
         if (errno != 0 || end == argv[i] || *end != '\0' || value == 0 || value > MaxPairsLimit)
             return std::nullopt;
         if (option == "--max-pairs")
-            admission.MaxPairs = static_cast<std::size_t>(value);
+            options.Admission.MaxPairs = static_cast<std::size_t>(value);
+        else if (option == "--burst")
+            options.Admission.Burst = static_cast<double>(value);
         else
-            admission.Burst = static_cast<double>(value);
+            options.SeenInterval = std::chrono::seconds(value);
     }
-    return admission;
+    return options;
 }
 
 }  // namespace
@@ -278,9 +296,11 @@ int main(int argc, char* argv[])
         Complain("cannot drop its privileges", error);
         return 1;
     }
-    const auto admission = ParseOptions(argc, argv);
-    if (!admission) {
-        std::fprintf(stderr, "brellion-listen: usage: brellion-listen [--max-pairs N] [--burst N], N from 1 to %zu\n",
+    const auto options = ParseOptions(argc, argv);
+    if (!options) {
+        std::fprintf(stderr,
+                     "brellion-listen: usage: brellion-listen [--max-pairs N] [--burst N] [--seen-interval N], N from "
+                     "1 to %zu\n",
                      MaxPairsLimit);
         return 2;
     }
@@ -300,5 +320,5 @@ int main(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
     ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
 
-    return TListener(socket, ring, *admission).Run();
+    return TListener(socket, ring, options->Admission, options->SeenInterval).Run();
 }

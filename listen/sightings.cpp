@@ -58,13 +58,13 @@ bool TSightings::AdmitNewSender(const THardwareAddress& mac, TClock::time_point 
     return false;
 }
 
-TSightings::EChange TSightings::Merge(const TSighting& sighting, TClock::time_point now)
+TSightings::TMerge TSightings::Merge(const TSighting& sighting, TClock::time_point now)
 {
     // A sender already listed takes no room when it changes its IP; only new ones are rationed.
     const TKey key{sighting.IP, sighting.MAC};
     if (!pairs_.contains(key) && !lastIP_.contains(sighting.MAC) && !AdmitNewSender(sighting.MAC, now))
-        return EChange::Ignored;
-    const auto [found, added] = pairs_.try_emplace(key, TState{sighting.InterfaceIndex, now});
+        return {EChange::Ignored};
+    const auto [found, added] = pairs_.try_emplace(key, TState{sighting.InterfaceIndex, now, now});
     if (added) {
         const auto [last, first] = lastIP_.try_emplace(sighting.MAC, sighting.IP);
         if (!first) {
@@ -74,16 +74,19 @@ TSightings::EChange TSightings::Merge(const TSighting& sighting, TClock::time_po
             last->second = sighting.IP;
         }
         ordered_.insert(Row(key, sighting.InterfaceIndex));
-        return EChange::Added;
+        return {EChange::Added};
     }
     TState& state = found->second;
     state.LastSeen = now;
+    const bool seen = now - state.LastTold > seenInterval_;
+    if (seen)
+        state.LastTold = now;
     if (state.InterfaceIndex == sighting.InterfaceIndex)
-        return EChange::Refreshed;
+        return {EChange::Refreshed, seen};
     ordered_.erase(Row(key, state.InterfaceIndex));
     state.InterfaceIndex = sighting.InterfaceIndex;
     ordered_.insert(Row(key, state.InterfaceIndex));
-    return EChange::Moved;
+    return {EChange::Moved, seen};
 }
 
 bool TSightings::Expire(TClock::time_point now)

@@ -35,8 +35,16 @@ struct TAdmission {
 class TSightings final {
 public:
     static constexpr auto Lifetime = std::chrono::minutes(10);
+    // The least time between two lines told of one pair, so that a chatty device costs the program
+    // one line a minute while one heard again after a silence is told at once.
+    static constexpr std::chrono::seconds SeenInterval{60};
 
-    explicit TSightings(TAdmission admission = {}) : admission_(admission), tokens_(admission.Burst) {}
+    explicit TSightings(TAdmission admission = {}, std::chrono::seconds seenInterval = SeenInterval)
+        : admission_(admission),
+          seenInterval_(seenInterval),
+          tokens_(admission.Burst)
+    {
+    }
 
     enum class EChange {
         Refreshed,  // a known pair on its known interface: nothing to write
@@ -45,7 +53,14 @@ public:
         Ignored,    // a new sender beyond the cap or the bucket: dropped and counted
     };
 
-    EChange Merge(const TSighting& sighting, TClock::time_point now);
+    struct TMerge {
+        EChange Change = EChange::Ignored;
+        // A known pair whose last line (new or seen) is more than the seen interval old: one is due
+        // now, and is counted as told.
+        bool Seen = false;
+    };
+
+    TMerge Merge(const TSighting& sighting, TClock::time_point now);
     // The new senders dropped so far.
     std::uint64_t Ignored() const { return ignored_; }
     // Drops the pairs not seen for Lifetime; true when it dropped any.
@@ -68,6 +83,7 @@ private:
     struct TState {
         int InterfaceIndex = 0;
         TClock::time_point LastSeen;
+        TClock::time_point LastTold;
     };
 
     bool AdmitNewSender(const THardwareAddress& mac, TClock::time_point now);
@@ -78,6 +94,7 @@ private:
     static TRow Row(const TKey& key, int interfaceIndex) { return {interfaceIndex, key.IP, key.MAC}; }
 
     TAdmission admission_;
+    std::chrono::seconds seenInterval_;
     double tokens_;
     std::optional<TClock::time_point> lastRefill_;
     std::uint64_t ignored_ = 0;

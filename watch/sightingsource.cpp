@@ -1,12 +1,34 @@
 #include "sightingsource.h"
 
 #include <QDir>
+#include <arpa/inet.h>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "appsettings.h"
+#include "macaddress.h"
 #include "workingfolder.h"
 
 namespace brellion {
+namespace {
+
+// The pair of a "new" or "seen" line, as "seen 198.51.100.3 02-00-5e-00-00-03".
+std::optional<std::pair<quint32, quint64>> HeardPair(const QByteArray& line)
+{
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() != 3 || (fields[0] != "new" && fields[0] != "seen"))
+        return std::nullopt;
+    in_addr ip{};
+    if (::inet_pton(AF_INET, fields[1].constData(), &ip) != 1)
+        return std::nullopt;
+    const auto mac = ParseMAC(std::string_view(fields[2].constData(), static_cast<std::size_t>(fields[2].size())));
+    if (!mac)
+        return std::nullopt;
+    return std::pair{ntohl(ip.s_addr), *mac};
+}
+
+}  // namespace
 
 TSightingSource::TSightingSource(QObject* parent)
     : QObject(parent),
@@ -54,6 +76,8 @@ void TSightingSource::ReadOutput()
     while (listener_->canReadLine()) {
         const QByteArray line = listener_->readLine().trimmed();
         sighted |= line.startsWith("new ");
+        if (const auto pair = HeardPair(line))
+            emit Heard(pair->first, pair->second);
         bool number = false;
         if (const quint64 total = line.mid(8).toULongLong(&number); line.startsWith("ignored ") && number)
             ignored = total;

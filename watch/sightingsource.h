@@ -12,7 +12,8 @@ namespace brellion {
 inline constexpr std::chrono::seconds ListenerRestartPause{60};
 
 // Runs the passive ARP listener beside the program in the working folder while the window runs,
-// and tells when it has seen a pair never seen before, or why it cannot listen.
+// and tells when it has seen a pair never seen before, each pair it hears (new, or again after a
+// quiet minute), or why it cannot listen.
 class TSightingSource final : public QObject {
     Q_OBJECT
 
@@ -24,6 +25,8 @@ public:
 
 signals:
     void NewSighting();
+    // A pair heard: the IP as a << 24 | b << 16 | c << 8 | d, the 48-bit hardware address.
+    void Heard(quint32 ip, quint64 mac);
     // The listener has dropped this many new senders since it started, as a flood does.
     void Ignored(quint64 total);
     // Once: the listener cannot run, with its one-line reason.

@@ -8,58 +8,10 @@
 
 #include "gateways.h"
 #include "neighbourmessage.h"
+#include "netlinkbuilder.h"
 
 namespace brellion {
 namespace {
-
-using TBytes = std::vector<std::byte>;
-
-void Append(TBytes& bytes, const void* data, std::size_t size)
-{
-    const auto* from = static_cast<const std::byte*>(data);
-    bytes.insert(bytes.end(), from, from + size);
-    bytes.resize((bytes.size() + 3) & ~std::size_t{3});
-}
-
-void Attribute(TBytes& bytes, unsigned short type, const std::vector<std::uint8_t>& payload)
-{
-    rtattr header{static_cast<unsigned short>(sizeof(rtattr) + payload.size()), type};
-    TBytes attribute;
-    attribute.resize(sizeof header);
-    std::memcpy(attribute.data(), &header, sizeof header);
-    const auto* from = reinterpret_cast<const std::byte*>(payload.data());
-    attribute.insert(attribute.end(), from, from + payload.size());
-    Append(bytes, attribute.data(), attribute.size());
-}
-
-// One neighbour message as the kernel sends it.
-TBytes Message(unsigned short type, unsigned char family, std::uint16_t state, const std::vector<std::uint8_t>& ip,
-               const std::vector<std::uint8_t>& hardware)
-{
-    TBytes body;
-    ndmsg neighbour{};
-    neighbour.ndm_family = family;
-    neighbour.ndm_state = state;
-    neighbour.ndm_ifindex = 2;
-    Append(body, &neighbour, sizeof neighbour);
-    if (!ip.empty())
-        Attribute(body, NDA_DST, ip);
-    if (!hardware.empty())
-        Attribute(body, NDA_LLADDR, hardware);
-    nlmsghdr header{};
-    header.nlmsg_len = static_cast<std::uint32_t>(NLMSG_HDRLEN + body.size());
-    header.nlmsg_type = type;
-    TBytes message;
-    Append(message, &header, sizeof header);
-    message.insert(message.end(), body.begin(), body.end());
-    return message;
-}
-
-TBytes operator+(TBytes a, const TBytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 const std::vector<std::uint8_t> IP9{198, 51, 100, 9};
 const std::vector<std::uint8_t> MAC9{0x02, 0x00, 0x5e, 0x00, 0x00, 0x09};

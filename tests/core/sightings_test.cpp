@@ -67,21 +67,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExpiryTest,
 TEST(SightingsTest, TellsNewFromKnownAndMovedPairs)
 {
     TSightings table;
-    EXPECT_EQ(table.Merge(Pair(3, 3, 2), Start), TSightings::EChange::Added);
-    EXPECT_EQ(table.Merge(Pair(3, 3, 2), Start + 1s), TSightings::EChange::Refreshed);
-    EXPECT_EQ(table.Merge(Pair(3, 3, 5), Start + 2s), TSightings::EChange::Moved);
-    EXPECT_EQ(table.Merge(Pair(3, 3, 5), Start + 3s), TSightings::EChange::Refreshed);
+    EXPECT_EQ(table.Merge(Pair(3, 3, 2), Start).Change, TSightings::EChange::Added);
+    EXPECT_EQ(table.Merge(Pair(3, 3, 2), Start + 1s).Change, TSightings::EChange::Refreshed);
+    EXPECT_EQ(table.Merge(Pair(3, 3, 5), Start + 2s).Change, TSightings::EChange::Moved);
+    EXPECT_EQ(table.Merge(Pair(3, 3, 5), Start + 3s).Change, TSightings::EChange::Refreshed);
     // Another address for the IP is a pair of its own; another IP for the address replaces its old one.
-    EXPECT_EQ(table.Merge(Pair(3, 4, 5), Start + 4s), TSightings::EChange::Added);
-    EXPECT_EQ(table.Merge(Pair(4, 3, 5), Start + 5s), TSightings::EChange::Added);
+    EXPECT_EQ(table.Merge(Pair(3, 4, 5), Start + 4s).Change, TSightings::EChange::Added);
+    EXPECT_EQ(table.Merge(Pair(4, 3, 5), Start + 5s).Change, TSightings::EChange::Added);
     EXPECT_EQ(Rows(table),
               (std::vector<std::string>{"5 198.51.100.3 02-00-5e-00-00-04", "5 198.51.100.4 02-00-5e-00-00-03"}));
-    EXPECT_EQ(table.Merge(Pair(3, 3, 5), Start + 6s), TSightings::EChange::Added) << "back to the old IP";
+    EXPECT_EQ(table.Merge(Pair(3, 3, 5), Start + 6s).Change, TSightings::EChange::Added) << "back to the old IP";
     EXPECT_EQ(Rows(table),
               (std::vector<std::string>{"5 198.51.100.3 02-00-5e-00-00-03", "5 198.51.100.3 02-00-5e-00-00-04"}));
     EXPECT_FALSE(table.Expire(Start + 4s + 10min - 1ms));
     EXPECT_TRUE(table.Expire(Start + 6s + 10min));
-    EXPECT_EQ(table.Merge(Pair(4, 3, 5), Start + 20min), TSightings::EChange::Added)
+    EXPECT_EQ(table.Merge(Pair(4, 3, 5), Start + 20min).Change, TSightings::EChange::Added)
         << "nothing left of an expired address";
     EXPECT_EQ(table.Count(), 1u);
 }
@@ -141,37 +141,37 @@ TSighting Forged(int n)
 TEST(SightingsTest, ASenderHeardAgainDuringAFloodIsTaken)
 {
     TSightings table({4096, 1, 1, std::chrono::seconds(60)});
-    EXPECT_EQ(table.Merge(Pair(1, 1), Start), TSightings::EChange::Added);
+    EXPECT_EQ(table.Merge(Pair(1, 1), Start).Change, TSightings::EChange::Added);
     int n = 0;
     // The senders of the flood that were taken.
     const auto flood = [&](int frames, TClock::time_point at) {
         int taken = 0;
         for (int i = 0; i < frames; ++i)
-            taken += table.Merge(Forged(++n), at) == TSightings::EChange::Added;
+            taken += table.Merge(Forged(++n), at).Change == TSightings::EChange::Added;
         return taken;
     };
     EXPECT_EQ(flood(20000, Start), 0);
-    EXPECT_EQ(table.Merge(Pair(2, 2), Start + 1s), TSightings::EChange::Ignored) << "heard once";
+    EXPECT_EQ(table.Merge(Pair(2, 2), Start + 1s).Change, TSightings::EChange::Ignored) << "heard once";
     EXPECT_EQ(flood(10000, Start + 1s), 0) << "the token is kept for a sender heard again";
-    EXPECT_EQ(table.Merge(Pair(2, 2), Start + 2s), TSightings::EChange::Added) << "heard again";
+    EXPECT_EQ(table.Merge(Pair(2, 2), Start + 2s).Change, TSightings::EChange::Added) << "heard again";
     // Heard again too late counts as heard once.
-    EXPECT_EQ(table.Merge(Pair(3, 3), Start + 3s), TSightings::EChange::Ignored);
+    EXPECT_EQ(table.Merge(Pair(3, 3), Start + 3s).Change, TSightings::EChange::Ignored);
     // After a quiet spell the bucket is anyone's again: the next flood's first sender takes it.
     EXPECT_EQ(flood(100, Start + 64s), 1);
-    EXPECT_EQ(table.Merge(Pair(3, 3), Start + 65s), TSightings::EChange::Ignored);
-    EXPECT_EQ(table.Merge(Pair(4, 4), Start + 80s), TSightings::EChange::Added);
+    EXPECT_EQ(table.Merge(Pair(3, 3), Start + 65s).Change, TSightings::EChange::Ignored);
+    EXPECT_EQ(table.Merge(Pair(4, 4), Start + 80s).Change, TSightings::EChange::Added);
     EXPECT_EQ(table.Count(), 4u);
 }
 
 TEST(SightingsTest, KnownSendersPassWhenTheBucketIsEmpty)
 {
     TSightings table({16, 1, 0, std::chrono::seconds(0)});
-    EXPECT_EQ(table.Merge(Pair(1, 1), Start), TSightings::EChange::Added);
-    EXPECT_EQ(table.Merge(Pair(2, 2), Start), TSightings::EChange::Ignored);
-    EXPECT_EQ(table.Merge(Pair(1, 1), Start + 1s), TSightings::EChange::Refreshed);
-    EXPECT_EQ(table.Merge(Pair(1, 1, 3), Start + 2s), TSightings::EChange::Moved);
+    EXPECT_EQ(table.Merge(Pair(1, 1), Start).Change, TSightings::EChange::Added);
+    EXPECT_EQ(table.Merge(Pair(2, 2), Start).Change, TSightings::EChange::Ignored);
+    EXPECT_EQ(table.Merge(Pair(1, 1), Start + 1s).Change, TSightings::EChange::Refreshed);
+    EXPECT_EQ(table.Merge(Pair(1, 1, 3), Start + 2s).Change, TSightings::EChange::Moved);
     // A listed sender that changes its IP takes no new room.
-    EXPECT_EQ(table.Merge(Pair(7, 1), Start + 3s), TSightings::EChange::Added);
+    EXPECT_EQ(table.Merge(Pair(7, 1), Start + 3s).Change, TSightings::EChange::Added);
     EXPECT_EQ(Rows(table), std::vector<std::string>{"2 198.51.100.7 02-00-5e-00-00-01"});
     EXPECT_EQ(table.Ignored(), 1u);
 }
@@ -185,6 +185,67 @@ TEST(SightingsTest, OrdersByInterfaceThenIPInNumbers)
               (std::vector<std::string>{"1 198.51.100.10 02-00-5e-00-00-04", "1 198.51.100.200 02-00-5e-00-00-03",
                                         "3 198.51.100.9 02-00-5e-00-00-02", "3 198.51.100.10 02-00-5e-00-00-01"}));
 }
+
+struct Hearing {
+    int second;
+    TSighting pair;
+};
+
+// The pair heard every step seconds, from first to last.
+std::vector<Hearing> Every(int step, int first, int last, const TSighting& pair)
+{
+    std::vector<Hearing> hearings;
+    for (int second = first; second <= last; second += step)
+        hearings.push_back({second, pair});
+    return hearings;
+}
+
+struct SeenCase {
+    const char* name;
+    // After a first frame of Pair(3, 3) at second 0.
+    std::vector<Hearing> heard;
+    std::vector<int> seenAt;
+    TAdmission admission{};
+
+    friend void PrintTo(const SeenCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SeenTest : public testing::TestWithParam<SeenCase> {};
+
+TEST_P(SeenTest, TellsAPairHeardAgainAtMostOnceAMinute)
+{
+    TSightings table(GetParam().admission);
+    table.Merge(Pair(3, 3), Start);
+    std::vector<int> seenAt;
+    for (const auto& [second, pair] : GetParam().heard) {
+        // As the listener's sweep does between frames.
+        table.Expire(Start + std::chrono::seconds(second));
+        if (table.Merge(pair, Start + std::chrono::seconds(second)).Seen)
+            seenAt.push_back(second);
+    }
+    EXPECT_EQ(seenAt, GetParam().seenAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SeenTest,
+    testing::Values(SeenCase{"AgainWithinAMinute", {{30, Pair(3, 3)}}, {}},
+                    SeenCase{"AgainAtAMinute", {{60, Pair(3, 3)}}, {}},
+                    SeenCase{"AgainAfterAMinute", {{61, Pair(3, 3)}}, {61}},
+                    SeenCase{"AgainAfterALongSilence", {{9 * 60, Pair(3, 3)}, {9 * 60 + 1, Pair(3, 3)}}, {9 * 60}},
+                    // Each line starts the minute again, the "new" one included.
+                    SeenCase{"EveryTenSecondsForThreeMinutes", Every(10, 10, 180, Pair(3, 3)), {70, 140}},
+                    SeenCase{"MovedAfterAMinute", {{61, Pair(3, 3, 5)}, {90, Pair(3, 3, 2)}}, {61}},
+                    SeenCase{"MovedWithinAMinute", {{20, Pair(3, 3, 5)}, {62, Pair(3, 3, 5)}}, {62}},
+                    // A new IP is a "new" line, and its minute starts there.
+                    SeenCase{"NewIPIsNotSeen", {{120, Pair(4, 3)}, {150, Pair(4, 3)}, {181, Pair(4, 3)}}, {181}},
+                    // Others heard between do not move the pair's minute.
+                    SeenCase{"OthersBetween", {{30, Pair(9, 9)}, {61, Pair(3, 3)}, {95, Pair(9, 9)}}, {61, 95}},
+                    SeenCase{"ExpiredIsNewAgain", {{11 * 60, Pair(3, 3)}}, {}},
+                    SeenCase{"IgnoredSenderNever",
+                             {{1, Pair(5, 5)}, {62, Pair(5, 5)}, {200, Pair(5, 5)}},
+                             {},
+                             {4096, 1, 0, std::chrono::seconds(0)}}),
+    [](const auto& info) { return info.param.name; });
 
 TInterface Describe(int index)
 {

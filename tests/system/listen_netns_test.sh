@@ -55,7 +55,8 @@ echo "ok: refuses without the capability"
 
 mkdir "$work/a"
 mkfifo "$work/in"
-(cd "$work/a" && exec ip netns exec "$(netns_name A)" "$helper") <"$work/in" >"$work/out" 2>"$work/err" &
+# A second between two lines of a pair rather than a minute, so that "seen" comes quickly.
+(cd "$work/a" && exec ip netns exec "$(netns_name A)" "$helper" --seen-interval 1) <"$work/in" >"$work/out" 2>"$work/err" &
 listener=$!
 exec 3>"$work/in"
 for _ in $(seq 50); do [ -f "$work/a/ArpSeen.txt" ] && break; sleep 0.1; done
@@ -83,6 +84,12 @@ netns_exec C "$arpsend" eth0 203.0.113.4 || fail "cannot send an untagged frame"
 expect_row 203.0.113.4 "$mac_c" "an untagged announcement after a tagged one"
 ! grep -q '^  203\.0\.113\.3 ' "$work/a/ArpSeen.txt" || fail "an announcement on a VLAN A has no interface on is listed"
 echo "ok: a VLAN-tagged announcement is not listed, an untagged one is"
+
+sleep 1.5
+netns_exec C "$arpsend" eth0 203.0.113.4 || fail "cannot send an untagged frame"
+for _ in $(seq 50); do grep -qxF "seen 203.0.113.4 $mac_c" "$work/out" && break; sleep 0.1; done
+grep -qxF "seen 203.0.113.4 $mac_c" "$work/out" || fail "no \"seen\" line for a pair heard again after the interval"
+echo "ok: a pair heard again after the interval is told as seen"
 
 ! netns_exec A grep -q '^198\.51\.100\.3' /proc/net/arp || fail "A's own neighbour table lists C"
 grep -q '^Interface: 198\.51\.100\.1 --- eth0$' "$work/a/ArpSeen.txt" || fail "no heading for A's eth0"

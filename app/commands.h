@@ -15,6 +15,10 @@ int ExportCommand(const QString& file);
 // under the folder's lock. A list with any bad line imports nothing.
 int ImportNamesCommand(const QString& file);
 
+// Lists every device of the history with its state decided now from the device store, as aligned
+// text or as JSON. Reads the folder's files only, so it runs beside a window.
+int DevicesCommand(bool json);
+
 // Starts the window, or brings up the one that keeps the folder already. In the background the
 // window stays hidden while the tray holds the program's icon.
 int WindowCommand(bool background = false);

@@ -24,6 +24,13 @@ struct TCommandLine {
                                     "name, known and note optional); a file with a bad line "
                                     "imports nothing."),
         QCoreApplication::translate("brellion::CommandLine", "FILE")};
+    QCommandLineOption Devices{QStringLiteral("devices"),
+                               QCoreApplication::translate("brellion::CommandLine",
+                                                           "Lists every device with its state (here, quiet, gone or "
+                                                           "unknown), last sighting and IPv4, without a window.")};
+    QCommandLineOption Json{QStringLiteral("json"),
+                            QCoreApplication::translate("brellion::CommandLine",
+                                                        "With --devices: a JSON array for scripts.")};
     QCommandLineOption Background{QStringLiteral("background"),
                                   QCoreApplication::translate("brellion::CommandLine",
                                                               "Starts the checks with the window hidden when the "
@@ -38,6 +45,8 @@ struct TCommandLine {
         Parser.addVersionOption();
         Parser.addOption(Export);
         Parser.addOption(ImportNames);
+        Parser.addOption(Devices);
+        Parser.addOption(Json);
         Parser.addOption(Background);
     }
 };
@@ -91,6 +100,7 @@ int main(int argc, char* argv[])
         TCommandLine first;
         window = first.Parser.parse(own) && first.Parser.positionalArguments().isEmpty() &&
                  !first.Parser.isSet(first.Export) && !first.Parser.isSet(first.ImportNames) &&
+                 !first.Parser.isSet(first.Devices) && !first.Parser.isSet(first.Json) &&
                  !first.Parser.isSet(QStringLiteral("help")) && !first.Parser.isSet(QStringLiteral("help-all")) &&
                  !first.Parser.isSet(QStringLiteral("version"));
     }
@@ -108,12 +118,17 @@ int main(int argc, char* argv[])
                                   .arg(line.Parser.positionalArguments().front()));
         // Help and version end here.
         line.Parser.process(own);
-        if (line.Parser.isSet(line.Export) && line.Parser.isSet(line.ImportNames)) {
+        if (line.Parser.isSet(line.Export) + line.Parser.isSet(line.ImportNames) + line.Parser.isSet(line.Devices) > 1) {
             std::fprintf(stderr, "brellion: %s\n",
                          qPrintable(QCoreApplication::translate("brellion::CommandLine",
-                                                                "--export and --import-names go one at a time")));
+                                                                "--export, --import-names and --devices go one at a "
+                                                                "time")));
             return 1;
         }
+        if (line.Parser.isSet(line.Json) && !line.Parser.isSet(line.Devices))
+            return UsageError(QCoreApplication::translate("brellion::CommandLine", "--json goes with --devices"));
+        if (line.Parser.isSet(line.Devices))
+            return brellion::DevicesCommand(line.Parser.isSet(line.Json));
         return line.Parser.isSet(line.Export) ? brellion::ExportCommand(line.Parser.value(line.Export))
                                               : brellion::ImportNamesCommand(line.Parser.value(line.ImportNames));
     }

@@ -1,0 +1,46 @@
+#include <QCoreApplication>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "appsettings.h"
+#include "commands.h"
+#include "datafile.h"
+#include "devicelisting.h"
+#include "devicestore.h"
+#include "makertable.h"
+
+namespace brellion {
+
+int DevicesCommand(bool json)
+{
+    try {
+        // Read only, like the export: a window may be keeping the same folder.
+        TMACList history;
+        TDataFile().ReadData(history);
+        const TDeviceStore store(DeviceStoreFileName, TDeviceStore::EAccess::Read);
+        TDeviceNames names;
+        LoadNamesFromStore(names, store);
+        TPresence presence;
+        presence.Load(store.Devices(), store.Sightings(), {});
+        presence.SetDefaultAway(AppSettings().value("presence/awayMinutes", DefaultAwayMinutes).toInt());
+        const TMakerTable makers = TMakerTable::Load();
+        const auto rows = ListDevices(history, names, presence,
+                                      [&](std::string_view mac) { return makers.Lookup(mac); },
+                                      static_cast<TUnixTime>(std::time(nullptr)));
+        const std::string out = json ? DevicesJSON(rows) : DevicesText(rows);
+        if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "brellion: %s\n",
+                         qPrintable(QCoreApplication::translate("brellion::Commands", "standard output: %1")
+                                        .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+            return 1;
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "brellion: %s\n", error.what());
+        return 1;
+    }
+}
+
+}  // namespace brellion

@@ -13,6 +13,7 @@
 
 #include "datafile.h"
 #include "desktop.h"
+#include "devicestore.h"
 #include "export.h"
 #include "historyerror.h"
 #include "instancelock.h"
@@ -41,17 +42,22 @@ int AlreadyRunning(const QString& folder)
     return 1;
 }
 
-// The names file read as an import, which only reads it; a damaged one raises.
+// The names the store keeps, read without changing anything, and those of a names file not yet
+// moved into it where the store names no device; a damaged store or file raises.
 TDeviceNames ReadNames()
 {
-    TDeviceNames names;
+    TDeviceNames names = NamesFromStore(TDeviceStore(DeviceStoreFileName, TDeviceStore::EAccess::Read));
     if (::access(DeviceNamesFileName.c_str(), F_OK) != 0 && errno == ENOENT)
         return names;
-    const std::vector<TImportProblem> problems = names.Import(ReadWholeFile(DeviceNamesFileName));
+    TDeviceNames unmoved;
+    const std::vector<TImportProblem> problems = unmoved.Import(ReadWholeFile(DeviceNamesFileName));
     if (!problems.empty())
         throw THistoryError(
             std::make_error_code(std::errc::invalid_argument),
             "The names file \"" + DeviceNamesFileName.string() + "\" is damaged (" + problems.front().Text() + ")");
+    for (const auto& [mac, device] : unmoved.Devices())
+        if (names.Find(mac) == nullptr)
+            names.SetStored(mac, *device);
     return names;
 }
 
@@ -124,11 +130,20 @@ int ImportNamesCommand(const QString& file)
 
         TInstanceLock lock(QFile::encodeName(folder).toStdString());
         if (lock.TryLock()) {
-            TDeviceNames names;
-            names.Load();
+            // As the window would at its start: the names file goes into the store first, so that it
+            // cannot later bring back names this import replaces.
+            TDeviceStore store;
+            if (!store.Problem().empty())
+                PrintError(QString::fromLocal8Bit(store.Problem()));
+            try {
+                MoveNamesIntoStore(store);
+            } catch (const std::exception& error) {
+                PrintError(error);
+            }
             QStringList problems;
             try {
-                problems = ProblemLines(names.ImportFileAndSave(QFile::encodeName(path).toStdString()));
+                TDeviceNames names = NamesFromStore(store);
+                problems = ProblemLines(ImportNamesIntoStore(store, names, QFile::encodeName(path).toStdString()));
             } catch (const std::exception& error) {
                 problems << QString::fromLocal8Bit(error.what());
             }

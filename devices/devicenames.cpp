@@ -6,11 +6,10 @@
 #include <optional>
 #include <unistd.h>
 
-#include "atomicfile.h"
 #include "csv.h"
 #include "export.h"
-#include "datetime.h"
 #include "historyerror.h"
+#include "keepaside.h"
 #include "macaddress.h"
 #include "posixfile.h"
 
@@ -84,33 +83,6 @@ std::optional<TImportProblem> ReadNamesFile(std::string_view text,
     return std::nullopt;
 }
 
-// Moves the file to "<name>.damaged-YYYYMMDD-HHMMSS", or with "-2", "-3"... when that is taken.
-std::filesystem::path KeepAside(const std::filesystem::path& path)
-{
-    const std::string suffix = ".damaged-" + FileTimeStamp();
-    for (int n = 1;; ++n) {
-        std::string kept = path.string() + suffix;
-        if (n > 1)
-            kept.append("-").append(std::to_string(n));
-        // A link, unlike a rename, fails rather than replace a file of that name.
-        if (::link(path.c_str(), kept.c_str()) == 0) {
-            if (::unlink(path.c_str()) != 0)
-                throw IOErrorFromErrno(errno);
-            return kept;
-        }
-        if (errno == EEXIST)
-            continue;
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV)
-            throw IOErrorFromErrno(errno);
-        std::error_code unknown;
-        if (std::filesystem::exists(kept, unknown))
-            continue;
-        if (::rename(path.c_str(), kept.c_str()) != 0)
-            throw IOErrorFromErrno(errno);
-        return kept;
-    }
-}
-
 }  // namespace
 
 std::string TImportProblem::Text() const
@@ -121,16 +93,14 @@ std::string TImportProblem::Text() const
 void TDeviceNames::Load()
 {
     devices_.clear();
-    unread_ = false;
     if (::access(path_.c_str(), F_OK) != 0 && errno == ENOENT)
         return;
     std::string text;
     try {
         text = ReadWholeFile(path_);
     } catch (const THistoryError& error) {
-        unread_ = true;
         throw THistoryError(error.Code(), std::string(error.what()) + ". The names file " + Quoted(path_.string()) +
-                                              " could not be read; it will be kept aside before names are next saved");
+                                              " could not be read; it stays as it is");
     }
     std::unordered_map<std::uint64_t, TDeviceName> devices;
     const auto problem = ReadNamesFile(text, devices);
@@ -141,41 +111,11 @@ void TDeviceNames::Load()
     const std::string damaged = "The names file " + Quoted(path_.string()) + " is damaged (" + problem->Text() + ")";
     std::filesystem::path kept;
     try {
-        kept = KeepAside(path_);
+        kept = KeepAside(path_, "damaged");
     } catch (const THistoryError& error) {
-        unread_ = true;
-        throw THistoryError(error.Code(), damaged + " and could not be kept aside: " + error.what() +
-                                              ". It will be kept aside before names are next saved");
+        throw THistoryError(error.Code(), damaged + " and could not be kept aside: " + error.what());
     }
-    throw FormatError(damaged + "; it was kept as " + Quoted(kept.string()) + " and the names start empty");
-}
-
-void TDeviceNames::KeepUnreadFile()
-{
-    if (!unread_)
-        return;
-    if (::access(path_.c_str(), F_OK) == 0 || errno != ENOENT)
-        KeepAside(path_);
-    unread_ = false;
-}
-
-void TDeviceNames::Save()
-{
-    KeepUnreadFile();
-    try {
-        ReplaceFile(
-            path_,
-            [&](TPosixFile& file) {
-                std::string text;
-                AppendCSVRecord(text, {Header[0], Header[1], Header[2], Header[3]});
-                for (const auto& [mac, device] : Devices())
-                    AppendCSVRecord(text, {FormatMAC(mac), device->Name, device->Known ? "yes" : "no", device->Note});
-                file.WriteAll(text);
-            },
-            durable_);
-    } catch (const THistoryError& error) {
-        throw NamingTheFile(error, path_);
-    }
+    throw FormatError(damaged + "; it was kept as " + Quoted(kept.string()) + " and none of its names were taken");
 }
 
 std::vector<std::pair<std::uint64_t, const TDeviceName*>> TDeviceNames::Devices() const
@@ -213,10 +153,7 @@ void TDeviceNames::Set(std::string_view mac, TDeviceName device)
         throw FormatError(Quoted(mac) + " is no hardware address");
     if (const std::string problem = DeviceNameProblem(device); !problem.empty())
         throw FormatError("The device " + Quoted(mac) + " cannot be named: " + problem);
-    if (device.Empty())
-        devices_.erase(*bits);
-    else
-        devices_[*bits] = std::move(device);
+    SetStored(*bits, std::move(device));
 }
 
 void TDeviceNames::SetGiven(std::string_view mac, TDeviceName device)
@@ -224,6 +161,14 @@ void TDeviceNames::SetGiven(std::string_view mac, TDeviceName device)
     if (const std::string problem = GivenNameProblem(device); !problem.empty() && ParseMAC(mac))
         throw FormatError("The device " + Quoted(mac) + " cannot be named: " + problem);
     Set(mac, std::move(device));
+}
+
+void TDeviceNames::SetStored(std::uint64_t mac, TDeviceName device)
+{
+    if (device.Empty())
+        devices_.erase(mac);
+    else
+        devices_[mac] = std::move(device);
 }
 
 bool TDeviceNames::Clear(std::string_view mac)
@@ -241,17 +186,6 @@ std::vector<TImportProblem> TDeviceNames::ImportFile(const std::filesystem::path
         throw NamingTheFile(error, path);
     }
     return Import(text);
-}
-
-std::vector<TImportProblem> TDeviceNames::ImportFileAndSave(const std::filesystem::path& path)
-{
-    TDeviceNames changed = *this;
-    std::vector<TImportProblem> problems = changed.ImportFile(path);
-    if (!problems.empty())
-        return problems;
-    changed.Save();
-    *this = std::move(changed);
-    return {};
 }
 
 std::vector<TImportProblem> TDeviceNames::Import(std::string_view csv)

@@ -24,24 +24,17 @@ struct TImportProblem {
 };
 
 // The names, notes and known flags of devices by hardware address, which need not be in the
-// history. Addresses match without regard to letter case or separator ('-' or ':'). Kept in a CSV
-// file of their own with the header "mac,name,known,note" and one row per address.
+// history. Addresses match without regard to letter case or separator ('-' or ':'). The device store
+// keeps them; older versions kept them in a CSV file of their own with the header "mac,name,known,note"
+// and one row per address, which Load reads once to move them there.
 class TDeviceNames final {
 public:
-    // Skipping the syncs trades the file's safety in a crash for speed; only measurements want that.
-    explicit TDeviceNames(std::filesystem::path path = DeviceNamesFileName, bool durable = true)
-        : path_(std::move(path)),
-          durable_(durable)
-    {
-    }
+    explicit TDeviceNames(std::filesystem::path path = DeviceNamesFileName) : path_(std::move(path)) {}
 
     // Replaces the names with the file's; a missing or empty file holds none. A damaged file is
     // moved aside to a dated name next to it, never overwriting another, and raises the error
-    // naming both, leaving no names; a file that cannot be read raises its I/O error and is moved
-    // aside before the next save.
+    // naming both, leaving no names; a file that cannot be read raises its I/O error and stays.
     void Load();
-    // Replaces the file through a synced temporary file.
-    void Save();
 
     const TDeviceName* Find(std::string_view mac) const;
     const TDeviceName* Find(std::uint64_t mac) const;
@@ -53,6 +46,9 @@ public:
     void Set(std::string_view mac, TDeviceName device);
     // The same for an entry the user gives now, whose name must hold no control character.
     void SetGiven(std::string_view mac, TDeviceName device);
+    // Sets the entry as the device store keeps it, which was checked when it was saved; an empty
+    // entry clears it.
+    void SetStored(std::uint64_t mac, TDeviceName device);
     // False when there was no entry.
     bool Clear(std::string_view mac);
 
@@ -68,19 +64,11 @@ public:
     std::vector<TImportProblem> Import(std::string_view csv);
     // The same for a file; raises the I/O error, naming the file, when it cannot be read.
     std::vector<TImportProblem> ImportFile(const std::filesystem::path& path);
-    // Imports the file and saves, all or nothing: on a bad line or a failed save the names are
-    // as they were. Raises the I/O error of a file that cannot be read or saved.
-    std::vector<TImportProblem> ImportFileAndSave(const std::filesystem::path& path);
 
 private:
-    void KeepUnreadFile();
-
     std::filesystem::path path_;
-    bool durable_ = true;
     // Hashed, since an export looks up every address of the history.
     std::unordered_map<std::uint64_t, TDeviceName> devices_;
-    // The file could not be read, so a save must not replace it before it is kept aside.
-    bool unread_ = false;
 };
 
 }  // namespace brellion

@@ -11,11 +11,15 @@
 #include "devicenames.h"
 #include "storerecords.h"
 
-struct sqlite3;
-
 namespace brellion {
 
+namespace sqlite {
+class TDatabase;
+}
+
 inline const std::filesystem::path DeviceStoreFileName = "brellion.sqlite";
+// The schema's version, PRAGMA user_version; a store of a later one is only read.
+inline constexpr int DeviceStoreVersion = 1;
 
 // What one flush writes, all in one transaction.
 struct TStoreBatch {
@@ -64,9 +68,17 @@ public:
     void Write(const TStoreBatch& batch);
 
 private:
+    void OpenForWriting();
+    void Migrate();
+    void CheckWritable() const;
+    // Whether there are tables to read: a missing store, or one not yet given its schema, has none.
+    bool Readable() const { return db_ != nullptr && version_ > 0; }
+
     std::filesystem::path path_;
-    sqlite3* db_ = nullptr;
+    std::unique_ptr<sqlite::TDatabase> db_;
+    EAccess access_ = EAccess::Write;
     bool readOnly_ = false;
+    int version_ = 0;
     std::string problem_;
 };
 
@@ -74,5 +86,15 @@ private:
 // is renamed to "names.csv.imported-YYYYMMDD-HHMMSS" (local time). Nothing happens without the
 // file or with a read-only store; a damaged file raises the names' own error and stays.
 void MoveNamesIntoStore(TDeviceStore& store, const std::filesystem::path& namesFile = DeviceNamesFileName);
+
+// The names, notes and known flags the store keeps, as they were saved.
+TDeviceNames NamesFromStore(const TDeviceStore& store);
+
+// Imports the names file (see TDeviceNames::Import) into a copy of names and saves the entries it
+// changed to the store in one transaction; only then names becomes the copy. All or nothing: on a
+// bad line or a failed save the names and the store are as they were. Raises the I/O error of a file
+// that cannot be read and the store's error.
+std::vector<TImportProblem> ImportNamesIntoStore(TDeviceStore& store, TDeviceNames& names,
+                                                 const std::filesystem::path& file);
 
 }  // namespace brellion

@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <ctime>
 
+#include "historyerror.h"
+#include "macaddress.h"
 #include "neighbourwatch.h"
 #include "quickcheck.h"
 #include "sightingsource.h"
@@ -77,11 +79,7 @@ void TWatch::Start()
         return;
     tmr->start();
     sightings_->Start();
-    try {
-        names_.Load();
-    } catch (const std::exception& error) {
-        Fail(error);
-    }
+    OpenStore();
     bool loaded = true;
     try {
         history_.Load();
@@ -93,6 +91,38 @@ void TWatch::Start()
     emit Loaded();
     if (loaded)
         CheckNow();
+}
+
+void TWatch::OpenStore()
+{
+    try {
+        store_ = std::make_unique<TDeviceStore>();
+    } catch (const std::exception& error) {
+        storeError_ = std::current_exception();
+        Fail(error);
+        return;
+    }
+    if (!store_->Problem().empty())
+        emit Failed(QString::fromLocal8Bit(store_->Problem()));
+    try {
+        MoveNamesIntoStore(*store_);
+    } catch (const std::exception& error) {
+        Fail(error);
+    }
+    try {
+        names_ = NamesFromStore(*store_);
+    } catch (const std::exception& error) {
+        Fail(error);
+    }
+}
+
+TDeviceStore& TWatch::WritableStore()
+{
+    if (store_ != nullptr)
+        return *store_;
+    if (storeError_)
+        std::rethrow_exception(storeError_);
+    throw THistoryError(std::make_error_code(std::errc::bad_file_descriptor), "The device store is not open yet");
 }
 
 void TWatch::Stop()
@@ -158,11 +188,12 @@ void TWatch::SetDeviceName(std::string_view mac, TDeviceName device)
 {
     const TDeviceName* found = names_.Find(mac);
     const TDeviceName old = found != nullptr ? *found : TDeviceName();
+    const std::pair<std::uint64_t, TDeviceName> entry(ParseMAC(mac).value_or(0), device);
     names_.SetGiven(mac, std::move(device));
     try {
-        names_.Save();
+        WritableStore().SaveNames({&entry, 1});
     } catch (...) {
-        names_.Set(mac, old);
+        names_.SetStored(entry.first, old);
         throw;
     }
     emit NamesChanged();
@@ -172,7 +203,8 @@ QStringList TWatch::ImportNamesFile(const QString& file)
 {
     QStringList lines;
     try {
-        for (const TImportProblem& problem : names_.ImportFileAndSave(QFile::encodeName(file).toStdString()))
+        for (const TImportProblem& problem :
+             ImportNamesIntoStore(WritableStore(), names_, QFile::encodeName(file).toStdString()))
             lines << QString::fromUtf8(problem.Text());
     } catch (const std::exception& error) {
         return {QString::fromLocal8Bit(error.what())};

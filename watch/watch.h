@@ -12,6 +12,7 @@
 
 #include "addresshistory.h"
 #include "devicenames.h"
+#include "devicestore.h"
 #include "gateways.h"
 #include "makertable.h"
 #include "presencewatch.h"
@@ -37,7 +38,8 @@ public:
     explicit TWatch(QObject* parent = nullptr);
     ~TWatch() override;
 
-    // Loads the history and the names and starts the checks, once.
+    // Opens the device store in the working folder, moves an old names file into it, loads the
+    // history and the names and starts the checks, once.
     void Start();
     // Ends a running capture and the minute's checks, as the program is closing.
     void Stop();
@@ -49,6 +51,10 @@ public:
 
     const TAddressHistory& History() const { return history_; }
     const TDeviceNames& Names() const { return names_; }
+    // The device store once Start has opened it; none before, or when it could not be opened (which
+    // Failed told).
+    TDeviceStore* Store() { return store_.get(); }
+    const TDeviceStore* Store() const { return store_.get(); }
     // The makers' table once it is read, else nothing.
     std::shared_ptr<const TMakerTable> Makers() const { return makers_; }
     const TPresence& Presence() const { return presence_->Presence(); }
@@ -62,11 +68,11 @@ public:
     // The shortest time between two quick checks.
     void SetQuickCheckDistance(std::chrono::milliseconds distance);
 
-    // Sets the device's entry and saves the names; on failure the entry stays as it was and the
-    // error is raised.
+    // Sets the device's entry and saves it to the store; on failure the entry stays as it was and
+    // the error is raised.
     void SetDeviceName(std::string_view mac, TDeviceName device);
-    // Imports a names list and saves it, all or nothing: empty when it was taken, else every bad
-    // line ("line N: reason") or the error that stopped it.
+    // Imports a names list and saves what it changed to the store, all or nothing: empty when it
+    // was taken, else every bad line ("line N: reason") or the error that stopped it.
     QStringList ImportNamesFile(const QString& file);
 
 signals:
@@ -96,9 +102,14 @@ signals:
 private:
     void FinishCheck(std::exception_ptr scriptError);
     void Fail(const std::exception& error);
+    void OpenStore();
+    // The store to save to; raises the error that kept it from opening.
+    TDeviceStore& WritableStore();
 
     TAddressHistory history_;
     TDeviceNames names_;
+    std::unique_ptr<TDeviceStore> store_;
+    std::exception_ptr storeError_;
     std::shared_ptr<const TMakerTable> makers_;
     std::filesystem::path routeFile_ = KernelRouteFile;
     bool busy_ = false;

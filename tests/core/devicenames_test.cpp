@@ -50,54 +50,69 @@ protected:
     TDeviceNames names_{path_};
 };
 
-struct RoundTripCase {
+struct FieldCase {
     const char* name;
     TDeviceName device;
 
-    friend void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.name; }
+    friend void PrintTo(const FieldCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class RoundTripTest : public DeviceNamesTest, public testing::WithParamInterface<RoundTripCase> {};
-
-TEST_P(RoundTripTest, SavedEntryLoadsTheSame)
+// A names file as older versions wrote it: the header, then one row per address.
+std::string NamesFile(const std::vector<std::pair<std::string, TDeviceName>>& entries)
 {
-    names_.Set("00-0c-29-aa-bb-cc", {"before", "", true});
-    names_.Set("00:0C:29:AA:BB:CD", GetParam().device);
-    names_.Set("ff-ff-ff-ff-ff-ff", {"after", "last", false});
-    names_.Save();
-
-    TDeviceNames loaded(path_);
-    loaded.Load();
-    EXPECT_EQ(Entries(loaded), Entries(names_));
-    ASSERT_NE(loaded.Find("00-0c-29-aa-bb-cd"), nullptr);
-    EXPECT_EQ(*loaded.Find("00-0c-29-aa-bb-cd"), GetParam().device);
+    std::string text;
+    AppendCSVRecord(text, {"mac", "name", "known", "note"});
+    for (const auto& [mac, device] : entries)
+        AppendCSVRecord(text, {mac, device.Name, device.Known ? "yes" : "no", device.Note});
+    return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, RoundTripTest,
-                         testing::Values(RoundTripCase{"Plain", {"printer", "second floor", true}},
-                                         RoundTripCase{"Commas", {"Anna, phone", "a, b,,", false}},
-                                         RoundTripCase{"Quotes", {"\"the\" box", "\"", true}},
-                                         RoundTripCase{"LineBreaksInNote",
-                                                       {"nas", "line 1\nline 2\r\nline 3\n", false}},
-                                         RoundTripCase{"LineBreakInName", {"two\nlines", "", false}},
-                                         RoundTripCase{"CarriageReturnAtTheEnd", {"cr\r", "\r", false}},
-                                         RoundTripCase{"BlanksAround", {"  spaced  ", " ", false}},
-                                         RoundTripCase{"NonASCII", {"Annas Telefon ☎ 北京", "Grüße", true}},
-                                         RoundTripCase{"LongestName", {LongestName, "", false}},
-                                         RoundTripCase{"NoteOnly", {"", "seen at night", false}},
-                                         RoundTripCase{"FormulaLike", {"=SUM(1+1)", "-2+3", false}},
-                                         RoundTripCase{"KnownOnly", {"", "", true}}),
+class ReadTest : public DeviceNamesTest, public testing::WithParamInterface<FieldCase> {};
+
+TEST_P(ReadTest, AnEntryReadsAsItWasWritten)
+{
+    WriteFile(path_, NamesFile({{"00-0c-29-aa-bb-cc", {"before", "", true}},
+                                {"00:0C:29:AA:BB:CD", GetParam().device},
+                                {"ff-ff-ff-ff-ff-ff", {"after", "last", false}}}));
+    names_.Load();
+    EXPECT_EQ(Entries(names_), (std::map<std::string, TDeviceName>{{"00-0c-29-aa-bb-cc", {"before", "", true}},
+                                                                   {"00-0c-29-aa-bb-cd", GetParam().device},
+                                                                   {"ff-ff-ff-ff-ff-ff", {"after", "last", false}}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, ReadTest,
+                         testing::Values(FieldCase{"Plain", {"printer", "second floor", true}},
+                                         FieldCase{"Commas", {"Anna, phone", "a, b,,", false}},
+                                         FieldCase{"Quotes", {"\"the\" box", "\"", true}},
+                                         FieldCase{"LineBreaksInNote", {"nas", "line 1\nline 2\r\nline 3\n", false}},
+                                         FieldCase{"LineBreakInName", {"two\nlines", "", false}},
+                                         FieldCase{"CarriageReturnAtTheEnd", {"cr\r", "\r", false}},
+                                         FieldCase{"BlanksAround", {"  spaced  ", " ", false}},
+                                         FieldCase{"NonASCII", {"Annas Telefon ☎ 北京", "Grüße", true}},
+                                         FieldCase{"LongestName", {LongestName, "", false}},
+                                         FieldCase{"NoteOnly", {"", "seen at night", false}},
+                                         FieldCase{"FormulaLike", {"=SUM(1+1)", "-2+3", false}},
+                                         FieldCase{"KnownOnly", {"", "", true}}),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(DeviceNamesTest, WritesHeaderAndOneRowPerAddressInAddressOrder)
+TEST_F(DeviceNamesTest, ReadsTheFileOlderVersionsWrote)
 {
-    names_.Set("AA:BB:CC:00:00:01", {"b, \"x\"", "line\nbreak", false});
-    names_.Set("00-0C-29-AA-BB-CC", {"printer", "", true});
-    names_.Save();
-    EXPECT_EQ(ReadFile(path_),
+    WriteFile(path_,
               "mac,name,known,note\r\n"
               "00-0c-29-aa-bb-cc,printer,yes,\r\n"
               "aa-bb-cc-00-00-01,\"b, \"\"x\"\"\",no,\"line\nbreak\"\r\n");
+    names_.Load();
+    EXPECT_EQ(Entries(names_),
+              (std::map<std::string, TDeviceName>{{"00-0c-29-aa-bb-cc", {"printer", "", true}},
+                                                  {"aa-bb-cc-00-00-01", {"b, \"x\"", "line\nbreak", false}}}));
+}
+
+TEST_F(DeviceNamesTest, SetStoredTakesTheEntryAsItIs)
+{
+    names_.SetStored(0x000c29aabbcc, {LongestName + "x\x1b", "", true});
+    EXPECT_EQ(names_.Find("00-0c-29-aa-bb-cc")->Name, LongestName + "x\x1b");
+    names_.SetStored(0x000c29aabbcc, {});
+    EXPECT_EQ(names_.Count(), 0U);
 }
 
 struct MatchCase {
@@ -238,7 +253,8 @@ TEST_P(DamagedTest, IsKeptAsideUnderADatedNameAndReportedOnce)
     EXPECT_TRUE(std::regex_match(keptName, std::regex(R"(names\.csv\.damaged-\d{8}-\d{6})"))) << keptName;
     EXPECT_EQ(kept.begin()->second, GetParam().text);
     EXPECT_EQ(message, "The names file \"" + path_.string() + "\" is damaged (" + GetParam().problem +
-                           "); it was kept as \"" + (folder_ / keptName).string() + "\" and the names start empty");
+                           "); it was kept as \"" + (folder_ / keptName).string() +
+                           "\" and none of its names were taken");
 
     names_.Load();
     EXPECT_EQ(names_.Count(), 0U);
@@ -300,22 +316,17 @@ TEST_F(DeviceNamesTest, ASecondDamagedFileGetsAnotherName)
     EXPECT_EQ(contents, (std::vector<std::string>{"bad one", "bad two"}));
 }
 
-TEST_F(DeviceNamesTest, AFileThatCannotBeReadIsKeptAsideBeforeTheNextSave)
+TEST_F(DeviceNamesTest, AFileThatCannotBeReadRaisesAndStays)
 {
     std::filesystem::create_directory(path_);
     WriteFile(path_ / "inside", "precious");
-    ExpectHistoryError([&] { names_.Load(); }, IOCode::AccessDenied,
-                       "File access denied. The names file \"" + path_.string() +
-                           "\" could not be read; it will be kept aside before names are next saved");
-    names_.Set("00-00-00-00-00-01", {"new", "", false});
-    names_.Save();
-
-    TDeviceNames loaded(path_);
-    loaded.Load();
-    EXPECT_EQ(loaded.Count(), 1U);
-    const auto kept = KeptFiles(folder_);
-    ASSERT_EQ(kept.size(), 1U);
-    EXPECT_EQ(ReadFile(folder_ / kept.begin()->first / "inside"), "precious");
+    names_.Set("00-00-00-00-00-01", {"before", "", false});
+    ExpectHistoryError(
+        [&] { names_.Load(); }, IOCode::AccessDenied,
+        "File access denied. The names file \"" + path_.string() + "\" could not be read; it stays as it is");
+    EXPECT_EQ(names_.Count(), 0U);
+    EXPECT_EQ(ReadFile(path_ / "inside"), "precious");
+    EXPECT_TRUE(KeptFiles(folder_).empty());
 }
 
 TEST_F(DeviceNamesTest, ImportMergesColumnsInAnyOrder)
@@ -449,14 +460,6 @@ TEST_F(DeviceNamesTest, ImportFileRaisesWhenItCannotBeRead)
     WriteFile(folder_ / "list.csv", "mac,name\n00-00-00-00-00-01,from a file\n");
     EXPECT_EQ(names_.ImportFile(folder_ / "list.csv"), std::vector<TImportProblem>{});
     EXPECT_EQ(names_.Find("00-00-00-00-00-01")->Name, "from a file");
-}
-
-TEST_F(DeviceNamesTest, AFailedSaveNamesItsFile)
-{
-    names_.Set("00-00-00-00-00-01", {"printer", "", true});
-    std::filesystem::create_directory(folder_ / "names.csv");
-    ExpectHistoryError([&] { names_.Save(); }, IOCode::AccessDenied,
-                       "File access denied\n" + std::filesystem::absolute(path_).string());
 }
 
 }  // namespace

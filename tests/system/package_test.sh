@@ -62,6 +62,8 @@ kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
 app=
 [ -f "$wait_for" ] || { cat "$work/app.log"; fail "the installed program left no $wait_for"; }
+# The device store is opened before the first check, with the installed SQLite library.
+[ -f brellion.sqlite ] || { cat "$work/app.log"; fail "the installed program made no brellion.sqlite"; }
 
 # Entries that came or went while the program ran may or may not have been seen.
 complete_entries | comm -12 "$work/before" - >"$work/expected"

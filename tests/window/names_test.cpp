@@ -22,10 +22,13 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "csv.h"
 #include "datafile.h"
 #include "datetime.h"
+#include "devicestore.h"
 #include "instancelock.h"
 #include "instanceserver.h"
+#include "macaddress.h"
 #include "maclistmodel.h"
 #include "mainform.h"
 #include "testkit.h"
@@ -71,6 +74,27 @@ TRun RunProgram(const QStringList& arguments, const QString& folder, bool displa
             program.readAllStandardError()};
 }
 
+// The names the folder's store keeps, written as the names file was, read as another program
+// would while the window runs.
+std::string SavedNames()
+{
+    std::string text = NamesHeader;
+    for (const TStoredDevice& device : TDeviceStore(DeviceStoreFileName, TDeviceStore::EAccess::Read).Devices())
+        if (!device.Name.Empty())
+            AppendCSVRecord(
+                text, {FormatMAC(device.MAC), device.Name.Name, device.Name.Known ? "yes" : "no", device.Name.Note});
+    return text;
+}
+
+// Runs the sqlite3 shell on the folder's store.
+void RunSQL(const QString& sql)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QString::fromStdString(DeviceStoreFileName.string()), sql});
+    QVERIFY(shell.waitForFinished());
+    QCOMPARE(shell.exitCode(), 0);
+}
+
 void WriteCaptureScript(const std::filesystem::path& folder)
 {
     WriteFile(folder / "arp.bat", "#!/bin/sh\n[ -f listing.txt ] && cp listing.txt ArpCache.txt\nexit 0\n");
@@ -101,6 +125,8 @@ private slots:
     void addressThatCannotBeNamedOffersNoName_data();
     void addressThatCannotBeNamedOffersNoName();
     void damagedNamesFileIsReportedOnce();
+    void damagedStoreIsKeptAsideAndReportedOnce();
+    void namesOfANewerStoreCannotBeChanged();
     void importNames_data();
     void importNames();
     void exportHistory_data();
@@ -288,6 +314,7 @@ void TNamesTest::nameDialog()
     SaveHistory({{"bb-bb-bb-bb-bb-bb", "10.0.0.2       ", 46000}, {"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", 46001}});
     WriteFile(DeviceNamesFileName, NamesHeader + "aa-aa-aa-aa-aa-aa,Old name,no,\r\n");
     Start();
+    QVERIFY2(!QFileInfo::exists("names.csv"), "the names file was moved into the store");
     QCOMPARE(Rows(), (QStringList{"aa-aa-aa-aa-aa-aa", "bb-bb-bb-bb-bb-bb"}));
     QCOMPARE(Rows(TMACListModel::NameRole), (QStringList{"Old name", ""}));
     MACList()->setFocus();
@@ -320,7 +347,7 @@ void TNamesTest::nameDialog()
     QTest::mouseClick(dialog->findChild<QCheckBox*>("cbKnown"), Qt::LeftButton);
     QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok), Qt::LeftButton);
 
-    QCOMPARE(QString::fromStdString(ReadFile(DeviceNamesFileName)), QString::fromStdString(NamesHeader) + saved);
+    QCOMPARE(QString::fromStdString(SavedNames()), QString::fromStdString(NamesHeader) + saved);
     if (!problem.isEmpty()) {
         QVERIFY(dialog->isVisible());
         auto* shown = dialog->findChild<QLabel*>("lbProblem");
@@ -518,6 +545,67 @@ void TNamesTest::damagedNamesFileIsReportedOnce()
     QCOMPARE(watch_->Names().Count(), 0u);
 }
 
+void TNamesTest::damagedStoreIsKeptAsideAndReportedOnce()
+{
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", 46000}});
+    WriteFile(DeviceStoreFileName, "<b>not</b> a database, not at all, nothing like one");
+    WriteFile(DeviceNamesFileName, NamesHeader + "aa-aa-aa-aa-aa-aa,Printer,no,\r\n");
+    Start();
+    QTRY_COMPARE(form_->findChildren<QMessageBox*>().size(), 1);
+    const QMessageBox* box = form_->findChildren<QMessageBox*>().front();
+    QVERIFY2(box->text().contains("The device store \"brellion.sqlite\" is damaged (file is not a database); it was "
+                                  "kept as \"brellion.sqlite.damaged-"),
+             qPrintable(box->text()));
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    form_->findChildren<QMessageBox*>().front()->accept();
+    // The names file still moves into the new store.
+    QCOMPARE(Rows(TMACListModel::NameRole), QStringList{"Printer"});
+    QCOMPARE(SavedNames(), NamesHeader + "aa-aa-aa-aa-aa-aa,Printer,no,\r\n");
+    const QStringList kept = QDir().entryList({"brellion.sqlite.damaged-*"}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(ReadFile(kept.front().toStdString()), "<b>not</b> a database, not at all, nothing like one");
+    watch_->CheckNow();
+    QTest::qWait(300);
+    QCOMPARE(form_->findChildren<QMessageBox*>().size(), 0);
+}
+
+void TNamesTest::namesOfANewerStoreCannotBeChanged()
+{
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", 46000}});
+    TDeviceStore().SaveNames(
+        std::vector<std::pair<std::uint64_t, TDeviceName>>{{0xaaaaaaaaaaaa, {"Old name", "", false}}});
+    RunSQL(QStringLiteral("PRAGMA user_version = %1;").arg(DeviceStoreVersion + 1));
+    const std::string bytes = ReadFile(DeviceStoreFileName);
+    Start();
+    QTRY_COMPARE(form_->findChildren<QMessageBox*>().size(), 1);
+    QCOMPARE(form_->findChildren<QMessageBox*>().front()->text(),
+             QStringLiteral("brellion.sqlite was written by a newer Brellion; it is read but not changed."));
+    form_->findChildren<QMessageBox*>().front()->accept();
+    QTRY_COMPARE(form_->findChildren<QMessageBox*>().size(), 0);
+    QCOMPARE(Rows(TMACListModel::NameRole), QStringList{"Old name"});
+
+    Select(0);
+    MACList()->setFocus();
+    emit MACList()->customContextMenuRequested(QPoint(5, 5));
+    form_->findChild<QMenu*>("pm")->close();
+    form_->findChild<QAction*>("miName")->trigger();
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = form_->findChild<QDialog*>("NameDialog")) != nullptr);
+    auto* nameBox = dialog->findChild<QLineEdit*>("edName");
+    nameBox->clear();
+    QTest::keyClicks(nameBox, "New name");
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QVERIFY(dialog->isVisible());
+    const QString shown = dialog->findChild<QLabel*>("lbProblem")->text();
+    QVERIFY2(shown.startsWith("brellion.sqlite was written by a newer Brellion; it is read but not changed"),
+             qPrintable(shown));
+    dialog->reject();
+    QCOMPARE(Rows(TMACListModel::NameRole), QStringList{"Old name"});
+    QCOMPARE(QString::fromStdString(watch_->Names().Find("aa-aa-aa-aa-aa-aa")->Name), QStringLiteral("Old name"));
+    desktop_.reset();
+    QCOMPARE(ReadFile(DeviceStoreFileName), bytes);
+}
+
 void TNamesTest::importNames_data()
 {
     QTest::addColumn<bool>("window");
@@ -563,11 +651,16 @@ void TNamesTest::importNames()
     const QString err = QString::fromLocal8Bit(here.Err);
     for (const QString& line : errors)
         QVERIFY2(err.contains(line), qPrintable(err));
-    if (exit != 0) {
+    if (exit != 0 && !window) {
+        // The list is checked before anything is touched.
         QCOMPARE(ReadFile(DeviceNamesFileName), before);
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(DeviceStoreFileName.string())));
+    } else if (exit != 0) {
+        QCOMPARE(SavedNames(), before);
     } else {
         QVERIFY(here.Out.startsWith("Names imported from"));
-        QCOMPARE(ReadFile(DeviceNamesFileName),
+        QVERIFY2(!QFileInfo::exists("names.csv"), "the names file was moved into the store before the import");
+        QCOMPARE(SavedNames(),
                  NamesHeader + "aa-aa-aa-aa-aa-aa,Printer,yes,kept note\r\nbb-bb-bb-bb-bb-bb,Router,no,\r\n");
     }
     if (window) {
@@ -628,10 +721,13 @@ void TNamesTest::exportHistory()
     TMACList history;
     TDataFile().LoadData(history);
     QCOMPARE(history.Count(), 2u);
-    WriteFile(DeviceNamesFileName, NamesHeader + "02:00:00:00:00:02,\"Printer, 2nd floor\",yes,\r\n");
-    // A window keeps the folder meanwhile: the export reads without its lock.
+    // A window keeps the folder and the store meanwhile: the export reads without its lock.
     lock_ = std::make_unique<TInstanceLock>(".");
     QVERIFY(lock_->TryLock());
+    TDeviceStore store;
+    store.SaveNames(
+        std::vector<std::pair<std::uint64_t, TDeviceName>>{{0x020000000002, {"Printer, 2nd floor", "", true}}});
+    const std::string storeBytes = ReadFile(DeviceStoreFileName);
     WriteFile("out.csv", "an old export");
 
     const TRun run = RunProgram({"--export", target}, Folder());
@@ -640,7 +736,9 @@ void TNamesTest::exportHistory()
     const QByteArray written = target == u"-" ? run.Out : QByteArray::fromStdString(ReadFile(target.toStdString()));
     QCOMPARE(QString::fromUtf8(written), expected);
     // No temporary file is left and nothing else is written.
-    QStringList files{".brellion.lock", "arp.bat", "data.qtx", "listing.txt", "names.csv", "out.csv"};
+    QCOMPARE(ReadFile(DeviceStoreFileName), storeBytes);
+    QStringList files{".brellion.lock",      "arp.bat",  "brellion.sqlite", "brellion.sqlite-shm",
+                      "brellion.sqlite-wal", "data.qtx", "listing.txt",     "out.csv"};
     if (target == u"out.JSON")
         files << "out.JSON";
     files.sort();

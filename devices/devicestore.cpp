@@ -1,0 +1,394 @@
+#include "devicestore.h"
+
+#include <array>
+#include <cerrno>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include "historyerror.h"
+#include "keepaside.h"
+#include "sqlite.h"
+
+namespace brellion {
+namespace {
+
+// The schema, one step per version: step n takes a store from user_version n to n + 1. A later
+// version adds a step and never changes an earlier one.
+//
+// devices    mac            INTEGER PRIMARY KEY, the 48 bits of the hardware address (ParseMAC)
+//            name, note     TEXT, '' for none
+//            known          1 when the device belongs on this network
+//            away_minutes   how long it may stay unseen before it counts as gone; NULL for the
+//                           program's default, 0 for never
+//            tell_presence  1 to tell when it comes and goes
+//            state          EPresenceState
+// sightings  (mac, ip) -> last_seen, source (ESightingSource); ip as a.b.c.d is a << 24 | ... | d
+// presence   (mac, start_time) -> end_time: stretches in which the device was not gone
+// events     id (in the order written), time, kind (EEventKind), mac, ip, detail
+// Every time is in seconds since the epoch, UTC.
+constexpr std::array<const char*, DeviceStoreVersion> Migrations{
+    R"(CREATE TABLE devices (
+           mac INTEGER PRIMARY KEY,
+           name TEXT NOT NULL DEFAULT '',
+           note TEXT NOT NULL DEFAULT '',
+           known INTEGER NOT NULL DEFAULT 0,
+           away_minutes INTEGER,
+           tell_presence INTEGER NOT NULL DEFAULT 0,
+           state INTEGER NOT NULL DEFAULT 0);
+       CREATE TABLE sightings (
+           mac INTEGER NOT NULL,
+           ip INTEGER NOT NULL,
+           last_seen INTEGER NOT NULL,
+           source INTEGER NOT NULL,
+           PRIMARY KEY (mac, ip)) WITHOUT ROWID;
+       CREATE TABLE presence (
+           mac INTEGER NOT NULL,
+           start_time INTEGER NOT NULL,
+           end_time INTEGER NOT NULL,
+           PRIMARY KEY (mac, start_time)) WITHOUT ROWID;
+       CREATE TABLE events (
+           id INTEGER PRIMARY KEY AUTOINCREMENT,
+           time INTEGER NOT NULL,
+           kind INTEGER NOT NULL,
+           mac INTEGER NOT NULL,
+           ip TEXT NOT NULL,
+           detail TEXT NOT NULL);)",
+};
+
+// How long a write waits for another writer before it gives up.
+constexpr int BusyTimeoutMilliseconds = 1000;
+
+// What SQLite or the quick check found wrong with the file.
+struct TDamaged {
+    std::string Reason;
+};
+
+bool Exists(const std::filesystem::path& path)
+{
+    return ::access(path.c_str(), F_OK) == 0 || errno != ENOENT;
+}
+
+std::string Quoted(const std::filesystem::path& path)
+{
+    return "\"" + path.string() + "\"";
+}
+
+std::unique_ptr<sqlite::TDatabase> Open(const std::filesystem::path& path, int flags)
+{
+    auto db = std::make_unique<sqlite::TDatabase>(path, flags);
+    db->Check(sqlite3_busy_timeout(db->Handle(), BusyTimeoutMilliseconds));
+    return db;
+}
+
+// Runs the step, turning SQLite's word that the file is no database, or a damaged one, into TDamaged.
+template <class Step>
+auto Probing(sqlite::TDatabase& db, Step&& step)
+{
+    try {
+        return step();
+    } catch (const THistoryError& error) {
+        if (error.Code() != std::errc::bad_message)
+            throw;
+        throw TDamaged{sqlite3_errmsg(db.Handle())};
+    }
+}
+
+int UserVersion(sqlite::TDatabase& db)
+{
+    return static_cast<int>(db.Integer("PRAGMA user_version").value_or(0));
+}
+
+// Synchronous FULL for one transaction, whose commit then syncs the log before it returns; the
+// connection's NORMAL syncs only at checkpoints, which keeps a crash from damaging the store but
+// may lose its last transactions.
+class TDurable final {
+public:
+    explicit TDurable(sqlite::TDatabase& db) : db_(db) { db_.Execute("PRAGMA synchronous = FULL"); }
+    ~TDurable() { sqlite3_exec(db_.Handle(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr); }
+    TDurable(const TDurable&) = delete;
+    TDurable& operator=(const TDurable&) = delete;
+
+private:
+    sqlite::TDatabase& db_;
+};
+
+std::int64_t Bits(std::uint64_t mac)
+{
+    return static_cast<std::int64_t>(mac);
+}
+
+}  // namespace
+
+TDeviceStore::TDeviceStore(std::filesystem::path path, EAccess access)
+    : path_(std::move(path)),
+      access_(access),
+      readOnly_(access == EAccess::Read)
+{
+    if (access == EAccess::Read) {
+        if (!Exists(path_))
+            return;
+        db_ = Open(path_, SQLITE_OPEN_READONLY);
+        version_ = UserVersion(*db_);
+        return;
+    }
+    try {
+        OpenForWriting();
+        return;
+    } catch (const TDamaged& damaged) {
+        db_.reset();
+        std::filesystem::path kept;
+        try {
+            kept = KeepAside(path_, "damaged", {"-wal", "-shm"});
+        } catch (const THistoryError& error) {
+            throw NamingTheFile(
+                THistoryError(error.Code(), "The device store " + Quoted(path_) + " is damaged (" + damaged.Reason +
+                                                ") and could not be kept aside: " + error.what()),
+                path_);
+        }
+        problem_ = "The device store " + Quoted(path_) + " is damaged (" + damaged.Reason + "); it was kept as " +
+                   Quoted(kept) + " and a new one was started";
+    }
+    try {
+        OpenForWriting();
+    } catch (const TDamaged& damaged) {
+        throw NamingTheFile(THistoryError(std::make_error_code(std::errc::bad_message),
+                                          "The device store is damaged: " + damaged.Reason),
+                            path_);
+    }
+}
+
+TDeviceStore::~TDeviceStore() = default;
+
+void TDeviceStore::OpenForWriting()
+{
+    // A look without the right to write first, so that a newer program's store is never changed,
+    // not even by a checkpoint of its log as the connection closes, and a damaged one is kept as it
+    // was found.
+    if (Exists(path_)) {
+        db_ = Open(path_, SQLITE_OPEN_READONLY);
+        version_ = Probing(*db_, [&] { return UserVersion(*db_); });
+        if (version_ > DeviceStoreVersion) {
+            readOnly_ = true;
+            problem_ = path_.string() + " was written by a newer Brellion; it is read but not changed";
+            return;
+        }
+        Probing(*db_, [&] {
+            if (const std::string check = db_->Text("PRAGMA quick_check").value_or(""); check != "ok")
+                throw TDamaged{check.substr(0, check.find('\n'))};
+        });
+        db_.reset();
+    }
+    db_ = Open(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    Probing(*db_, [&] {
+        db_->Execute("PRAGMA journal_mode = WAL");
+        db_->Execute("PRAGMA synchronous = NORMAL");
+        version_ = UserVersion(*db_);
+    });
+    if (version_ < DeviceStoreVersion)
+        Migrate();
+    if (version_ > DeviceStoreVersion) {
+        // Another program moved it on since the look: start again to read it only.
+        db_.reset();
+        OpenForWriting();
+    }
+}
+
+void TDeviceStore::Migrate()
+{
+    TDurable durable(*db_);
+    sqlite::TTransaction transaction(*db_);
+    // Another program may have migrated it meanwhile.
+    version_ = UserVersion(*db_);
+    if (version_ >= DeviceStoreVersion)
+        return;
+    for (int step = version_; step < DeviceStoreVersion; ++step)
+        db_->Execute(Migrations[static_cast<std::size_t>(step)]);
+    db_->Execute(("PRAGMA user_version = " + std::to_string(DeviceStoreVersion)).c_str());
+    transaction.Commit();
+    version_ = DeviceStoreVersion;
+}
+
+bool TDeviceStore::ReadOnly() const
+{
+    return readOnly_;
+}
+
+void TDeviceStore::CheckWritable() const
+{
+    if (!readOnly_)
+        return;
+    const std::string text = access_ == EAccess::Read
+                                 ? "The device store is open for reading only"
+                                 : path_.string() + " was written by a newer Brellion; it is read but not changed";
+    throw NamingTheFile(THistoryError(std::make_error_code(std::errc::read_only_file_system), text), path_);
+}
+
+std::vector<TStoredDevice> TDeviceStore::Devices() const
+{
+    std::vector<TStoredDevice> devices;
+    if (!Readable())
+        return devices;
+    sqlite::TStatement select(
+        *db_, "SELECT mac, name, note, known, away_minutes, tell_presence, state FROM devices ORDER BY mac");
+    while (select.Step()) {
+        TStoredDevice& device = devices.emplace_back();
+        device.MAC = static_cast<std::uint64_t>(select.Integer(0));
+        device.Name = {select.Text(1), select.Text(2), select.Integer(3) != 0};
+        if (const auto minutes = select.OptionalInteger(4))
+            device.AwayMinutes = static_cast<int>(*minutes);
+        device.TellPresence = select.Integer(5) != 0;
+        device.State = static_cast<EPresenceState>(select.Integer(6));
+    }
+    return devices;
+}
+
+std::vector<TStoredSighting> TDeviceStore::Sightings() const
+{
+    std::vector<TStoredSighting> sightings;
+    if (!Readable())
+        return sightings;
+    sqlite::TStatement select(*db_, "SELECT mac, ip, last_seen, source FROM sightings ORDER BY mac, ip");
+    while (select.Step())
+        sightings.push_back({static_cast<std::uint64_t>(select.Integer(0)),
+                             static_cast<std::uint32_t>(select.Integer(1)), select.Integer(2),
+                             static_cast<ESightingSource>(select.Integer(3))});
+    return sightings;
+}
+
+std::vector<TPresenceInterval> TDeviceStore::Intervals(std::uint64_t mac, TUnixTime since) const
+{
+    std::vector<TPresenceInterval> intervals;
+    if (!Readable())
+        return intervals;
+    sqlite::TStatement select(
+        *db_, "SELECT start_time, end_time FROM presence WHERE mac = ? AND end_time >= ? ORDER BY start_time");
+    select.Bind(1, Bits(mac));
+    select.Bind(2, since);
+    while (select.Step())
+        intervals.push_back({mac, select.Integer(0), select.Integer(1)});
+    return intervals;
+}
+
+std::vector<TStoreEvent> TDeviceStore::Events() const
+{
+    std::vector<TStoreEvent> events;
+    if (!Readable())
+        return events;
+    sqlite::TStatement select(*db_, "SELECT time, kind, mac, ip, detail FROM events ORDER BY id");
+    while (select.Step())
+        events.push_back({select.Integer(0), static_cast<EEventKind>(select.Integer(1)),
+                          static_cast<std::uint64_t>(select.Integer(2)), select.Text(3), select.Text(4)});
+    return events;
+}
+
+void TDeviceStore::SaveNames(std::span<const std::pair<std::uint64_t, TDeviceName>> names)
+{
+    CheckWritable();
+    TDurable durable(*db_);
+    sqlite::TTransaction transaction(*db_);
+    sqlite::TStatement upsert(*db_,
+                              "INSERT INTO devices (mac, name, note, known) VALUES (?, ?, ?, ?) ON CONFLICT (mac) "
+                              "DO UPDATE SET name = excluded.name, note = excluded.note, known = excluded.known");
+    for (const auto& [mac, device] : names)
+        upsert.Run(Bits(mac), device.Name, device.Note, std::int64_t{device.Known});
+    transaction.Commit();
+}
+
+void TDeviceStore::SavePresenceWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence)
+{
+    CheckWritable();
+    TDurable durable(*db_);
+    sqlite::TTransaction transaction(*db_);
+    sqlite::TStatement upsert(*db_,
+                              "INSERT INTO devices (mac, away_minutes, tell_presence) VALUES (?, ?, ?) "
+                              "ON CONFLICT (mac) DO UPDATE SET away_minutes = excluded.away_minutes, "
+                              "tell_presence = excluded.tell_presence");
+    upsert.Run(Bits(mac), awayMinutes ? std::optional<std::int64_t>(*awayMinutes) : std::nullopt,
+               std::int64_t{tellPresence});
+    transaction.Commit();
+}
+
+void TDeviceStore::Write(const TStoreBatch& batch)
+{
+    CheckWritable();
+    if (batch.Empty())
+        return;
+    sqlite::TTransaction transaction(*db_);
+    if (!batch.Sightings.empty()) {
+        sqlite::TStatement upsert(*db_,
+                                  "INSERT INTO sightings (mac, ip, last_seen, source) VALUES (?, ?, ?, ?) "
+                                  "ON CONFLICT (mac, ip) DO UPDATE SET last_seen = excluded.last_seen, "
+                                  "source = excluded.source");
+        for (const TStoredSighting& sighting : batch.Sightings)
+            upsert.Run(Bits(sighting.MAC), std::int64_t{sighting.IP}, sighting.LastSeen,
+                       static_cast<std::int64_t>(sighting.Source));
+    }
+    if (!batch.States.empty()) {
+        sqlite::TStatement upsert(
+            *db_,
+            "INSERT INTO devices (mac, state) VALUES (?, ?) ON CONFLICT (mac) DO UPDATE SET state = excluded.state");
+        for (const auto& [mac, state] : batch.States)
+            upsert.Run(Bits(mac), static_cast<std::int64_t>(state));
+    }
+    if (!batch.Intervals.empty()) {
+        sqlite::TStatement upsert(*db_,
+                                  "INSERT INTO presence (mac, start_time, end_time) VALUES (?, ?, ?) "
+                                  "ON CONFLICT (mac, start_time) DO UPDATE SET end_time = excluded.end_time");
+        for (const TPresenceInterval& interval : batch.Intervals)
+            upsert.Run(Bits(interval.MAC), interval.Start, interval.End);
+    }
+    if (!batch.Events.empty()) {
+        sqlite::TStatement insert(*db_, "INSERT INTO events (time, kind, mac, ip, detail) VALUES (?, ?, ?, ?, ?)");
+        for (const TStoreEvent& event : batch.Events)
+            insert.Run(event.Time, static_cast<std::int64_t>(event.Kind), Bits(event.MAC), event.IP, event.Detail);
+    }
+    transaction.Commit();
+}
+
+void MoveNamesIntoStore(TDeviceStore& store, const std::filesystem::path& namesFile)
+{
+    if (store.ReadOnly() || !Exists(namesFile))
+        return;
+    TDeviceNames names(namesFile);
+    names.Load();
+    std::vector<std::pair<std::uint64_t, TDeviceName>> entries;
+    for (const auto& [mac, device] : names.Devices())
+        entries.emplace_back(mac, *device);
+    store.SaveNames(entries);
+    try {
+        KeepAside(namesFile, "imported");
+    } catch (const THistoryError& error) {
+        throw NamingTheFile(error, namesFile);
+    }
+}
+
+TDeviceNames NamesFromStore(const TDeviceStore& store)
+{
+    TDeviceNames names;
+    for (TStoredDevice& device : store.Devices())
+        names.SetStored(device.MAC, std::move(device.Name));
+    return names;
+}
+
+std::vector<TImportProblem> ImportNamesIntoStore(TDeviceStore& store, TDeviceNames& names,
+                                                 const std::filesystem::path& file)
+{
+    TDeviceNames changed = names;
+    std::vector<TImportProblem> problems = changed.ImportFile(file);
+    if (!problems.empty())
+        return problems;
+    // An import sets entries or empties them, so every change is among the copy's entries and
+    // the original's.
+    std::vector<std::pair<std::uint64_t, TDeviceName>> entries;
+    for (const auto& [mac, device] : changed.Devices())
+        if (const TDeviceName* old = names.Find(mac); old == nullptr || *old != *device)
+            entries.emplace_back(mac, *device);
+    for (const auto& [mac, device] : names.Devices())
+        if (changed.Find(mac) == nullptr)
+            entries.emplace_back(mac, TDeviceName());
+    store.SaveNames(entries);
+    names = std::move(changed);
+    return {};
+}
+
+}  // namespace brellion

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "datafile.h"
+#include "devicelisting.h"
 #include "desktop.h"
 #include "devicestore.h"
 #include "export.h"
@@ -91,14 +92,22 @@ int ExportCommand(const QString& file)
             PrintError(QCoreApplication::translate("brellion::Commands", "%1; the export leaves the names out")
                            .arg(QString::fromLocal8Bit(error.what())));
         }
+        TPresence presence;
+        try {
+            const TDeviceStore store(DeviceStoreFileName, TDeviceStore::EAccess::Read);
+            presence.Load(store.Devices(), store.Sightings(), {});
+        } catch (const THistoryError&) {
+            // Told above with the names; the rows go without their last sightings.
+        }
         const TMakerTable makers = TMakerTable::Load();
         const TMakerLookup maker = [&](std::string_view mac) { return makers.Lookup(mac); };
         if (file != u"-") {
-            ExportHistory(history, names, maker, QFile::encodeName(file).toStdString());
+            ExportHistory(history, names, maker, QFile::encodeName(file).toStdString(), LastSeenLookup(presence));
             return 0;
         }
-        ExportCSV(history, names, maker,
-                  [](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); });
+        ExportCSV(
+            history, names, maker, [](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); },
+            LastSeenLookup(presence));
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             PrintError(QCoreApplication::translate("brellion::Commands", "standard output: %1")
                            .arg(QString::fromLocal8Bit(std::strerror(errno))));

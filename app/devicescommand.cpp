@@ -20,15 +20,14 @@ int DevicesCommand(bool json)
         TMACList history;
         TDataFile().ReadData(history);
         const TDeviceStore store(DeviceStoreFileName, TDeviceStore::EAccess::Read);
-        TDeviceNames names;
-        LoadNamesFromStore(names, store);
+        const TDeviceNames names = NamesFromStore(store);
         TPresence presence;
         presence.Load(store.Devices(), store.Sightings(), {});
         presence.SetDefaultAway(AppSettings().value("presence/awayMinutes", DefaultAwayMinutes).toInt());
         const TMakerTable makers = TMakerTable::Load();
-        const auto rows = ListDevices(history, names, presence,
-                                      [&](std::string_view mac) { return makers.Lookup(mac); },
-                                      static_cast<TUnixTime>(std::time(nullptr)));
+        const auto rows = ListDevices(
+            history, names, presence, [&](std::string_view mac) { return makers.Lookup(mac); },
+            static_cast<TUnixTime>(std::time(nullptr)));
         const std::string out = json ? DevicesJSON(rows) : DevicesText(rows);
         if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
             std::fprintf(stderr, "brellion: %s\n",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "ipv4.h"
 #include "macaddress.h"
 
 namespace brellion {
@@ -42,6 +43,15 @@ std::size_t Characters(std::string_view text)
 }
 
 }  // namespace
+
+TLastSeenLookup LastSeenLookup(const TPresence& presence)
+{
+    return [&presence](std::string_view mac, std::string_view ip) -> std::int64_t {
+        const std::optional<std::uint64_t> bits = ParseMAC(mac);
+        const std::optional<std::uint32_t> address = ParseIPv4(ip);
+        return bits && address ? presence.LastSeen(*bits, *address) : 0;
+    };
+}
 
 const char* StateName(EPresenceState state)
 {

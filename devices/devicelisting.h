@@ -27,6 +27,9 @@ struct TDeviceListingRow {
 std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDeviceNames& names,
                                            const TPresence& presence, const TMakerLookup& maker, TUnixTime now);
 
+// The export's last sightings from presence.
+TLastSeenLookup LastSeenLookup(const TPresence& presence);
+
 // "here", "quiet", "gone" or "unknown".
 const char* StateName(EPresenceState state);
 

@@ -269,6 +269,18 @@ std::vector<TPresenceInterval> TDeviceStore::Intervals(std::uint64_t mac, TUnixT
     return intervals;
 }
 
+std::vector<TPresenceInterval> TDeviceStore::LatestIntervals() const
+{
+    std::vector<TPresenceInterval> intervals;
+    if (!Readable())
+        return intervals;
+    // SQLite takes the bare column end_time from the row whose start_time is the largest.
+    sqlite::TStatement select(*db_, "SELECT mac, MAX(start_time), end_time FROM presence GROUP BY mac ORDER BY mac");
+    while (select.Step())
+        intervals.push_back({static_cast<std::uint64_t>(select.Integer(0)), select.Integer(1), select.Integer(2)});
+    return intervals;
+}
+
 std::vector<TStoreEvent> TDeviceStore::Events() const
 {
     std::vector<TStoreEvent> events;

@@ -6,6 +6,7 @@
 
 #include "historyerror.h"
 #include "macaddress.h"
+#include "appsettings.h"
 #include "neighbourwatch.h"
 #include "quickcheck.h"
 #include "sightingsource.h"
@@ -71,6 +72,9 @@ TWatch::~TWatch()
         scriptRun_.join();
     if (makersLoad_.joinable())
         makersLoad_.join();
+    // The last sightings reach the store however the program ends.
+    if (started_)
+        presence_->Finish(UnixNow());
 }
 
 void TWatch::Start()
@@ -111,6 +115,12 @@ void TWatch::OpenStore()
     }
     try {
         names_ = NamesFromStore(*store_);
+    } catch (const std::exception& error) {
+        Fail(error);
+    }
+    presence_->SetDefaultAway(AppSettings().value("presence/awayMinutes", DefaultAwayMinutes).toInt());
+    try {
+        presence_->Load(*store_);
     } catch (const std::exception& error) {
         Fail(error);
     }
@@ -216,6 +226,8 @@ QStringList TWatch::ImportNamesFile(const QString& file)
 
 void TWatch::SetPresenceWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence)
 {
+    // Raises why there is no store to keep the wish in.
+    WritableStore();
     presence_->SetWish(mac, awayMinutes, tellPresence);
     emit PresenceChanged();
 }

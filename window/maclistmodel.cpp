@@ -46,10 +46,11 @@ QString TMACListModel::StateText(const TMACItem& item) const
     const std::optional<std::uint64_t> mac = ParseMAC(item.MAC().View());
     if (presence_ == nullptr || !mac)
         return {};
-    const EPresenceState state = presence_->State(*mac);
+    // Nothing to say of a device not seen since the store began.
     const TUnixTime seen = presence_->LastSeen(*mac);
     if (seen <= 0)
-        return StateWord(state);
+        return {};
+    const EPresenceState state = presence_->State(*mac);
     return tr("%1, last seen %2").arg(StateWord(state), SeenAgo(seen, static_cast<TUnixTime>(std::time(nullptr))));
 }
 
@@ -121,7 +122,8 @@ QVariant TMACListModel::data(const QModelIndex& index, int role) const
                                              : QVariant();
     case Qt::AccessibleDescriptionRole: {
         const QString state = StateText(item);
-        return state.isEmpty() ? RowDescription(item.IPs, Now()) : RowDescription(item.IPs, Now()) + u", " + state;
+        return state.isEmpty() ? RowDescription(item.IPs, Now())
+                               : RowDescription(item.IPs, Now()) + QStringLiteral(", ") + state;
     }
     case NameRole: {
         const TDeviceName* device = Device(index.row());
@@ -130,8 +132,6 @@ QVariant TMACListModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole: {
         const std::string maker = makers_ != nullptr ? makers_->Lookup(item.MAC().View()) : std::string();
         QStringList lines;
-        if (const QString state = StateText(item); !state.isEmpty())
-            lines << state;
         const TDeviceName* device = Device(index.row());
         // The address is not in sight while the name takes its place.
         if (showNames_ && device != nullptr && !device->Name.empty())
@@ -144,6 +144,8 @@ QVariant TMACListModel::data(const QModelIndex& index, int role) const
             if (!device->Note.empty())
                 lines << tr("Note: %1").arg(FromUTF8(device->Note));
         }
+        if (const QString state = StateText(item); !state.isEmpty())
+            lines << state;
         return lines.isEmpty() ? QVariant() : QVariant(lines.join(u'\n'));
     }
     default:

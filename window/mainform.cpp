@@ -1,5 +1,7 @@
 #include "mainform.h"
 
+#include "devicelisting.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -458,7 +460,7 @@ void TMainForm::ExportHistory()
             makers = std::make_shared<const TMakerTable>(TMakerTable::Load());
         brellion::ExportHistory(
             watch_.History().MACList(), watch_.Names(), [&](std::string_view mac) { return makers->Lookup(mac); },
-            QFile::encodeName(file).toStdString());
+            QFile::encodeName(file).toStdString(), LastSeenLookup(watch_.Presence()));
     } catch (const std::exception& error) {
         ShowError(QString::fromLocal8Bit(error.what()));
     }

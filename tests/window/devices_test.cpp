@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTableView>
@@ -157,12 +158,16 @@ void TDevicesTest::wishIsSavedInTheStore()
 
 void TDevicesTest::addressListAndTrayTellPresence()
 {
-    auto* list = Part<QListView>("lbMAC");
-    const QModelIndex here = list->model()->index(list->model()->rowCount() - 1, 0);
-    QCOMPARE(here.data(TMACListModel::AddressRole).toString(), QStringLiteral("02-00-00-00-00-01"));
-    QVERIFY2(here.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("here, last seen")),
-             qPrintable(here.data(Qt::ToolTipRole).toString()));
-    QVERIFY(here.data(Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("here")));
+    const QAbstractItemModel* rows = Part<QListView>("lbMAC")->model();
+    const QModelIndexList found = rows->match(rows->index(0, 0), TMACListModel::AddressRole,
+                                              QStringLiteral("02-00-00-00-00-01"), 1, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    QVERIFY2(found.front().data(Qt::ToolTipRole).toString().contains(QStringLiteral("here, last seen just now")),
+             qPrintable(found.front().data(Qt::ToolTipRole).toString()));
+    QVERIFY(found.front()
+                .data(Qt::AccessibleDescriptionRole)
+                .toString()
+                .endsWith(QStringLiteral("here, last seen just now")));
     QCOMPARE(watch_->Presence().HereCount(), 1u);
 
     QAction* devices = form_->findChild<QAction*>("miDevices");

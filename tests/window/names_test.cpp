@@ -428,8 +428,11 @@ void TNamesTest::eachListsMenuHoldsItsOwnActions_data()
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
     QTest::newRow("addresses") << "lbMAC"
-                               << "pm" << QStringList{"Copy",      "Copy name", "Name…",   "Show names",
-                                                      "Notify me", "Mute",      "Export…", "Import names…"};
+                               << "pm"
+                               << QStringList{
+                                      "Copy",       "Copy name",    "Name…",     "Tell me when it leaves or comes back",
+                                      "Show names", "Devices…",     "Notify me", "Mute",
+                                      "Export…",    "Import names…"};
     QTest::newRow("IPs") << "lbIP"
                          << "pmIP" << QStringList{"Copy"};
 }
@@ -674,17 +677,19 @@ void TNamesTest::exportHistory_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("expected");
     const QString csv =
-        "mac,maker,name,known,ip,first_seen\r\n"
-        "0a-00-00-00-00-01,Locally administered address,,no,10.0.0.1,2026-12-13T00:00:00\r\n"
-        "02-00-00-00-00-02,Locally administered address,\"Printer, 2nd floor\",yes,10.0.0.7,2026-12-14T10:00:05\r\n"
+        "mac,maker,name,known,ip,first_seen,last_seen\r\n"
+        "0a-00-00-00-00-01,Locally administered address,,no,10.0.0.1,2026-12-13T00:00:00,\r\n"
         "02-00-00-00-00-02,Locally administered address,\"Printer, 2nd "
-        "floor\",yes,192.168.100.100,2026-12-14T12:30:00\r\n";
+        "floor\",yes,10.0.0.7,2026-12-14T10:00:05,2025-12-06T05:46:40Z\r\n"
+        "02-00-00-00-00-02,Locally administered address,\"Printer, 2nd "
+        "floor\",yes,192.168.100.100,2026-12-14T12:30:00,\r\n";
     const QString json =
         "[\n"
         "    {\n"
         "        \"first_seen\": \"2026-12-13T00:00:00\",\n"
         "        \"ip\": \"10.0.0.1\",\n"
         "        \"known\": false,\n"
+        "        \"last_seen\": null,\n"
         "        \"mac\": \"0a-00-00-00-00-01\",\n"
         "        \"maker\": \"Locally administered address\",\n"
         "        \"name\": \"\"\n"
@@ -693,6 +698,7 @@ void TNamesTest::exportHistory_data()
         "        \"first_seen\": \"2026-12-14T10:00:05\",\n"
         "        \"ip\": \"10.0.0.7\",\n"
         "        \"known\": true,\n"
+        "        \"last_seen\": \"2025-12-06T05:46:40Z\",\n"
         "        \"mac\": \"02-00-00-00-00-02\",\n"
         "        \"maker\": \"Locally administered address\",\n"
         "        \"name\": \"Printer, 2nd floor\"\n"
@@ -701,6 +707,7 @@ void TNamesTest::exportHistory_data()
         "        \"first_seen\": \"2026-12-14T12:30:00\",\n"
         "        \"ip\": \"192.168.100.100\",\n"
         "        \"known\": true,\n"
+        "        \"last_seen\": null,\n"
         "        \"mac\": \"02-00-00-00-00-02\",\n"
         "        \"maker\": \"Locally administered address\",\n"
         "        \"name\": \"Printer, 2nd floor\"\n"
@@ -727,6 +734,9 @@ void TNamesTest::exportHistory()
     TDeviceStore store;
     store.SaveNames(
         std::vector<std::pair<std::uint64_t, TDeviceName>>{{0x020000000002, {"Printer, 2nd floor", "", true}}});
+    TStoreBatch sightings;
+    sightings.Sightings.push_back({0x020000000002, 0x0a000007, 1'765'000'000, ESightingSource::Kernel});
+    store.Write(sightings);
     const std::string storeBytes = ReadFile(DeviceStoreFileName);
     WriteFile("out.csv", "an old export");
 
@@ -753,8 +763,8 @@ void TNamesTest::commandLine_data()
     QTest::addColumn<QString>("out");
     QTest::addColumn<QStringList>("errors");
     const QString history =
-        "mac,maker,name,known,ip,first_seen\r\n"
-        "02-00-00-00-00-02,Locally administered address,,no,10.0.0.7,2026-12-14T10:00:05\r\n";
+        "mac,maker,name,known,ip,first_seen,last_seen\r\n"
+        "02-00-00-00-00-02,Locally administered address,,no,10.0.0.7,2026-12-14T10:00:05,\r\n";
     const QString named = QString::fromStdString(NamesHeader + "02-00-00-00-00-02,Printer,yes,\r\n");
     QTest::newRow("export into a missing folder") << QStringList{"--export", "/nonexistent/h.csv"} << named << 1 << ""
                                                   << QStringList{"brellion: File not found\n/nonexistent/h.csv\n"};

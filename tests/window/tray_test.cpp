@@ -100,7 +100,8 @@ void TTrayTest::iconIsInTheTrayWithItsMenu()
     QTRY_VERIFY(registered());
 
     emit tray_->Menu().aboutToShow();
-    QCOMPARE(Texts(tray_->Menu()), (QStringList{"Hide window", "Check now", "Notify me", "Start at login", "Quit"}));
+    QCOMPARE(Texts(tray_->Menu()),
+             (QStringList{"Hide window", "Check now", "Devices…", "Notify me", "Start at login", "Quit"}));
     // "Notify me" is the window's own setting, not a copy of it.
     QAction* notify = Item(tray_->Menu(), "Notify me");
     QCOMPARE(notify, notices_->NotifyAction());
@@ -116,7 +117,7 @@ void TTrayTest::toolTipCountsTheAddressesAndTellsTheLastCheck()
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const QTime before = QTime::currentTime();
     StartCountingQuits();
-    const QString prefix = QStringLiteral("Brellion\n2 addresses\nLast check ");
+    const QString prefix = QStringLiteral("Brellion\n2 addresses\n2 here\nLast check ");
     const QString tip = tray_->Icon().toolTip();
     QVERIFY2(tip.startsWith(prefix), qPrintable(tip));
     const QTime shown = QLocale().toTime(tip.mid(prefix.size()), QLocale::ShortFormat);

@@ -804,25 +804,32 @@ void TMainFormTest::trayToolTipCountsOnLinesOfTheirOwn_data()
 {
     QTest::addColumn<QString>("listing");
     QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("here");
     QTest::newRow("none") << ""
-                          << "0 addresses";
-    QTest::newRow("one") << QString::fromStdString(Row("10.0.0.1", "aa-aa-aa-aa-aa-aa")) << "1 address";
+                          << "0 addresses"
+                          << "";
+    QTest::newRow("one") << QString::fromStdString(Row("10.0.0.1", "aa-aa-aa-aa-aa-aa")) << "1 address"
+                         << "1 here";
     QTest::newRow("two") << QString::fromStdString(Row("10.0.0.1", "aa-aa-aa-aa-aa-aa") +
                                                    Row("10.0.0.2", "bb-bb-bb-bb-bb-bb"))
-                         << "2 addresses";
+                         << "2 addresses"
+                         << "2 here";
 }
 
 void TMainFormTest::trayToolTipCountsOnLinesOfTheirOwn()
 {
     QFETCH(QString, listing);
     QFETCH(QString, count);
+    QFETCH(QString, here);
     WriteText("listing.txt", listing.toStdString());
     Start();
-    const QStringList lines = tray_->Icon().toolTip().split(u'\n');
-    QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines[0], QStringLiteral("Brellion"));
-    QCOMPARE(lines[1], count);
-    QVERIFY2(lines[2].startsWith(QStringLiteral("Last check ")), qPrintable(lines[2]));
+    QStringList lines = tray_->Icon().toolTip().split(u'\n');
+    QVERIFY2(lines.last().startsWith(QStringLiteral("Last check ")), qPrintable(lines.last()));
+    lines.removeLast();
+    QStringList expected{QStringLiteral("Brellion"), count};
+    if (!here.isEmpty())
+        expected << here;
+    QCOMPARE(lines, expected);
 }
 
 QTEST_MAIN(TMainFormTest)

@@ -260,6 +260,16 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
         lbStatus->setToolTip(Qt::convertFromPlainText(
             tr("Devices this computer does not talk to are not seen. The listener said:") + u'\n' + reason));
     });
+    // A store busy with another program is one line here, not a message at every check.
+    connect(&watch_, &TWatch::StoreStatus, this, [this](const QString& text) {
+        if (text.isEmpty() && lbStatus->property("store").toBool())
+            lbStatus->clear();
+        lbStatus->setProperty("store", !text.isEmpty());
+        if (!text.isEmpty()) {
+            lbStatus->setText(text);
+            lbStatus->setToolTip({});
+        }
+    });
     btnCheck->setEnabled(!watch_.Checking());
     if (watch_.Started())
         ShowMACList();

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,6 +10,7 @@
 
 #include "datafile.h"
 #include "datetime.h"
+#include "devicestore.h"
 #include "noticeplan.h"
 #include "quickcheck.h"
 #include "testfolder.h"
@@ -20,6 +22,11 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int CheckWait = 10000;
+
+std::string Row(const std::string& ip, const std::string& mac)
+{
+    return ListingRow(ip, mac) + "\n";
+}
 
 }  // namespace
 
@@ -39,6 +46,9 @@ private slots:
     void conflictNamesAFewClaimants_data();
     void conflictNamesAFewClaimants();
     void aFloodIsToldOnce();
+    void presenceNoticesNameTheDeviceAndGroup_data();
+    void presenceNoticesNameTheDeviceAndGroup();
+    void storeHeldByAnotherWriterCostsOneStatusLine();
 
 private:
     void Check();
@@ -223,6 +233,70 @@ void TWatchTest::aFloodIsToldOnce()
         QVERIFY(!plan.Flood(1200 + minute * 120, 46000 + minute * Minute * 0.5));
     QVERIFY(!plan.Flood(9000, 46000 + 24 * Minute));
     QVERIFY(plan.Flood(9500, 46000 + 35 * Minute).has_value());
+}
+
+void TWatchTest::presenceNoticesNameTheDeviceAndGroup_data()
+{
+    QTest::addColumn<int>("changes");
+    QTest::addColumn<QStringList>("summaries");
+    QTest::newRow("one left") << 1 << QStringList{"Printer left (last seen 14:02)"};
+    QTest::newRow("left and back, one muted")
+        << 3 << QStringList{"Printer left (last seen 14:02)", "02-00-00-00-00-01 is back"};
+    QTest::newRow("many") << 6 << QStringList{"5 devices left or came back"};
+}
+
+void TWatchTest::presenceNoticesNameTheDeviceAndGroup()
+{
+    QFETCH(int, changes);
+    QFETCH(QStringList, summaries);
+    TNoticePlan plan;
+    plan.SetMuted(true, "02-00-00-00-00-02");
+    std::vector<TPresenceChange> news;
+    for (int i = 0; i < changes; ++i) {
+        const std::string mac = QStringLiteral("02-00-00-00-00-%1").arg(i, 2, 16, QLatin1Char('0')).toStdString();
+        news.push_back({mac, i == 0 ? "Printer" : mac, i % 2 == 0, "14:02"});
+    }
+    QStringList told;
+    for (const TNotice& notice : plan.PresenceNotices(news))
+        told << QString::fromStdString(notice.Summary);
+    QCOMPARE(told, summaries);
+}
+
+void TWatchTest::storeHeldByAnotherWriterCostsOneStatusLine()
+{
+    WriteText("listing.txt", Row("10.0.0.1", "02-00-00-00-00-01"));
+    QSignalSpy status(watch_.get(), &TWatch::StoreStatus);
+    QSignalSpy failed(watch_.get(), &TWatch::Failed);
+    QSignalSpy finished(watch_.get(), &TWatch::CheckFinished);
+    watch_->Start();
+    QVERIFY(finished.wait(CheckWait));
+
+    // The shell holds a write transaction until its input ends.
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("brellion.sqlite")});
+    QVERIFY(shell.waitForStarted());
+    shell.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
+    QByteArray said;
+    QTRY_VERIFY2((said += shell.readAllStandardOutput() + shell.readAllStandardError()).contains("held"),
+                 said.constData());
+    WriteText("listing.txt", Row("10.0.0.1", "02-00-00-00-00-01") + Row("10.0.0.2", "02-00-00-00-00-02"));
+    Check();
+    Check();
+    QCOMPARE(status.size(), 1);
+    QVERIFY(!status.front().front().toString().isEmpty());
+    QCOMPARE(failed.size(), 0);
+
+    shell.closeWriteChannel();
+    QVERIFY(shell.waitForFinished());
+    Check();
+    QCOMPARE(status.size(), 2);
+    QVERIFY(status.back().front().toString().isEmpty());
+    const TDeviceStore store(DeviceStoreFileName, TDeviceStore::EAccess::Read);
+    const auto events = store.Events();
+    QVERIFY(std::ranges::any_of(events, [](const TStoreEvent& event) {
+        return event.Kind == EEventKind::NewDevice && event.MAC == 0x020000000002 && event.IP == "10.0.0.2";
+    }));
+    QCOMPARE(failed.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TWatchTest)

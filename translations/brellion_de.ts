@@ -2,6 +2,79 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>TPresenceText</name>
+    <message>
+        <source>never</source>
+        <translation>nie</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n day(s)</source>
+        <translation>
+            <numerusform>%n Tag</numerusform>
+            <numerusform>%n Tage</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n h</source>
+        <translation>
+            <numerusform>%n Std.</numerusform>
+            <numerusform>%n Std.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n min</source>
+        <translation>
+            <numerusform>%n Min.</numerusform>
+            <numerusform>%n Min.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>here</source>
+        <translation>hier</translation>
+    </message>
+    <message>
+        <source>quiet</source>
+        <translation>ruhig</translation>
+    </message>
+    <message>
+        <source>gone</source>
+        <translation>weg</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>just now</source>
+        <translation>gerade eben</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n min ago</source>
+        <translation>
+            <numerusform>vor %n Min.</numerusform>
+            <numerusform>vor %n Min.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n h ago</source>
+        <translation>
+            <numerusform>vor %n Std.</numerusform>
+            <numerusform>vor %n Std.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n day(s) ago</source>
+        <translation>
+            <numerusform>vor %n Tag</numerusform>
+            <numerusform>vor %n Tagen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>default (%1)</source>
+        <translation>Standard (%1)</translation>
+    </message>
+</context>
+<context>
     <name>brellion::Autostart</name>
     <message>
         <source>Cannot make the folder %1</source>
@@ -31,16 +104,28 @@
         <translation>Führt im Arbeitsordner den Verlauf der IPs, die jede Hardware-Adresse im Netz hatte.</translation>
     </message>
     <message>
-        <source>--export and --import-names go one at a time</source>
-        <translation>--export und --import-names gehen nur einzeln</translation>
-    </message>
-    <message>
         <source>unexpected argument %1</source>
         <translation>unerwartetes Argument %1</translation>
     </message>
     <message>
         <source>FILE</source>
         <translation>DATEI</translation>
+    </message>
+    <message>
+        <source>Lists every device with its state (here, quiet, gone or unknown), last sighting and IPv4, without a window.</source>
+        <translation>Listet jedes Gerät mit seinem Zustand (hier, ruhig, weg oder unbekannt), seiner letzten Sichtung und IPv4 auf, ohne Fenster.</translation>
+    </message>
+    <message>
+        <source>With --devices: a JSON array for scripts.</source>
+        <translation>Mit --devices: ein JSON-Array für Skripte.</translation>
+    </message>
+    <message>
+        <source>--export, --import-names and --devices go one at a time</source>
+        <translation>--export, --import-names und --devices gehen nur einzeln</translation>
+    </message>
+    <message>
+        <source>--json goes with --devices</source>
+        <translation>--json gehört zu --devices</translation>
     </message>
 </context>
 <context>
@@ -76,6 +161,71 @@
     <message>
         <source>%1; the export leaves the names out</source>
         <translation>%1; der Export erfolgt ohne die Namen</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TDesktop</name>
+    <message>
+        <source>Devices…</source>
+        <translation>Geräte…</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TDeviceTableModel</name>
+    <message>
+        <source>State</source>
+        <translation>Zustand</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Maker</source>
+        <translation>Hersteller</translation>
+    </message>
+    <message>
+        <source>Hardware address</source>
+        <translation>Hardware-Adresse</translation>
+    </message>
+    <message>
+        <source>IPv4</source>
+        <translation>IPv4</translation>
+    </message>
+    <message>
+        <source>Last seen</source>
+        <translation>Zuletzt gesehen</translation>
+    </message>
+    <message>
+        <source>First seen</source>
+        <translation>Zuerst gesehen</translation>
+    </message>
+    <message>
+        <source>Away time</source>
+        <translation>Abwesenheitszeit</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TDevicesWindow</name>
+    <message>
+        <source>Name…</source>
+        <translation>Benennen…</translation>
+    </message>
+    <message>
+        <source>Tell me when it leaves or comes back</source>
+        <translation>Melden, wenn es geht oder wiederkommt</translation>
+    </message>
+    <message>
+        <source>Away time</source>
+        <translation>Abwesenheitszeit</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Geräte</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
     </message>
 </context>
 <context>
@@ -141,6 +291,10 @@
     <message>
         <source>Note: %1</source>
         <translation>Notiz: %1</translation>
+    </message>
+    <message>
+        <source>%1, last seen %2</source>
+        <translation>%1, zuletzt gesehen %2</translation>
     </message>
 </context>
 <context>
@@ -257,6 +411,10 @@
         <source>Rows of the capture listing whose IP is not four numbers or whose hardware address is not six hexadecimal pairs are not recorded</source>
         <translation>Zeilen der Erfassungsliste, deren IP nicht aus vier Zahlen oder deren Hardware-Adresse nicht aus sechs Hexadezimalpaaren besteht, werden nicht aufgezeichnet</translation>
     </message>
+    <message>
+        <source>Tell me when it leaves or comes back</source>
+        <translation>Melden, wenn es geht oder wiederkommt</translation>
+    </message>
 </context>
 <context>
     <name>brellion::TNameDialog</name>
@@ -287,6 +445,10 @@
     <message>
         <source>the name holds the control character %1</source>
         <translation>der Name enthält das Steuerzeichen %1</translation>
+    </message>
+    <message>
+        <source>Tell me when it leaves or comes back</source>
+        <translation>Melden, wenn es geht oder wiederkommt</translation>
     </message>
 </context>
 <context>
@@ -363,6 +525,18 @@
         <source>%1 new addresses ignored</source>
         <translation>%1 neue Adressen übergangen</translation>
     </message>
+    <message>
+        <source>%1 left (last seen %2)</source>
+        <translation>%1 ist weg (zuletzt gesehen %2)</translation>
+    </message>
+    <message>
+        <source>%1 is back</source>
+        <translation>%1 ist wieder da</translation>
+    </message>
+    <message>
+        <source>%1 devices left or came back</source>
+        <translation>%1 Geräte gingen oder kamen wieder</translation>
+    </message>
 </context>
 <context>
     <name>brellion::TNotifier</name>
@@ -393,6 +567,27 @@
     <message>
         <source>Brellion: notices cannot be shown: %1</source>
         <translation>Brellion: Benachrichtigungen können nicht gezeigt werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TPresenceStrip</name>
+    <message>
+        <source>Presence over the last 7 days</source>
+        <translation>Anwesenheit in den letzten 7 Tagen</translation>
+    </message>
+    <message numerus="yes">
+        <source>Present in %n of the last 168 hours</source>
+        <translation>
+            <numerusform>In %n der letzten 168 Stunden anwesend</numerusform>
+            <numerusform>In %n der letzten 168 Stunden anwesend</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TPresenceWatch</name>
+    <message>
+        <source>The device store is busy with another program; it is written at the next check</source>
+        <translation>Der Gerätespeicher ist von einem anderen Programm belegt; er wird bei der nächsten Prüfung geschrieben</translation>
     </message>
 </context>
 <context>
@@ -449,6 +644,13 @@
     <message>
         <source>Last check %1</source>
         <translation>Letzte Prüfung %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n here</source>
+        <translation>
+            <numerusform>%n hier</numerusform>
+            <numerusform>%n hier</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -110,12 +110,16 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, QWidget* parent)
     QSettings settings = AppSettings();
     if (!restoreGeometry(settings.value("devices/geometry").toByteArray()))
         resize(820, 520);
-    if (!tvDevices->horizontalHeader()->restoreState(settings.value("devices/header").toByteArray()))
+    const bool restored = tvDevices->horizontalHeader()->restoreState(settings.value("devices/header").toByteArray());
+    if (!restored)
         tvDevices->sortByColumn(TDeviceTableModel::StateColumn, Qt::AscendingOrder);
     else
         model_->sort(tvDevices->horizontalHeader()->sortIndicatorSection(),
                      tvDevices->horizontalHeader()->sortIndicatorOrder());
     model_->Refill();
+    // Qt measures only the first rows of a long table, so this stays quick.
+    if (!restored)
+        tvDevices->resizeColumnsToContents();
     tvDevices->setFocus();
 }
 

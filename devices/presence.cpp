@@ -102,7 +102,10 @@ std::vector<TPresenceNews> TPresence::Settle(TUnixTime now, TStoreBatch& batch)
         if (state == device.State)
             continue;
         const EPresenceState old = std::exchange(device.State, state);
-        hereCount_ += (state == EPresenceState::Here) - (old == EPresenceState::Here);
+        if (state == EPresenceState::Here)
+            ++hereCount_;
+        else if (old == EPresenceState::Here)
+            --hereCount_;
         batch.States.emplace_back(device.MAC, state);
         if (Present(state) && !Present(old)) {
             device.IntervalStart = device.LastSeen;

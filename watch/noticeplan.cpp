@@ -185,10 +185,10 @@ std::vector<TNotice> TNoticePlan::PresenceNotices(const std::vector<TPresenceCha
     for (const TPresenceChange& change : changes) {
         if (Quiet(change.MAC))
             continue;
-        const std::string text =
-            change.Left ? Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 left (last seen %2)"),
-                               {change.Label, change.LastSeen})
-                        : Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 is back"), {change.Label});
+        const std::string text = change.Left
+                                     ? Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 left (last seen %2)"),
+                                            {change.Label, change.LastSeen})
+                                     : Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 is back"), {change.Label});
         notices.push_back({text, Named(change.MAC), 1, change.MAC, text});
     }
     if (notices.size() > MostNoticesAtOnce)

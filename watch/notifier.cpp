@@ -166,8 +166,8 @@ void TNotifier::TellPresence(const std::vector<TPresenceNews>& news)
         const QString lastSeen = seen.date() == QDate::currentDate()
                                      ? QLocale().toString(seen.time(), QLocale::ShortFormat)
                                      : QLocale().toString(seen, QLocale::ShortFormat);
-        changes.push_back({mac, device != nullptr && !device->Name.empty() ? device->Name : mac, item.Left,
-                           lastSeen.toStdString()});
+        changes.push_back(
+            {mac, device != nullptr && !device->Name.empty() ? device->Name : mac, item.Left, lastSeen.toStdString()});
     }
     if (!enabled_)
         return;

@@ -109,6 +109,8 @@ void TPresenceWatch::RecordFlood(std::uint64_t ignored, TUnixTime now)
 
 void TPresenceWatch::SetWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence)
 {
+    if (store_ == nullptr)
+        throw THistoryError(std::make_error_code(std::errc::bad_file_descriptor), "The device store is not open");
     store_->SavePresenceWish(mac, awayMinutes, tellPresence);
     presence_.SetWish(mac, awayMinutes, tellPresence);
 }
@@ -121,10 +123,10 @@ void TPresenceWatch::Finish(TUnixTime now)
 
 void TPresenceWatch::Write()
 {
-    if (store_ == nullptr || pending_.Empty())
+    if (pending_.Empty())
         return;
-    // A store of a newer program is read, never written.
-    if (store_->ReadOnly()) {
+    // Without a store, or with one of a newer program, which is read but never written, nothing is kept.
+    if (store_ == nullptr || store_->ReadOnly()) {
         pending_ = {};
         return;
     }

@@ -160,22 +160,24 @@ void TWatch::CheckNow()
         } catch (...) {
             error = std::current_exception();
         }
+        // The kernel's confirmations are read beside the listing they go with, off the window's thread.
+        const TUnixTime now = UnixNow();
+        auto kernel = std::make_shared<const std::vector<TConfirmedNeighbour>>(ReadConfirmedNeighbours(now));
         if (!stop.stop_requested())
             QMetaObject::invokeMethod(
-                this, [this, error] { FinishCheck(error); }, Qt::QueuedConnection);
+                this, [this, error, kernel, now] { FinishCheck(error, *kernel, now); }, Qt::QueuedConnection);
     });
 }
 
-void TWatch::FinishCheck(std::exception_ptr scriptError)
+void TWatch::FinishCheck(std::exception_ptr scriptError, const std::vector<TConfirmedNeighbour>& kernel, TUnixTime now)
 {
     try {
         if (scriptError)
             std::rethrow_exception(scriptError);
         const TCheckReport report = history_.Check();
         emit Checked(report);
+        presence_->Checked(report, history_.Listed(), kernel, now);
         history_.Save();
-        const TUnixTime now = UnixNow();
-        presence_->Checked(report, history_.Listed(), ReadConfirmedNeighbours(now), now);
     } catch (const std::exception& error) {
         Fail(error);
     }

@@ -100,7 +100,7 @@ signals:
     void NewAddressesIgnored(quint64 total);
 
 private:
-    void FinishCheck(std::exception_ptr scriptError);
+    void FinishCheck(std::exception_ptr scriptError, const std::vector<TConfirmedNeighbour>& kernel, TUnixTime now);
     void Fail(const std::exception& error);
     void OpenStore();
     // The store to save to; raises the error that kept it from opening.

@@ -10,13 +10,6 @@ namespace brellion {
 
 namespace {
 
-std::string WithoutTrailingBlanks(std::string_view text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return std::string(text);
-}
-
 std::string FirstSeenText(double time)
 {
     std::string text;
@@ -83,7 +76,7 @@ std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDevic
         row.Maker = maker ? maker(item.MAC().View()) : std::string();
         row.LastSeen = presence.LastSeen(mac);
         row.State = TPresence::StateAt(row.LastSeen, now, presence.AwayMinutes(mac).value_or(presence.DefaultAway()));
-        row.IPv4 = WithoutTrailingBlanks(item.IPs.Entries().back().IP.View());
+        row.IPv4 = std::string(WithoutTrailingBlanks(item.IPs.Entries().back().IP.View()));
         row.FirstSeen = item.IPs.Entries().front().Time;
         rows.push_back(std::move(row));
     }

@@ -16,13 +16,6 @@ namespace {
 
 constexpr std::size_t ChunkSize = 256 * 1024;
 
-std::string_view WithoutTrailingBlanks(std::string_view text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
 const TDeviceName* DeviceOf(const TDeviceNames& names, const TMACItem& item)
 {
     const auto bits = ParseMAC(item.MAC().View());

@@ -61,6 +61,14 @@ bool SameText(const ShortText<Capacity>& a, const ShortText<Capacity>& b)
     return SameBytes<sizeof a>(&a, &b);
 }
 
+// A text without the blanks a listing pads its columns with.
+inline std::string_view WithoutTrailingBlanks(std::string_view text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
 using IPText = ShortText<15>;
 using MACText = ShortText<17>;
 

@@ -5,16 +5,6 @@
 #include <cctype>
 
 namespace brellion {
-namespace {
-
-std::string_view Trimmed(std::string_view ip)
-{
-    while (!ip.empty() && ip.back() == ' ')
-        ip.remove_suffix(1);
-    return ip;
-}
-
-}  // namespace
 
 std::string TNoticePlan::Text(const char* english, std::initializer_list<std::string_view> arguments) const
 {
@@ -107,7 +97,7 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
         if (Quiet(mac) || (isKnown_ && isKnown_(mac)))
             continue;
         const std::string named = Named(mac);
-        const std::string ip(Trimmed(address.IP.View()));
+        const std::string ip(WithoutTrailingBlanks(address.IP.View()));
         TNotice notice{Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device on the network")),
                        Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1, IP %2"), {named, ip}), 1, std::string(mac),
                        Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device %1, IP %2"), {named, ip})};
@@ -120,17 +110,17 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
             const std::string_view mac = change.MAC.View();
             if (Quiet(mac))
                 continue;
-            const std::string ips =
-                std::string(Trimmed(change.OldIP.View())) + " \u2192 " + std::string(Trimmed(change.NewIP.View()));
+            const std::string ips = std::string(WithoutTrailingBlanks(change.OldIP.View())) + " \u2192 " +
+                                    std::string(WithoutTrailingBlanks(change.NewIP.View()));
             notices.push_back({Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Device changed its IP")),
                                Named(mac) + ": " + ips, 1, std::string(mac), std::string(mac) + ": " + ips});
         }
         for (const auto& holder : report.WatchedHolders) {
-            const auto before = holders_.find(std::string(Trimmed(holder.IP.View())));
+            const auto before = holders_.find(std::string(WithoutTrailingBlanks(holder.IP.View())));
             const std::string_view mac = holder.MAC.View();
             if (before == holders_.end() || MutedForm(before->second) == MutedForm(mac) || Quiet(mac))
                 continue;
-            const std::string ip(Trimmed(holder.IP.View()));
+            const std::string ip(WithoutTrailingBlanks(holder.IP.View()));
             notices.push_back(
                 {Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Gateway changed hands: possible spoofing")),
                  Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan",
@@ -149,7 +139,7 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
             macs.emplace_back(mac.View());
             allMuted = allMuted && Quiet(mac.View());
         }
-        const std::string ip(Trimmed(claim.IP.View()));
+        const std::string ip(WithoutTrailingBlanks(claim.IP.View()));
         const auto before = claims_.find(ip);
         const bool told = before != claims_.end() && before->second == macs;
         if (firstChecked_ && !told && !allMuted && !macs.empty()) {
@@ -169,7 +159,7 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
     }
     claims_ = std::move(claims);
     for (const auto& holder : report.WatchedHolders)
-        holders_[std::string(Trimmed(holder.IP.View()))] = std::string(holder.MAC.View());
+        holders_[std::string(WithoutTrailingBlanks(holder.IP.View()))] = std::string(holder.MAC.View());
     firstChecked_ = true;
 
     if (notices.size() > MostNoticesAtOnce)

@@ -14,9 +14,7 @@ namespace {
 
 std::string Trimmed(std::string_view text)
 {
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return std::string(text);
+    return std::string(WithoutTrailingBlanks(text));
 }
 
 std::uint64_t MACBits(const MACText& mac)

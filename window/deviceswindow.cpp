@@ -14,6 +14,7 @@
 #include "devicetablemodel.h"
 #include "macaddress.h"
 #include "namedialog.h"
+#include "showinfront.h"
 #include "presencestrip.h"
 #include "presencetext.h"
 #include "watch.h"
@@ -127,12 +128,7 @@ TDevicesWindow::~TDevicesWindow() = default;
 
 void TDevicesWindow::BringToFront()
 {
-    if (isMinimized())
-        showNormal();
-    else
-        show();
-    raise();
-    activateWindow();
+    ShowInFront(*this);
 }
 
 void TDevicesWindow::hideEvent(QHideEvent* event)

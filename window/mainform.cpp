@@ -35,6 +35,7 @@
 #include "maclistmodel.h"
 #include "macrowdelegate.h"
 #include "namedialog.h"
+#include "showinfront.h"
 #include "watch.h"
 
 namespace brellion {
@@ -447,12 +448,7 @@ void TMainForm::OpenNameDialog()
 
 void TMainForm::BringToFront()
 {
-    if (isMinimized())
-        showNormal();
-    else
-        show();
-    raise();
-    activateWindow();
+    ShowInFront(*this);
 }
 
 void TMainForm::ExportHistory()

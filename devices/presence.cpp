@@ -19,11 +19,10 @@ EPresenceState TPresence::StateAt(TUnixTime lastSeen, TUnixTime now, int awayMin
     if (lastSeen <= 0)
         return EPresenceState::Unknown;
     const TUnixTime silent = now - lastSeen;
-    if (silent <= HereSeconds)
-        return EPresenceState::Here;
-    if (awayMinutes <= 0 || silent <= TUnixTime{awayMinutes} * 60)
-        return EPresenceState::Quiet;
-    return EPresenceState::Gone;
+    // The away time is the owner's word, even when it is shorter than the here time.
+    if (awayMinutes > 0 && silent > TUnixTime{awayMinutes} * 60)
+        return EPresenceState::Gone;
+    return silent <= HereSeconds ? EPresenceState::Here : EPresenceState::Quiet;
 }
 
 void TPresence::Load(const std::vector<TStoredDevice>& devices, const std::vector<TStoredSighting>& sightings,
@@ -104,6 +103,8 @@ std::vector<TPresenceNews> TPresence::Settle(TUnixTime now, TStoreBatch& batch)
         const EPresenceState old = std::exchange(device.State, state);
         hereCount_ += (state == EPresenceState::Here) - (old == EPresenceState::Here);
         batch.States.emplace_back(device.MAC, state);
+        // The store's times must tell the same state, as `brellion --devices` decides from them.
+        TakeSightings(device, batch);
         if (Present(state) && !Present(old)) {
             device.IntervalStart = device.LastSeen;
             batch.Intervals.push_back({device.MAC, device.IntervalStart, device.LastSeen});
@@ -125,6 +126,13 @@ std::vector<TPresenceNews> TPresence::Settle(TUnixTime now, TStoreBatch& batch)
     return news;
 }
 
+void TPresence::TakeSightings(TDevice& device, TStoreBatch& batch)
+{
+    for (TIPSeen& ip : device.IPs)
+        if (std::exchange(ip.Unflushed, false))
+            batch.Sightings.push_back({device.MAC, ip.IP, ip.LastSeen, ip.Source});
+}
+
 bool TPresence::Flush(TUnixTime now, TStoreBatch& batch, bool force)
 {
     if (lastFlush_ == 0)
@@ -134,9 +142,7 @@ bool TPresence::Flush(TUnixTime now, TStoreBatch& batch, bool force)
     for (const std::uint32_t index : unflushed_) {
         TDevice& device = devices_[index];
         device.Unflushed = false;
-        for (TIPSeen& ip : device.IPs)
-            if (std::exchange(ip.Unflushed, false))
-                batch.Sightings.push_back({device.MAC, ip.IP, ip.LastSeen, ip.Source});
+        TakeSightings(device, batch);
         if (device.IntervalStart != 0)
             batch.Intervals.push_back({device.MAC, device.IntervalStart, device.LastSeen});
     }

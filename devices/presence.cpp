@@ -42,7 +42,8 @@ void TPresence::Load(const std::vector<TStoredDevice>& devices, const std::vecto
     for (const TStoredSighting& sighting : sightings) {
         TDevice& device = DeviceOf(sighting.MAC);
         const auto seen = static_cast<std::uint32_t>(std::clamp<TUnixTime>(sighting.LastSeen, 0, UINT32_MAX));
-        device.IPs.push_back({sighting.IP, seen, sighting.Source, false});
+        const std::uint32_t heard = sighting.Source == ESightingSource::Listener ? seen : 0;
+        device.IPs.push_back({sighting.IP, seen, heard, sighting.Source, false});
         device.LastSeen = std::max<TUnixTime>(device.LastSeen, seen);
     }
     for (const TPresenceInterval& interval : latestIntervals) {
@@ -82,13 +83,18 @@ void TPresence::See(std::uint64_t mac, std::uint32_t ip, TUnixTime when, ESighti
         return;
     const auto seen = static_cast<std::uint32_t>(when);
     TDevice& device = DeviceOf(mac);
+    const std::uint32_t heard = source == ESightingSource::Listener ? seen : 0;
     const auto entry = std::ranges::find(device.IPs, ip, &TIPSeen::IP);
-    if (entry == device.IPs.end())
-        device.IPs.push_back({ip, seen, source, true});
-    else if (seen > entry->LastSeen)
-        *entry = {ip, seen, source, true};
-    else
-        return;
+    if (entry == device.IPs.end()) {
+        device.IPs.push_back({ip, seen, heard, source, true});
+    } else {
+        entry->Heard = std::max(entry->Heard, heard);
+        if (seen <= entry->LastSeen)
+            return;
+        entry->LastSeen = seen;
+        entry->Source = source;
+        entry->Unflushed = true;
+    }
     device.LastSeen = std::max(device.LastSeen, when);
     MarkUnflushed(index_.at(mac));
 }
@@ -178,7 +184,7 @@ TUnixTime TPresence::HeardByListener(std::uint64_t mac, std::uint32_t ip) const
     if (device == nullptr)
         return 0;
     const auto entry = std::ranges::find(device->IPs, ip, &TIPSeen::IP);
-    return entry == device->IPs.end() || entry->Source != ESightingSource::Listener ? 0 : entry->LastSeen;
+    return entry == device->IPs.end() ? 0 : entry->Heard;
 }
 
 std::optional<int> TPresence::AwayMinutes(std::uint64_t mac) const

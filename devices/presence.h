@@ -50,7 +50,7 @@ public:
     // Zero when never seen.
     TUnixTime LastSeen(std::uint64_t mac) const;
     TUnixTime LastSeen(std::uint64_t mac, std::uint32_t ip) const;
-    // When the listener last heard the pair, or zero when its last sighting came from elsewhere.
+    // When the listener last heard the pair, or zero when it never did.
     TUnixTime HeardByListener(std::uint64_t mac, std::uint32_t ip) const;
     std::optional<int> AwayMinutes(std::uint64_t mac) const;
     bool TellPresence(std::uint64_t mac) const;
@@ -65,6 +65,8 @@ private:
     struct TIPSeen {
         std::uint32_t IP = 0;
         std::uint32_t LastSeen = 0;
+        // The listener's last time, kept when another source saw the pair later.
+        std::uint32_t Heard = 0;
         ESightingSource Source = ESightingSource::Listing;
         bool Unflushed = false;
     };

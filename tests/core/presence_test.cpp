@@ -132,6 +132,27 @@ TEST(PresenceTest, AStateChangeWritesTheTimesItWasDecidedFrom)
     EXPECT_EQ(flushed.Sightings, (std::vector<TStoredSighting>{{Printer, IP2, T0 + 10, ESightingSource::Listing}}));
 }
 
+// A pair the listener heard keeps its time as the listener's evidence after the kernel confirmed it
+// later, so a listing of the listener's file cannot date the pair to each check once the kernel forgot it.
+TEST(PresenceTest, TheListenersTimeOutlivesALaterConfirmation)
+{
+    TPresence presence;
+    presence.Load({}, {{Printer, IP2, T0 - 30, ESightingSource::Listener}}, {});
+    presence.See(Phone, IP1, T0, ESightingSource::Listener);
+    presence.See(Phone, IP1, T0 + 5, ESightingSource::Kernel);
+    presence.See(Phone, IP1, T0 - 5, ESightingSource::Listener);
+    presence.See(Phone, IP2, T0 + 6, ESightingSource::Kernel);
+
+    EXPECT_EQ(presence.HeardByListener(Phone, IP1), T0);
+    EXPECT_EQ(presence.LastSeen(Phone, IP1), T0 + 5);
+    EXPECT_EQ(presence.HeardByListener(Phone, IP2), 0);
+    EXPECT_EQ(presence.HeardByListener(Printer, IP2), T0 - 30);
+    TStoreBatch batch;
+    presence.Flush(T0 + 6, batch, true);
+    EXPECT_EQ(batch.Sightings, (std::vector<TStoredSighting>{{Phone, IP1, T0 + 5, ESightingSource::Kernel},
+                                                             {Phone, IP2, T0 + 6, ESightingSource::Kernel}}));
+}
+
 TEST(PresenceTest, FlushesChangedTimesAtMostEveryInterval)
 {
     TPresence presence;

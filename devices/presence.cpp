@@ -19,11 +19,10 @@ EPresenceState TPresence::StateAt(TUnixTime lastSeen, TUnixTime now, int awayMin
     if (lastSeen <= 0)
         return EPresenceState::Unknown;
     const TUnixTime silent = now - lastSeen;
-    if (silent <= HereSeconds)
-        return EPresenceState::Here;
-    if (awayMinutes <= 0 || silent <= TUnixTime{awayMinutes} * 60)
-        return EPresenceState::Quiet;
-    return EPresenceState::Gone;
+    // The away time is the owner's word, even when it is shorter than the here time.
+    if (awayMinutes > 0 && silent > TUnixTime{awayMinutes} * 60)
+        return EPresenceState::Gone;
+    return silent <= HereSeconds ? EPresenceState::Here : EPresenceState::Quiet;
 }
 
 void TPresence::Load(const std::vector<TStoredDevice>& devices, const std::vector<TStoredSighting>& sightings,
@@ -43,7 +42,8 @@ void TPresence::Load(const std::vector<TStoredDevice>& devices, const std::vecto
     for (const TStoredSighting& sighting : sightings) {
         TDevice& device = DeviceOf(sighting.MAC);
         const auto seen = static_cast<std::uint32_t>(std::clamp<TUnixTime>(sighting.LastSeen, 0, UINT32_MAX));
-        device.IPs.push_back({sighting.IP, seen, sighting.Source, false});
+        const std::uint32_t heard = sighting.Source == ESightingSource::Listener ? seen : 0;
+        device.IPs.push_back({sighting.IP, seen, heard, sighting.Source, false});
         device.LastSeen = std::max<TUnixTime>(device.LastSeen, seen);
     }
     for (const TPresenceInterval& interval : latestIntervals) {
@@ -83,13 +83,18 @@ void TPresence::See(std::uint64_t mac, std::uint32_t ip, TUnixTime when, ESighti
         return;
     const auto seen = static_cast<std::uint32_t>(when);
     TDevice& device = DeviceOf(mac);
+    const std::uint32_t heard = source == ESightingSource::Listener ? seen : 0;
     const auto entry = std::ranges::find(device.IPs, ip, &TIPSeen::IP);
-    if (entry == device.IPs.end())
-        device.IPs.push_back({ip, seen, source, true});
-    else if (seen > entry->LastSeen)
-        *entry = {ip, seen, source, true};
-    else
-        return;
+    if (entry == device.IPs.end()) {
+        device.IPs.push_back({ip, seen, heard, source, true});
+    } else {
+        entry->Heard = std::max(entry->Heard, heard);
+        if (seen <= entry->LastSeen)
+            return;
+        entry->LastSeen = seen;
+        entry->Source = source;
+        entry->Unflushed = true;
+    }
     device.LastSeen = std::max(device.LastSeen, when);
     MarkUnflushed(index_.at(mac));
 }
@@ -107,6 +112,8 @@ std::vector<TPresenceNews> TPresence::Settle(TUnixTime now, TStoreBatch& batch)
         else if (old == EPresenceState::Here)
             --hereCount_;
         batch.States.emplace_back(device.MAC, state);
+        // The store's times must tell the same state, as `brellion --devices` decides from them.
+        TakeSightings(device, batch);
         if (Present(state) && !Present(old)) {
             device.IntervalStart = device.LastSeen;
             batch.Intervals.push_back({device.MAC, device.IntervalStart, device.LastSeen});
@@ -128,6 +135,13 @@ std::vector<TPresenceNews> TPresence::Settle(TUnixTime now, TStoreBatch& batch)
     return news;
 }
 
+void TPresence::TakeSightings(TDevice& device, TStoreBatch& batch)
+{
+    for (TIPSeen& ip : device.IPs)
+        if (std::exchange(ip.Unflushed, false))
+            batch.Sightings.push_back({device.MAC, ip.IP, ip.LastSeen, ip.Source});
+}
+
 bool TPresence::Flush(TUnixTime now, TStoreBatch& batch, bool force)
 {
     if (lastFlush_ == 0)
@@ -137,9 +151,7 @@ bool TPresence::Flush(TUnixTime now, TStoreBatch& batch, bool force)
     for (const std::uint32_t index : unflushed_) {
         TDevice& device = devices_[index];
         device.Unflushed = false;
-        for (TIPSeen& ip : device.IPs)
-            if (std::exchange(ip.Unflushed, false))
-                batch.Sightings.push_back({device.MAC, ip.IP, ip.LastSeen, ip.Source});
+        TakeSightings(device, batch);
         if (device.IntervalStart != 0)
             batch.Intervals.push_back({device.MAC, device.IntervalStart, device.LastSeen});
     }
@@ -175,7 +187,7 @@ TUnixTime TPresence::HeardByListener(std::uint64_t mac, std::uint32_t ip) const
     if (device == nullptr)
         return 0;
     const auto entry = std::ranges::find(device->IPs, ip, &TIPSeen::IP);
-    return entry == device->IPs.end() || entry->Source != ESightingSource::Listener ? 0 : entry->LastSeen;
+    return entry == device->IPs.end() ? 0 : entry->Heard;
 }
 
 std::optional<int> TPresence::AwayMinutes(std::uint64_t mac) const

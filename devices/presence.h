@@ -10,9 +10,9 @@
 
 namespace brellion {
 
-// A device seen within this long is here.
+// A device seen within this long is here, unless its away time is shorter.
 inline constexpr TUnixTime HereSeconds = 5 * 60;
-// Last-seen times reach the store at most this often, and at exit.
+// Last-seen times reach the store with a state change, else at most this often, and at exit.
 inline constexpr TUnixTime PresenceFlushSeconds = 5 * 60;
 inline constexpr int DefaultAwayMinutes = 60;
 
@@ -26,8 +26,8 @@ struct TPresenceNews {
 };
 
 // Whether each device is here, quiet or gone, from when it was last seen at each of its IPv4s;
-// what changed goes to the store in batches, state changes at once and last-seen times at most
-// every flush interval.
+// what changed goes to the store in batches, state changes at once with the times they were
+// decided from, and other last-seen times at most every flush interval.
 class TPresence final {
 public:
     // Takes what the store holds.
@@ -38,9 +38,9 @@ public:
 
     // The pair was seen at that time; an older time than the one known changes nothing.
     void See(std::uint64_t mac, std::uint32_t ip, TUnixTime when, ESightingSource source);
-    // Settles every device's state at now, writing the changes and their events to the batch;
-    // returns the news of those whose owners asked for it. Leaving is not news at the first settle
-    // after a start, since the store knew the times it is decided from.
+    // Settles every device's state at now, writing the changes, their events and the changed
+    // devices' new times to the batch; returns the news of those whose owners asked for it. Leaving
+    // is not news at the first settle after a start, since the store knew the times it is decided from.
     std::vector<TPresenceNews> Settle(TUnixTime now, TStoreBatch& batch);
     // The last-seen times and open intervals changed since the last flush, when one is due or
     // forced; false when there was nothing to add.
@@ -50,7 +50,7 @@ public:
     // Zero when never seen.
     TUnixTime LastSeen(std::uint64_t mac) const;
     TUnixTime LastSeen(std::uint64_t mac, std::uint32_t ip) const;
-    // When the listener last heard the pair, or zero when its last sighting came from elsewhere.
+    // When the listener last heard the pair, or zero when it never did.
     TUnixTime HeardByListener(std::uint64_t mac, std::uint32_t ip) const;
     std::optional<int> AwayMinutes(std::uint64_t mac) const;
     bool TellPresence(std::uint64_t mac) const;
@@ -65,6 +65,8 @@ private:
     struct TIPSeen {
         std::uint32_t IP = 0;
         std::uint32_t LastSeen = 0;
+        // The listener's last time, kept when another source saw the pair later.
+        std::uint32_t Heard = 0;
         ESightingSource Source = ESightingSource::Listing;
         bool Unflushed = false;
     };
@@ -82,6 +84,8 @@ private:
     TDevice& DeviceOf(std::uint64_t mac);
     const TDevice* Find(std::uint64_t mac) const;
     void MarkUnflushed(std::size_t index);
+    // Moves the device's times not yet written to the batch.
+    static void TakeSightings(TDevice& device, TStoreBatch& batch);
 
     std::vector<TDevice> devices_;
     std::unordered_map<std::uint64_t, std::uint32_t> index_;

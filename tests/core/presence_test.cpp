@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Presence, StateAtTest,
                                          TStateCase{"AwayTimeReached", T0, T0 + 3600, 60, EPresenceState::Quiet},
                                          TStateCase{"PastAwayTime", T0, T0 + 3601, 60, EPresenceState::Gone},
                                          TStateCase{"ShortAwayTime", T0, T0 + 901, 15, EPresenceState::Gone},
-                                         TStateCase{"AwayShorterThanHere", T0, T0 + 200, 1, EPresenceState::Here},
+                                         TStateCase{"WithinAwayShorterThanHere", T0, T0 + 60, 1, EPresenceState::Here},
+                                         TStateCase{"PastAwayShorterThanHere", T0, T0 + 61, 1, EPresenceState::Gone},
                                          TStateCase{"NeverAway", T0, T0 + 86400 * 30, 0, EPresenceState::Quiet}),
                          [](const testing::TestParamInfo<TStateCase>& info) { return info.param.Name; });
 
@@ -108,6 +109,48 @@ TEST(PresenceTest, TheFirstSettleAfterAStartTellsNoLeavingTheStoreKnew)
     EXPECT_EQ(presence.State(Phone), EPresenceState::Gone);
     EXPECT_EQ(batch.Intervals,
               (std::vector<TPresenceInterval>{{Phone, T0 - 100, T0}, {Printer, T0 + 7000, T0 + 7000}}));
+}
+
+// `brellion --devices` decides the states from the stored times, so they must tell the state written.
+TEST(PresenceTest, AStateChangeWritesTheTimesItWasDecidedFrom)
+{
+    TPresence presence;
+    presence.See(Printer, IP2, T0, ESightingSource::Listing);
+    TStoreBatch first;
+    presence.Settle(T0, first);
+    presence.Flush(T0, first);
+    presence.See(Phone, IP1, T0 + 10, ESightingSource::Listener);
+    presence.See(Printer, IP2, T0 + 10, ESightingSource::Listing);
+
+    TStoreBatch arrived;
+    presence.Settle(T0 + 10, arrived);
+    EXPECT_EQ(arrived.States, (decltype(arrived.States){{Phone, EPresenceState::Here}}));
+    EXPECT_EQ(arrived.Sightings, (std::vector<TStoredSighting>{{Phone, IP1, T0 + 10, ESightingSource::Listener}}));
+
+    TStoreBatch flushed;
+    EXPECT_TRUE(presence.Flush(T0 + PresenceFlushSeconds, flushed));
+    EXPECT_EQ(flushed.Sightings, (std::vector<TStoredSighting>{{Printer, IP2, T0 + 10, ESightingSource::Listing}}));
+}
+
+// A pair the listener heard keeps its time as the listener's evidence after the kernel confirmed it
+// later, so a listing of the listener's file cannot date the pair to each check once the kernel forgot it.
+TEST(PresenceTest, TheListenersTimeOutlivesALaterConfirmation)
+{
+    TPresence presence;
+    presence.Load({}, {{Printer, IP2, T0 - 30, ESightingSource::Listener}}, {});
+    presence.See(Phone, IP1, T0, ESightingSource::Listener);
+    presence.See(Phone, IP1, T0 + 5, ESightingSource::Kernel);
+    presence.See(Phone, IP1, T0 - 5, ESightingSource::Listener);
+    presence.See(Phone, IP2, T0 + 6, ESightingSource::Kernel);
+
+    EXPECT_EQ(presence.HeardByListener(Phone, IP1), T0);
+    EXPECT_EQ(presence.LastSeen(Phone, IP1), T0 + 5);
+    EXPECT_EQ(presence.HeardByListener(Phone, IP2), 0);
+    EXPECT_EQ(presence.HeardByListener(Printer, IP2), T0 - 30);
+    TStoreBatch batch;
+    presence.Flush(T0 + 6, batch, true);
+    EXPECT_EQ(batch.Sightings, (std::vector<TStoredSighting>{{Phone, IP1, T0 + 5, ESightingSource::Kernel},
+                                                             {Phone, IP2, T0 + 6, ESightingSource::Kernel}}));
 }
 
 TEST(PresenceTest, FlushesChangedTimesAtMostEveryInterval)

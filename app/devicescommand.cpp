@@ -9,6 +9,7 @@
 #include "datafile.h"
 #include "devicelisting.h"
 #include "devicestore.h"
+#include "instancelock.h"
 #include "makertable.h"
 
 namespace brellion {

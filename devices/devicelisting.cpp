@@ -62,7 +62,8 @@ const char* StateName(EPresenceState state)
 }
 
 std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDeviceNames& names,
-                                           const TPresence& presence, const TMakerLookup& maker, TUnixTime now)
+                                           const TPresence& presence, const TMakerLookup& maker, TUnixTime now,
+                                           bool statesKept)
 {
     std::vector<TDeviceListingRow> rows;
     rows.reserve(history.Count());
@@ -75,7 +76,9 @@ std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDevic
             row.Name = device->Name;
         row.Maker = maker ? maker(item.MAC().View()) : std::string();
         row.LastSeen = presence.LastSeen(mac);
-        row.State = TPresence::StateAt(row.LastSeen, now, presence.AwayMinutes(mac).value_or(presence.DefaultAway()));
+        row.State = statesKept ? presence.State(mac)
+                               : TPresence::StateAt(row.LastSeen, now,
+                                                    presence.AwayMinutes(mac).value_or(presence.DefaultAway()));
         row.IPv4 = std::string(WithoutTrailingBlanks(item.IPs.Entries().back().IP.View()));
         row.FirstSeen = item.IPs.Entries().front().Time;
         rows.push_back(std::move(row));

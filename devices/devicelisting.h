@@ -23,9 +23,12 @@ struct TDeviceListingRow {
     bool operator==(const TDeviceListingRow&) const = default;
 };
 
-// Every device of the history, in its order, with its state at now decided from the stored times.
+// Every device of the history, in its order. While a program keeps the folder its states are the
+// ones it last decided (its stored times lag by up to a flush); else they are decided at now from
+// the stored times.
 std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDeviceNames& names,
-                                           const TPresence& presence, const TMakerLookup& maker, TUnixTime now);
+                                           const TPresence& presence, const TMakerLookup& maker, TUnixTime now,
+                                           bool statesKept = false);
 
 // The export's last sightings from presence.
 TLastSeenLookup LastSeenLookup(const TPresence& presence);

@@ -53,4 +53,14 @@ bool TInstanceLock::TryLock()
     return true;
 }
 
+bool FolderIsKept(const std::filesystem::path& folder)
+{
+    const int fd = ::open((folder / InstanceLockFileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool kept = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return kept;
+}
+
 }  // namespace brellion

@@ -25,4 +25,7 @@ private:
     int fd_ = -1;
 };
 
+// Whether a program holds the folder's lock now: a look that creates, changes and keeps nothing.
+bool FolderIsKept(const std::filesystem::path& folder);
+
 }  // namespace brellion

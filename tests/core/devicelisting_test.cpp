@@ -42,6 +42,16 @@ TEST_F(DeviceListingTest, StatesAreDecidedAtNowFromTheStoredTimes)
     EXPECT_EQ(ListDevices(history_, names_, presence_, {}, Now)[1].State, EPresenceState::Quiet);
 }
 
+TEST_F(DeviceListingTest, StatesOfAKeptFolderAreTheProgramsOwn)
+{
+    TStoreBatch batch;
+    presence_.Settle(Now - 7200, batch);
+    // Two hours later, with the store's times not yet flushed, the program has not said otherwise.
+    const auto rows = ListDevices(history_, names_, presence_, {}, Now, true);
+    EXPECT_EQ(rows[1].State, EPresenceState::Here);
+    EXPECT_EQ(rows[2].State, EPresenceState::Unknown);
+}
+
 TEST_F(DeviceListingTest, TextLinesUpByCharacters)
 {
     EXPECT_EQ(

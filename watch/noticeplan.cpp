@@ -37,10 +37,10 @@ std::string TNoticePlan::FirstLines(const std::vector<TNotice>& notices) const
 {
     std::string body;
     for (std::size_t i = 0; i < notices.size() && i < MostNoticesAtOnce; ++i)
-        body += (i == 0 ? "" : "\n") + notices[i].Line;
+        body.append(i == 0 ? "" : "\n").append(notices[i].Line);
     if (notices.size() > MostNoticesAtOnce)
-        body += "\n" + Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "and %1 more"),
-                            {std::to_string(notices.size() - MostNoticesAtOnce)});
+        body.append("\n").append(Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "and %1 more"),
+                                      {std::to_string(notices.size() - MostNoticesAtOnce)}));
     return body;
 }
 
@@ -185,10 +185,10 @@ std::vector<TNotice> TNoticePlan::PresenceNotices(const std::vector<TPresenceCha
     for (const TPresenceChange& change : changes) {
         if (Quiet(change.MAC))
             continue;
-        const std::string text =
-            change.Left ? Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 left (last seen %2)"),
-                               {change.Label, change.LastSeen})
-                        : Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 is back"), {change.Label});
+        const std::string text = change.Left
+                                     ? Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 left (last seen %2)"),
+                                            {change.Label, change.LastSeen})
+                                     : Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 is back"), {change.Label});
         notices.push_back({text, Named(change.MAC), 1, change.MAC, text});
     }
     if (notices.size() > MostNoticesAtOnce)

@@ -53,14 +53,15 @@ void TPresenceWatch::Checked(const TCheckReport& report, const std::vector<TList
     std::ranges::sort(confirmed);
     // A pair the kernel or, lately, the listener told of has its own time; any other listed pair,
     // as from a router, was there at the check.
+    std::vector<TAddressPair> pairs;
+    pairs.reserve(listed.size());
     for (const TListedPair& pair : listed) {
         const std::optional<std::uint32_t> ip = ParseIPv4(pair.ip.View());
         const std::uint64_t mac = MACBits(pair.item->MAC());
-        if (!ip || mac == 0 || std::ranges::binary_search(confirmed, std::pair{*ip, mac}) ||
-            presence_.HeardByListener(mac, *ip) >= now - ListenerEvidenceSeconds)
-            continue;
-        presence_.See(mac, *ip, now, ESightingSource::Listing);
+        if (ip && mac != 0 && !std::ranges::binary_search(confirmed, std::pair{*ip, mac}))
+            pairs.push_back({mac, *ip});
     }
+    presence_.SeeListed(pairs, now, now - ListenerEvidenceSeconds);
     Journal(report, now);
     const std::size_t statesBefore = pending_.States.size();
     std::vector<TPresenceNews> news = presence_.Settle(now, pending_);
@@ -82,8 +83,11 @@ void TPresenceWatch::Journal(const TCheckReport& report, TUnixTime now)
                                    Trimmed(change.OldIP.View())});
     for (const TIPClaim& claim : report.SharedIPs) {
         std::string claimants;
-        for (const MACText& mac : claim.MACs)
-            claimants += (claimants.empty() ? "" : " ") + std::string(mac.View());
+        for (const MACText& mac : claim.MACs) {
+            if (!claimants.empty())
+                claimants += ' ';
+            claimants += mac.View();
+        }
         pending_.Events.push_back(
             {now, EEventKind::Conflict, MACBits(claim.MACs.front()), Trimmed(claim.IP.View()), claimants});
     }

@@ -7,6 +7,7 @@
 #include "historyerror.h"
 #include "ipv4.h"
 #include "macaddress.h"
+#include "openedstore.h"
 
 namespace brellion {
 
@@ -30,8 +31,14 @@ TPresenceWatch::TPresenceWatch(QObject* parent) : QObject(parent) {}
 
 void TPresenceWatch::Load(TDeviceStore& store)
 {
+    Load(store, ReadPresence(store));
+}
+
+void TPresenceWatch::Load(TDeviceStore& store, TPresence presence)
+{
     store_ = &store;
-    presence_.Load(store.Devices(), store.Sightings(), store.LatestIntervals());
+    presence.SetDefaultAway(presence_.DefaultAway());
+    presence_ = std::move(presence);
 }
 
 bool TPresenceWatch::Heard(std::uint32_t ip, std::uint64_t mac, TUnixTime now)

@@ -27,6 +27,8 @@ public:
 
     // Reads what the store knows; it must outlive this.
     void Load(TDeviceStore& store);
+    // Takes the store with the presence read from it, keeping the default away time.
+    void Load(TDeviceStore& store, TPresence presence);
     const TPresence& Presence() const { return presence_; }
     void SetDefaultAway(int minutes) { presence_.SetDefaultAway(minutes); }
 

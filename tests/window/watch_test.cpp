@@ -39,6 +39,7 @@ private slots:
     void conflictNamesAFewClaimants_data();
     void conflictNamesAFewClaimants();
     void aFloodIsToldOnce();
+    void presenceFollowsEachListing();
 
 private:
     void Check();
@@ -223,6 +224,28 @@ void TWatchTest::aFloodIsToldOnce()
         QVERIFY(!plan.Flood(1200 + minute * 120, 46000 + minute * Minute * 0.5));
     QVERIFY(!plan.Flood(9000, 46000 + 24 * Minute));
     QVERIFY(plan.Flood(9500, 46000 + 35 * Minute).has_value());
+}
+
+// A listing like the last but for a pair whose IP changed, and a place another device took at the
+// same IP: each is seen as listed now, not as the pair in its place before.
+void TWatchTest::presenceFollowsEachListing()
+{
+    constexpr std::uint64_t A = 0xaaaaaaaaaaaa;
+    constexpr std::uint64_t B = 0xbbbbbbbbbbbb;
+    constexpr std::uint64_t C = 0xcccccccccccc;
+    WriteText("listing.txt",
+              ListingRow("10.0.0.1", "aa-aa-aa-aa-aa-aa") + "\n" + ListingRow("10.0.0.2", "bb-bb-bb-bb-bb-bb") + "\n");
+    QSignalSpy finished(watch_.get(), &TWatch::CheckFinished);
+    watch_->Start();
+    QVERIFY(finished.wait(CheckWait));
+    WriteText("listing.txt",
+              ListingRow("10.0.0.3", "aa-aa-aa-aa-aa-aa") + "\n" + ListingRow("10.0.0.2", "cc-cc-cc-cc-cc-cc") + "\n");
+    Check();
+    const TPresence& presence = watch_->Presence();
+    QVERIFY(presence.LastSeen(A, 0x0a000001) > 0);
+    QVERIFY(presence.LastSeen(A, 0x0a000003) >= presence.LastSeen(A, 0x0a000001));
+    QVERIFY(presence.LastSeen(B, 0x0a000002) > 0);
+    QVERIFY(presence.LastSeen(C, 0x0a000002) >= presence.LastSeen(B, 0x0a000002));
 }
 
 QTEST_GUILESS_MAIN(TWatchTest)

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTimer>
 #include <ctime>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "historyerror.h"
 #include "macaddress.h"
@@ -88,6 +90,8 @@ void TWatch::Start()
     sightings_->Start();
     presence_->SetDefaultAway(AppSettings().value("presence/awayMinutes", DefaultAwayMinutes).toInt());
     storeOpen_ = std::jthread([this] {
+        // Below the start's own work, which on a busy machine it would otherwise slow down.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
         opened_ = OpenDeviceStore();
         QMetaObject::invokeMethod(
             this, [this] { TakeStore(); }, Qt::QueuedConnection);

@@ -24,18 +24,17 @@ void FillFourEach(TMACList& history, std::size_t records)
 }
 
 // The whole program in a folder of its own, with a capture script beside it that hands over a
-// prepared listing, a history to start from and, when given, a device store.
+// prepared listing, and a history and a device store to start from.
 class TProgramFolder final {
 public:
-    TProgramFolder(const TMACList& history, std::size_t listingLines, const std::filesystem::path& store = {})
+    TProgramFolder(const TMACList& history, std::size_t listingLines, const std::filesystem::path& store)
     {
         std::filesystem::copy_file(BRELLION_PROGRAM, folder_ / "brellion");
         WriteFile(folder_ / "arp.bat", "#!/bin/sh\ncp listing.txt ArpCache.txt\n");
         std::filesystem::permissions(folder_ / "arp.bat", std::filesystem::perms::owner_all);
         WriteFile(folder_ / "listing.txt", Listing(listingLines, 1));
         TDataFile(folder_ / "history.start").SaveData(history);
-        if (!store.empty())
-            std::filesystem::copy_file(store, folder_ / "store.start");
+        std::filesystem::copy_file(store, folder_ / "store.start");
     }
 
     // From starting the program to the first check's save of the history.
@@ -44,13 +43,11 @@ public:
         const auto data = folder_ / "data.qtx";
         std::filesystem::copy_file(folder_ / "history.start", data, std::filesystem::copy_options::overwrite_existing);
         const ino_t before = Inode(data);
-        // Each start finds the store as it was made, or none.
+        // Each start finds the store as it was made.
         const auto store = folder_ / DeviceStoreFileName.string();
         for (const char* log : {"-wal", "-shm"})
             std::filesystem::remove(store.string() + log);
-        std::filesystem::remove(store);
-        if (std::filesystem::exists(folder_ / "store.start"))
-            std::filesystem::copy_file(folder_ / "store.start", store);
+        std::filesystem::copy_file(folder_ / "store.start", store, std::filesystem::copy_options::overwrite_existing);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -99,8 +96,13 @@ void BM_StartToFirstSave(benchmark::State& state)
     FillFourEach(largeHistory, 100'000);
     TMACList tinyHistory;
     FillFourEach(tinyHistory, 4);
-    const TProgramFolder large(largeHistory, 25'000);
-    const TProgramFolder tiny(tinyHistory, 1);
+    // Each start finds an empty store, as every start after the first does.
+    const TTempFolder stores;
+    {
+        const TDeviceStore empty(stores / "empty.sqlite");
+    }
+    const TProgramFolder large(largeHistory, 25'000, stores / "empty.sqlite");
+    const TProgramFolder tiny(tinyHistory, 1, stores / "empty.sqlite");
     TRatio ratio(state);
     for (auto _ : state) {
         ratio.Baseline([&] { tiny.StartToFirstSave(); });

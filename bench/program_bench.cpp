@@ -134,8 +134,8 @@ void BM_StartWithLargeStore(benchmark::State& state)
         ratio.Baseline([&] { emptyStore.StartToFirstSave(); });
         ratio.Work([&] { withStore.StartToFirstSave(); });
     }
-    ratio.Report("program start to first save, 100,000 devices x 10 IPs, 1,000,000 stored sightings",
-                 "the same with an empty device store", 1.3);
+    ratio.Report("program start to first save, store of 1,000,000 sightings", "the same with an empty device store",
+                 1.3);
 }
 BENCHMARK(BM_StartWithLargeStore)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 

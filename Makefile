@@ -83,7 +83,8 @@ fuzz: deps
 # targets and fails when one is missed; as root, the listener's wire-to-file time follows. Timings
 # need a quiet machine, so this is no part of "test".
 BENCH_BUILD ?= build-bench
-BENCHES := capture_bench datafile_bench maclist_bench export_bench store_bench program_bench listen_bench notices_bench
+BENCHES := capture_bench datafile_bench maclist_bench export_bench store_bench program_bench listen_bench notices_bench \
+	presence_bench deviceswindow_bench
 BENCH_ARGS ?=
 
 bench: deps

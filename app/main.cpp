@@ -28,9 +28,9 @@ struct TCommandLine {
                                QCoreApplication::translate("brellion::CommandLine",
                                                            "Lists every device with its state (here, quiet, gone or "
                                                            "unknown), last sighting and IPv4, without a window.")};
-    QCommandLineOption Json{QStringLiteral("json"),
-                            QCoreApplication::translate("brellion::CommandLine",
-                                                        "With --devices: a JSON array for scripts.")};
+    QCommandLineOption Json{
+        QStringLiteral("json"),
+        QCoreApplication::translate("brellion::CommandLine", "With --devices: a JSON array for scripts.")};
     QCommandLineOption Background{QStringLiteral("background"),
                                   QCoreApplication::translate("brellion::CommandLine",
                                                               "Starts the checks with the window hidden when the "
@@ -118,7 +118,8 @@ int main(int argc, char* argv[])
                                   .arg(line.Parser.positionalArguments().front()));
         // Help and version end here.
         line.Parser.process(own);
-        if (line.Parser.isSet(line.Export) + line.Parser.isSet(line.ImportNames) + line.Parser.isSet(line.Devices) > 1) {
+        if (line.Parser.isSet(line.Export) + line.Parser.isSet(line.ImportNames) + line.Parser.isSet(line.Devices) >
+            1) {
             std::fprintf(stderr, "brellion: %s\n",
                          qPrintable(QCoreApplication::translate("brellion::CommandLine",
                                                                 "--export, --import-names and --devices go one at a "

@@ -5,32 +5,36 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "benchsupport.h"
 #include "datafile.h"
+#include "largenetwork.h"
 
 extern char** environ;
 
 namespace brellion::bench {
 namespace {
 
+// Four entries an address, the current one the listing's round 0.
+void FillFourEach(TMACList& history, std::size_t records)
+{
+    for (std::size_t i = 0; i < records / 4; ++i) {
+        auto& item = history.Add(MACOf(i), {IPText(IPOf(i, 3)), 40000.0 + static_cast<double>(i)});
+        for (std::size_t round : {2, 1, 0})
+            item.IPs.AddIP(IPOf(i, round), 40001.0 + static_cast<double>(i));
+    }
+}
+
 // The whole program in a folder of its own, with a capture script beside it that hands over a
-// prepared listing, and a history to start from.
+// prepared listing, and a history and a device store to start from.
 class TProgramFolder final {
 public:
-    TProgramFolder(std::size_t historyRecords, std::size_t listingLines)
+    TProgramFolder(const TMACList& history, std::size_t listingLines, const std::filesystem::path& store)
     {
         std::filesystem::copy_file(BRELLION_PROGRAM, folder_ / "brellion");
         WriteFile(folder_ / "arp.bat", "#!/bin/sh\ncp listing.txt ArpCache.txt\n");
         std::filesystem::permissions(folder_ / "arp.bat", std::filesystem::perms::owner_all);
         WriteFile(folder_ / "listing.txt", Listing(listingLines, 1));
-        // Four entries an address, the current one the listing's round 0.
-        TMACList history;
-        for (std::size_t i = 0; i < historyRecords / 4; ++i) {
-            auto& item = history.Add(MACOf(i), {IPText(IPOf(i, 3)), 40000.0 + static_cast<double>(i)});
-            for (std::size_t round : {2, 1, 0})
-                item.IPs.AddIP(IPOf(i, round), 40001.0 + static_cast<double>(i));
-        }
         TDataFile(folder_ / "history.start").SaveData(history);
+        std::filesystem::copy_file(store, folder_ / "store.start");
     }
 
     // From starting the program to the first check's save of the history.
@@ -39,6 +43,11 @@ public:
         const auto data = folder_ / "data.qtx";
         std::filesystem::copy_file(folder_ / "history.start", data, std::filesystem::copy_options::overwrite_existing);
         const ino_t before = Inode(data);
+        // Each start finds the store as it was made.
+        const auto store = folder_ / DeviceStoreFileName.string();
+        for (const char* log : {"-wal", "-shm"})
+            std::filesystem::remove(store.string() + log);
+        std::filesystem::copy_file(folder_ / "store.start", store, std::filesystem::copy_options::overwrite_existing);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -83,8 +92,17 @@ private:
 
 void BM_StartToFirstSave(benchmark::State& state)
 {
-    const TProgramFolder large(100'000, 25'000);
-    const TProgramFolder tiny(4, 1);
+    TMACList largeHistory;
+    FillFourEach(largeHistory, 100'000);
+    TMACList tinyHistory;
+    FillFourEach(tinyHistory, 4);
+    // Each start finds an empty store, as every start after the first does.
+    const TTempFolder stores;
+    {
+        const TDeviceStore empty(stores / "empty.sqlite");
+    }
+    const TProgramFolder large(largeHistory, 25'000, stores / "empty.sqlite");
+    const TProgramFolder tiny(tinyHistory, 1, stores / "empty.sqlite");
     TRatio ratio(state);
     for (auto _ : state) {
         ratio.Baseline([&] { tiny.StartToFirstSave(); });
@@ -94,6 +112,32 @@ void BM_StartToFirstSave(benchmark::State& state)
                  2);
 }
 BENCHMARK(BM_StartToFirstSave)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
+// The same start over a network of 100,000 devices whose presence the store knows, against one
+// whose store is empty; the stores are made once, through the store's own writes.
+void BM_StartWithLargeStore(benchmark::State& state)
+{
+    constexpr std::size_t Devices = 100'000;
+    constexpr std::size_t IPsEach = 10;
+    const TTempFolder stores;
+    {
+        TDeviceStore empty(stores / "empty.sqlite");
+        TDeviceStore full(stores / "full.sqlite");
+        TLargeStore(Devices, IPsEach, static_cast<TUnixTime>(std::time(nullptr))).WriteTo(full);
+    }
+    TMACList history;
+    FillLargeHistory(history, Devices, IPsEach);
+    const TProgramFolder withStore(history, Devices / 4, stores / "full.sqlite");
+    const TProgramFolder emptyStore(history, Devices / 4, stores / "empty.sqlite");
+    TRatio ratio(state);
+    for (auto _ : state) {
+        ratio.Baseline([&] { emptyStore.StartToFirstSave(); });
+        ratio.Work([&] { withStore.StartToFirstSave(); });
+    }
+    ratio.Report("program start to first save, store of 1,000,000 sightings", "the same with an empty device store",
+                 1.3);
+}
+BENCHMARK(BM_StartWithLargeStore)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brellion::bench

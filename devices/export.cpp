@@ -62,7 +62,7 @@ void AppendExportField(std::string& out, std::string_view field)
         AppendCSVField(out, field);
         return;
     }
-    AppendCSVField(out, "'" + std::string(field));
+    AppendCSVField(out, std::string("'").append(field));
 }
 
 void AppendJSONEscape(std::string& out, unsigned char c)

@@ -1,26 +1,44 @@
 #include "macaddress.h"
 
+#include <array>
+
 #include "textchars.h"
 
 namespace brellion {
+
+namespace {
+
+// Each character's hex value, or NotHex.
+constexpr std::uint8_t NotHex = 0x10;
+constexpr auto HexValues = [] {
+    std::array<std::uint8_t, 256> values{};
+    for (int c = 0; c < 256; ++c) {
+        const int digit = HexDigit(static_cast<char>(c));
+        values[static_cast<std::size_t>(c)] = digit < 0 ? NotHex : static_cast<std::uint8_t>(digit);
+    }
+    return values;
+}();
+
+}  // namespace
 
 std::optional<std::uint64_t> ParseMAC(std::string_view text)
 {
     text = TrimBlanks(text);
     if (text.size() != 17 || (text[2] != '-' && text[2] != ':'))
         return std::nullopt;
+    // A pair at a time, its faults gathered rather than tested: a check parses every listed address.
     std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i % 3 == 2) {
-            if (text[i] != text[2])
-                return std::nullopt;
-            continue;
-        }
-        const int digit = HexDigit(text[i]);
-        if (digit < 0)
-            return std::nullopt;
-        bits = bits << 4 | static_cast<std::uint64_t>(digit);
+    unsigned faults = 0;
+    for (std::size_t pair = 0; pair < 6; ++pair) {
+        const unsigned high = HexValues[static_cast<unsigned char>(text[3 * pair])];
+        const unsigned low = HexValues[static_cast<unsigned char>(text[3 * pair + 1])];
+        faults |= high | low;
+        if (pair < 5)
+            faults |= text[3 * pair + 2] != text[2] ? NotHex : 0u;
+        bits = bits << 8 | (high & 0xF) << 4 | (low & 0xF);
     }
+    if ((faults & NotHex) != 0)
+        return std::nullopt;
     return bits;
 }
 

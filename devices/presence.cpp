@@ -29,22 +29,30 @@ void TPresence::Load(const std::vector<TStoredDevice>& devices, const std::vecto
                      const std::vector<TPresenceInterval>& latestIntervals)
 {
     devices_.clear();
-    index_.clear();
+    index_.Clear();
     unflushed_.clear();
     devices_.reserve(devices.size());
-    index_.reserve(devices.size());
+    index_.Reserve(devices.size());
     for (const TStoredDevice& stored : devices) {
         TDevice& device = DeviceOf(stored.MAC);
         device.Away = stored.AwayMinutes.value_or(-1);
         device.Tell = stored.TellPresence;
         device.State = stored.State;
     }
-    for (const TStoredSighting& sighting : sightings) {
-        TDevice& device = DeviceOf(sighting.MAC);
-        const auto seen = static_cast<std::uint32_t>(std::clamp<TUnixTime>(sighting.LastSeen, 0, UINT32_MAX));
-        const std::uint32_t heard = sighting.Source == ESightingSource::Listener ? seen : 0;
-        device.IPs.push_back({sighting.IP, seen, heard, sighting.Source, false});
-        device.LastSeen = std::max<TUnixTime>(device.LastSeen, seen);
+    // The store gives a device's sightings together, so each list is made at its size with one
+    // lookup of the device.
+    for (auto run = sightings.begin(); run != sightings.end();) {
+        const auto end =
+            std::find_if(run, sightings.end(), [mac = run->MAC](const TStoredSighting& s) { return s.MAC != mac; });
+        TDevice& device = DeviceOf(run->MAC);
+        if (device.IPs.empty())
+            device.IPs.reserve(static_cast<std::size_t>(end - run));
+        for (; run != end; ++run) {
+            const auto seen = static_cast<std::uint32_t>(std::clamp<TUnixTime>(run->LastSeen, 0, UINT32_MAX));
+            const std::uint32_t heard = run->Source == ESightingSource::Listener ? seen : 0;
+            device.IPs.push_back({run->IP, seen, heard, run->Source, false});
+            device.LastSeen = std::max<TUnixTime>(device.LastSeen, seen);
+        }
     }
     for (const TPresenceInterval& interval : latestIntervals) {
         TDevice& device = DeviceOf(interval.MAC);
@@ -57,32 +65,93 @@ void TPresence::Load(const std::vector<TStoredDevice>& devices, const std::vecto
 
 TPresence::TDevice& TPresence::DeviceOf(std::uint64_t mac)
 {
-    const auto [where, added] = index_.try_emplace(mac, static_cast<std::uint32_t>(devices_.size()));
-    if (added) {
-        devices_.emplace_back();
-        devices_.back().MAC = mac;
-    }
-    return devices_[where->second];
+    const auto macAt = [this](std::uint32_t i) { return devices_[i].MAC; };
+    if (const std::uint32_t found = index_.Find(mac, macAt); found != TDeviceIndex::Missing)
+        return devices_[found];
+    index_.Add(mac, static_cast<std::uint32_t>(devices_.size()));
+    devices_.emplace_back().MAC = mac;
+    return devices_.back();
 }
 
 const TPresence::TDevice* TPresence::Find(std::uint64_t mac) const
 {
-    const auto where = index_.find(mac);
-    return where == index_.end() ? nullptr : &devices_[where->second];
+    const std::uint32_t found = index_.Find(mac, [this](std::uint32_t i) { return devices_[i].MAC; });
+    return found == TDeviceIndex::Missing ? nullptr : &devices_[found];
 }
 
-void TPresence::MarkUnflushed(std::size_t index)
+void TPresence::MarkUnflushed(TDevice& device)
 {
-    if (!std::exchange(devices_[index].Unflushed, true))
-        unflushed_.push_back(static_cast<std::uint32_t>(index));
+    if (!std::exchange(device.Unflushed, true))
+        unflushed_.push_back(static_cast<std::uint32_t>(&device - devices_.data()));
 }
 
 void TPresence::See(std::uint64_t mac, std::uint32_t ip, TUnixTime when, ESightingSource source)
 {
     if (when <= 0 || when > TUnixTime{UINT32_MAX})
         return;
+    SeeAt(DeviceOf(mac), ip, when, source);
+}
+
+void TPresence::SeeListed(std::span<const TAddressPair> pairs, TUnixTime when, TUnixTime heardSince)
+{
+    if (when <= 0 || when > TUnixTime{UINT32_MAX})
+        return;
+    // A listing names much the same devices in much the same order check after check, and the
+    // devices are kept in that order: each pair's device is looked for first right after the last
+    // one's, so that a large listing reads them front to back rather than all over memory.
+    std::size_t next = 0;
+    std::size_t strays = 0;
+    for (const TAddressPair& pair : pairs) {
+        TDevice* device = next < devices_.size() && devices_[next].MAC == pair.MAC ? &devices_[next] : nullptr;
+        if (device == nullptr) {
+            device = &DeviceOf(pair.MAC);
+            ++strays;
+        }
+        next = static_cast<std::size_t>(device - devices_.data()) + 1;
+        const auto entry = std::ranges::find(device->IPs, pair.IP, &TIPSeen::IP);
+        if (entry == device->IPs.end() || entry->Heard < heardSince)
+            SeeAt(*device, pair.IP, when, ESightingSource::Listing);
+    }
+    if (pairs.size() >= ReorderedListing && strays > pairs.size() / 8)
+        Reorder(pairs);
+}
+
+void TPresence::Reorder(std::span<const TAddressPair> pairs)
+{
+    std::vector<std::uint32_t> order;
+    order.reserve(devices_.size());
+    std::vector<bool> taken(devices_.size());
+    for (const TAddressPair& pair : pairs)
+        if (const TDevice* device = Find(pair.MAC); device != nullptr) {
+            const auto at = static_cast<std::uint32_t>(device - devices_.data());
+            if (!taken[at]) {
+                taken[at] = true;
+                order.push_back(at);
+            }
+        }
+    for (std::uint32_t at = 0; at < devices_.size(); ++at)
+        if (!taken[at])
+            order.push_back(at);
+    // The IP lists are copied in the new order, so that they follow one another in memory too.
+    std::vector<TDevice> reordered;
+    reordered.reserve(devices_.size());
+    std::vector<std::uint32_t> moved(devices_.size());
+    for (const std::uint32_t at : order) {
+        moved[at] = static_cast<std::uint32_t>(reordered.size());
+        reordered.push_back(devices_[at]);
+    }
+    devices_ = std::move(reordered);
+    index_.Clear();
+    index_.Reserve(devices_.size());
+    for (std::uint32_t at = 0; at < devices_.size(); ++at)
+        index_.Add(devices_[at].MAC, at);
+    for (std::uint32_t& at : unflushed_)
+        at = moved[at];
+}
+
+void TPresence::SeeAt(TDevice& device, std::uint32_t ip, TUnixTime when, ESightingSource source)
+{
     const auto seen = static_cast<std::uint32_t>(when);
-    TDevice& device = DeviceOf(mac);
     const std::uint32_t heard = source == ESightingSource::Listener ? seen : 0;
     const auto entry = std::ranges::find(device.IPs, ip, &TIPSeen::IP);
     if (entry == device.IPs.end()) {
@@ -96,7 +165,7 @@ void TPresence::See(std::uint64_t mac, std::uint32_t ip, TUnixTime when, ESighti
         entry->Unflushed = true;
     }
     device.LastSeen = std::max(device.LastSeen, when);
-    MarkUnflushed(index_.at(mac));
+    MarkUnflushed(device);
 }
 
 std::vector<TPresenceNews> TPresence::Settle(TUnixTime now, TStoreBatch& batch)

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
+#include <span>
 #include <vector>
 
+#include "deviceindex.h"
 #include "devicestore.h"
 #include "storerecords.h"
 
@@ -15,6 +16,12 @@ inline constexpr TUnixTime HereSeconds = 5 * 60;
 // Last-seen times reach the store with a state change, else at most this often, and at exit.
 inline constexpr TUnixTime PresenceFlushSeconds = 5 * 60;
 inline constexpr int DefaultAwayMinutes = 60;
+
+// A (device, IPv4) pair in numbers.
+struct TAddressPair {
+    std::uint64_t MAC = 0;
+    std::uint32_t IP = 0;
+};
 
 // A device whose owner wants to hear when it leaves or comes back, and what it did.
 struct TPresenceNews {
@@ -38,6 +45,9 @@ public:
 
     // The pair was seen at that time; an older time than the one known changes nothing.
     void See(std::uint64_t mac, std::uint32_t ip, TUnixTime when, ESightingSource source);
+    // A listing named the pairs at that time: each is seen then, unless the listener heard it at or
+    // after heardSince, whose own time stands.
+    void SeeListed(std::span<const TAddressPair> pairs, TUnixTime when, TUnixTime heardSince);
     // Settles every device's state at now, writing the changes, their events and the changed
     // devices' new times to the batch; returns the news of those whose owners asked for it. Leaving
     // is not news at the first settle after a start, since the store knew the times it is decided from.
@@ -61,6 +71,9 @@ public:
     static EPresenceState StateAt(TUnixTime lastSeen, TUnixTime now, int awayMinutes);
 
 private:
+    // A listing at least this long whose devices are out of its order puts them in order.
+    static constexpr std::size_t ReorderedListing = 1024;
+
     // Kept small: there is one for every (device, IP) ever seen.
     struct TIPSeen {
         std::uint32_t IP = 0;
@@ -83,12 +96,15 @@ private:
 
     TDevice& DeviceOf(std::uint64_t mac);
     const TDevice* Find(std::uint64_t mac) const;
-    void MarkUnflushed(std::size_t index);
+    void SeeAt(TDevice& device, std::uint32_t ip, TUnixTime when, ESightingSource source);
+    // Puts the listed devices first, in the listing's order.
+    void Reorder(std::span<const TAddressPair> pairs);
+    void MarkUnflushed(TDevice& device);
     // Moves the device's times not yet written to the batch.
     static void TakeSightings(TDevice& device, TStoreBatch& batch);
 
     std::vector<TDevice> devices_;
-    std::unordered_map<std::uint64_t, std::uint32_t> index_;
+    TDeviceIndex index_;
     std::vector<std::uint32_t> unflushed_;
     int defaultAway_ = DefaultAwayMinutes;
     TUnixTime lastFlush_ = 0;

@@ -5,7 +5,7 @@
 namespace brellion {
 
 // The value of a hex digit in either letter case, or -1.
-inline int HexDigit(char c)
+constexpr int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';

@@ -80,7 +80,7 @@ void ReplaceFile(const std::filesystem::path& path, const std::function<void(TPo
 {
     const std::filesystem::path target = FollowLinks(path);
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    const std::string prefix = "." + target.filename().string() + ".";
+    const std::string prefix = std::string(".").append(target.filename().string()).append(".");
     std::string temporary = (folder / (prefix + "XXXXXX")).string();
     struct stat old {};
     const mode_t mode = newMode == TNewFileMode::AsTheOld && ::stat(target.c_str(), &old) == 0

@@ -27,10 +27,10 @@ std::string TNoticePlan::FirstLines(const std::vector<TNotice>& notices) const
 {
     std::string body;
     for (std::size_t i = 0; i < notices.size() && i < MostNoticesAtOnce; ++i)
-        body += (i == 0 ? "" : "\n") + notices[i].Line;
+        body.append(i == 0 ? "" : "\n").append(notices[i].Line);
     if (notices.size() > MostNoticesAtOnce)
-        body += "\n" + Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "and %1 more"),
-                            {std::to_string(notices.size() - MostNoticesAtOnce)});
+        body.append("\n").append(Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "and %1 more"),
+                                      {std::to_string(notices.size() - MostNoticesAtOnce)}));
     return body;
 }
 

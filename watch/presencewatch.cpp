@@ -7,6 +7,7 @@
 #include "historyerror.h"
 #include "ipv4.h"
 #include "macaddress.h"
+#include "openedstore.h"
 
 namespace brellion {
 
@@ -28,8 +29,14 @@ TPresenceWatch::TPresenceWatch(QObject* parent) : QObject(parent) {}
 
 void TPresenceWatch::Load(TDeviceStore& store)
 {
+    Load(store, ReadPresence(store));
+}
+
+void TPresenceWatch::Load(TDeviceStore& store, TPresence presence)
+{
     store_ = &store;
-    presence_.Load(store.Devices(), store.Sightings(), store.LatestIntervals());
+    presence.SetDefaultAway(presence_.DefaultAway());
+    presence_ = std::move(presence);
 }
 
 bool TPresenceWatch::Heard(std::uint32_t ip, std::uint64_t mac, TUnixTime now)
@@ -49,16 +56,24 @@ void TPresenceWatch::Checked(const TCheckReport& report, const std::vector<TList
         confirmed.emplace_back(neighbour.IP, neighbour.MAC);
     }
     std::ranges::sort(confirmed);
-    // A pair the kernel or, lately, the listener told of has its own time; any other listed pair,
-    // as from a router, was there at the check.
-    for (const TListedPair& pair : listed) {
-        const std::optional<std::uint32_t> ip = ParseIPv4(pair.ip.View());
-        const std::uint64_t mac = MACBits(pair.item->MAC());
-        if (!ip || mac == 0 || std::ranges::binary_search(confirmed, std::pair{*ip, mac}) ||
-            presence_.HeardByListener(mac, *ip) >= now - ListenerEvidenceSeconds)
-            continue;
-        presence_.See(mac, *ip, now, ESightingSource::Listing);
+    // A listing is mostly the last one's pairs in the same order, so only a pair that differs from
+    // the one in its place last time is parsed again.
+    numbered_.resize(listed.size());
+    listedPairs_.clear();
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        TNumberedPair& numbered = numbered_[i];
+        if (numbered.Item != listed[i].item || numbered.IP != listed[i].ip) {
+            const std::optional<std::uint32_t> ip = ParseIPv4(listed[i].ip.View());
+            const std::uint64_t mac = MACBits(listed[i].item->MAC());
+            numbered = {listed[i].item, listed[i].ip, ip ? TAddressPair{mac, *ip} : TAddressPair{}};
+        }
+        // A pair the kernel or, lately, the listener told of has its own time; any other listed
+        // pair, as from a router, was there at the check.
+        const TAddressPair& pair = numbered.Pair;
+        if (pair.MAC != 0 && !std::ranges::binary_search(confirmed, std::pair{pair.IP, pair.MAC}))
+            listedPairs_.push_back(pair);
     }
+    presence_.SeeListed(listedPairs_, now, now - ListenerEvidenceSeconds);
     Journal(report, now);
     const std::size_t statesBefore = pending_.States.size();
     std::vector<TPresenceNews> news = presence_.Settle(now, pending_);
@@ -80,8 +95,11 @@ void TPresenceWatch::Journal(const TCheckReport& report, TUnixTime now)
                                    Trimmed(change.OldIP.View())});
     for (const TIPClaim& claim : report.SharedIPs) {
         std::string claimants;
-        for (const MACText& mac : claim.MACs)
-            claimants += (claimants.empty() ? "" : " ") + std::string(mac.View());
+        for (const MACText& mac : claim.MACs) {
+            if (!claimants.empty())
+                claimants += ' ';
+            claimants += mac.View();
+        }
         pending_.Events.push_back(
             {now, EEventKind::Conflict, MACBits(claim.MACs.front()), Trimmed(claim.IP.View()), claimants});
     }

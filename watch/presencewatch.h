@@ -27,6 +27,8 @@ public:
 
     // Reads what the store knows; it must outlive this.
     void Load(TDeviceStore& store);
+    // Takes the store with the presence read from it, keeping the default away time.
+    void Load(TDeviceStore& store, TPresence presence);
     const TPresence& Presence() const { return presence_; }
     void SetDefaultAway(int minutes) { presence_.SetDefaultAway(minutes); }
 
@@ -34,7 +36,8 @@ public:
     // follow at once.
     bool Heard(std::uint32_t ip, std::uint64_t mac, TUnixTime now);
     // After a check: its listed pairs and the kernel's confirmed neighbours are sightings, its
-    // report goes to the journal, and the states are settled and written.
+    // report goes to the journal, and the states are settled and written. The listed pairs point
+    // into one history that lives as long as this.
     void Checked(const TCheckReport& report, const std::vector<TListedPair>& listed,
                  const std::vector<TConfirmedNeighbour>& kernel, TUnixTime now);
     void RecordFlood(std::uint64_t ignored, TUnixTime now);
@@ -56,8 +59,18 @@ private:
     void Journal(const TCheckReport& report, TUnixTime now);
     void Write();
 
+    // A listed pair in numbers (MAC 0 when it is none), with what it was read from.
+    struct TNumberedPair {
+        const TMACItem* Item = nullptr;
+        IPText IP;
+        TAddressPair Pair;
+    };
+
     TDeviceStore* store_ = nullptr;
     TPresence presence_;
+    // The last check's listing in numbers, by its order; items never move while their history lives.
+    std::vector<TNumberedPair> numbered_;
+    std::vector<TAddressPair> listedPairs_;
     TStoreBatch pending_;
     std::map<std::string, std::string> gatewayHolders_;
     TUnixTime lastFlood_ = 0;

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTimer>
 #include <ctime>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "historyerror.h"
 #include "macaddress.h"
@@ -41,6 +43,7 @@ TWatch::TWatch(QObject* parent)
             [this](quint64 total) { presence_->RecordFlood(total, UnixNow()); });
     // A gone device heard again is checked for at once, so it shows here within moments.
     connect(sightings_, &TSightingSource::Heard, this, [this](quint32 ip, quint64 mac) {
+        TakeStore();
         if (presence_->Heard(ip, mac, UnixNow()))
             RequestQuickCheck(QuickCheckDelay);
     });
@@ -73,8 +76,10 @@ TWatch::~TWatch()
     if (makersLoad_.joinable())
         makersLoad_.join();
     // The last sightings reach the store however the program ends.
-    if (started_)
+    if (started_) {
+        TakeStore();
         presence_->Finish(UnixNow());
+    }
 }
 
 void TWatch::Start()
@@ -83,7 +88,14 @@ void TWatch::Start()
         return;
     tmr->start();
     sightings_->Start();
-    OpenStore();
+    presence_->SetDefaultAway(AppSettings().value("presence/awayMinutes", DefaultAwayMinutes).toInt());
+    storeOpen_ = std::jthread([this] {
+        // Below the start's own work, which on a busy machine it would otherwise slow down.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+        opened_ = OpenDeviceStore();
+        QMetaObject::invokeMethod(
+            this, [this] { TakeStore(); }, Qt::QueuedConnection);
+    });
     bool loaded = true;
     try {
         history_.Load();
@@ -97,37 +109,28 @@ void TWatch::Start()
         CheckNow();
 }
 
-void TWatch::OpenStore()
+void TWatch::TakeStore()
 {
-    try {
-        store_ = std::make_unique<TDeviceStore>();
-    } catch (const std::exception& error) {
-        storeError_ = std::current_exception();
-        Fail(error);
+    if (!storeOpen_.joinable())
         return;
-    }
-    if (!store_->Problem().empty())
-        emit Failed(QString::fromLocal8Bit(store_->Problem()));
-    try {
-        MoveNamesIntoStore(*store_);
-    } catch (const std::exception& error) {
-        Fail(error);
-    }
-    try {
-        names_ = NamesFromStore(*store_);
-    } catch (const std::exception& error) {
-        Fail(error);
-    }
-    presence_->SetDefaultAway(AppSettings().value("presence/awayMinutes", DefaultAwayMinutes).toInt());
-    try {
-        presence_->Load(*store_);
-    } catch (const std::exception& error) {
-        Fail(error);
-    }
+    storeOpen_.join();
+    store_ = std::move(opened_.Store);
+    storeError_ = opened_.OpenError;
+    names_ = std::move(opened_.Names);
+    if (store_ != nullptr)
+        presence_->Load(*store_, std::move(opened_.Presence));
+    for (const std::string& problem : opened_.Problems)
+        emit Failed(QString::fromLocal8Bit(problem));
+    opened_.Problems.clear();
+    // A store without names changes nothing shown.
+    if (names_.Count() > 0)
+        emit NamesChanged();
+    emit PresenceChanged();
 }
 
 TDeviceStore& TWatch::WritableStore()
 {
+    TakeStore();
     if (store_ != nullptr)
         return *store_;
     if (storeError_)
@@ -139,6 +142,7 @@ void TWatch::Stop()
 {
     tmr->stop();
     scriptRun_.request_stop();
+    TakeStore();
     presence_->Finish(UnixNow());
 }
 
@@ -175,9 +179,19 @@ void TWatch::FinishCheck(std::exception_ptr scriptError, const std::vector<TConf
         if (scriptError)
             std::rethrow_exception(scriptError);
         const TCheckReport report = history_.Check();
+        // Saved before what the check found is passed on, which needs the store's names and so may
+        // wait for its thread at the first check; a failed save is told after it.
+        std::exception_ptr saveError;
+        try {
+            history_.Save();
+        } catch (const std::exception&) {
+            saveError = std::current_exception();
+        }
+        TakeStore();
         emit Checked(report);
         presence_->Checked(report, history_.Listed(), kernel, now);
-        history_.Save();
+        if (saveError)
+            std::rethrow_exception(saveError);
     } catch (const std::exception& error) {
         Fail(error);
     }

@@ -15,6 +15,7 @@
 #include "devicestore.h"
 #include "gateways.h"
 #include "makertable.h"
+#include "openedstore.h"
 #include "presencewatch.h"
 
 class QTimer;
@@ -38,8 +39,10 @@ public:
     explicit TWatch(QObject* parent = nullptr);
     ~TWatch() override;
 
-    // Opens the device store in the working folder, moves an old names file into it, loads the
-    // history and the names and starts the checks, once.
+    // Opens the device store in the working folder on a thread of its own, which moves an old
+    // names file into it and reads the names and presence; loads the history and starts the
+    // checks, once. What the thread read is taken when it is done, and at the latest when the
+    // first check has saved the history.
     void Start();
     // Ends a running capture and the minute's checks, as the program is closing.
     void Stop();
@@ -51,8 +54,8 @@ public:
 
     const TAddressHistory& History() const { return history_; }
     const TDeviceNames& Names() const { return names_; }
-    // The device store once Start has opened it; none before, or when it could not be opened (which
-    // Failed told).
+    // The device store once it is taken; none before, or when it could not be opened (which Failed
+    // told).
     TDeviceStore* Store() { return store_.get(); }
     const TDeviceStore* Store() const { return store_.get(); }
     // The makers' table once it is read, else nothing.
@@ -102,7 +105,8 @@ signals:
 private:
     void FinishCheck(std::exception_ptr scriptError, const std::vector<TConfirmedNeighbour>& kernel, TUnixTime now);
     void Fail(const std::exception& error);
-    void OpenStore();
+    // Takes what the store's thread read, waiting for it if need be, once.
+    void TakeStore();
     // The store to save to; raises the error that kept it from opening.
     TDeviceStore& WritableStore();
 
@@ -121,6 +125,9 @@ private:
     TPresenceWatch* presence_;
     std::jthread scriptRun_;
     std::jthread makersLoad_;
+    // Written by the thread alone until it is joined.
+    TOpenedStore opened_;
+    std::jthread storeOpen_;
 };
 
 }  // namespace brellion

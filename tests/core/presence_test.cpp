@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,85 @@ TEST(PresenceTest, FlushesChangedTimesAtMostEveryInterval)
     EXPECT_EQ(forced.Sightings, (std::vector<TStoredSighting>{{Phone, IP2, T0 + 10, ESightingSource::Listener}}));
     EXPECT_EQ(presence.LastSeen(Phone), T0 + 10);
     EXPECT_EQ(presence.LastSeen(Phone, IP1), T0);
+}
+
+struct TListedCase {
+    std::string Name;
+    std::optional<TStoredSighting> Before;
+    TUnixTime LastSeen;
+    TUnixTime HeardByListener;
+};
+
+class ListedTest : public testing::TestWithParam<TListedCase> {};
+
+// Listed at T0 + 600: a pair the listener heard within the evidence window (since T0 - 300) keeps
+// its own time.
+TEST_P(ListedTest, ListingTimeUnlessHeardLately)
+{
+    const TListedCase& test = GetParam();
+    TPresence presence;
+    if (test.Before)
+        presence.See(Phone, IP1, test.Before->LastSeen, test.Before->Source);
+    const std::vector<TAddressPair> listing{{Phone, IP1}};
+    presence.SeeListed(listing, T0 + 600, T0 - 300);
+    EXPECT_EQ(presence.LastSeen(Phone, IP1), test.LastSeen);
+    EXPECT_EQ(presence.HeardByListener(Phone, IP1), test.HeardByListener);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presence, ListedTest,
+    testing::Values(TListedCase{"New", std::nullopt, T0 + 600, 0},
+                    TListedCase{"ListedBefore", TStoredSighting{Phone, IP1, T0, ESightingSource::Listing}, T0 + 600, 0},
+                    TListedCase{"HeardLately", TStoredSighting{Phone, IP1, T0, ESightingSource::Listener}, T0, T0},
+                    TListedCase{"HeardLongAgo", TStoredSighting{Phone, IP1, T0 - 301, ESightingSource::Listener},
+                                T0 + 600, T0 - 301},
+                    TListedCase{"KernelSawItLater", TStoredSighting{Phone, IP1, T0 + 700, ESightingSource::Kernel},
+                                T0 + 700, 0}),
+    [](const testing::TestParamInfo<TListedCase>& info) { return info.param.Name; });
+
+// A long listing in another order than the store's puts the devices in its order; each device
+// keeps its own sightings, wishes and times not yet flushed through the move, and devices new to
+// it grow the index.
+TEST(PresenceTest, ALongListingInItsOwnOrderKeepsEveryDevicesRecord)
+{
+    constexpr std::uint64_t Stored = 3000;
+    constexpr std::uint64_t Base = 0x020000000000;
+    std::vector<TStoredDevice> devices;
+    std::vector<TStoredSighting> sightings;
+    for (std::uint64_t i = 0; i < Stored; ++i) {
+        devices.push_back({Base + i, {}, static_cast<int>(i % 100), i % 2 == 0, EPresenceState::Quiet});
+        sightings.push_back({Base + i, IP1, T0, ESightingSource::Kernel});
+    }
+    TPresence presence;
+    presence.Load(devices, sightings, {});
+    presence.See(Base + 2, IP1, T0 + 30, ESightingSource::Kernel);
+    // Every odd device backwards at another IP, then new ones.
+    std::vector<TAddressPair> listing;
+    for (std::uint64_t i = Stored; i-- > 0;)
+        if (i % 2 == 1)
+            listing.push_back({Base + i, IP2});
+    for (std::uint64_t i = Stored; i < Stored + 2000; ++i)
+        listing.push_back({Base + i, IP2});
+    presence.SeeListed(listing, T0 + 60, T0);
+    presence.SeeListed(listing, T0 + 120, T0);
+
+    for (std::uint64_t i = 0; i < Stored + 2000; ++i) {
+        const bool listed = i % 2 == 1 || i >= Stored;
+        const TUnixTime expected = listed ? T0 + 120 : i == 2 ? T0 + 30 : T0;
+        ASSERT_EQ(presence.LastSeen(Base + i), expected) << i;
+        ASSERT_EQ(presence.LastSeen(Base + i, IP2), listed ? T0 + 120 : 0) << i;
+        if (i < Stored) {
+            ASSERT_EQ(presence.LastSeen(Base + i, IP1), i == 2 ? T0 + 30 : T0) << i;
+            ASSERT_EQ(presence.AwayMinutes(Base + i), static_cast<int>(i % 100)) << i;
+            ASSERT_EQ(presence.TellPresence(Base + i), i % 2 == 0) << i;
+        }
+    }
+    TStoreBatch batch;
+    ASSERT_TRUE(presence.Flush(T0 + 120, batch, true));
+    EXPECT_EQ(batch.Sightings.size(), listing.size() + 1);
+    EXPECT_EQ(std::ranges::count(batch.Sightings, T0 + 120, &TStoredSighting::LastSeen),
+              static_cast<std::ptrdiff_t>(listing.size()));
+    EXPECT_EQ(std::ranges::count(batch.Sightings, Base + 2, &TStoredSighting::MAC), 1);
 }
 
 struct TIPv4Case {

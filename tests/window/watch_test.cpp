@@ -49,6 +49,7 @@ private slots:
     void presenceNoticesNameTheDeviceAndGroup_data();
     void presenceNoticesNameTheDeviceAndGroup();
     void storeHeldByAnotherWriterCostsOneStatusLine();
+    void presenceFollowsEachListing();
 
 private:
     void Check();
@@ -297,6 +298,28 @@ void TWatchTest::storeHeldByAnotherWriterCostsOneStatusLine()
         return event.Kind == EEventKind::NewDevice && event.MAC == 0x020000000002 && event.IP == "10.0.0.2";
     }));
     QCOMPARE(failed.size(), 0);
+}
+
+// A listing like the last but for a pair whose IP changed, and a place another device took at the
+// same IP: each is seen as listed now, not as the pair in its place before.
+void TWatchTest::presenceFollowsEachListing()
+{
+    constexpr std::uint64_t A = 0xaaaaaaaaaaaa;
+    constexpr std::uint64_t B = 0xbbbbbbbbbbbb;
+    constexpr std::uint64_t C = 0xcccccccccccc;
+    WriteText("listing.txt",
+              ListingRow("10.0.0.1", "aa-aa-aa-aa-aa-aa") + "\n" + ListingRow("10.0.0.2", "bb-bb-bb-bb-bb-bb") + "\n");
+    QSignalSpy finished(watch_.get(), &TWatch::CheckFinished);
+    watch_->Start();
+    QVERIFY(finished.wait(CheckWait));
+    WriteText("listing.txt",
+              ListingRow("10.0.0.3", "aa-aa-aa-aa-aa-aa") + "\n" + ListingRow("10.0.0.2", "cc-cc-cc-cc-cc-cc") + "\n");
+    Check();
+    const TPresence& presence = watch_->Presence();
+    QVERIFY(presence.LastSeen(A, 0x0a000001) > 0);
+    QVERIFY(presence.LastSeen(A, 0x0a000003) >= presence.LastSeen(A, 0x0a000001));
+    QVERIFY(presence.LastSeen(B, 0x0a000002) > 0);
+    QVERIFY(presence.LastSeen(C, 0x0a000002) >= presence.LastSeen(B, 0x0a000002));
 }
 
 QTEST_GUILESS_MAIN(TWatchTest)

@@ -1,0 +1,89 @@
+#include <memory>
+#include <stdexcept>
+
+#include "addresshistory.h"
+#include "largenetwork.h"
+#include "presencewatch.h"
+
+namespace brellion::bench {
+namespace {
+
+constexpr std::size_t ListedPairs = 65'536;
+constexpr TUnixTime CheckTime = 1'800'000'000;
+constexpr std::size_t HeldDevices = 100'000;
+constexpr std::size_t HeldIPsEach = 10;
+constexpr double TargetBytesPerPair = 32;
+
+TCheckReport KnownCheck(TAddressHistory& history)
+{
+    TCheckReport report = history.Check();
+    if (report.Added())
+        throw std::logic_error("a known listing changed the history");
+    return report;
+}
+
+// A check of a listing the history and the store both know, seen at the very time the clock keeps
+// giving: presence finds nothing to change and writes nothing.
+void BM_CheckWithPresence(benchmark::State& state)
+{
+    TTempFolder folder;
+    WriteFile(folder / ArpCacheFile.string(), Listing(ListedPairs, 0));
+    TAddressHistory history(folder.Path());
+    history.Check();
+    // Every listed pair seen at the check's time, so every device is here already.
+    TDeviceStore store(folder / DeviceStoreFileName.string());
+    TStoreBatch known;
+    for (std::size_t i = 0; i < ListedPairs; ++i) {
+        const std::uint64_t mac = MACBitsOf(i);
+        known.Sightings.push_back({mac, IPBitsOf(i, 0), CheckTime, ESightingSource::Listing});
+        known.States.emplace_back(mac, EPresenceState::Here);
+        known.Intervals.push_back({mac, CheckTime - 3600, CheckTime});
+    }
+    store.Write(known);
+    TPresenceWatch presence;
+    presence.Load(store);
+    const auto sightings = store.Sightings();
+    const auto events = store.Events();
+    // A write of the very rows the store holds would not change them, but it would grow the log.
+    const auto log = folder / (DeviceStoreFileName.string() + "-wal");
+    const auto logSize = std::filesystem::file_size(log);
+    const auto logTime = std::filesystem::last_write_time(log);
+
+    TRatio ratio(state);
+    for (auto _ : state) {
+        ratio.Baseline([&] { KnownCheck(history); });
+        ratio.Work([&] { presence.Checked(KnownCheck(history), history.Listed(), {}, CheckTime); });
+    }
+    if (store.Sightings() != sightings || store.Events() != events || std::filesystem::file_size(log) != logSize ||
+        std::filesystem::last_write_time(log) != logTime)
+        throw std::logic_error("a check with nothing new wrote to the device store");
+    ratio.Report("check + presence, 65,536 listed pairs, all known, nothing new", "the check alone", 1.5);
+}
+BENCHMARK(BM_CheckWithPresence)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The heap a loaded presence holds for each (device, IP); the store's records it is loaded from
+// are made before the first reading and kept, so only the presence is counted.
+void BM_PresenceHeap(benchmark::State& state)
+{
+    const TLargeStore stored(HeldDevices, HeldIPsEach, CheckTime);
+    std::size_t held = 0;
+    for (auto _ : state) {
+        const std::size_t before = HeapInUse();
+        auto presence = std::make_unique<TPresence>();
+        presence->Load(stored.Devices, stored.Sightings, stored.Intervals);
+        held = HeapInUse() - before;
+        if (presence->LastSeen(MACBitsOf(1)) != CheckTime - SilenceOf(1))
+            throw std::logic_error("the presence lost a device's last sighting");
+        presence.reset();
+    }
+    const double perPair = static_cast<double>(held) / static_cast<double>(stored.Sightings.size());
+    state.counters["held_MB"] = static_cast<double>(held) / 1e6;
+    Record(state, {"heap held by presence, 100,000 devices x 10 IPs, per (device, IP)", "the memory target", perPair,
+                   TargetBytesPerPair, "B", perPair / TargetBytesPerPair, 1});
+}
+BENCHMARK(BM_PresenceHeap)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace brellion::bench
+
+BRELLION_BENCH_MAIN()

@@ -21,6 +21,8 @@ using listen::TSightings;
 
 constexpr std::size_t Senders = 5'000;
 constexpr std::size_t Frames = 100'000;
+// Room and a bucket for every sender at once, so the figures are of the table, not of its rationing.
+constexpr listen::TAdmission AllSenders{.MaxPairs = 2 * Senders, .Burst = static_cast<double>(2 * Senders)};
 constexpr double FramesPerSecond = 10'000;
 constexpr listen::TLinkFacts Link{1, 0x0806, 1, 2};
 
@@ -85,7 +87,7 @@ void ReportShare(benchmark::State& state, std::string work, double secondsPerFra
 void BM_ParseAndMerge(benchmark::State& state)
 {
     const auto stream = Stream(Frames);
-    TSightings table;
+    TSightings table(AllSenders);
     auto now = TClock::now();
     Merge(table, stream, 0, Senders, now);
     double seconds = 0;
@@ -109,7 +111,7 @@ void BM_ReceiveParseAndMerge(benchmark::State& state)
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_DGRAM, 0, pair) != 0)
         throw std::runtime_error("socketpair");
-    TSightings table;
+    TSightings table(AllSenders);
     auto now = TClock::now();
     Merge(table, stream, 0, Senders, now);
     std::uint8_t frames[Batch][128];
@@ -159,7 +161,7 @@ void BM_HeapAfterManyFrames(benchmark::State& state)
     std::size_t all = 0;
     for (auto _ : state) {
         const std::size_t before = HeapInUse();
-        auto table = std::make_unique<TSightings>();
+        auto table = std::make_unique<TSightings>(AllSenders);
         auto now = TClock::now();
         if (Merge(*table, stream, 0, Senders, now) != Senders)
             throw std::logic_error("the first round is not all new");
@@ -182,7 +184,7 @@ BENCHMARK(BM_HeapAfterManyFrames)->Iterations(3)->Unit(benchmark::kMillisecond);
 void BM_RewriteListing(benchmark::State& state)
 {
     const auto stream = Stream(Senders);
-    TSightings table;
+    TSightings table(AllSenders);
     auto now = TClock::now();
     Merge(table, stream, 0, Senders, now);
     TTempFolder folder;

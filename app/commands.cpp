@@ -20,6 +20,7 @@
 #include "instancelock.h"
 #include "instanceserver.h"
 #include "makertable.h"
+#include "openedstore.h"
 #include "posixfile.h"
 
 namespace brellion {
@@ -43,13 +44,12 @@ int AlreadyRunning(const QString& folder)
     return 1;
 }
 
-// The names the store keeps, read without changing anything, and those of a names file not yet
-// moved into it where the store names no device; a damaged store or file raises.
-TDeviceNames ReadNames()
+// Adds the names of a names file not yet moved into the store where the store names no device; a
+// damaged file raises.
+void AddUnmovedNames(TDeviceNames& names)
 {
-    TDeviceNames names = NamesFromStore(TDeviceStore(DeviceStoreFileName, TDeviceStore::EAccess::Read));
     if (::access(DeviceNamesFileName.c_str(), F_OK) != 0 && errno == ENOENT)
-        return names;
+        return;
     TDeviceNames unmoved;
     const std::vector<TImportProblem> problems = unmoved.Import(ReadWholeFile(DeviceNamesFileName));
     if (!problems.empty())
@@ -59,7 +59,6 @@ TDeviceNames ReadNames()
     for (const auto& [mac, device] : unmoved.Devices())
         if (names.Find(mac) == nullptr)
             names.SetStored(mac, *device);
-    return names;
 }
 
 QStringList ProblemLines(const std::vector<TImportProblem>& problems)
@@ -84,20 +83,18 @@ int ExportCommand(const QString& file)
         // Read only: the command never saves, so a file it cannot read stays as it is.
         TMACList history;
         TDataFile().ReadData(history);
+        // The store is read without changing anything.
         TDeviceNames names;
-        try {
-            names = ReadNames();
-        } catch (const THistoryError& error) {
-            // The history is worth having without its names.
-            PrintError(QCoreApplication::translate("brellion::Commands", "%1; the export leaves the names out")
-                           .arg(QString::fromLocal8Bit(error.what())));
-        }
         TPresence presence;
         try {
-            const TDeviceStore store(DeviceStoreFileName, TDeviceStore::EAccess::Read);
-            presence.Load(store.Devices(), store.Sightings(), {});
-        } catch (const THistoryError&) {
-            // Told above with the names; the rows go without their last sightings.
+            TStoreContents contents = ReadStoreContents(TDeviceStore(DeviceStoreFileName, TDeviceStore::EAccess::Read));
+            presence = std::move(contents.Presence);
+            AddUnmovedNames(contents.Names);
+            names = std::move(contents.Names);
+        } catch (const THistoryError& error) {
+            // The history is worth having without its names or its last sightings.
+            PrintError(QCoreApplication::translate("brellion::Commands", "%1; the export leaves the names out")
+                           .arg(QString::fromLocal8Bit(error.what())));
         }
         const TMakerTable makers = TMakerTable::Load();
         const TMakerLookup maker = [&](std::string_view mac) { return makers.Lookup(mac); };

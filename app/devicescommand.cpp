@@ -11,6 +11,7 @@
 #include "devicestore.h"
 #include "instancelock.h"
 #include "makertable.h"
+#include "openedstore.h"
 
 namespace brellion {
 
@@ -21,9 +22,9 @@ int DevicesCommand(bool json)
         TMACList history;
         TDataFile().ReadData(history);
         const TDeviceStore store(DeviceStoreFileName, TDeviceStore::EAccess::Read);
-        const TDeviceNames names = NamesFromStore(store);
-        TPresence presence;
-        presence.Load(store.Devices(), store.Sightings(), {});
+        TStoreContents contents = ReadStoreContents(store);
+        const TDeviceNames& names = contents.Names;
+        TPresence& presence = contents.Presence;
         presence.SetDefaultAway(AppSettings().value("presence/awayMinutes", DefaultAwayMinutes).toInt());
         const TMakerTable makers = TMakerTable::Load();
         const auto rows = ListDevices(

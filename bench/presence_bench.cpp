@@ -3,6 +3,7 @@
 
 #include "addresshistory.h"
 #include "largenetwork.h"
+#include "openedstore.h"
 #include "presencewatch.h"
 
 namespace brellion::bench {
@@ -41,7 +42,7 @@ void BM_CheckWithPresence(benchmark::State& state)
     }
     store.Write(known);
     TPresenceWatch presence;
-    presence.Load(store);
+    presence.Load(store, ReadStoreContents(store).Presence);
     const auto sightings = store.Sightings();
     const auto events = store.Events();
     // A write of the very rows the store holds would not change them, but it would grow the log.

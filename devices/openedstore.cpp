@@ -21,21 +21,21 @@ TOpenedStore OpenDeviceStore(const std::filesystem::path& path, const std::files
         opened.Problems.emplace_back(error.what());
     }
     try {
-        std::vector<TStoredDevice> devices = store.Devices();
-        for (TStoredDevice& device : devices)
-            opened.Names.SetStored(device.MAC, std::move(device.Name));
-        opened.Presence.Load(devices, store.Sightings(), store.LatestIntervals());
+        opened.Contents = ReadStoreContents(store);
     } catch (const std::exception& error) {
         opened.Problems.emplace_back(error.what());
     }
     return opened;
 }
 
-TPresence ReadPresence(const TDeviceStore& store)
+TStoreContents ReadStoreContents(const TDeviceStore& store)
 {
-    TPresence presence;
-    presence.Load(store.Devices(), store.Sightings(), store.LatestIntervals());
-    return presence;
+    TStoreContents contents;
+    std::vector<TStoredDevice> devices = store.Devices();
+    contents.Presence.Load(devices, store.Sightings(), store.LatestIntervals());
+    for (TStoredDevice& device : devices)
+        contents.Names.SetStored(device.MAC, std::move(device.Name));
+    return contents;
 }
 
 }  // namespace brellion

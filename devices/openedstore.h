@@ -15,12 +15,17 @@ namespace brellion {
 // What a start takes from the device store: the store, its names and its presence, and what went
 // wrong on the way. A large store takes longer to check and read than the history to load, so the
 // watch reads it on a thread of its own.
+// A store's names and the presence it keeps.
+struct TStoreContents {
+    TDeviceNames Names;
+    TPresence Presence;
+};
+
 struct TOpenedStore {
     std::unique_ptr<TDeviceStore> Store;  // none when it could not be opened
     std::exception_ptr OpenError;         // why not
     std::vector<std::string> Problems;    // what the user should hear, in order
-    TDeviceNames Names;
-    TPresence Presence;
+    TStoreContents Contents;
 };
 
 // Opens the store for writing, moves an old names file into it and reads its names and presence,
@@ -28,7 +33,7 @@ struct TOpenedStore {
 TOpenedStore OpenDeviceStore(const std::filesystem::path& path = DeviceStoreFileName,
                              const std::filesystem::path& namesFile = DeviceNamesFileName);
 
-// The presence the store keeps.
-TPresence ReadPresence(const TDeviceStore& store);
+// Reads the names and the presence, the devices' rows once for both.
+TStoreContents ReadStoreContents(const TDeviceStore& store);
 
 }  // namespace brellion

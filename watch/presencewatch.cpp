@@ -1,13 +1,11 @@
 #include "presencewatch.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include "historyerror.h"
 #include "ipv4.h"
 #include "macaddress.h"
-#include "openedstore.h"
 
 namespace brellion {
 
@@ -26,11 +24,6 @@ std::uint64_t MACBits(const MACText& mac)
 }  // namespace
 
 TPresenceWatch::TPresenceWatch(QObject* parent) : QObject(parent) {}
-
-void TPresenceWatch::Load(TDeviceStore& store)
-{
-    Load(store, ReadPresence(store));
-}
 
 void TPresenceWatch::Load(TDeviceStore& store, TPresence presence)
 {

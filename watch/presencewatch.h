@@ -25,15 +25,13 @@ class TPresenceWatch final : public QObject {
 public:
     explicit TPresenceWatch(QObject* parent = nullptr);
 
-    // Reads what the store knows; it must outlive this.
-    void Load(TDeviceStore& store);
-    // Takes the store with the presence read from it, keeping the default away time.
+    // Takes the store, which must outlive this, with the presence read from it, keeping the default
+    // away time.
     void Load(TDeviceStore& store, TPresence presence);
     const TPresence& Presence() const { return presence_; }
     void SetDefaultAway(int minutes) { presence_.SetDefaultAway(minutes); }
 
-    // The listener heard the pair now; true when the device was gone or unknown, so a check should
-    // follow at once.
+    // The listener heard the pair now; true when the device was gone, so a check should follow at once.
     bool Heard(std::uint32_t ip, std::uint64_t mac, TUnixTime now);
     // After a check: its listed pairs and the kernel's confirmed neighbours are sightings, its
     // report goes to the journal, and the states are settled and written. The listed pairs point

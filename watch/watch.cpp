@@ -116,9 +116,9 @@ void TWatch::TakeStore()
     storeOpen_.join();
     store_ = std::move(opened_.Store);
     storeError_ = opened_.OpenError;
-    names_ = std::move(opened_.Names);
+    names_ = std::move(opened_.Contents.Names);
     if (store_ != nullptr)
-        presence_->Load(*store_, std::move(opened_.Presence));
+        presence_->Load(*store_, std::move(opened_.Contents.Presence));
     for (const std::string& problem : opened_.Problems)
         emit Failed(QString::fromLocal8Bit(problem));
     opened_.Problems.clear();

@@ -137,7 +137,6 @@ QVariant TDeviceTableModel::data(const QModelIndex& index, int role) const
     const std::uint64_t mac = MACOf(item);
     switch (role) {
     case Qt::DisplayRole:
-        return Text(item, mac, index.column());
     case Qt::AccessibleTextRole:
         return Text(item, mac, index.column());
     case Qt::DecorationRole:

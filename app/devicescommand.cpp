@@ -29,7 +29,7 @@ int DevicesCommand(bool json)
         const TMakerTable makers = TMakerTable::Load();
         const auto rows = ListDevices(
             history, names, presence, [&](std::string_view mac) { return makers.Lookup(mac); },
-            static_cast<TUnixTime>(std::time(nullptr)));
+            static_cast<TUnixTime>(std::time(nullptr)), FolderIsKept("."));
         const std::string out = json ? DevicesJSON(rows) : DevicesText(rows);
         if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
             std::fprintf(stderr, "brellion: %s\n",

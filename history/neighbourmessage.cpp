@@ -18,7 +18,8 @@ std::vector<TNeighbourEvent> ParseNeighbourMessages(std::span<const std::byte> d
             continue;
         const auto* hardware = reinterpret_cast<const std::uint8_t*>(fields->Hardware.data());
         events.push_back({message.Header.nlmsg_type == RTM_DELNEIGH, fields->IP,
-                          std::vector<std::uint8_t>(hardware, hardware + fields->Hardware.size()), fields->State});
+                          std::vector<std::uint8_t>(hardware, hardware + fields->Hardware.size()), fields->State,
+                          fields->IPv6});
     }
     return events;
 }
@@ -30,12 +31,14 @@ bool UsableNeighbourState(std::uint16_t state)
 
 bool TNeighbourTable::Note(const TNeighbourEvent& event)
 {
-    if (event.Deleted || !UsableNeighbourState(event.State) || event.Hardware.empty()) {
+    // An IPv6 multicast group has an entry of its own, which is no device.
+    const bool multicast = event.IPv6 && event.IP[0] == 0xff;
+    if (event.Deleted || multicast || !UsableNeighbourState(event.State) || event.Hardware.empty()) {
         if (event.Deleted)
-            known_.erase(event.IP);
+            known_.erase({event.IPv6, event.IP});
         return false;
     }
-    auto [place, added] = known_.try_emplace(event.IP, event.Hardware);
+    auto [place, added] = known_.try_emplace(std::pair{event.IPv6, event.IP}, event.Hardware);
     if (added)
         return true;
     if (place->second == event.Hardware)

@@ -9,17 +9,19 @@
 
 namespace brellion {
 
-// An IPv4 neighbour the kernel reported: added or changed, or deleted.
+// An IPv4 or IPv6 neighbour the kernel reported: added or changed, or deleted.
 struct TNeighbourEvent {
     bool Deleted = false;
-    std::array<std::uint8_t, 4> IP{};
+    // An IPv4 fills the first four bytes.
+    std::array<std::uint8_t, 16> IP{};
     std::vector<std::uint8_t> Hardware;
     std::uint16_t State = 0;
+    bool IPv6 = false;
 
     bool operator==(const TNeighbourEvent&) const = default;
 };
 
-// The IPv4 neighbour messages (RTM_NEWNEIGH, RTM_DELNEIGH) of one netlink datagram; other
+// The IPv4 and IPv6 neighbour messages (RTM_NEWNEIGH, RTM_DELNEIGH) of one netlink datagram; other
 // messages and families are passed over, and reading stops at a truncated message.
 std::vector<TNeighbourEvent> ParseNeighbourMessages(std::span<const std::byte> datagram);
 
@@ -34,7 +36,7 @@ public:
     bool Note(const TNeighbourEvent& event);
 
 private:
-    std::map<std::array<std::uint8_t, 4>, std::vector<std::uint8_t>> known_;
+    std::map<std::pair<bool, std::array<std::uint8_t, 16>>, std::vector<std::uint8_t>> known_;
 };
 
 }  // namespace brellion

@@ -41,10 +41,12 @@ std::vector<TNetlinkMessage> NetlinkMessages(std::span<const std::byte> datagram
 std::optional<TNeighbourFields> ParseNeighbourFields(std::span<const std::byte> payload)
 {
     ndmsg header{};
-    if (!ReadAt(payload, 0, header) || header.ndm_family != AF_INET)
+    if (!ReadAt(payload, 0, header) || (header.ndm_family != AF_INET && header.ndm_family != AF_INET6))
         return std::nullopt;
     TNeighbourFields fields;
     fields.State = header.ndm_state;
+    fields.IPv6 = header.ndm_family == AF_INET6;
+    const std::size_t ipSize = fields.IPv6 ? 16 : 4;
     bool hasIP = false;
     for (std::size_t offset = Aligned(sizeof(ndmsg)); offset < payload.size();) {
         rtattr attribute{};
@@ -53,7 +55,7 @@ std::optional<TNeighbourFields> ParseNeighbourFields(std::span<const std::byte> 
             return std::nullopt;
         const auto value = payload.subspan(offset + sizeof(rtattr), attribute.rta_len - sizeof(rtattr));
         if (attribute.rta_type == NDA_DST) {
-            if (value.size() != fields.IP.size())
+            if (value.size() != ipSize)
                 return std::nullopt;
             std::memcpy(fields.IP.data(), value.data(), value.size());
             hasIP = true;

@@ -19,17 +19,19 @@ struct TNetlinkMessage {
 // The whole messages of one datagram, in order; a truncated message ends them.
 std::vector<TNetlinkMessage> NetlinkMessages(std::span<const std::byte> datagram);
 
-// What an IPv4 neighbour message (RTM_NEWNEIGH, RTM_DELNEIGH) tells of one neighbour.
+// What a neighbour message (RTM_NEWNEIGH, RTM_DELNEIGH) tells of one neighbour.
 struct TNeighbourFields {
     std::uint16_t State = 0;
-    std::array<std::uint8_t, 4> IP{};
+    bool IPv6 = false;
+    // An IPv4 fills the first four bytes.
+    std::array<std::uint8_t, 16> IP{};
     std::span<const std::byte> Hardware;
     // Clock ticks since the kernel last confirmed the neighbour, when the message says.
     std::optional<std::uint32_t> ConfirmedTicksAgo;
 };
 
-// The fields of a neighbour message's payload; none for another family, a missing IP or an
-// attribute that does not fit the message.
+// The fields of an IPv4 or IPv6 neighbour message's payload; none for another family, a missing
+// IP or an attribute that does not fit the message.
 std::optional<TNeighbourFields> ParseNeighbourFields(std::span<const std::byte> payload);
 
 }  // namespace brellion

@@ -30,6 +30,32 @@ std::optional<std::pair<quint32, quint64>> HeardPair(const QByteArray& line)
 
 }  // namespace
 
+std::optional<THeard6> Heard6Line(std::string_view line)
+{
+    constexpr std::pair<std::string_view, THeard6::EKind> Kinds[] = {{"new6 ", THeard6::EKind::Sighting},
+                                                                     {"seen6 ", THeard6::EKind::Sighting},
+                                                                     {"tentative6 ", THeard6::EKind::Tentative},
+                                                                     {"router6 ", THeard6::EKind::Router}};
+    for (const auto& [word, kind] : Kinds) {
+        if (!line.starts_with(word))
+            continue;
+        const std::string_view rest = line.substr(word.size());
+        const std::size_t blank = rest.find(' ');
+        // An IPv6 in text is at most 45 characters.
+        if (blank == std::string_view::npos || blank > 45)
+            return std::nullopt;
+        char text[46] = {};
+        rest.copy(text, blank);
+        THeard6 heard{kind};
+        const auto mac = ParseMAC(rest.substr(blank + 1));
+        if (::inet_pton(AF_INET6, text, heard.IP.data()) != 1 || !mac)
+            return std::nullopt;
+        heard.MAC = *mac;
+        return heard;
+    }
+    return std::nullopt;
+}
+
 TSightingSource::TSightingSource(QObject* parent)
     : QObject(parent),
       listener_(new QProcess(this)),
@@ -78,6 +104,9 @@ void TSightingSource::ReadOutput()
         sighted |= line.startsWith("new ");
         if (const auto pair = HeardPair(line))
             emit Heard(pair->first, pair->second);
+        else if (const auto heard =
+                     Heard6Line(std::string_view(line.constData(), static_cast<std::size_t>(line.size()))))
+            emit Heard6(*heard);
         bool number = false;
         if (const quint64 total = line.mid(8).toULongLong(&number); line.startsWith("ignored ") && number)
             ignored = total;

@@ -4,9 +4,27 @@
 #include <QProcess>
 #include <QString>
 #include <QTimer>
+#include <array>
 #include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace brellion {
+
+// What the listener heard of an IPv6 neighbour: the pair in use, an address about to be taken
+// (a duplicate-address probe), or a router announcing itself.
+struct THeard6 {
+    enum class EKind : std::uint8_t { Sighting, Tentative, Router };
+    EKind Kind = EKind::Sighting;
+    std::array<std::uint8_t, 16> IP{};
+    std::uint64_t MAC = 0;
+
+    bool operator==(const THeard6&) const = default;
+};
+
+// The heard IPv6 pair of a listener's line ("new6", "seen6", "tentative6" or "router6"), or none.
+std::optional<THeard6> Heard6Line(std::string_view line);
 
 // A listener that ends is started again, but no more often than this.
 inline constexpr std::chrono::seconds ListenerRestartPause{60};
@@ -27,6 +45,7 @@ signals:
     void NewSighting();
     // A pair heard: the IP as a << 24 | b << 16 | c << 8 | d, the 48-bit hardware address.
     void Heard(quint32 ip, quint64 mac);
+    void Heard6(const brellion::THeard6& heard);
     // The listener has dropped this many new senders since it started, as a flood does.
     void Ignored(quint64 total);
     // Once: the listener cannot run, with its one-line reason.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -105,6 +106,47 @@ INSTANTIATE_TEST_SUITE_P(
                               Reachable + TBytes(Reachable.begin(), Reachable.end() - 4),
                               {{Host9, Address9, Now - 2}}},
                     TDumpCase{"Empty", {}, {}}),
+    [](const auto& info) { return info.param.Name; });
+
+std::array<std::uint8_t, 16> Bytes16(std::vector<std::uint8_t> bytes)
+{
+    std::array<std::uint8_t, 16> array{};
+    std::copy(bytes.begin(), bytes.end(), array.begin());
+    return array;
+}
+
+// 2001:db8::9 and the all-nodes group ff02::1.
+const std::vector<std::uint8_t> Global9{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9};
+const std::vector<std::uint8_t> AllNodes{0xff, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+
+TBytes Neighbour6(std::uint16_t state, const std::vector<std::uint8_t>& ip, const std::vector<std::uint8_t>& hardware)
+{
+    return Message(RTM_NEWNEIGH, AF_INET6, state, ip, hardware, {CacheInfo(250)});
+}
+
+struct TDump6Case {
+    std::string Name;
+    TBytes Datagram;
+    std::vector<TConfirmedNeighbour6> Neighbours;
+
+    friend void PrintTo(const TDump6Case& c, std::ostream* out) { *out << c.Name; }
+};
+
+class ParseNeighbourDump6Test : public testing::TestWithParam<TDump6Case> {};
+
+TEST_P(ParseNeighbourDump6Test, Neighbours)
+{
+    EXPECT_EQ(ParseNeighbourDump6(GetParam().Datagram, Now, 100), GetParam().Neighbours);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseNeighbourDump6Test,
+    testing::Values(TDump6Case{"Stale", Neighbour6(NUD_STALE, Global9, MAC9), {{Bytes16(Global9), Address9, Now - 2}}},
+                    TDump6Case{"MulticastGroupLeftOut", Neighbour6(NUD_NOARP, AllNodes, {0x33, 0x33, 0, 0, 0, 1}), {}},
+                    TDump6Case{"FailedLeftOut", Neighbour6(NUD_FAILED, Global9, MAC9), {}},
+                    TDump6Case{"IPv4LeftOut",
+                               Reachable + Neighbour6(NUD_REACHABLE, Global9, MAC9),
+                               {{Bytes16(Global9), Address9, Now - 2}}}),
     [](const auto& info) { return info.param.Name; });
 
 // Runs a command with its output dropped; true when it ran and succeeded.

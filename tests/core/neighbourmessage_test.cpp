@@ -23,6 +23,14 @@ TNeighbourEvent Event(bool deleted, std::uint16_t state, std::vector<std::uint8_
     return {deleted, {198, 51, 100, 9}, std::move(hardware), state};
 }
 
+// An IPv6 neighbour whose sixteen bytes are all first.
+TNeighbourEvent Event6(bool deleted, std::uint16_t state, std::vector<std::uint8_t> hardware, std::uint8_t first)
+{
+    TNeighbourEvent event{deleted, {}, std::move(hardware), state, true};
+    event.IP.fill(first);
+    return event;
+}
+
 struct TParseCase {
     std::string Name;
     TBytes Datagram;
@@ -44,9 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
         TParseCase{"TwoInOneDatagram",
                    Added + Message(RTM_NEWNEIGH, AF_INET, NUD_STALE, IP9, MAC10),
                    {Event(false, NUD_REACHABLE, MAC9), Event(false, NUD_STALE, MAC10)}},
-        TParseCase{"IPv6PassedOver",
+        TParseCase{"IPv6",
                    Message(RTM_NEWNEIGH, AF_INET6, NUD_REACHABLE, std::vector<std::uint8_t>(16, 0xfe), MAC9) + Added,
-                   {Event(false, NUD_REACHABLE, MAC9)}},
+                   {Event6(false, NUD_REACHABLE, MAC9, 0xfe), Event(false, NUD_REACHABLE, MAC9)}},
+        TParseCase{"IPv4LengthInAnIPv6Message", Message(RTM_NEWNEIGH, AF_INET6, NUD_REACHABLE, IP9, MAC9), {}},
+        TParseCase{"OtherFamilyPassedOver", Message(RTM_NEWNEIGH, AF_BRIDGE, NUD_REACHABLE, IP9, MAC9), {}},
         TParseCase{"OtherMessagePassedOver",
                    Message(RTM_NEWROUTE, AF_INET, 0, IP9, MAC9) + Added,
                    {Event(false, NUD_REACHABLE, MAC9)}},
@@ -108,6 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {Event(false, NUD_INCOMPLETE, {}), Event(false, NUD_FAILED, MAC9), Event(false, NUD_NONE, MAC9)},
                   {false, false, false}},
         TNoteCase{"UsableWithoutAnAddressIsNoNews", {Event(false, NUD_REACHABLE, {})}, {false}},
+        TNoteCase{
+            "AnIPv6IsNotTheIPv4OfItsFirstBytes",
+            {Event(false, NUD_REACHABLE, MAC9), TNeighbourEvent{false, {198, 51, 100, 9}, MAC9, NUD_REACHABLE, true},
+             TNeighbourEvent{false, {198, 51, 100, 9}, MAC9, NUD_REACHABLE, true}},
+            {true, true, false}},
+        TNoteCase{"IPv6MulticastIsNoNews", {Event6(false, NUD_NOARP, MAC9, 0xff)}, {false}},
         TNoteCase{"DeletedThenBackIsNewsAgain",
                   {Event(false, NUD_REACHABLE, MAC9), Event(true, NUD_FAILED, {}), Event(false, NUD_REACHABLE, MAC9)},
                   {true, false, true}}),

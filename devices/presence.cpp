@@ -92,6 +92,17 @@ void TPresence::See(std::uint64_t mac, std::uint32_t ip, TUnixTime when, ESighti
     SeeAt(DeviceOf(mac), ip, when, source);
 }
 
+void TPresence::SeeDevice(std::uint64_t mac, TUnixTime when)
+{
+    if (when <= 0 || when > TUnixTime{UINT32_MAX})
+        return;
+    TDevice& device = DeviceOf(mac);
+    if (when <= device.LastSeen)
+        return;
+    device.LastSeen = when;
+    MarkUnflushed(device);
+}
+
 void TPresence::SeeListed(std::span<const TAddressPair> pairs, TUnixTime when, TUnixTime heardSince)
 {
     if (when <= 0 || when > TUnixTime{UINT32_MAX})

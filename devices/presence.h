@@ -45,6 +45,9 @@ public:
 
     // The pair was seen at that time; an older time than the one known changes nothing.
     void See(std::uint64_t mac, std::uint32_t ip, TUnixTime when, ESightingSource source);
+    // The device was seen at that time at an address of the other family (IPv6), whose own times
+    // are kept with its addresses; an older time than the one known changes nothing.
+    void SeeDevice(std::uint64_t mac, TUnixTime when);
     // A listing named the pairs at that time: each is seen then, unless the listener heard it at or
     // after heardSince, whose own time stands.
     void SeeListed(std::span<const TAddressPair> pairs, TUnixTime when, TUnixTime heardSince);

@@ -113,6 +113,27 @@ TEST(PresenceTest, TheFirstSettleAfterAStartTellsNoLeavingTheStoreKnew)
               (std::vector<TPresenceInterval>{{Phone, T0 - 100, T0}, {Printer, T0 + 7000, T0 + 7000}}));
 }
 
+// A device seen only at its IPv6 addresses is here and leaves like any other, its interval kept,
+// and no IPv4 sighting is made up for it.
+TEST(PresenceTest, ADeviceSeenOnlyByIPv6IsHereAndLeaves)
+{
+    TPresence presence;
+    presence.SeeDevice(Phone, T0);
+    presence.SeeDevice(Phone, T0 - 50);
+    TStoreBatch arrived;
+    presence.Settle(T0, arrived);
+    EXPECT_EQ(presence.State(Phone), EPresenceState::Here);
+    EXPECT_EQ(presence.LastSeen(Phone), T0);
+    EXPECT_TRUE(arrived.Sightings.empty());
+    EXPECT_EQ(arrived.Intervals, (std::vector<TPresenceInterval>{{Phone, T0, T0}}));
+
+    presence.SeeDevice(Phone, T0 + 30);
+    TStoreBatch left;
+    presence.Settle(T0 + 30 + DefaultAwayMinutes * 60 + 1, left);
+    EXPECT_EQ(presence.State(Phone), EPresenceState::Gone);
+    EXPECT_EQ(left.Intervals, (std::vector<TPresenceInterval>{{Phone, T0, T0 + 30}}));
+}
+
 // `brellion --devices` decides the states from the stored times, so they must tell the state written.
 TEST(PresenceTest, AStateChangeWritesTheTimesItWasDecidedFrom)
 {

@@ -89,12 +89,12 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
                 oldest = std::min(oldest, entry.Time);
         oldest_ = oldest;
     }
-    const bool discovering = oldest_ && now < *oldest_ + DiscoveryDays;
+    const bool discovering = Discovering(now);
 
     std::vector<TNotice> notices;
     for (const auto& address : report.NewAddresses) {
         const std::string_view mac = address.MAC.View();
-        if (Quiet(mac) || (isKnown_ && isKnown_(mac)))
+        if (toldNew_.erase(MutedForm(mac)) > 0 || Quiet(mac) || (isKnown_ && isKnown_(mac)))
             continue;
         const std::string named = Named(mac);
         const std::string ip(WithoutTrailingBlanks(address.IP.View()));
@@ -162,6 +162,61 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
         holders_[std::string(WithoutTrailingBlanks(holder.IP.View()))] = std::string(holder.MAC.View());
     firstChecked_ = true;
 
+    if (notices.size() > MostNoticesAtOnce)
+        return {Together(Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 changes on the network"),
+                              {std::to_string(notices.size())}),
+                         notices)};
+    return notices;
+}
+
+bool TNoticePlan::Discovering(double now) const
+{
+    return oldest_ && now < *oldest_ + DiscoveryDays;
+}
+
+std::vector<TNotice> TNoticePlan::IPv6Notices(const std::vector<TIPv6Change>& changes, double now)
+{
+    std::vector<TNotice> notices;
+    for (const TIPv6Change& change : changes) {
+        const std::string_view mac = change.MAC;
+        if (Quiet(mac))
+            continue;
+        switch (change.Kind) {
+        case TIPv6Change::EKind::NewDevice: {
+            if (isKnown_ && isKnown_(mac))
+                break;
+            // Bounded by the listener's rationing of new senders, as the check's new devices are.
+            toldNew_.insert(MutedForm(mac));
+            const std::string named = Named(mac);
+            TNotice notice{
+                Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device on the network")),
+                Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1, IP %2"), {named, change.IP}), 1, change.MAC,
+                Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device %1, IP %2"), {named, change.IP})};
+            (Discovering(now) ? gathered_ : notices).push_back(std::move(notice));
+            break;
+        }
+        case TIPv6Change::EKind::Conflict: {
+            const std::string list = change.MAC + ", " + change.Other;
+            notices.push_back(
+                {Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "IP address conflict")),
+                 Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 is claimed by %2"), {change.IP, list}), 1,
+                 change.MAC,
+                 Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Conflict on %1: %2"), {change.IP, list})});
+            break;
+        }
+        case TIPv6Change::EKind::NewRouter:
+            notices.push_back(
+                {Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New IPv6 router: possible spoofing")),
+                 Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan",
+                                        "%1 now announces itself as a router from %2. Unless it is a router you set "
+                                        "up, another device may be posing as one (router advertisement spoofing)."),
+                      {Named(mac), change.IP}),
+                 2, change.MAC,
+                 Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New IPv6 router %1 at %2"),
+                      {change.MAC, change.IP})});
+            break;
+        }
+    }
     if (notices.size() > MostNoticesAtOnce)
         return {Together(Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 changes on the network"),
                               {std::to_string(notices.size())}),

@@ -40,6 +40,17 @@ struct TPresenceChange {
     std::string LastSeen;
 };
 
+// What an IPv6 neighbour brought that may be worth telling, its addresses as text: a device never
+// seen before, a second hardware address answering for an IPv6 address (Other holds the first),
+// or a router never seen before announcing itself.
+struct TIPv6Change {
+    enum class EKind : std::uint8_t { NewDevice, Conflict, NewRouter };
+    EKind Kind = EKind::NewDevice;
+    std::string MAC;
+    std::string IP;
+    std::string Other;
+};
+
 // While the history is younger than this (in days, from its oldest entry) new devices are found in
 // bulk, so they are told in one notice when it ends.
 inline constexpr double DiscoveryDays = 15.0 / (24 * 60);
@@ -74,6 +85,10 @@ public:
     // The notices for devices that left or came back, but for muted ones; many are told as one.
     std::vector<TNotice> PresenceNotices(const std::vector<TPresenceChange>& changes) const;
 
+    // The notices for what IPv6 brought, as for a check's report: a new device is told once, here or
+    // by the check that lists its IPv4; now is the time of the capture clock.
+    std::vector<TNotice> IPv6Notices(const std::vector<TIPv6Change>& changes, double now);
+
     // The notice for new senders the listener ignored, told once a flood: again only after a
     // quiet spell.
     std::optional<TNotice> Flood(std::uint64_t ignored, double now);
@@ -83,6 +98,8 @@ public:
     std::optional<TNotice> TakeGathered();
 
 private:
+    // While the history is young, new devices are gathered rather than told one by one.
+    bool Discovering(double now) const;
     std::string Maker(std::string_view mac) const;
     std::string Named(std::string_view mac) const;
     bool Quiet(std::string_view mac) const;
@@ -99,6 +116,8 @@ private:
     std::optional<double> oldest_;
     std::optional<double> lastIgnored_;
     std::vector<TNotice> gathered_;
+    // Devices told as new from their IPv6 before any check listed their IPv4.
+    std::set<std::string> toldNew_;
     // The address each watched IP was last listed with.
     std::map<std::string, std::string> holders_;
     // The IPs claimed by several addresses in the last listing, with their claimants.

@@ -75,6 +75,7 @@ TNotifier::TNotifier(TWatch& watch, QObject* parent)
     connect(&watch_, &TWatch::Checked, this, &TNotifier::Tell);
     connect(&watch_, &TWatch::MakersLoaded, this, &TNotifier::TellWaiting);
     connect(&watch_, &TWatch::PresenceNews, this, &TNotifier::TellPresence);
+    connect(&watch_, &TWatch::IPv6News, this, &TNotifier::TellIPv6);
     connect(&watch_, &TWatch::NewAddressesIgnored, this, [this](quint64 total) {
         if (const auto notice = plan_.Flood(total, now_()); notice && enabled_)
             Send(*notice);
@@ -147,8 +148,24 @@ void TNotifier::Tell(const TCheckReport& report)
     const double now = now_();
     // Planned even when notices are off, so that turning them on tells nothing stale.
     const auto notices = plan_.Plan(report, watch_.History().MACList(), now);
+    ScheduleGathered(now);
+    if (!enabled_)
+        return;
+    for (const auto& notice : notices)
+        Send(notice);
+}
+
+void TNotifier::ScheduleGathered(double now)
+{
     if (const auto due = plan_.GatheredDue())
         gatherEnd_->start(static_cast<int>(std::clamp(std::ceil((*due - now) * MillisecondsADay), 0.0, 3.6e6)));
+}
+
+void TNotifier::TellIPv6(const std::vector<TIPv6Change>& changes)
+{
+    const double now = now_();
+    const auto notices = plan_.IPv6Notices(changes, now);
+    ScheduleGathered(now);
     if (!enabled_)
         return;
     for (const auto& notice : notices)

@@ -60,7 +60,10 @@ private slots:
 private:
     void Tell(const TCheckReport& report);
     void TellGathered();
+    // Times the notice of the gathered new devices, if any.
+    void ScheduleGathered(double now);
     void TellPresence(const std::vector<TPresenceNews>& news);
+    void TellIPv6(const std::vector<TIPv6Change>& changes);
     void Send(const TNotice& notice);
     bool Connected();
     void Warn(const QString& why);

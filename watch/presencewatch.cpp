@@ -39,6 +39,25 @@ bool TPresenceWatch::Heard(std::uint32_t ip, std::uint64_t mac, TUnixTime now)
     return before == EPresenceState::Gone;
 }
 
+bool TPresenceWatch::HeardDevice(std::uint64_t mac, TUnixTime when)
+{
+    const EPresenceState before = presence_.State(mac);
+    presence_.SeeDevice(mac, when);
+    return before == EPresenceState::Gone;
+}
+
+void TPresenceWatch::Keep(TStoreBatch more)
+{
+    const auto append = [](auto& to, auto& from) { to.insert(to.end(), from.begin(), from.end()); };
+    append(pending_.Sightings, more.Sightings);
+    append(pending_.States, more.States);
+    append(pending_.Intervals, more.Intervals);
+    append(pending_.Events, more.Events);
+    append(pending_.Addresses6, more.Addresses6);
+    append(pending_.DroppedAddresses6, more.DroppedAddresses6);
+    Write();
+}
+
 void TPresenceWatch::Checked(const TCheckReport& report, const std::vector<TListedPair>& listed,
                              const std::vector<TConfirmedNeighbour>& kernel, TUnixTime now)
 {

@@ -33,6 +33,11 @@ public:
 
     // The listener heard the pair now; true when the device was gone, so a check should follow at once.
     bool Heard(std::uint32_t ip, std::uint64_t mac, TUnixTime now);
+    // The device was seen at an IPv6 address then; true when it was gone.
+    bool HeardDevice(std::uint64_t mac, TUnixTime when);
+    // Writes another part's rows with what waits here, in one transaction; what the store cannot
+    // take now waits with the rest.
+    void Keep(TStoreBatch more);
     // After a check: its listed pairs and the kernel's confirmed neighbours are sightings, its
     // report goes to the journal, and the states are settled and written. The listed pairs point
     // into one history that lives as long as this.

@@ -9,6 +9,7 @@
 #include "historyerror.h"
 #include "macaddress.h"
 #include "appsettings.h"
+#include "ipv6watch.h"
 #include "neighbourwatch.h"
 #include "quickcheck.h"
 #include "sightingsource.h"
@@ -30,7 +31,9 @@ TWatch::TWatch(QObject* parent)
       quickCheck_(new TQuickCheck([this] { return busy_; }, [this] { CheckNow(); }, this)),
       sightings_(new TSightingSource(this)),
       neighbours_(new TNeighbourWatch(this)),
-      presence_(new TPresenceWatch(this))
+      presence_(new TPresenceWatch(this)),
+      ipv6_(new TIPv6Watch(
+          *presence_, [this](std::uint64_t mac) { return history_.IndexOf(FormatMAC(mac)) >= 0; }, this))
 {
     tmr->setObjectName("tmr");
     tmr->setInterval(CheckInterval);
@@ -47,6 +50,13 @@ TWatch::TWatch(QObject* parent)
         if (presence_->Heard(ip, mac, UnixNow()))
             RequestQuickCheck(QuickCheckDelay);
     });
+    connect(sightings_, &TSightingSource::Heard6, this, [this](const THeard6& heard) {
+        TakeStore();
+        ipv6_->Heard(heard, UnixNow());
+    });
+    connect(ipv6_, &TIPv6Watch::Returned, this, [this] { RequestQuickCheck(QuickCheckDelay); });
+    connect(ipv6_, &TIPv6Watch::News, this, &TWatch::IPv6News);
+    connect(ipv6_, &TIPv6Watch::AddressesChanged, this, &TWatch::IPv6Changed);
     connect(presence_, &TPresenceWatch::StatesChanged, this, &TWatch::PresenceChanged);
     connect(presence_, &TPresenceWatch::News, this, &TWatch::PresenceNews);
     connect(presence_, &TPresenceWatch::Status, this, &TWatch::StoreStatus);
@@ -78,6 +88,7 @@ TWatch::~TWatch()
     // The last sightings reach the store however the program ends.
     if (started_) {
         TakeStore();
+        ipv6_->Finish();
         presence_->Finish(UnixNow());
     }
 }
@@ -117,8 +128,10 @@ void TWatch::TakeStore()
     store_ = std::move(opened_.Store);
     storeError_ = opened_.OpenError;
     names_ = std::move(opened_.Contents.Names);
-    if (store_ != nullptr)
+    if (store_ != nullptr) {
         presence_->Load(*store_, std::move(opened_.Contents.Presence));
+        ipv6_->Load(std::move(opened_.Contents.Addresses6));
+    }
     for (const std::string& problem : opened_.Problems)
         emit Failed(QString::fromLocal8Bit(problem));
     opened_.Problems.clear();
@@ -143,6 +156,7 @@ void TWatch::Stop()
     tmr->stop();
     scriptRun_.request_stop();
     TakeStore();
+    ipv6_->Finish();
     presence_->Finish(UnixNow());
 }
 
@@ -166,14 +180,15 @@ void TWatch::CheckNow()
         }
         // The kernel's confirmations are read beside the listing they go with, off the window's thread.
         const TUnixTime now = UnixNow();
-        auto kernel = std::make_shared<const std::vector<TConfirmedNeighbour>>(ReadConfirmedNeighbours(now));
+        auto kernel = std::make_shared<const TKernelNeighbours>(
+            TKernelNeighbours{ReadConfirmedNeighbours(now), ReadConfirmedNeighbours6(now)});
         if (!stop.stop_requested())
             QMetaObject::invokeMethod(
                 this, [this, error, kernel, now] { FinishCheck(error, *kernel, now); }, Qt::QueuedConnection);
     });
 }
 
-void TWatch::FinishCheck(std::exception_ptr scriptError, const std::vector<TConfirmedNeighbour>& kernel, TUnixTime now)
+void TWatch::FinishCheck(std::exception_ptr scriptError, const TKernelNeighbours& kernel, TUnixTime now)
 {
     try {
         if (scriptError)
@@ -189,7 +204,8 @@ void TWatch::FinishCheck(std::exception_ptr scriptError, const std::vector<TConf
         }
         TakeStore();
         emit Checked(report);
-        presence_->Checked(report, history_.Listed(), kernel, now);
+        presence_->Checked(report, history_.Listed(), kernel.IPv4, now);
+        ipv6_->Checked(kernel.IPv6, now);
         if (saveError)
             std::rethrow_exception(saveError);
     } catch (const std::exception& error) {
@@ -246,6 +262,11 @@ void TWatch::SetPresenceWish(std::uint64_t mac, std::optional<int> awayMinutes, 
     WritableStore();
     presence_->SetWish(mac, awayMinutes, tellPresence);
     emit PresenceChanged();
+}
+
+const TNeighbours6& TWatch::Neighbours6() const
+{
+    return ipv6_->Neighbours();
 }
 
 std::vector<TPresenceInterval> TWatch::PresenceIntervals(std::uint64_t mac, TUnixTime since) const

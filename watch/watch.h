@@ -15,6 +15,8 @@
 #include "devicestore.h"
 #include "gateways.h"
 #include "makertable.h"
+#include "neighbours6.h"
+#include "noticeplan.h"
 #include "openedstore.h"
 #include "presencewatch.h"
 
@@ -25,6 +27,7 @@ namespace brellion {
 class TQuickCheck;
 class TSightingSource;
 class TNeighbourWatch;
+class TIPv6Watch;
 
 inline constexpr std::chrono::milliseconds CheckInterval{60000};
 inline constexpr std::chrono::milliseconds QuickCheckDelay{50};
@@ -61,6 +64,8 @@ public:
     // The makers' table once it is read, else nothing.
     std::shared_ptr<const TMakerTable> Makers() const { return makers_; }
     const TPresence& Presence() const { return presence_->Presence(); }
+    // Every device's IPv6 addresses.
+    const TNeighbours6& Neighbours6() const;
     // Saves a device's away time (none for the default, 0 for never) and whether the user wants to
     // hear when it leaves or comes back; raises when the store cannot take them.
     void SetPresenceWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence);
@@ -97,13 +102,22 @@ signals:
     void PresenceChanged();
     // Devices whose owners asked for it left or came back.
     void PresenceNews(const std::vector<brellion::TPresenceNews>& news);
+    // A device gained an IPv6 address or lost one, or a device came that only IPv6 shows.
+    void IPv6Changed();
+    // What IPv6 brought that may be worth telling.
+    void IPv6News(const std::vector<brellion::TIPv6Change>& changes);
     // A line for the status bar about the device store, empty when its trouble is over.
     void StoreStatus(const QString& text);
     // The listener drops new senders, as under a flood of forged ones: this many so far.
     void NewAddressesIgnored(quint64 total);
 
 private:
-    void FinishCheck(std::exception_ptr scriptError, const std::vector<TConfirmedNeighbour>& kernel, TUnixTime now);
+    // The kernel's neighbours of both families, read beside a check's listing.
+    struct TKernelNeighbours {
+        std::vector<TConfirmedNeighbour> IPv4;
+        std::vector<TConfirmedNeighbour6> IPv6;
+    };
+    void FinishCheck(std::exception_ptr scriptError, const TKernelNeighbours& kernel, TUnixTime now);
     void Fail(const std::exception& error);
     // Takes what the store's thread read, waiting for it if need be, once.
     void TakeStore();
@@ -123,6 +137,7 @@ private:
     TSightingSource* sightings_;
     TNeighbourWatch* neighbours_;
     TPresenceWatch* presence_;
+    TIPv6Watch* ipv6_;
     std::jthread scriptRun_;
     std::jthread makersLoad_;
     // Written by the thread alone until it is joined.

@@ -1,0 +1,128 @@
+#include "ipv6watch.h"
+
+#include <QTimer>
+#include <chrono>
+#include <ctime>
+#include <utility>
+
+#include "ipv6.h"
+#include "macaddress.h"
+#include "presence.h"
+#include "presencewatch.h"
+
+namespace brellion {
+namespace {
+
+// A new address is written this soon, so that many heard at once go in one transaction.
+constexpr std::chrono::milliseconds WriteDelay{100};
+constexpr TUnixTime ConflictRepeatSeconds = 3600;
+// Forged conflicts cannot grow the list past this; it starts again when full.
+constexpr std::size_t MostConflictsKept = 1024;
+
+}  // namespace
+
+TIPv6Watch::TIPv6Watch(TPresenceWatch& presence, std::function<bool(std::uint64_t mac)> knownByIPv4, QObject* parent)
+    : QObject(parent),
+      presence_(presence),
+      knownByIPv4_(std::move(knownByIPv4)),
+      writeSoon_(new QTimer(this))
+{
+    writeSoon_->setSingleShot(true);
+    writeSoon_->setInterval(WriteDelay);
+    connect(writeSoon_, &QTimer::timeout, this, &TIPv6Watch::Write);
+}
+
+void TIPv6Watch::Load(TNeighbours6 neighbours)
+{
+    neighbours_ = std::move(neighbours);
+}
+
+void TIPv6Watch::Heard(const THeard6& heard, TUnixTime now)
+{
+    std::vector<TIPv6Change> changes;
+    switch (heard.Kind) {
+    case THeard6::EKind::Sighting:
+        See(heard.MAC, heard.IP, now, changes);
+        break;
+    case THeard6::EKind::Tentative:
+        if (const auto other = neighbours_.Probe(heard.MAC, heard.IP, now))
+            Conflict(heard.MAC, heard.IP, *other, now, changes);
+        break;
+    case THeard6::EKind::Router:
+        See(heard.MAC, heard.IP, now, changes);
+        if (neighbours_.Router(heard.MAC, heard.IP, now)) {
+            changes.push_back({TIPv6Change::EKind::NewRouter, FormatMAC(heard.MAC), FormatIPv6(heard.IP), {}});
+            journal_.Events.push_back({now, EEventKind::NewRouter, heard.MAC, FormatIPv6(heard.IP), {}});
+        }
+        // The router's mark is kept with its address.
+        writeSoon_->start();
+        break;
+    }
+    Tell(std::move(changes));
+}
+
+void TIPv6Watch::Checked(const std::vector<TConfirmedNeighbour6>& kernel, TUnixTime now)
+{
+    std::vector<TIPv6Change> changes;
+    for (const TConfirmedNeighbour6& neighbour : kernel)
+        See(neighbour.MAC, neighbour.IP, neighbour.ConfirmedAt, changes);
+    Tell(std::move(changes));
+    if (now - lastWrite_ >= PresenceFlushSeconds)
+        Write();
+}
+
+void TIPv6Watch::See(std::uint64_t mac, const TIPv6& ip, TUnixTime when, std::vector<TIPv6Change>& changes)
+{
+    const TNeighbours6::TSeen seen = neighbours_.See(mac, ip, when);
+    if (presence_.HeardDevice(mac, when))
+        emit Returned();
+    if (seen.NewDevice && !knownByIPv4_(mac)) {
+        changes.push_back({TIPv6Change::EKind::NewDevice, FormatMAC(mac), FormatIPv6(ip), {}});
+        journal_.Events.push_back({when, EEventKind::NewDevice, mac, FormatIPv6(ip), {}});
+    }
+    if (seen.ConflictWith)
+        Conflict(mac, ip, *seen.ConflictWith, when, changes);
+    if (seen.NewAddress)
+        writeSoon_->start();
+}
+
+void TIPv6Watch::Conflict(std::uint64_t mac, const TIPv6& ip, std::uint64_t other, TUnixTime now,
+                          std::vector<TIPv6Change>& changes)
+{
+    if (toldConflicts_.size() >= MostConflictsKept)
+        toldConflicts_.clear();
+    auto [told, added] = toldConflicts_.try_emplace({ip, mac}, now);
+    if (!added && now - told->second < ConflictRepeatSeconds)
+        return;
+    told->second = now;
+    changes.push_back({TIPv6Change::EKind::Conflict, FormatMAC(mac), FormatIPv6(ip), FormatMAC(other)});
+    journal_.Events.push_back(
+        {now, EEventKind::Conflict, mac, FormatIPv6(ip), FormatMAC(mac) + " " + FormatMAC(other)});
+    writeSoon_->start();
+}
+
+void TIPv6Watch::Tell(std::vector<TIPv6Change> changes)
+{
+    if (!changes.empty())
+        emit News(changes);
+}
+
+void TIPv6Watch::Write()
+{
+    writeSoon_->stop();
+    lastWrite_ = std::time(nullptr);
+    TStoreBatch batch = std::exchange(journal_, {});
+    neighbours_.Flush(batch);
+    const bool changed = !batch.Addresses6.empty() || !batch.DroppedAddresses6.empty();
+    if (!batch.Empty())
+        presence_.Keep(std::move(batch));
+    if (changed)
+        emit AddressesChanged();
+}
+
+void TIPv6Watch::Finish()
+{
+    Write();
+}
+
+}  // namespace brellion

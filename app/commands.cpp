@@ -86,9 +86,11 @@ int ExportCommand(const QString& file)
         // The store is read without changing anything.
         TDeviceNames names;
         TPresence presence;
+        TNeighbours6 addresses6;
         try {
             TStoreContents contents = ReadStoreContents(TDeviceStore(DeviceStoreFileName, TDeviceStore::EAccess::Read));
             presence = std::move(contents.Presence);
+            addresses6 = std::move(contents.Addresses6);
             AddUnmovedNames(contents.Names);
             names = std::move(contents.Names);
         } catch (const THistoryError& error) {
@@ -99,12 +101,13 @@ int ExportCommand(const QString& file)
         const TMakerTable makers = TMakerTable::Load();
         const TMakerLookup maker = [&](std::string_view mac) { return makers.Lookup(mac); };
         if (file != u"-") {
-            ExportHistory(history, names, maker, QFile::encodeName(file).toStdString(), LastSeenLookup(presence));
+            ExportHistory(history, names, maker, QFile::encodeName(file).toStdString(), LastSeenLookup(presence),
+                          &addresses6);
             return 0;
         }
         ExportCSV(
             history, names, maker, [](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); },
-            LastSeenLookup(presence));
+            LastSeenLookup(presence), &addresses6);
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             PrintError(QCoreApplication::translate("brellion::Commands", "standard output: %1")
                            .arg(QString::fromLocal8Bit(std::strerror(errno))));

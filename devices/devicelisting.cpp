@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
+#include "datetime.h"
 #include "ipv4.h"
+#include "ipv6.h"
 #include "macaddress.h"
 
 namespace brellion {
@@ -17,8 +20,8 @@ std::string FirstSeenText(double time)
     return text;
 }
 
-// The columns in a row of texts, for both outputs.
-std::array<std::string, 7> Fields(const TDeviceListingRow& row)
+// The columns in a row of texts, for both outputs; the JSON lists every IPv6 in place of the last.
+std::array<std::string, 8> Fields(const TDeviceListingRow& row)
 {
     return {row.MAC,
             row.Name,
@@ -26,7 +29,8 @@ std::array<std::string, 7> Fields(const TDeviceListingRow& row)
             StateName(row.State),
             row.LastSeen > 0 ? ISOUTCTime(row.LastSeen) : std::string(),
             row.IPv4,
-            FirstSeenText(row.FirstSeen)};
+            FirstSeenText(row.FirstSeen),
+            row.ShownIPv6};
 }
 
 // Columns are padded by characters, not bytes, so names beyond ASCII line up too.
@@ -61,36 +65,84 @@ const char* StateName(EPresenceState state)
     return "unknown";
 }
 
-std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDeviceNames& names,
-                                           const TPresence& presence, const TMakerLookup& maker, TUnixTime now,
-                                           bool statesKept)
+std::optional<TStoredAddress6> ShownIPv6(const std::vector<TStoredAddress6>& addresses)
 {
+    const auto global = std::ranges::find(addresses, EIPv6Scope::Global, &TStoredAddress6::Scope);
+    if (global != addresses.end())
+        return *global;
+    return addresses.empty() ? std::nullopt : std::optional(addresses.front());
+}
+
+bool HistoryHolds(const TMACList& history, std::uint64_t mac)
+{
+    if (history.IndexOf(FormatMAC(mac)) >= 0)
+        return true;
+    for (std::size_t i = 0; i < history.Count(); ++i)
+        if (ParseMAC(history[i].MAC().View()) == mac)
+            return true;
+    return false;
+}
+
+std::vector<std::uint64_t> DevicesOnlyByIPv6(const TNeighbours6& neighbours, const TMACList& history)
+{
+    std::vector<std::uint64_t> held;
+    held.reserve(history.Count());
+    for (std::size_t i = 0; i < history.Count(); ++i)
+        held.push_back(ParseMAC(history[i].MAC().View()).value_or(0));
+    std::ranges::sort(held);
+    std::vector<std::uint64_t> devices = neighbours.Devices();
+    std::erase_if(devices, [&held](std::uint64_t mac) { return std::ranges::binary_search(held, mac); });
+    std::ranges::sort(devices);
+    return devices;
+}
+
+std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDeviceNames& names,
+                                           const TPresence& presence, const TNeighbours6& neighbours,
+                                           const TMakerLookup& maker, TUnixTime now, bool statesKept)
+{
+    const std::vector<std::uint64_t> ipv6Only = DevicesOnlyByIPv6(neighbours, history);
     std::vector<TDeviceListingRow> rows;
-    rows.reserve(history.Count());
-    for (std::size_t i = 0; i < history.Count(); ++i) {
-        const TMACItem& item = history[i];
-        TDeviceListingRow row;
-        row.MAC = std::string(item.MAC().View());
-        const std::uint64_t mac = ParseMAC(row.MAC).value_or(0);
+    rows.reserve(history.Count() + ipv6Only.size());
+    const auto add = [&](std::uint64_t mac, std::string text) {
+        TDeviceListingRow& row = rows.emplace_back();
         if (const TDeviceName* device = names.Find(mac); device != nullptr)
             row.Name = device->Name;
-        row.Maker = maker ? maker(item.MAC().View()) : std::string();
+        row.Maker = maker ? maker(text) : std::string();
+        row.MAC = std::move(text);
         row.LastSeen = presence.LastSeen(mac);
         row.State = statesKept ? presence.State(mac)
                                : TPresence::StateAt(row.LastSeen, now,
                                                     presence.AwayMinutes(mac).value_or(presence.DefaultAway()));
+        const std::vector<TStoredAddress6> addresses = neighbours.Of(mac);
+        for (const TStoredAddress6& address : addresses)
+            row.IPv6.push_back(FormatIPv6(address.IP));
+        if (const auto shown = ShownIPv6(addresses))
+            row.ShownIPv6 = FormatIPv6(shown->IP);
+        return std::ref(row);
+    };
+    for (std::size_t i = 0; i < history.Count(); ++i) {
+        const TMACItem& item = history[i];
+        TDeviceListingRow& row = add(ParseMAC(item.MAC().View()).value_or(0), std::string(item.MAC().View()));
         row.IPv4 = std::string(WithoutTrailingBlanks(item.IPs.Entries().back().IP.View()));
         row.FirstSeen = item.IPs.Entries().front().Time;
-        rows.push_back(std::move(row));
+    }
+    for (const std::uint64_t mac : ipv6Only) {
+        TDeviceListingRow& row = add(mac, FormatMAC(mac));
+        TUnixTime first = 0;
+        for (const TStoredAddress6& address : neighbours.Of(mac))
+            if (first == 0 || address.FirstSeen < first)
+                first = address.FirstSeen;
+        row.FirstSeen = FromUnixTime(first);
     }
     return rows;
 }
 
 std::string DevicesText(const std::vector<TDeviceListingRow>& rows)
 {
-    const std::array<std::string, 7> heading{"MAC", "NAME", "MAKER", "STATE", "LAST SEEN (UTC)", "IPV4", "FIRST SEEN"};
-    std::array<std::size_t, 7> widths{};
-    std::vector<std::array<std::string, 7>> lines{heading};
+    const std::array<std::string, 8> heading{"MAC",  "NAME",       "MAKER", "STATE", "LAST SEEN (UTC)",
+                                             "IPV4", "FIRST SEEN", "IPV6"};
+    std::array<std::size_t, 8> widths{};
+    std::vector<std::array<std::string, 8>> lines{heading};
     for (const TDeviceListingRow& row : rows)
         lines.push_back(Fields(row));
     for (const auto& line : lines)
@@ -116,7 +168,7 @@ std::string DevicesJSON(const std::vector<TDeviceListingRow>& rows)
     std::string out = "[";
     bool first = true;
     for (const TDeviceListingRow& row : rows) {
-        const std::array<std::string, 7> fields = Fields(row);
+        const std::array<std::string, 8> fields = Fields(row);
         out += first ? "\n    {" : ",\n    {";
         first = false;
         const std::array<const char*, 7> keys{"mac", "name", "maker", "state", "last_seen", "ipv4", "first_seen"};
@@ -130,7 +182,12 @@ std::string DevicesJSON(const std::vector<TDeviceListingRow>& rows)
             else
                 AppendJSONUTF8(out, fields[i]);
         }
-        out += "\n    }";
+        out += ",\n        \"ipv6\": [";
+        for (std::size_t i = 0; i < row.IPv6.size(); ++i) {
+            out += i == 0 ? "" : ", ";
+            AppendJSONUTF8(out, row.IPv6[i]);
+        }
+        out += "]\n    }";
     }
     out += first ? "]\n" : "\n]\n";
     return out;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "devicenames.h"
 #include "export.h"
 #include "maclist.h"
+#include "neighbours6.h"
 #include "presence.h"
 
 namespace brellion {
@@ -17,18 +19,31 @@ struct TDeviceListingRow {
     std::string Maker;
     EPresenceState State = EPresenceState::Unknown;
     TUnixTime LastSeen = 0;
-    std::string IPv4;
+    std::string IPv4;  // empty for a device seen only at IPv6 addresses
     double FirstSeen = 0;
+    // Its IPv6 addresses, seen last first; the text shows the one ShownIPv6 picks.
+    std::vector<std::string> IPv6;
+    std::string ShownIPv6;
 
     bool operator==(const TDeviceListingRow&) const = default;
 };
 
-// Every device of the history, in its order. While a program keeps the folder its states are the
-// ones it last decided (its stored times lag by up to a flush); else they are decided at now from
+// The address a device's IPv6 is shown by where there is room for one: the global one seen last,
+// else the one seen last; none without addresses. The addresses come seen last first.
+std::optional<TStoredAddress6> ShownIPv6(const std::vector<TStoredAddress6>& addresses);
+
+// Whether the history holds the device, whichever way its listing wrote the address.
+bool HistoryHolds(const TMACList& history, std::uint64_t mac);
+
+// The devices with IPv6 addresses that the history does not hold, in address order.
+std::vector<std::uint64_t> DevicesOnlyByIPv6(const TNeighbours6& neighbours, const TMACList& history);
+
+// Every device of the history, in its order, then those seen only at IPv6 addresses. While a program keeps the folder
+// its states are the ones it last decided (its stored times lag by up to a flush); else they are decided at now from
 // the stored times.
 std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDeviceNames& names,
-                                           const TPresence& presence, const TMakerLookup& maker, TUnixTime now,
-                                           bool statesKept = false);
+                                           const TPresence& presence, const TNeighbours6& neighbours,
+                                           const TMakerLookup& maker, TUnixTime now, bool statesKept = false);
 
 // The export's last sightings from presence.
 TLastSeenLookup LastSeenLookup(const TPresence& presence);
@@ -38,8 +53,8 @@ const char* StateName(EPresenceState state);
 
 // Aligned columns under a heading line, for people.
 std::string DevicesText(const std::vector<TDeviceListingRow>& rows);
-// A JSON array of objects with mac, name, maker, state, last_seen (ISO 8601 UTC or null), ipv4 and
-// first_seen (the local time the history holds, or null), for scripts.
+// A JSON array of objects with mac, name, maker, state, last_seen (ISO 8601 UTC or null), ipv4,
+// first_seen (the local time the history holds, or null) and ipv6 (an array), for scripts.
 std::string DevicesJSON(const std::vector<TDeviceListingRow>& rows);
 
 }  // namespace brellion

@@ -9,6 +9,7 @@
 #include "csv.h"
 #include "datetime.h"
 #include "historyerror.h"
+#include "ipv6.h"
 #include "macaddress.h"
 
 namespace brellion {
@@ -177,8 +178,35 @@ bool LooksLikeFormula(std::string_view field)
     return !field.empty() && std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos;
 }
 
+namespace {
+
+// The IPv6 rows, after the history's: by device, each one's addresses oldest first.
+void ForEachIPv6Row(const TNeighbours6* addresses6, const TDeviceNames& names, const TMakerLookup& maker,
+                    const std::function<void(const TExportRow&)>& row)
+{
+    if (addresses6 == nullptr)
+        return;
+    std::vector<std::uint64_t> devices = addresses6->Devices();
+    std::ranges::sort(devices);
+    for (const std::uint64_t mac : devices) {
+        const std::string text = FormatMAC(mac);
+        const std::string deviceMaker = maker ? maker(text) : std::string();
+        const TDeviceName* device = names.Find(mac);
+        std::vector<TStoredAddress6> addresses = addresses6->Of(mac);
+        std::ranges::sort(addresses, {}, &TStoredAddress6::FirstSeen);
+        for (const TStoredAddress6& address : addresses) {
+            const std::string ip = FormatIPv6(address.IP);
+            row({text, deviceMaker, device != nullptr ? std::string_view(device->Name) : std::string_view(),
+                 device != nullptr && device->Known, ip, FromUnixTime(address.FirstSeen), address.LastSeen, 6});
+        }
+    }
+}
+
+}  // namespace
+
 void ForEachExportRow(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
-                      const TLastSeenLookup& lastSeen, const std::function<void(const TExportRow&)>& row)
+                      const TLastSeenLookup& lastSeen, const std::function<void(const TExportRow&)>& row,
+                      const TNeighbours6* addresses6)
 {
     for (std::size_t i = 0; i < history.Count(); ++i) {
         const TMACItem& item = history[i];
@@ -190,6 +218,7 @@ void ForEachExportRow(const TMACList& history, const TDeviceNames& names, const 
                  device != nullptr && device->Known, ip, entry.Time, lastSeen ? lastSeen(item.MAC().View(), ip) : 0});
         }
     }
+    ForEachIPv6Row(addresses6, names, maker, row);
 }
 
 void AppendISODateTime(std::string& out, double value)
@@ -210,10 +239,11 @@ std::string ISOUTCTime(std::int64_t time)
 }
 
 void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
-               const std::function<void(std::string_view)>& write, const TLastSeenLookup& lastSeen)
+               const std::function<void(std::string_view)>& write, const TLastSeenLookup& lastSeen,
+               const TNeighbours6* addresses6)
 {
     std::string header;
-    AppendCSVRecord(header, {"mac", "maker", "name", "known", "ip", "first_seen", "last_seen"});
+    AppendCSVRecord(header, {"mac", "maker", "name", "known", "ip", "first_seen", "last_seen", "family"});
     std::string text(ChunkSize, '\0');
     std::size_t used = header.size();
     std::ranges::copy(header, text.begin());
@@ -232,7 +262,7 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
         prefix += device != nullptr && device->Known ? ",yes," : ",no,";
         // Rows go straight into the buffer, which is handed on when the next one might not fit.
         // The IP at worst: a leading quote, every character doubled, and the quotes around.
-        const std::size_t rowRoom = prefix.size() + 1 + 2 * IPText().Chars.size() + 2 + 1 + ISOSize + 1 + 32 + 2;
+        const std::size_t rowRoom = prefix.size() + 1 + 2 * IPText().Chars.size() + 2 + 1 + ISOSize + 1 + 32 + 2 + 2;
         for (const TIPEntry& entry : item.IPs.Entries()) {
             if (used + rowRoom > text.size()) {
                 write({text.data(), used});
@@ -258,6 +288,8 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
                 const std::string time = ISOUTCTime(seen);
                 out = std::copy(time.begin(), time.end(), out);
             }
+            *out++ = ',';
+            *out++ = '4';
             *out++ = '\r';
             *out++ = '\n';
             used = static_cast<std::size_t>(out - text.data());
@@ -265,36 +297,59 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
     }
     if (used > 0)
         write({text.data(), used});
+    // Far fewer, so written the plain way.
+    std::string rows;
+    ForEachIPv6Row(addresses6, names, maker, [&rows](const TExportRow& row) {
+        for (const std::string_view field : {row.MAC, row.Maker, row.Name}) {
+            AppendExportField(rows, field);
+            rows += ',';
+        }
+        rows += row.Known ? "yes," : "no,";
+        rows += row.IP;
+        rows += ',';
+        AppendISODateTime(rows, row.FirstSeen);
+        rows += ',';
+        if (row.LastSeen > 0)
+            rows += ISOUTCTime(row.LastSeen);
+        rows += ",6\r\n";
+    });
+    if (!rows.empty())
+        write(rows);
 }
 
 std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
-                       const TLastSeenLookup& lastSeen)
+                       const TLastSeenLookup& lastSeen, const TNeighbours6* addresses6)
 {
     std::string out = "[\n";
     bool first = true;
-    ForEachExportRow(history, names, maker, lastSeen, [&](const TExportRow& row) {
-        out += first ? "    {\n" : ",\n    {\n";
-        first = false;
-        out += "        \"first_seen\": ";
-        const std::size_t at = out.size();
-        AppendISODateTime(out, row.FirstSeen);
-        if (out.size() == at)
-            out += "null";
-        else
-            out.insert(at, 1, '"') += '"';
-        out += ",\n        \"ip\": ";
-        AppendJSONLatin1(out, row.IP);
-        out += row.Known ? ",\n        \"known\": true" : ",\n        \"known\": false";
-        out += ",\n        \"last_seen\": ";
-        out += row.LastSeen > 0 ? '"' + ISOUTCTime(row.LastSeen) + '"' : std::string("null");
-        out += ",\n        \"mac\": ";
-        AppendJSONLatin1(out, row.MAC);
-        out += ",\n        \"maker\": ";
-        AppendJSONUTF8(out, row.Maker);
-        out += ",\n        \"name\": ";
-        AppendJSONUTF8(out, row.Name);
-        out += "\n    }";
-    });
+    ForEachExportRow(
+        history, names, maker, lastSeen,
+        [&](const TExportRow& row) {
+            out += first ? "    {\n" : ",\n    {\n";
+            first = false;
+            out += "        \"family\": ";
+            out += std::to_string(row.Family);
+            out += ",\n        \"first_seen\": ";
+            const std::size_t at = out.size();
+            AppendISODateTime(out, row.FirstSeen);
+            if (out.size() == at)
+                out += "null";
+            else
+                out.insert(at, 1, '"') += '"';
+            out += ",\n        \"ip\": ";
+            AppendJSONLatin1(out, row.IP);
+            out += row.Known ? ",\n        \"known\": true" : ",\n        \"known\": false";
+            out += ",\n        \"last_seen\": ";
+            out += row.LastSeen > 0 ? '"' + ISOUTCTime(row.LastSeen) + '"' : std::string("null");
+            out += ",\n        \"mac\": ";
+            AppendJSONLatin1(out, row.MAC);
+            out += ",\n        \"maker\": ";
+            AppendJSONUTF8(out, row.Maker);
+            out += ",\n        \"name\": ";
+            AppendJSONUTF8(out, row.Name);
+            out += "\n    }";
+        },
+        addresses6);
     out += first ? "]\n" : "\n]\n";
     return out;
 }
@@ -317,7 +372,7 @@ std::optional<TExportFormat> ExportFormatOf(std::string_view file)
 }
 
 void ExportHistory(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
-                   const std::filesystem::path& file, const TLastSeenLookup& lastSeen)
+                   const std::filesystem::path& file, const TLastSeenLookup& lastSeen, const TNeighbours6* addresses6)
 {
     const auto format = ExportFormatOf(file.native());
     if (!format)
@@ -327,9 +382,9 @@ void ExportHistory(const TMACList& history, const TDeviceNames& names, const TMa
         ReplaceFile(file, [&](TPosixFile& out) {
             if (*format == TExportFormat::CSV)
                 ExportCSV(
-                    history, names, maker, [&](std::string_view bytes) { out.WriteAll(bytes); }, lastSeen);
+                    history, names, maker, [&](std::string_view bytes) { out.WriteAll(bytes); }, lastSeen, addresses6);
             else
-                out.WriteAll(ExportJSON(history, names, maker, lastSeen));
+                out.WriteAll(ExportJSON(history, names, maker, lastSeen, addresses6));
         });
     } catch (const THistoryError& error) {
         throw NamingTheFile(error, file);

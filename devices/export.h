@@ -9,11 +9,13 @@
 
 #include "devicenames.h"
 #include "maclist.h"
+#include "neighbours6.h"
 
 namespace brellion {
 
 // One entry of the history as it is exported: addresses in history order, each one's entries oldest
-// first. The views hold until the next row.
+// first; then the IPv6 addresses of every device, by device, each one's oldest first. The views
+// hold until the next row.
 struct TExportRow {
     std::string_view MAC;
     std::string_view Maker;
@@ -23,6 +25,7 @@ struct TExportRow {
     std::string_view IP;
     double FirstSeen = 0;
     std::int64_t LastSeen = 0;
+    int Family = 4;
 };
 
 // The maker of an address, such as TMakerTable::Lookup gives it.
@@ -35,7 +38,8 @@ using TLastSeenLookup = std::function<std::int64_t(std::string_view mac, std::st
 std::string ISOUTCTime(std::int64_t time);
 
 void ForEachExportRow(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
-                      const TLastSeenLookup& lastSeen, const std::function<void(const TExportRow&)>& row);
+                      const TLastSeenLookup& lastSeen, const std::function<void(const TExportRow&)>& row,
+                      const TNeighbours6* addresses6 = nullptr);
 
 // "YYYY-MM-DDTHH:MM:SS" of a date-time value, in the local time it holds; nothing for a value that
 // is no date.
@@ -48,16 +52,18 @@ void AppendJSONUTF8(std::string& out, std::string_view text);
 // CSV export writes such a field with a leading quote, which makes it text.
 bool LooksLikeFormula(std::string_view field);
 
-// The rows as CSV, header "mac,maker,name,known,ip,first_seen,last_seen" first, handed to write in
-// pieces; last_seen is empty when the pair was never seen since the device store began.
+// The rows as CSV, header "mac,maker,name,known,ip,first_seen,last_seen,family" first, handed to
+// write in pieces; last_seen is empty when the pair was never seen since the device store began,
+// family is 4 or 6.
 void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
-               const std::function<void(std::string_view)>& write, const TLastSeenLookup& lastSeen = {});
+               const std::function<void(std::string_view)>& write, const TLastSeenLookup& lastSeen = {},
+               const TNeighbours6* addresses6 = nullptr);
 
 // The rows as a JSON array of objects with the CSV's columns as fields (in name order, indented
 // by four), known a boolean, first_seen null for a time that is no date and last_seen null when
 // never seen.
 std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
-                       const TLastSeenLookup& lastSeen = {});
+                       const TLastSeenLookup& lastSeen = {}, const TNeighbours6* addresses6 = nullptr);
 
 enum class TExportFormat { CSV, JSON };
 
@@ -67,6 +73,7 @@ std::optional<TExportFormat> ExportFormatOf(std::string_view file);
 // Replaces the file with the export in the format of its name's ending; a failure leaves the old
 // file and raises.
 void ExportHistory(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
-                   const std::filesystem::path& file, const TLastSeenLookup& lastSeen = {});
+                   const std::filesystem::path& file, const TLastSeenLookup& lastSeen = {},
+                   const TNeighbours6* addresses6 = nullptr);
 
 }  // namespace brellion

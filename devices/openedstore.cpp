@@ -35,6 +35,10 @@ TStoreContents ReadStoreContents(const TDeviceStore& store)
     contents.Presence.Load(devices, store.Sightings(), store.LatestIntervals());
     for (TStoredDevice& device : devices)
         contents.Names.SetStored(device.MAC, std::move(device.Name));
+    std::vector<TStoredAddress6> addresses = store.Addresses6();
+    for (const TStoredAddress6& address : addresses)
+        contents.Presence.SeeDevice(address.MAC, address.LastSeen);
+    contents.Addresses6.Load(std::move(addresses));
     return contents;
 }
 

@@ -8,18 +8,21 @@
 
 #include "devicenames.h"
 #include "devicestore.h"
+#include "neighbours6.h"
 #include "presence.h"
 
 namespace brellion {
 
-// What a start takes from the device store: the store, its names and its presence, and what went
-// wrong on the way. A large store takes longer to check and read than the history to load, so the
-// watch reads it on a thread of its own.
-// A store's names and the presence it keeps.
+// A store's names, the presence it keeps and the devices' IPv6 addresses.
 struct TStoreContents {
     TDeviceNames Names;
     TPresence Presence;
+    TNeighbours6 Addresses6;
 };
+
+// What a start takes from the device store: the store, its contents, and what went wrong on the
+// way. A large store takes longer to check and read than the history to load, so the watch reads
+// it on a thread of its own.
 
 struct TOpenedStore {
     std::unique_ptr<TDeviceStore> Store;  // none when it could not be opened
@@ -33,7 +36,8 @@ struct TOpenedStore {
 TOpenedStore OpenDeviceStore(const std::filesystem::path& path = DeviceStoreFileName,
                              const std::filesystem::path& namesFile = DeviceNamesFileName);
 
-// Reads the names and the presence, the devices' rows once for both.
+// Reads the names, the presence and the IPv6 addresses, the devices' rows once for the first two;
+// a device seen only at IPv6 addresses was last seen when its newest was.
 TStoreContents ReadStoreContents(const TDeviceStore& store);
 
 }  // namespace brellion

@@ -70,6 +70,15 @@ double Now()
     return TLocalClock()();
 }
 
+double FromUnixTime(long long seconds)
+{
+    const auto time = static_cast<time_t>(seconds);
+    tm local{};
+    localtime_r(&time, &local);
+    return EncodeDateTime(
+        {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec});
+}
+
 double TLocalClock::operator()()
 {
     timespec ts{};

@@ -27,6 +27,9 @@ std::optional<DateTimeParts> DecodeDateTime(double value);
 // The local clock now, to the millisecond.
 double Now();
 
+// The local wall-clock time of seconds since the epoch.
+double FromUnixTime(long long seconds);
+
 // Now() for many readings in a row, such as one per entry of a capture: the calendar date and
 // time of day are worked out once a second rather than on every reading.
 class TLocalClock final {

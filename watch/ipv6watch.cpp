@@ -76,6 +76,7 @@ void TIPv6Watch::See(std::uint64_t mac, const TIPv6& ip, TUnixTime when, std::ve
     const TNeighbours6::TSeen seen = neighbours_.See(mac, ip, when);
     if (presence_.HeardDevice(mac, when))
         emit Returned();
+    newDevices_ = newDevices_ || seen.NewDevice;
     if (seen.NewDevice && !knownByIPv4_(mac)) {
         changes.push_back({TIPv6Change::EKind::NewDevice, FormatMAC(mac), FormatIPv6(ip), {}});
         journal_.Events.push_back({when, EEventKind::NewDevice, mac, FormatIPv6(ip), {}});
@@ -117,7 +118,7 @@ void TIPv6Watch::Write()
     if (!batch.Empty())
         presence_.Keep(std::move(batch));
     if (changed)
-        emit AddressesChanged();
+        emit AddressesChanged(std::exchange(newDevices_, false));
 }
 
 void TIPv6Watch::Finish()

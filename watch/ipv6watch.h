@@ -39,8 +39,8 @@ public:
 
 signals:
     void News(const std::vector<brellion::TIPv6Change>& changes);
-    // A device gained or lost an address, or a new device came.
-    void AddressesChanged();
+    // Devices gained or lost addresses; newDevices when some had none before.
+    void AddressesChanged(bool newDevices);
     // A device that was gone was heard again, so a check should follow at once.
     void Returned();
 
@@ -57,6 +57,7 @@ private:
     QTimer* writeSoon_;
     // Events waiting for the next write.
     TStoreBatch journal_;
+    bool newDevices_ = false;
     TUnixTime lastWrite_ = 0;
     // When each (address, newcomer) conflict was last told, so that one is told once an hour.
     std::map<std::pair<TIPv6, std::uint64_t>, TUnixTime> toldConflicts_;

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "devicelisting.h"
 #include "historyerror.h"
 #include "macaddress.h"
 #include "appsettings.h"
@@ -33,7 +34,7 @@ TWatch::TWatch(QObject* parent)
       neighbours_(new TNeighbourWatch(this)),
       presence_(new TPresenceWatch(this)),
       ipv6_(new TIPv6Watch(
-          *presence_, [this](std::uint64_t mac) { return history_.IndexOf(FormatMAC(mac)) >= 0; }, this))
+          *presence_, [this](std::uint64_t mac) { return HistoryHolds(history_.MACList(), mac); }, this))
 {
     tmr->setObjectName("tmr");
     tmr->setInterval(CheckInterval);

@@ -102,8 +102,8 @@ signals:
     void PresenceChanged();
     // Devices whose owners asked for it left or came back.
     void PresenceNews(const std::vector<brellion::TPresenceNews>& news);
-    // A device gained an IPv6 address or lost one, or a device came that only IPv6 shows.
-    void IPv6Changed();
+    // Devices gained or lost IPv6 addresses; newDevices when some had none before.
+    void IPv6Changed(bool newDevices);
     // What IPv6 brought that may be worth telling.
     void IPv6News(const std::vector<brellion::TIPv6Change>& changes);
     // A line for the status bar about the device store, empty when its trouble is over.

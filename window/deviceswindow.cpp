@@ -102,6 +102,12 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, QWidget* parent)
         if (report.Added() || report.Sorted)
             model_->Refill();
     });
+    connect(&watch_, &TWatch::IPv6Changed, this, [this](bool newDevices) {
+        if (newDevices)
+            model_->Refill();
+        else
+            model_->Refresh();
+    });
     connect(&watch_, &TWatch::CheckFinished, model_, &TDeviceTableModel::Refresh);
     connect(&watch_, &TWatch::CheckFinished, this, &TDevicesWindow::ShowPresence);
     connect(&watch_, &TWatch::PresenceChanged, model_, &TDeviceTableModel::Refresh);

@@ -7,7 +7,10 @@
 #include <limits>
 
 #include "datetime.h"
+#include "devicelisting.h"
 #include "ipv4.h"
+#include "ipv6.h"
+#include "ipv6text.h"
 #include "macaddress.h"
 #include "presencetext.h"
 #include "qttext.h"
@@ -52,19 +55,21 @@ void TDeviceTableModel::Refill()
     beginResetModel();
     rows_.clear();
     const TMACList& macList = watch_.History().MACList();
-    rows_.reserve(macList.Count());
-    for (std::size_t i = 0; i < macList.Count(); ++i) {
-        const TMACItem& item = macList[i];
-        if (!filter_.isEmpty()) {
-            const std::uint64_t mac = MACOf(item);
-            const bool match = std::ranges::any_of(
-                std::initializer_list<int>{StateColumn, NameColumn, MakerColumn, AddressColumn, IPColumn},
-                [&](int column) { return Text(item, mac, column).contains(filter_, Qt::CaseInsensitive); });
-            if (!match)
-                continue;
-        }
-        rows_.push_back(&item);
-    }
+    const std::vector<std::uint64_t> ipv6Only = DevicesOnlyByIPv6(watch_.Neighbours6(), macList);
+    rows_.reserve(macList.Count() + ipv6Only.size());
+    const auto take = [this](const TRow& row) {
+        const bool match =
+            filter_.isEmpty() ||
+            std::ranges::any_of(
+                std::initializer_list<int>{StateColumn, NameColumn, MakerColumn, AddressColumn, IPColumn, IPv6Column},
+                [&](int column) { return Text(row, column).contains(filter_, Qt::CaseInsensitive); });
+        if (match)
+            rows_.push_back(row);
+    };
+    for (std::size_t i = 0; i < macList.Count(); ++i)
+        take({&macList[i], MACOf(macList[i])});
+    for (const std::uint64_t mac : ipv6Only)
+        take({nullptr, mac});
     SortRows();
     endResetModel();
 }
@@ -83,12 +88,12 @@ void TDeviceTableModel::Refresh()
 
 std::uint64_t TDeviceTableModel::MAC(int row) const
 {
-    return row >= 0 && row < rowCount() ? MACOf(*rows_[static_cast<std::size_t>(row)]) : 0;
+    return row >= 0 && row < rowCount() ? rows_[static_cast<std::size_t>(row)].MAC : 0;
 }
 
 int TDeviceTableModel::RowOf(std::uint64_t mac) const
 {
-    const auto found = std::ranges::find_if(rows_, [mac](const TMACItem* item) { return MACOf(*item) == mac; });
+    const auto found = std::ranges::find(rows_, mac, &TRow::MAC);
     return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
 }
 
@@ -102,9 +107,27 @@ int TDeviceTableModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QString TDeviceTableModel::Text(const TMACItem& item, std::uint64_t mac, int column) const
+TUnixTime TDeviceTableModel::FirstSeen6(std::uint64_t mac) const
+{
+    TUnixTime first = 0;
+    for (const TStoredAddress6& address : watch_.Neighbours6().Of(mac))
+        if (first == 0 || address.FirstSeen < first)
+            first = address.FirstSeen;
+    return first;
+}
+
+QString TDeviceTableModel::IPv6Tip(std::uint64_t mac) const
+{
+    QStringList lines;
+    for (const TStoredAddress6& address : watch_.Neighbours6().Of(mac))
+        lines << IPv6Line(address);
+    return lines.join(u'\n');
+}
+
+QString TDeviceTableModel::Text(const TRow& row, int column) const
 {
     const TPresence& presence = watch_.Presence();
+    const std::uint64_t mac = row.MAC;
     switch (column) {
     case StateColumn:
         return StateWord(presence.State(mac));
@@ -113,15 +136,21 @@ QString TDeviceTableModel::Text(const TMACItem& item, std::uint64_t mac, int col
         return device != nullptr ? FromUTF8(device->Name) : QString();
     }
     case MakerColumn:
-        return watch_.Makers() != nullptr ? FromUTF8(watch_.Makers()->Lookup(item.MAC().View())) : QString();
+        return watch_.Makers() != nullptr ? FromUTF8(watch_.Makers()->Lookup(FormatMAC(mac))) : QString();
     case AddressColumn:
-        return FromShortText(item.MAC().View());
+        return row.Item != nullptr ? FromShortText(row.Item->MAC().View()) : QString::fromStdString(FormatMAC(mac));
     case IPColumn:
-        return FromShortText(item.IPs.Entries().back().IP.View()).trimmed();
+        return row.Item != nullptr ? FromShortText(row.Item->IPs.Entries().back().IP.View()).trimmed() : QString();
+    case IPv6Column: {
+        const std::optional<TStoredAddress6> shown = ShownIPv6(watch_.Neighbours6().Of(mac));
+        return shown ? QString::fromStdString(FormatIPv6(shown->IP)) : QString();
+    }
     case LastSeenColumn:
         return SeenAgo(presence.LastSeen(mac), now_());
     case FirstSeenColumn:
-        return QString::fromLocal8Bit(DateTimeToStr(item.IPs.Entries().front().Time));
+        if (row.Item != nullptr)
+            return QString::fromLocal8Bit(DateTimeToStr(row.Item->IPs.Entries().front().Time));
+        return QString::fromLocal8Bit(DateTimeToStr(FromUnixTime(FirstSeen6(mac))));
     case AwayColumn:
         return AwayText(presence.AwayMinutes(mac), presence.DefaultAway());
     default:
@@ -133,12 +162,12 @@ QVariant TDeviceTableModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    const TMACItem& item = *rows_[static_cast<std::size_t>(index.row())];
-    const std::uint64_t mac = MACOf(item);
+    const TRow& row = rows_[static_cast<std::size_t>(index.row())];
+    const std::uint64_t mac = row.MAC;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return Text(item, mac, index.column());
+        return Text(row, index.column());
     case Qt::DecorationRole:
         if (index.column() == StateColumn) {
             const QColor colour = StateColour(watch_.Presence().State(mac));
@@ -149,6 +178,10 @@ QVariant TDeviceTableModel::data(const QModelIndex& index, int role) const
         if (index.column() == LastSeenColumn) {
             const TUnixTime seen = watch_.Presence().LastSeen(mac);
             return seen > 0 ? QVariant(LocalTimeText(seen)) : QVariant();
+        }
+        if (index.column() == IPv6Column) {
+            const QString tip = IPv6Tip(mac);
+            return tip.isEmpty() ? QVariant() : QVariant(tip);
         }
         return {};
     case MACRole:
@@ -173,6 +206,8 @@ QVariant TDeviceTableModel::headerData(int section, Qt::Orientation orientation,
         return tr("Hardware address");
     case IPColumn:
         return tr("IPv4");
+    case IPv6Column:
+        return tr("IPv6");
     case LastSeenColumn:
         return tr("Last seen");
     case FirstSeenColumn:
@@ -190,7 +225,7 @@ void TDeviceTableModel::sort(int column, Qt::SortOrder order)
     sortOrder_ = order;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    std::vector<const TMACItem*> items;
+    std::vector<TRow> items;
     for (const QModelIndex& index : before)
         items.push_back(rows_[static_cast<std::size_t>(index.row())]);
     SortRows();
@@ -211,39 +246,43 @@ void TDeviceTableModel::SortRows()
     struct TKey {
         double Number = 0;
         std::string Text;
-        std::uint64_t MAC = 0;
-        const TMACItem* Item = nullptr;
+        TRow Row;
     };
     std::vector<TKey> keys;
     keys.reserve(rows_.size());
-    for (const TMACItem* item : rows_) {
-        TKey key{0, {}, MACOf(*item), item};
+    for (const TRow& row : rows_) {
+        TKey key{0, {}, row};
+        const std::uint64_t mac = row.MAC;
         switch (sortColumn_) {
         case StateColumn:
-            key.Number = StateRank(presence.State(key.MAC)) * 1e12 - static_cast<double>(presence.LastSeen(key.MAC));
+            key.Number = StateRank(presence.State(mac)) * 1e12 - static_cast<double>(presence.LastSeen(mac));
             break;
         case NameColumn: {
-            const TDeviceName* device = watch_.Names().Find(key.MAC);
+            const TDeviceName* device = watch_.Names().Find(mac);
             key.Text = device != nullptr ? device->Name : std::string();
             break;
         }
         case MakerColumn:
-            key.Text = watch_.Makers() != nullptr ? watch_.Makers()->Lookup(item->MAC().View()) : std::string();
+            key.Text = watch_.Makers() != nullptr ? watch_.Makers()->Lookup(FormatMAC(mac)) : std::string();
             break;
         case AddressColumn:
-            key.Number = static_cast<double>(key.MAC);
+            key.Number = static_cast<double>(mac);
             break;
         case IPColumn:
-            key.Number = ParseIPv4(item->IPs.Entries().back().IP.View()).value_or(0);
+            key.Number = row.Item != nullptr ? ParseIPv4(row.Item->IPs.Entries().back().IP.View()).value_or(0) : 0;
+            break;
+        case IPv6Column:
+            if (const auto shown = ShownIPv6(watch_.Neighbours6().Of(mac)))
+                key.Text.assign(shown->IP.begin(), shown->IP.end());
             break;
         case LastSeenColumn:
-            key.Number = static_cast<double>(presence.LastSeen(key.MAC));
+            key.Number = static_cast<double>(presence.LastSeen(mac));
             break;
         case FirstSeenColumn:
-            key.Number = item->IPs.Entries().front().Time;
+            key.Number = row.Item != nullptr ? row.Item->IPs.Entries().front().Time : FromUnixTime(FirstSeen6(mac));
             break;
         case AwayColumn: {
-            const int away = presence.AwayMinutes(key.MAC).value_or(presence.DefaultAway());
+            const int away = presence.AwayMinutes(mac).value_or(presence.DefaultAway());
             key.Number = away <= 0 ? std::numeric_limits<double>::max() : away;
             break;
         }
@@ -253,14 +292,14 @@ void TDeviceTableModel::SortRows()
         keys.push_back(std::move(key));
     }
     const auto less = [](const TKey& a, const TKey& b) {
-        return std::tie(a.Number, a.Text, a.MAC) < std::tie(b.Number, b.Text, b.MAC);
+        return std::tie(a.Number, a.Text, a.Row.MAC) < std::tie(b.Number, b.Text, b.Row.MAC);
     };
     if (sortOrder_ == Qt::AscendingOrder)
         std::ranges::sort(keys, less);
     else
         std::ranges::sort(keys, [&](const TKey& a, const TKey& b) { return less(b, a); });
     for (std::size_t i = 0; i < keys.size(); ++i)
-        rows_[i] = keys[i].Item;
+        rows_[i] = keys[i].Row;
 }
 
 }  // namespace brellion

@@ -13,9 +13,10 @@ namespace brellion {
 
 class TWatch;
 
-// One row per device of the watch's history: its presence, name, maker, address, IPv4 and times.
-// Rows point at the history's items and are computed when shown; sorting and the filter order and
-// pick those pointers, never copy what the rows show.
+// One row per device of the watch's history, and per device seen only at IPv6 addresses: its
+// presence, name, maker, address, IPv4, IPv6 and times. Rows point at the history's items and are
+// computed when shown; sorting and the filter order and pick those pointers, never copy what the
+// rows show.
 class TDeviceTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
@@ -26,6 +27,7 @@ public:
         MakerColumn,
         AddressColumn,
         IPColumn,
+        IPv6Column,
         LastSeenColumn,
         FirstSeenColumn,
         AwayColumn,
@@ -54,12 +56,22 @@ public:
     void sort(int column, Qt::SortOrder order) override;
 
 private:
-    QString Text(const TMACItem& item, std::uint64_t mac, int column) const;
+    // A device: its history item, or none for one seen only at IPv6 addresses.
+    struct TRow {
+        const TMACItem* Item = nullptr;
+        std::uint64_t MAC = 0;
+
+        bool operator==(const TRow&) const = default;
+    };
+
+    QString Text(const TRow& row, int column) const;
+    QString IPv6Tip(std::uint64_t mac) const;
+    TUnixTime FirstSeen6(std::uint64_t mac) const;
     void SortRows();
 
     const TWatch& watch_;
     std::function<TUnixTime()> now_;
-    std::vector<const TMACItem*> rows_;
+    std::vector<TRow> rows_;
     QString filter_;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

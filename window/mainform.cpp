@@ -20,7 +20,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
-#include <QStringListModel>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QUrl>
@@ -31,6 +31,7 @@
 #include "detailline.h"
 #include "errorreport.h"
 #include "export.h"
+#include "ipv6text.h"
 #include "macaddress.h"
 #include "maclistmodel.h"
 #include "macrowdelegate.h"
@@ -109,7 +110,7 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
       miExport(Named(new QAction(tr("Export…"), pm), "miExport")),
       miImportNames(Named(new QAction(tr("Import names…"), pm), "miImportNames")),
       macRows_(new TMACListModel(this)),
-      ipLines_(new QStringListModel(this)),
+      ipLines_(new QStandardItemModel(this)),
       errors_(new TErrorReport(this))
 {
     setWindowTitle(QStringLiteral("Brellion"));
@@ -239,6 +240,7 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
         focusTakenFromCheck_ = nullptr;
     });
     connect(&watch_, &TWatch::Failed, this, &TMainForm::ShowError);
+    connect(&watch_, &TWatch::IPv6Changed, this, &TMainForm::ShowIPHistory);
     connect(&watch_, &TWatch::MakersLoaded, macRows_, &TMACListModel::SetMakers);
     connect(&watch_, &TWatch::Checked, this, [this](const TCheckReport& report) {
         if (report.SkippedRows == 0)
@@ -386,16 +388,33 @@ void TMainForm::ApplyFilter()
 
 void TMainForm::ShowIPHistory()
 {
-    QStringList lines;
+    ipLines_->clear();
     const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
-    miName->setEnabled(!selected.isEmpty() && ParseMAC(SelectedAddress()).has_value());
-    if (!selected.isEmpty()) {
-        const auto entries = macRows_->Item(selected.front().row()).IPs.Entries();
-        lines.reserve(static_cast<qsizetype>(entries.size()));
-        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
-            lines.append(DetailLine(*entry));
+    const std::optional<std::uint64_t> mac = ParseMAC(SelectedAddress());
+    miName->setEnabled(!selected.isEmpty() && mac.has_value());
+    if (selected.isEmpty())
+        return;
+    const auto entries = macRows_->Item(selected.front().row()).IPs.Entries();
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+        ipLines_->appendRow(new QStandardItem(DetailLine(*entry)));
+    const std::vector<TStoredAddress6> addresses = mac ? watch_.Neighbours6().Of(*mac) : std::vector<TStoredAddress6>();
+    if (addresses.empty())
+        return;
+    // The IPv6 part under the history, with a heading that cannot be chosen or copied.
+    auto* heading = new QStandardItem(tr("IPv6 addresses"));
+    heading->setFlags(Qt::ItemIsEnabled);
+    QFont bold = lbIP->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    ipLines_->appendRow(heading);
+    const TUnixTime now = std::time(nullptr);
+    for (const TStoredAddress6& address : addresses) {
+        auto* line = new QStandardItem(IPv6Line(address));
+        // Not seen for a day: likely a temporary address the device has let go.
+        if (now - address.LastSeen > 24 * 3600)
+            line->setForeground(lbIP->palette().brush(QPalette::Disabled, QPalette::Text));
+        ipLines_->appendRow(line);
     }
-    ipLines_->setStringList(lines);
 }
 
 void TMainForm::OpenPopupMenu(const QPoint& globalPosition)
@@ -466,7 +485,7 @@ void TMainForm::ExportHistory()
             makers = std::make_shared<const TMakerTable>(TMakerTable::Load());
         brellion::ExportHistory(
             watch_.History().MACList(), watch_.Names(), [&](std::string_view mac) { return makers->Lookup(mac); },
-            QFile::encodeName(file).toStdString(), LastSeenLookup(watch_.Presence()));
+            QFile::encodeName(file).toStdString(), LastSeenLookup(watch_.Presence()), &watch_.Neighbours6());
     } catch (const std::exception& error) {
         ShowError(QString::fromLocal8Bit(error.what()));
     }

@@ -15,7 +15,7 @@ class QMenu;
 class QAction;
 class QPushButton;
 class QSplitter;
-class QStringListModel;
+class QStandardItemModel;
 
 namespace brellion {
 
@@ -105,7 +105,7 @@ private:
     QAction* miExport;
     QAction* miImportNames;
     TMACListModel* macRows_;
-    QStringListModel* ipLines_;
+    QStandardItemModel* ipLines_;
     TErrorReport* errors_;
 };
 

@@ -71,5 +71,19 @@ TEST(DateTimeTest, NowIsLocalWallClockTime)
     EXPECT_NEAR(ahead - utc, 3.0 / 24, 2.0 / 86400);
 }
 
+TEST(DateTimeTest, UnixTimeIsTakenInLocalWallClockTime)
+{
+    const char* zone = std::getenv("TZ");
+    const std::string saved = zone != nullptr ? zone : "";
+    setenv("TZ", "UTC-3", 1);
+    tzset();
+    const double ahead = FromUnixTime(1'800'000'000);
+    zone != nullptr ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
+    tzset();
+
+    // 2027-01-15 08:00:00 UTC, three hours ahead.
+    EXPECT_EQ(DecodeDateTime(ahead), (DateTimeParts{2027, 1, 15, 11, 0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace brellion

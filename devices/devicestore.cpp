@@ -1,11 +1,15 @@
 #include "devicestore.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <tuple>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include "historyerror.h"
+#include "ipv6.h"
+#include "ipv6kind.h"
 #include "keepaside.h"
 #include "sqlite.h"
 
@@ -25,6 +29,10 @@ namespace {
 // sightings  (mac, ip) -> last_seen, source (ESightingSource); ip as a.b.c.d is a << 24 | ... | d
 // presence   (mac, start_time) -> end_time: stretches in which the device was not gone
 // events     id (in the order written), time, kind (EEventKind), mac, ip, detail
+// Version 2:
+// addresses6 (mac, ip) -> first_seen, last_seen, scope (EIPv6Scope), identifier (EInterfaceID),
+//            router (1 when a router advertisement came from it); ip as RFC 5952 text, so that
+//            people and other programs read it
 // Every time is in seconds since the epoch, UTC.
 constexpr std::array<const char*, DeviceStoreVersion> Migrations{
     R"(CREATE TABLE devices (
@@ -53,6 +61,15 @@ constexpr std::array<const char*, DeviceStoreVersion> Migrations{
            mac INTEGER NOT NULL,
            ip TEXT NOT NULL,
            detail TEXT NOT NULL);)",
+    R"(CREATE TABLE addresses6 (
+           mac INTEGER NOT NULL,
+           ip TEXT NOT NULL,
+           first_seen INTEGER NOT NULL,
+           last_seen INTEGER NOT NULL,
+           scope INTEGER NOT NULL,
+           identifier INTEGER NOT NULL,
+           router INTEGER NOT NULL DEFAULT 0,
+           PRIMARY KEY (mac, ip)) WITHOUT ROWID;)",
 };
 
 // How long a write waits for another writer before it gives up.
@@ -293,6 +310,40 @@ std::vector<TStoreEvent> TDeviceStore::Events() const
     return events;
 }
 
+std::vector<TStoredAddress6> TDeviceStore::Addresses6() const
+{
+    std::vector<TStoredAddress6> addresses;
+    // A store from before IPv6, read as it is, has no such table.
+    if (!Readable() ||
+        db_->Integer("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = 'addresses6'").value_or(0) ==
+            0)
+        return addresses;
+    sqlite::TStatement select(
+        *db_, "SELECT mac, ip, first_seen, last_seen, scope, identifier, router FROM addresses6 ORDER BY mac");
+    while (select.Step()) {
+        const std::optional<TIPv6> ip = ParseIPv6(select.Text(1));
+        const std::optional<EIPv6Scope> scope = ip ? ScopeOf(*ip) : std::nullopt;
+        if (!scope)
+            continue;
+        TStoredAddress6& address = addresses.emplace_back();
+        address.MAC = static_cast<std::uint64_t>(select.Integer(0));
+        address.IP = *ip;
+        address.FirstSeen = select.Integer(2);
+        address.LastSeen = select.Integer(3);
+        // The scope follows from the address; a kind this program does not know claims nothing.
+        address.Scope = *scope;
+        const std::int64_t identifier = select.Integer(5);
+        address.Identifier =
+            identifier >= 1 && identifier <= 3 ? static_cast<EInterfaceID>(identifier) : EInterfaceID::Other;
+        address.Router = select.Integer(6) != 0;
+    }
+    // The text's order is not the addresses' order.
+    std::ranges::stable_sort(addresses, [](const TStoredAddress6& a, const TStoredAddress6& b) {
+        return std::tie(a.MAC, a.IP) < std::tie(b.MAC, b.IP);
+    });
+    return addresses;
+}
+
 void TDeviceStore::SaveNames(std::span<const std::pair<std::uint64_t, TDeviceName>> names)
 {
     CheckWritable();
@@ -353,6 +404,23 @@ void TDeviceStore::Write(const TStoreBatch& batch)
         sqlite::TStatement insert(*db_, "INSERT INTO events (time, kind, mac, ip, detail) VALUES (?, ?, ?, ?, ?)");
         for (const TStoreEvent& event : batch.Events)
             insert.Run(event.Time, static_cast<std::int64_t>(event.Kind), Bits(event.MAC), event.IP, event.Detail);
+    }
+    if (!batch.DroppedAddresses6.empty()) {
+        sqlite::TStatement drop(*db_, "DELETE FROM addresses6 WHERE mac = ? AND ip = ?");
+        for (const auto& [mac, ip] : batch.DroppedAddresses6)
+            drop.Run(Bits(mac), FormatIPv6(ip));
+    }
+    if (!batch.Addresses6.empty()) {
+        sqlite::TStatement upsert(
+            *db_,
+            "INSERT INTO addresses6 (mac, ip, first_seen, last_seen, scope, identifier, router) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (mac, ip) DO UPDATE SET "
+            "first_seen = MIN(first_seen, excluded.first_seen), last_seen = MAX(last_seen, excluded.last_seen), "
+            "router = MAX(router, excluded.router)");
+        for (const TStoredAddress6& address : batch.Addresses6)
+            upsert.Run(Bits(address.MAC), FormatIPv6(address.IP), address.FirstSeen, address.LastSeen,
+                       static_cast<std::int64_t>(address.Scope), static_cast<std::int64_t>(address.Identifier),
+                       std::int64_t{address.Router});
     }
     transaction.Commit();
 }

@@ -19,7 +19,7 @@ class TDatabase;
 
 inline const std::filesystem::path DeviceStoreFileName = "brellion.sqlite";
 // The schema's version, PRAGMA user_version; a store of a later one is only read.
-inline constexpr int DeviceStoreVersion = 1;
+inline constexpr int DeviceStoreVersion = 2;
 
 // What one flush writes, all in one transaction.
 struct TStoreBatch {
@@ -27,14 +27,22 @@ struct TStoreBatch {
     std::vector<std::pair<std::uint64_t, EPresenceState>> States;
     std::vector<TPresenceInterval> Intervals;  // upserted by (MAC, Start)
     std::vector<TStoreEvent> Events;           // appended
+    // Upserted by (MAC, IP): the earlier first-seen and the later last-seen stay, the kind stays as
+    // first stored, and a router's address stays one.
+    std::vector<TStoredAddress6> Addresses6;
+    // Deleted before the upserts, so that an address dropped and seen again starts anew.
+    std::vector<std::pair<std::uint64_t, TIPv6>> DroppedAddresses6;
 
-    bool Empty() const { return Sightings.empty() && States.empty() && Intervals.empty() && Events.empty(); }
+    bool Empty() const
+    {
+        return Sightings.empty() && States.empty() && Intervals.empty() && Events.empty() && Addresses6.empty() &&
+               DroppedAddresses6.empty();
+    }
 };
 
 // The SQLite database beside the data file that keeps what the data file cannot: names, presence
-// settings, last sightings, presence intervals and the event journal. WAL mode; a write waits at
-// most a second for another writer and then raises a THistoryError with the code EBUSY, changing
-// nothing.
+// settings, last sightings, presence intervals, the event journal and the devices' IPv6 addresses. WAL mode; a write
+// waits at most a second for another writer and then raises a THistoryError with the code EBUSY, changing nothing.
 class TDeviceStore final {
 public:
     enum class EAccess { Write, Read };
@@ -60,6 +68,8 @@ public:
     // Each device's newest interval.
     std::vector<TPresenceInterval> LatestIntervals() const;
     std::vector<TStoreEvent> Events() const;
+    // Every device's IPv6 addresses, by MAC and address; rows whose address does not parse are left out.
+    std::vector<TStoredAddress6> Addresses6() const;
 
     // Replaces the named devices' name, note and known flag (an empty entry clears them), keeping
     // their other columns; one transaction, synced before it returns.

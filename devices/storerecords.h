@@ -5,6 +5,7 @@
 #include <string>
 
 #include "devicename.h"
+#include "ipv6kind.h"
 
 namespace brellion {
 
@@ -45,6 +46,20 @@ struct TStoredSighting {
     ESightingSource Source = ESightingSource::Listing;
 
     bool operator==(const TStoredSighting&) const = default;
+};
+
+// A device's IPv6 address: when it was first and last seen there, the address's kind as decided
+// when it was first seen, and whether a router advertisement came from it.
+struct TStoredAddress6 {
+    std::uint64_t MAC = 0;
+    TIPv6 IP{};
+    TUnixTime FirstSeen = 0;
+    TUnixTime LastSeen = 0;
+    EIPv6Scope Scope = EIPv6Scope::Global;
+    EInterfaceID Identifier = EInterfaceID::Other;
+    bool Router = false;
+
+    bool operator==(const TStoredAddress6&) const = default;
 };
 
 // A stretch in which a device was not gone: from its first sighting to its last.

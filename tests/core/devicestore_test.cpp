@@ -17,6 +17,7 @@
 
 #include "datetime.h"
 #include "devicestore.h"
+#include "ipv6.h"
 #include "macaddress.h"
 #include "testsupport.h"
 
@@ -155,6 +156,23 @@ TStoreBatch WithEvents(std::vector<TStoreEvent> events)
     return batch;
 }
 
+TStoreBatch WithAddresses6(std::vector<TStoredAddress6> addresses,
+                           std::vector<std::pair<std::uint64_t, TIPv6>> dropped = {})
+{
+    TStoreBatch batch;
+    batch.Addresses6 = std::move(addresses);
+    batch.DroppedAddresses6 = std::move(dropped);
+    return batch;
+}
+
+TIPv6 IPv6(const std::string& text)
+{
+    const std::optional<TIPv6> ip = ParseIPv6(text);
+    if (!ip)
+        ADD_FAILURE() << "not an IPv6 address: " << text;
+    return ip.value_or(TIPv6{});
+}
+
 class DeviceStoreTest : public testing::Test {
 protected:
     TTempFolder folder_;
@@ -170,11 +188,12 @@ TEST_F(DeviceStoreTest, ANewStoreHasTheSchemaInWALMode)
         EXPECT_EQ(store.Devices(), std::vector<TStoredDevice>{});
         EXPECT_EQ(store.Sightings(), std::vector<TStoredSighting>{});
         EXPECT_EQ(store.Events(), std::vector<TStoreEvent>{});
+        EXPECT_EQ(store.Addresses6(), std::vector<TStoredAddress6>{});
     }
     EXPECT_EQ(RunSQL(path_,
                      "PRAGMA user_version; PRAGMA journal_mode; SELECT name FROM sqlite_schema WHERE "
                      "type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name;"),
-              "1\nwal\ndevices\nevents\npresence\nsightings\n");
+              "2\nwal\naddresses6\ndevices\nevents\npresence\nsightings\n");
 }
 
 struct NameCase {
@@ -318,6 +337,7 @@ TEST_F(DeviceStoreTest, ReadAccessCreatesNothingAndWritesNothing)
         EXPECT_EQ(missing.Sightings(), std::vector<TStoredSighting>{});
         EXPECT_EQ(missing.Intervals(1, 0), std::vector<TPresenceInterval>{});
         EXPECT_EQ(missing.Events(), std::vector<TStoreEvent>{});
+        EXPECT_EQ(missing.Addresses6(), std::vector<TStoredAddress6>{});
         ExpectHistoryError(
             [&] {
                 missing.SaveNames(std::vector<TNameEntry>{{1, {"x", "", false}}});
@@ -340,6 +360,125 @@ TEST_F(DeviceStoreTest, ReadAccessCreatesNothingAndWritesNothing)
     EXPECT_EQ(TDeviceStore(path_, TDeviceStore::EAccess::Read).Devices(), std::vector<TStoredDevice>{});
     EXPECT_EQ(ReadFile(path_), bytes);
     EXPECT_EQ(RunSQL(path_, "PRAGMA user_version;"), "0\n");
+}
+
+constexpr std::uint64_t Phone = 0x001122334455;
+
+TEST_F(DeviceStoreTest, IPv6AddressesAreUpsertedWithTheWidestTimesAndDropped)
+{
+    const TStoredAddress6 linkLocal{
+        Phone, IPv6("fe80::211:22ff:fe33:4455"), 100, 200, EIPv6Scope::LinkLocal, EInterfaceID::HardwareDerived};
+    const TStoredAddress6 temporary{Phone, IPv6("2001:db8:1::7e:1"), 150,
+                                    160,   EIPv6Scope::Global,       EInterfaceID::Temporary};
+    const TStoredAddress6 router{0xffffffffffff,          IPv6("fd00::1"),     1'800'000'000, 1'800'000'000,
+                                 EIPv6Scope::UniqueLocal, EInterfaceID::Other, true};
+    TDeviceStore store(path_);
+    store.Write(WithAddresses6({router, linkLocal, temporary}));
+    EXPECT_EQ(store.Addresses6(), (std::vector<TStoredAddress6>{temporary, linkLocal, router}));
+    EXPECT_EQ(RunSQL(path_, "SELECT ip FROM addresses6 ORDER BY mac, ip;"),
+              "2001:db8:1::7e:1\nfe80::211:22ff:fe33:4455\nfd00::1\n")
+        << "the addresses' RFC 5952 text, for people and other programs";
+
+    // The earlier first sighting and the later last one stay, and the kind first stored, and a router stays one.
+    store.Write(
+        WithAddresses6({{Phone, linkLocal.IP, 120, 300, EIPv6Scope::LinkLocal, EInterfaceID::Other, true},
+                        {router.MAC, router.IP, 50, 100, EIPv6Scope::UniqueLocal, EInterfaceID::Other, false}}));
+    TStoredAddress6 widened = linkLocal;
+    widened.LastSeen = 300;
+    widened.Router = true;
+    TStoredAddress6 earlier = router;
+    earlier.FirstSeen = 50;
+    EXPECT_EQ(store.Addresses6(), (std::vector<TStoredAddress6>{temporary, widened, earlier}));
+
+    // A batch of drops alone is written; an address unknown to the store is no fault.
+    store.Write(WithAddresses6({}, {{Phone, temporary.IP}, {Phone, IPv6("2001:db8::99")}, {router.MAC, linkLocal.IP}}));
+    EXPECT_EQ(store.Addresses6(), (std::vector<TStoredAddress6>{widened, earlier}));
+
+    // Dropped and seen again in one batch, an address starts anew.
+    const TStoredAddress6 again{Phone, linkLocal.IP, 400, 400, EIPv6Scope::LinkLocal, EInterfaceID::Other};
+    store.Write(WithAddresses6({again}, {{Phone, linkLocal.IP}}));
+    EXPECT_EQ(store.Addresses6(), (std::vector<TStoredAddress6>{again, earlier}));
+    EXPECT_EQ(TDeviceStore(path_, TDeviceStore::EAccess::Read).Addresses6(),
+              (std::vector<TStoredAddress6>{again, earlier}));
+}
+
+TEST_F(DeviceStoreTest, IPv6RowsOtherProgramsWroteAreReadAsFarAsTheyMakeSense)
+{
+    TDeviceStore store(path_);
+    RunSQL(
+        path_,
+        "INSERT INTO addresses6 VALUES "
+        "(1, 'not an address', 1, 2, 3, 2, 0), (1, 'fe80::1%eth0', 1, 2, 1, 2, 0), "
+        "(1, '2001:db8::/64', 1, 2, 3, 2, 0), (1, 'ff02::1', 1, 2, 3, 2, 0), (1, '::1', 1, 2, 3, 2, 0), "
+        "(1, ' 2001:DB8:0::5 ', 10, 20, 3, 1, 1), (1, 'fe80::7', 10, 20, 7, 9, 0), (2, '2001:db8::5', 5, 6, 3, 3, 0);");
+    EXPECT_EQ(store.Addresses6(),
+              (std::vector<TStoredAddress6>{
+                  {1, IPv6("2001:db8::5"), 10, 20, EIPv6Scope::Global, EInterfaceID::HardwareDerived, true},
+                  // The scope follows from the address; a kind unknown here claims nothing.
+                  {1, IPv6("fe80::7"), 10, 20, EIPv6Scope::LinkLocal, EInterfaceID::Other},
+                  {2, IPv6("2001:db8::5"), 5, 6, EIPv6Scope::Global, EInterfaceID::Temporary}}));
+}
+
+// The schema of the first version, as its stores still hold it.
+const std::string FirstSchema = R"(
+    CREATE TABLE devices (mac INTEGER PRIMARY KEY, name TEXT NOT NULL DEFAULT '', note TEXT NOT NULL DEFAULT '',
+        known INTEGER NOT NULL DEFAULT 0, away_minutes INTEGER, tell_presence INTEGER NOT NULL DEFAULT 0,
+        state INTEGER NOT NULL DEFAULT 0);
+    CREATE TABLE sightings (mac INTEGER NOT NULL, ip INTEGER NOT NULL, last_seen INTEGER NOT NULL,
+        source INTEGER NOT NULL, PRIMARY KEY (mac, ip)) WITHOUT ROWID;
+    CREATE TABLE presence (mac INTEGER NOT NULL, start_time INTEGER NOT NULL, end_time INTEGER NOT NULL,
+        PRIMARY KEY (mac, start_time)) WITHOUT ROWID;
+    CREATE TABLE events (id INTEGER PRIMARY KEY AUTOINCREMENT, time INTEGER NOT NULL, kind INTEGER NOT NULL,
+        mac INTEGER NOT NULL, ip TEXT NOT NULL, detail TEXT NOT NULL);
+    PRAGMA user_version = 1;
+)";
+
+TEST_F(DeviceStoreTest, AFirstVersionStoreIsBroughtForwardWithAllItHeld)
+{
+    RunSQL(path_, "PRAGMA journal_mode = WAL;" + FirstSchema +
+                      "INSERT INTO devices VALUES (1, 'printer', 'by the door', 1, 30, 1, 1), "
+                      "(2, '', '', 0, NULL, 0, 3);"
+                      "INSERT INTO sightings VALUES (1, 3325256705, 1000, 2), (2, 3325256706, 900, 3);"
+                      "INSERT INTO presence VALUES (1, 500, 1000), (2, 100, 900);"
+                      "INSERT INTO events (time, kind, mac, ip, detail) VALUES (900, 3, 2, '', '');");
+    const std::vector<TStoredDevice> devices{
+        Device(1, {"printer", "by the door", true}, 30, true, EPresenceState::Here),
+        Device(2, {}, std::nullopt, false, EPresenceState::Gone)};
+    const std::vector<TStoredSighting> sightings{{1, 0xc6336401, 1000, ESightingSource::Listener},
+                                                 {2, 0xc6336402, 900, ESightingSource::Listing}};
+    const std::vector<TStoreEvent> events{{900, EEventKind::Gone, 2, "", ""}};
+
+    // Read as it is, without an IPv6 table, and left so.
+    const std::string bytes = ReadFile(path_);
+    {
+        TDeviceStore reader(path_, TDeviceStore::EAccess::Read);
+        EXPECT_EQ(reader.Devices(), devices);
+        EXPECT_EQ(reader.Addresses6(), std::vector<TStoredAddress6>{});
+    }
+    EXPECT_EQ(ReadFile(path_), bytes);
+
+    // Nothing here reads the file itself while the store is open: closing it would drop the
+    // process's locks, and the shell would then take itself for the last connection.
+    TDeviceStore reader(path_, TDeviceStore::EAccess::Read);
+    const std::vector<TStoredAddress6> addresses{
+        {1, IPv6("2001:db8::1"), 1000, 1100, EIPv6Scope::Global, EInterfaceID::Other}};
+    {
+        TDeviceStore store(path_);
+        EXPECT_FALSE(store.ReadOnly());
+        EXPECT_EQ(store.Problem(), "");
+        EXPECT_EQ(store.Devices(), devices);
+        EXPECT_EQ(store.Sightings(), sightings);
+        EXPECT_EQ(store.LatestIntervals(), (std::vector<TPresenceInterval>{{1, 500, 1000}, {2, 100, 900}}));
+        EXPECT_EQ(store.Events(), events);
+        EXPECT_EQ(store.Addresses6(), std::vector<TStoredAddress6>{});
+        store.Write(WithAddresses6(addresses));
+        store.Write(WithEvents({{1100, EEventKind::NewDevice, 1, "2001:db8::1", ""}}));
+        EXPECT_EQ(store.Addresses6(), addresses);
+        EXPECT_EQ(store.Events().size(), 2u);
+    }
+    EXPECT_EQ(reader.Addresses6(), addresses) << "a reader that found the first version reads on";
+    EXPECT_EQ(RunSQL(path_, "PRAGMA user_version;"), "2\n");
+    EXPECT_EQ(TDeviceStore(path_).Devices(), devices);
 }
 
 TEST_F(DeviceStoreTest, ReadAccessSeesWhatAWriterCommitted)
@@ -458,6 +597,7 @@ TEST_F(DeviceStoreTest, ANamesFileThatCannotBeReadRaisesAndStays)
 void MakeNewerStore(const std::filesystem::path& path)
 {
     TDeviceStore(path).SaveNames(std::vector<TNameEntry>{{1, {"from the newer one", "", true}}});
+    TDeviceStore(path).Write(WithAddresses6({{1, IPv6("2001:db8::1"), 1, 2, EIPv6Scope::Global, EInterfaceID::Other}}));
     RunSQL(path, "PRAGMA user_version = " + std::to_string(DeviceStoreVersion + 1) + ";");
 }
 
@@ -472,6 +612,7 @@ TEST_F(DeviceStoreTest, ANewerStoreIsReadButNeverChanged)
         EXPECT_TRUE(store.ReadOnly());
         EXPECT_EQ(store.Problem(), path_.string() + " was written by a newer Brellion; it is read but not changed");
         EXPECT_EQ(store.Devices(), std::vector<TStoredDevice>{Device(1, {"from the newer one", "", true})});
+        EXPECT_EQ(store.Addresses6().size(), 1u);
         const std::string refused =
             path_.string() + " was written by a newer Brellion; it is read but not changed\n" + path_.string();
         ExpectHistoryError(
@@ -615,10 +756,14 @@ TEST_F(DeviceStoreTest, AWriteWaitsAboutASecondForAnotherWriterThenChangesNothin
     TDeviceStore store(path_);
     store.SaveNames(std::vector<TNameEntry>{{1, {"before", "", false}}});
     store.Write(WithSightings({{1, 1, 1, ESightingSource::Kernel}}));
+    const TStoredAddress6 address{1, IPv6("2001:db8::1"), 1, 1, EIPv6Scope::Global, EInterfaceID::Other};
+    store.Write(WithAddresses6({address}));
     const TStoreBatch batch{.Sightings = {{1, 1, 2, ESightingSource::Listener}, {2, 2, 2, ESightingSource::Kernel}},
                             .States = {{1, EPresenceState::Here}},
                             .Intervals = {{1, 1, 2}},
-                            .Events = {{2, EEventKind::NewDevice, 2, "0.0.0.2", ""}}};
+                            .Events = {{2, EEventKind::NewDevice, 2, "0.0.0.2", ""}},
+                            .Addresses6 = {{2, IPv6("2001:db8::2"), 2, 2, EIPv6Scope::Global, EInterfaceID::Other}},
+                            .DroppedAddresses6 = {{1, address.IP}}};
     const auto devices = store.Devices();
     const auto sightings = store.Sightings();
 
@@ -631,6 +776,7 @@ TEST_F(DeviceStoreTest, AWriteWaitsAboutASecondForAnotherWriterThenChangesNothin
     EXPECT_EQ(store.Sightings(), sightings);
     EXPECT_EQ(store.Intervals(1, 0), std::vector<TPresenceInterval>{});
     EXPECT_EQ(store.Events(), std::vector<TStoreEvent>{});
+    EXPECT_EQ(store.Addresses6(), std::vector<TStoredAddress6>{address});
 
     TDeviceNames names = NamesFromStore(store);
     WriteFile(folder_ / "list.csv", "mac,name\n00-00-00-00-00-01,imported\n");
@@ -641,6 +787,7 @@ TEST_F(DeviceStoreTest, AWriteWaitsAboutASecondForAnotherWriterThenChangesNothin
     store.Write(batch);
     EXPECT_EQ(store.Sightings(), batch.Sightings);
     EXPECT_EQ(store.Events(), batch.Events);
+    EXPECT_EQ(store.Addresses6(), batch.Addresses6);
     EXPECT_EQ(store.Devices(),
               std::vector<TStoredDevice>{Device(1, {"before", "", false}, std::nullopt, false, EPresenceState::Here)});
 }

@@ -3,12 +3,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "historyerror.h"
+#include "ipv6.h"
+#include "storerecords.h"
 #include "testkit.h"
 
 namespace brellion {
@@ -24,6 +27,14 @@ void ExpectHistoryError(const std::function<void()>& action, Code code, const st
         EXPECT_EQ(error.Code(), code);
         EXPECT_EQ(std::string(error.what()), text);
     }
+}
+
+// An address in its text in the failures' messages.
+inline void PrintTo(const TStoredAddress6& address, std::ostream* out)
+{
+    *out << "{" << std::hex << address.MAC << std::dec << " " << FormatIPv6(address.IP) << " " << address.FirstSeen
+         << ".." << address.LastSeen << " " << ScopeName(address.Scope) << ", " << InterfaceIDName(address.Identifier)
+         << (address.Router ? ", router}" : "}");
 }
 
 }  // namespace brellion

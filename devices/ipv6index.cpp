@@ -13,10 +13,15 @@ void TIPv6Index::Clear()
     bits_ = 0;
 }
 
+void TIPv6Index::Reserve(std::size_t count)
+{
+    if (2 * count > slots_.size())
+        Grow(count);
+}
+
 void TIPv6Index::Add(const TIPv6& ip, std::uint32_t number)
 {
-    if (2 * (count_ + 1) > slots_.size())
-        Grow(count_ + 1);
+    Reserve(count_ + 1);
     Place({Tag(ip), number + 1});
     ++count_;
 }

@@ -17,6 +17,8 @@ public:
     static constexpr std::uint32_t Missing = UINT32_MAX;
 
     void Clear();
+    // Room for this many addresses without growing.
+    void Reserve(std::size_t count);
     // The number kept for ip, or Missing; ipAt(number) is the address a number stands for.
     template <class IPAt>
     std::uint32_t Find(const TIPv6& ip, IPAt&& ipAt) const

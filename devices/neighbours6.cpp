@@ -54,7 +54,14 @@ void TNeighbours6::Load(std::vector<TStoredAddress6> stored)
     unflushed_.clear();
     dropped_.clear();
     routers_ = 0;
+    // The store gives a device's addresses together, so its runs count the devices.
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        runs += i == 0 || stored[i].MAC != stored[i - 1].MAC ? 1 : 0;
     records_.reserve(stored.size());
+    devices_.reserve(runs);
+    deviceIndex_.Reserve(runs);
+    ipIndex_.Reserve(stored.size());
     for (const TStoredAddress6& row : stored) {
         if (!ScopeOf(row.IP))
             continue;
@@ -101,13 +108,14 @@ TNeighbours6::TSeen TNeighbours6::See(std::uint64_t mac, const TIPv6& ip, TUnixT
     const auto time = static_cast<std::uint32_t>(when);
     const TDevice* found = Find(mac);
     std::uint32_t at = found != nullptr ? static_cast<std::uint32_t>(found - devices_.data()) : None;
-    seen.ConflictWith = OtherOwner(at, ip, HeldSince(time));
+    const std::uint32_t known = found != nullptr ? RecordOf(*found, ip) : None;
+    seen.ConflictWith = OtherOwner(known, ip, HeldSince(time));
     if (at == None) {
         at = AddDevice(mac);
         seen.NewDevice = true;
     }
     TDevice& device = devices_[at];
-    if (const std::uint32_t known = RecordOf(device, ip); known != None) {
+    if (known != None) {
         TRecord& record = records_[known];
         if (time < record.FirstSeen) {
             record.FirstSeen = time;
@@ -146,8 +154,8 @@ std::optional<std::uint64_t> TNeighbours6::Probe(std::uint64_t mac, const TIPv6&
     if (!ScopeOf(ip) || !InRange(when))
         return std::nullopt;
     const TDevice* device = Find(mac);
-    const std::uint32_t at = device != nullptr ? static_cast<std::uint32_t>(device - devices_.data()) : None;
-    return OtherOwner(at, ip, HeldSince(static_cast<std::uint32_t>(when)));
+    return OtherOwner(device != nullptr ? RecordOf(*device, ip) : None, ip,
+                      HeldSince(static_cast<std::uint32_t>(when)));
 }
 
 bool TNeighbours6::Router(std::uint64_t mac, const TIPv6& ip, TUnixTime when)
@@ -244,17 +252,23 @@ std::uint32_t TNeighbours6::RecordOf(const TDevice& device, const TIPv6& ip) con
     return None;
 }
 
-std::optional<std::uint64_t> TNeighbours6::OtherOwner(std::uint32_t device, const TIPv6& ip, std::uint32_t since) const
+std::optional<std::uint64_t> TNeighbours6::OtherOwner(std::uint32_t own, const TIPv6& ip, std::uint32_t since) const
 {
-    const std::uint32_t newest = ipIndex_.Find(ip, [this](std::uint32_t i) -> const TIPv6& { return records_[i].IP; });
-    // The list is newest first, so the first other device's record is the one to ask.
-    for (std::uint32_t at = newest; at != None; at = records_[at].Older)
-        if (records_[at].Device != device) {
-            if (records_[at].LastSeen < since)
-                return std::nullopt;
-            return devices_[records_[at].Device].MAC;
-        }
-    return std::nullopt;
+    // The list is newest first: the newest other record is its first, unless that is the device's
+    // own, whose links then lead to it without a look in the index.
+    std::uint32_t other = None;
+    if (own == None) {
+        other = ipIndex_.Find(ip, [this](std::uint32_t i) -> const TIPv6& { return records_[i].IP; });
+    } else if (records_[own].Newer == None) {
+        other = records_[own].Older;
+    } else {
+        other = records_[own].Newer;
+        while (records_[other].Newer != None)
+            other = records_[other].Newer;
+    }
+    if (other == None || records_[other].LastSeen < since)
+        return std::nullopt;
+    return devices_[records_[other].Device].MAC;
 }
 
 EInterfaceID TNeighbours6::IdentifierOf(const TDevice& device, std::uint64_t mac, const TIPv6& ip,

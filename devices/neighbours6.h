@@ -88,8 +88,9 @@ private:
     std::uint32_t AddDevice(std::uint64_t mac);
     // The device's record of the address, or None.
     std::uint32_t RecordOf(const TDevice& device, const TIPv6& ip) const;
-    // Another device's MAC seen at the address at or after since, the newest such.
-    std::optional<std::uint64_t> OtherOwner(std::uint32_t device, const TIPv6& ip, std::uint32_t since) const;
+    // Another device's MAC seen at the address at or after since, the newest such; own is the
+    // device's record of the address, or None.
+    std::optional<std::uint64_t> OtherOwner(std::uint32_t own, const TIPv6& ip, std::uint32_t since) const;
     EInterfaceID IdentifierOf(const TDevice& device, std::uint64_t mac, const TIPv6& ip, std::uint32_t when) const;
     std::uint32_t AddRecord(std::uint32_t device, const TRecord& record);
     // Drops one of the device's addresses: the least valued, seen least recently.

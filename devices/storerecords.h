@@ -79,6 +79,7 @@ enum class EEventKind : std::uint8_t {
     GatewayChanged = 5,
     Conflict = 6,
     Flood = 7,
+    NewRouter = 8,  // an IPv6 router announced itself on a segment that knew another
 };
 
 // A line of the event journal; IP and Detail are free text (an IP, "old -> new", a count).

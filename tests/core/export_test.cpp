@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "atomicfile.h"
 #include "datetime.h"
 #include "export.h"
+#include "ipv6.h"
 #include "testsupport.h"
 #include "makertable.h"
 
@@ -67,12 +70,12 @@ protected:
 };
 
 const std::string Expected =
-    "mac,maker,name,known,ip,first_seen,last_seen\r\n"
-    "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.1,2024-03-05T07:08:09,\r\n"
-    "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.22,2024-03-06T00:00:00,2023-11-14T22:13:20Z\r\n"
+    "mac,maker,name,known,ip,first_seen,last_seen,family\r\n"
+    "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.1,2024-03-05T07:08:09,,4\r\n"
+    "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.22,2024-03-06T00:00:00,2023-11-14T22:13:20Z,4\r\n"
     "02-FC-00-00-00-05,Locally administered address,\"Anna's \"\"phone\"\", old\",yes,"
-    "192.168.100.100,2023-11-30T18:00:01,\r\n"
-    "00-11-22-33-44-55,,,no,10.0.0.9,,\r\n";
+    "192.168.100.100,2023-11-30T18:00:01,,4\r\n"
+    "00-11-22-33-44-55,,,no,10.0.0.9,,,4\r\n";
 
 // The one pair seen since the device store began.
 std::int64_t LastSeen(std::string_view mac, std::string_view ip)
@@ -89,6 +92,41 @@ TEST_F(ExportTest, WritesOneRowPerEntryByteForByte)
     EXPECT_NE(ExportJSON(history_, names_, Maker(), LastSeen).find("\"last_seen\": \"2023-11-14T22:13:20Z\""),
               std::string::npos);
     EXPECT_NE(ExportJSON(history_, names_, Maker(), LastSeen).find("\"last_seen\": null"), std::string::npos);
+}
+
+// The IPv6 rows follow the history's, by device and each one's oldest first, in both formats; a
+// device the history does not hold is exported too, and its name is kept from spreadsheets' formulas.
+TEST_F(ExportTest, IPv6RowsFollowWithTheirFamily)
+{
+    const char* zone = std::getenv("TZ");
+    const std::string saved = zone != nullptr ? zone : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    TNeighbours6 addresses;
+    addresses.See(0x00000c123456, *ParseIPv6("2001:db8::22"), 1'700'000'100);
+    addresses.See(0x00000c123456, *ParseIPv6("fe80::20c:12ff:fe34:5656"), 1'700'000'000);
+    addresses.See(0x020000000066, *ParseIPv6("fe80::66"), 1'700'000'200);
+    names_.Set("02:00:00:00:00:66", {"=tv", "", false});
+    std::string csv;
+    ExportCSV(
+        history_, names_, Maker(), [&](std::string_view bytes) { csv += bytes; }, LastSeen, &addresses);
+    const std::string json = ExportJSON(history_, names_, Maker(), LastSeen, &addresses);
+    zone != nullptr ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
+    tzset();
+
+    EXPECT_EQ(csv, Expected +
+                       "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,fe80::20c:12ff:fe34:5656,"
+                       "2023-11-14T22:13:20,2023-11-14T22:13:20Z,6\r\n"
+                       "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,2001:db8::22,2023-11-14T22:15:00,"
+                       "2023-11-14T22:15:00Z,6\r\n"
+                       "02-00-00-00-00-66,Locally administered address,'=tv,no,fe80::66,2023-11-14T22:16:40,"
+                       "2023-11-14T22:16:40Z,6\r\n");
+    EXPECT_NE(json.find("    {\n"
+                        "        \"family\": 6,\n"
+                        "        \"first_seen\": \"2023-11-14T22:16:40\",\n"
+                        "        \"ip\": \"fe80::66\",\n"),
+              std::string::npos)
+        << json;
 }
 
 TEST_F(ExportTest, RowsHoldTheSameAsTheCSV)
@@ -130,9 +168,9 @@ TEST_P(FormulaTest, CSVFieldsThatSpreadsheetsReadAsFormulasAreText)
     std::string csv;
     ExportCSV(history, names_, Maker(), [&](std::string_view bytes) { csv += bytes; });
     EXPECT_EQ(csv,
-              "mac,maker,name,known,ip,first_seen,last_seen\r\n02-00-00-00-00-01,Locally administered "
+              "mac,maker,name,known,ip,first_seen,last_seen,family\r\n02-00-00-00-00-01,Locally administered "
               "address," +
-                  GetParam().field + ",no," + (fitsIP ? GetParam().field : "10.0.0.1") + ",2024-03-05T07:08:09,\r\n");
+                  GetParam().field + ",no," + (fitsIP ? GetParam().field : "10.0.0.1") + ",2024-03-05T07:08:09,,4\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, FormulaTest,

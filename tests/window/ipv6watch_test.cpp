@@ -1,0 +1,104 @@
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "datafile.h"
+#include "datetime.h"
+#include "devicestore.h"
+#include "ipv6.h"
+#include "noticeplan.h"
+#include "testfolder.h"
+#include "watch.h"
+
+using namespace brellion;
+
+Q_DECLARE_METATYPE(std::vector<brellion::TIPv6Change>)
+
+// The watch over what a stand-in listener says of IPv6 neighbours: the program's folder holds a
+// script in place of brellion-listen that prints listener-lines from the working folder.
+class TIPv6WatchTest final : public QObject, protected TTestFolder {
+    Q_OBJECT
+
+private slots:
+    void init() { MakeFolder(); }
+    void cleanup() { RemoveFolder(); }
+
+    void keepsAddressesAndTellsWhatIsNews();
+};
+
+namespace {
+
+constexpr std::uint64_t Known = 0x02005e000001;
+constexpr std::uint64_t Phone = 0x02005e00000b;
+
+std::string Line(const TIPv6Change& change)
+{
+    constexpr const char* Kinds[] = {"new device", "conflict", "new router"};
+    return std::string(Kinds[static_cast<int>(change.Kind)]) + " " + change.MAC + " " + change.IP +
+           (change.Other.empty() ? "" : " " + change.Other);
+}
+
+}  // namespace
+
+// A device the history holds is no news by its IPv6; one seen only by IPv6 is, once; a probe for
+// an address another device uses is a conflict; the first router is no news, a second one is.
+// New addresses reach the store at once, the events with them.
+void TIPv6WatchTest::keepsAddressesAndTellsWhatIsNews()
+{
+    qRegisterMetaType<std::vector<TIPv6Change>>();
+    TMACList history;
+    history.Add("02-00-5e-00-00-01", {IPText("198.51.100.1"), Now() - 1});
+    TDataFile().SaveData(history);
+    WriteText("listing.txt",
+              "\nInterface: 198.51.100.1 --- 0x2\n  Internet Address      Physical Address      Type\n"
+              "  198.51.100.1          02-00-5e-00-00-01     dynamic\n");
+    WriteText("listener-lines",
+              "new6 fe80::1 02-00-5e-00-00-01\n"
+              "new6 fe80::b 02-00-5e-00-00-0b\n"
+              "new6 2001:db8::b 02-00-5e-00-00-0b\n"
+              "seen6 2001:db8::b 02-00-5e-00-00-0b\n"
+              "router6 fe80::fe 02-00-5e-00-00-fe\n"
+              "tentative6 2001:db8::b 02-00-5e-00-00-0c\n"
+              "tentative6 2001:db8::b 02-00-5e-00-00-0c\n"
+              "router6 fe80::c 02-00-5e-00-00-0c\n"
+              "router6 fe80::c 02-00-5e-00-00-0c\n");
+    TWatch watch;
+    QSignalSpy news(&watch, &TWatch::IPv6News);
+    QSignalSpy changed(&watch, &TWatch::IPv6Changed);
+    QSignalSpy failed(&watch, &TWatch::Failed);
+    watch.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(watch.Neighbours6().Knows(0x02005e00000c), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 2000);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.first().at(0).toString()));
+
+    std::vector<std::string> told;
+    for (const QList<QVariant>& signal : news)
+        for (const TIPv6Change& change : signal.at(0).value<std::vector<TIPv6Change>>())
+            told.push_back(Line(change));
+    const std::vector<std::string> expected{
+        "new device 02-00-5e-00-00-0b fe80::b", "new device 02-00-5e-00-00-fe fe80::fe",
+        "conflict 02-00-5e-00-00-0c 2001:db8::b 02-00-5e-00-00-0b", "new device 02-00-5e-00-00-0c fe80::c",
+        "new router 02-00-5e-00-00-0c fe80::c"};
+    QCOMPARE(told, expected);
+    QCOMPARE(watch.Neighbours6().Of(Phone).size(), std::size_t{2});
+    QVERIFY(watch.Neighbours6().Knows(Known));
+
+    // Another reader sees what the watch wrote, as `brellion --devices` does.
+    const TDeviceStore store(DeviceStoreFileName, TDeviceStore::EAccess::Read);
+    std::vector<std::string> stored;
+    for (const TStoredAddress6& address : store.Addresses6())
+        stored.push_back(FormatIPv6(address.IP) + (address.Router ? " router" : ""));
+    std::ranges::sort(stored);
+    QCOMPARE(stored,
+             (std::vector<std::string>{"2001:db8::b", "fe80::1", "fe80::b", "fe80::c router", "fe80::fe router"}));
+    std::vector<std::string> events;
+    for (const TStoreEvent& event : store.Events())
+        if (!event.IP.empty() && event.IP.find(':') != std::string::npos)
+            events.push_back(std::to_string(static_cast<int>(event.Kind)) + " " + event.IP);
+    QCOMPARE(events, (std::vector<std::string>{"1 fe80::b", "1 fe80::fe", "6 2001:db8::b", "1 fe80::c", "8 fe80::c"}));
+}
+
+QTEST_GUILESS_MAIN(TIPv6WatchTest)
+#include "ipv6watch_test.moc"

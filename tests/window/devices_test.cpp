@@ -13,6 +13,7 @@
 #include "datetime.h"
 #include "devicestore.h"
 #include "devicetablemodel.h"
+#include "ipv6.h"
 #include "deviceswindow.h"
 #include "maclistmodel.h"
 #include "presencestrip.h"
@@ -53,6 +54,7 @@ private slots:
     void wishIsSavedInTheStore();
     void addressListAndTrayTellPresence();
     void layoutIsRemembered();
+    void ipv6AddressesAreShownAfterARestart();
 
 private:
     TDevicesWindow& Devices() { return desktop_->Devices(); }
@@ -175,6 +177,60 @@ void TDevicesTest::addressListAndTrayTellPresence()
     QCOMPARE(devices->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
     devices->trigger();
     QVERIFY(Devices().isVisible());
+}
+
+// The store's IPv6 addresses, read at start: a column with the global address, every address in its
+// tooltip, a row for a device seen only by IPv6, and the address list's IPv6 part, an address not
+// seen for a day greyed.
+void TDevicesTest::ipv6AddressesAreShownAfterARestart()
+{
+    constexpr std::uint64_t OnlyIPv6 = 0x020000000066;
+    desktop_.reset();
+    {
+        TDeviceStore store;
+        const TUnixTime now = UnixNow();
+        TStoreBatch batch;
+        batch.Addresses6 = {
+            {Here, *ParseIPv6("fe80::1"), now - 3 * 86400, now - 2 * 86400, EIPv6Scope::LinkLocal, EInterfaceID::Other},
+            {Here, *ParseIPv6("2001:db8::1"), now - 3600, now - 60, EIPv6Scope::Global, EInterfaceID::Other},
+            {OnlyIPv6, *ParseIPv6("fe80::66"), now - 600, now - 30, EIPv6Scope::LinkLocal, EInterfaceID::Other}};
+        store.Write(batch);
+    }
+    Start();
+    TDeviceTableModel& model = *Devices().Model();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.rowCount(), 4);
+    const auto cell = [&](std::uint64_t mac, int column, int role = Qt::DisplayRole) {
+        return model.index(model.RowOf(mac), column).data(role).toString();
+    };
+    QCOMPARE(cell(Here, TDeviceTableModel::IPv6Column), QStringLiteral("2001:db8::1"));
+    QVERIFY(cell(Here, TDeviceTableModel::IPv6Column, Qt::ToolTipRole).contains(QStringLiteral("fe80::1  link-local")));
+    QCOMPARE(cell(OnlyIPv6, TDeviceTableModel::IPv6Column), QStringLiteral("fe80::66"));
+    QCOMPARE(cell(OnlyIPv6, TDeviceTableModel::IPColumn), QString());
+    QCOMPARE(cell(OnlyIPv6, TDeviceTableModel::StateColumn), QStringLiteral("here"));
+    QCOMPARE(cell(OnlyIPv6, TDeviceTableModel::AddressColumn), QStringLiteral("02-00-00-00-00-66"));
+    Devices().findChild<QLineEdit*>("edFilter")->setText(QStringLiteral("2001:DB8"));
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.MAC(0), Here);
+
+    auto* macs = Part<QListView>("lbMAC");
+    const QModelIndexList found = macs->model()->match(macs->model()->index(0, 0), TMACListModel::AddressRole,
+                                                       QStringLiteral("02-00-00-00-00-01"), 1, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    macs->setCurrentIndex(found.front());
+    const QAbstractItemModel* lines = Part<QListView>("lbIP")->model();
+    // Under the IPv4 history, however long it is.
+    const QModelIndexList heading =
+        lines->match(lines->index(0, 0), Qt::DisplayRole, QStringLiteral("IPv6 addresses"), 1, Qt::MatchExactly);
+    QCOMPARE(heading.size(), 1);
+    const int at = heading.front().row();
+    QCOMPARE(lines->rowCount(), at + 3);
+    QVERIFY(!(lines->flags(heading.front()) & Qt::ItemIsSelectable));
+    QVERIFY(
+        lines->index(at + 1, 0).data().toString().startsWith(QStringLiteral("2001:db8::1  global, other, first seen")));
+    QVERIFY(!lines->index(at + 1, 0).data(Qt::ForegroundRole).isValid());
+    QVERIFY(lines->index(at + 2, 0).data().toString().startsWith(QStringLiteral("fe80::1  link-local")));
+    QVERIFY(lines->index(at + 2, 0).data(Qt::ForegroundRole).isValid());
 }
 
 void TDevicesTest::layoutIsRemembered()

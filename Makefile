@@ -96,6 +96,7 @@ bench: deps
 	bench/flood.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/arpflood $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
 	bench/notice_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/notifyrecorder $(BENCH_BUILD)/tests/makehistory \
 		|| [ $$? -eq 77 ] || status=1; \
+	bench/ipv6_latency.sh $(BENCH_BUILD)/brellion || [ $$? -eq 77 ] || status=1; \
 	exit $$status
 
 # The tree keeps one format (.clang-format) and passes a small set of clang-tidy checks (.clang-tidy,

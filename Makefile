@@ -6,7 +6,7 @@ DATA_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/brellion
 
 PACKAGES := cmake g++ make qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n locales libgtest-dev libbenchmark-dev iproute2 xvfb xauth xdotool x11-utils desktop-file-utils appstream ieee-data dpkg-dev file \
 	libcap2-bin iputils-arping snmp snmpd openssh-client openssh-server dbus git passwd clang-format acl \
-	libsqlite3-dev sqlite3
+	libsqlite3-dev sqlite3 radvd
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 # Configures one build folder from a preset of CMakePresets.json and builds it:
@@ -65,7 +65,7 @@ test-sanitize: deps
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
-FUZZERS := capture datafile listen
+FUZZERS := capture datafile listen ndp
 
 fuzz: deps
 	$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"

@@ -1,5 +1,16 @@
 // Lists every IPv4 neighbour that sends ARP on any interface in ArpSeen.txt in the working folder,
-// sending nothing. It needs cap_net_raw only to open its socket, and drops it before the first frame.
+// and tells of the IPv6 neighbours it hears in neighbour discovery, sending nothing. It needs
+// cap_net_raw only to open its sockets, and drops it before the first frame.
+//
+// Its lines on standard output, each pair told at once when new, then at most once a seen interval:
+//   new <ip> <mac>          an ARP pair listed in ArpSeen.txt, told once the file is written
+//   seen <ip> <mac>         a listed ARP pair heard again
+//   new6 <ip6> <mac>        an IPv6 pair the table took
+//   seen6 <ip6> <mac>       a known IPv6 pair heard again
+//   tentative6 <ip6> <mac>  a duplicate address probe: the sender wants the address, not holding it yet
+//   router6 <ip6> <mac>     a router advertising itself as a default router
+//   ignored <count>         the new senders dropped by both tables so far, told now and then
+// as "seen6 2001:db8::b 02-00-5e-00-00-0b".
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -19,10 +30,14 @@
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "arpframe.h"
 #include "listing.h"
+#include "ndpframe.h"
+#include "ndpsocket.h"
+#include "neighbourlines.h"
 #include "privileges.h"
 #include "receivering.h"
 #include "seenfile.h"
@@ -99,10 +114,14 @@ private:
 
 class TListener final {
 public:
-    TListener(int socket, TReceiveRing& ring, TAdmission admission, std::chrono::seconds seenInterval)
+    TListener(int socket, TReceiveRing& ring, int neighbourSocket, TReceiveRing& neighbourRing, TAdmission admission,
+              std::chrono::seconds seenInterval)
         : socket_(socket),
           ring_(ring),
-          sightings_(admission, seenInterval)
+          neighbourSocket_(neighbourSocket),
+          neighbourRing_(neighbourRing),
+          sightings_(admission, seenInterval),
+          neighbours_(admission, seenInterval)
     {
     }
 
@@ -122,6 +141,7 @@ public:
             if (now >= nextSweep) {
                 if (sightings_.Expire(now))
                     schedule_.NoteChange();
+                neighbours_.Expire(now);
                 ReportIgnored(now);
                 nextSweep = now + SweepInterval;
             }
@@ -133,15 +153,19 @@ public:
             const timespec timeout{
                 std::chrono::duration_cast<std::chrono::seconds>(wait).count(),
                 std::chrono::duration_cast<std::chrono::nanoseconds>(wait % std::chrono::seconds(1)).count()};
-            pollfd watched[3] = {{socket_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}, {STDOUT_FILENO, POLLOUT, 0}};
-            const int ready = ::ppoll(watched, output_.Pending() ? 3 : 2, &timeout, &waiting);
+            // A socket of -1 is passed over.
+            pollfd watched[4] = {{socket_, POLLIN, 0},
+                                 {neighbourSocket_, POLLIN, 0},
+                                 {STDIN_FILENO, POLLIN, 0},
+                                 {STDOUT_FILENO, POLLOUT, 0}};
+            const int ready = ::ppoll(watched, output_.Pending() ? 4 : 3, &timeout, &waiting);
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready < 0) {
                 Complain("waiting for frames", errno);
                 return 1;
             }
-            if (watched[1].revents != 0 && InputEnded())
+            if (watched[2].revents != 0 && InputEnded())
                 return 0;
             if (watched[0].revents & (POLLERR | POLLNVAL)) {
                 Complain("reading ARP frames", EIO);
@@ -149,7 +173,14 @@ public:
             }
             if (watched[0].revents & POLLIN)
                 Receive(TClock::now());
-            if (output_.Pending() && watched[2].revents != 0)
+            // IPv6 is the lesser part: without it, ARP goes on.
+            if (watched[1].revents & (POLLERR | POLLNVAL)) {
+                Complain("reading IPv6 neighbour discovery", EIO);
+                ::close(std::exchange(neighbourSocket_, -1));
+            } else if (watched[1].revents & POLLIN) {
+                ReceiveNeighbours(TClock::now());
+            }
+            if (output_.Pending() && watched[3].revents != 0)
                 output_.Flush();
         }
         return 0;
@@ -163,6 +194,11 @@ private:
         return n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN);
     }
 
+    static TLinkFacts Facts(const sockaddr_ll& from)
+    {
+        return {from.sll_hatype, ntohs(from.sll_protocol), from.sll_pkttype, from.sll_ifindex};
+    }
+
     void Receive(TClock::time_point now)
     {
         ring_.Drain([&](std::span<const std::uint8_t> frame, const sockaddr_ll& from) {
@@ -172,10 +208,23 @@ private:
             output_.Flush();
     }
 
+    void ReceiveNeighbours(TClock::time_point now)
+    {
+        neighbourRing_.Drain([&](std::span<const std::uint8_t> packet, const sockaddr_ll& from) {
+            THardwareAddress source;
+            if (from.sll_halen != source.size())
+                return;
+            std::copy_n(from.sll_addr, source.size(), source.begin());
+            if (const auto frame = ParseNeighbourFrame(packet, Facts(from), source))
+                output_.Add(neighbours_.Take(*frame, now));
+        });
+        if (output_.Pending())
+            output_.Flush();
+    }
+
     void Take(const std::uint8_t* frame, std::size_t size, const sockaddr_ll& from, TClock::time_point now)
     {
-        const TLinkFacts link{from.sll_hatype, ntohs(from.sll_protocol), from.sll_pkttype, from.sll_ifindex};
-        const auto sighting = ParseArpFrame({frame, size}, link);
+        const auto sighting = ParseArpFrame({frame, size}, Facts(from));
         if (!sighting)
             return;
         const auto merge = sightings_.Merge(*sighting, now);
@@ -223,7 +272,7 @@ private:
     // While new senders are being dropped, their count is told now and then, not for every one.
     void ReportIgnored(TClock::time_point now)
     {
-        const std::uint64_t ignored = sightings_.Ignored();
+        const std::uint64_t ignored = sightings_.Ignored() + neighbours_.Ignored();
         if (ignored == reportedIgnored_ || (lastReport_ && now - *lastReport_ < IgnoredReportInterval))
             return;
         reportedIgnored_ = ignored;
@@ -234,7 +283,10 @@ private:
 
     int socket_;
     TReceiveRing& ring_;
+    int neighbourSocket_;
+    TReceiveRing& neighbourRing_;
     TSightings sightings_;
+    TNeighbourLines neighbours_;
     TWriteSchedule schedule_;
     std::vector<TSighting> added_;
     TOutput output_;
@@ -292,6 +344,9 @@ int main(int argc, char* argv[])
         Complain("cannot set up the receive ring", error);
         return 1;
     }
+    TReceiveRing neighbourRing;
+    const int neighbourSocket = OpenNeighbourSocket(neighbourRing);
+    const int neighbourError = errno;
     if (const int error = DropPrivileges(); error != 0) {
         Complain("cannot drop its privileges", error);
         return 1;
@@ -304,6 +359,8 @@ int main(int argc, char* argv[])
                      MaxPairsLimit);
         return 2;
     }
+    if (neighbourSocket < 0)
+        Complain("not listening for IPv6 neighbours", neighbourError);
     if (!FollowParent(parent))
         return 0;
 
@@ -320,5 +377,5 @@ int main(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
     ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
 
-    return TListener(socket, ring, options->Admission, options->SeenInterval).Run();
+    return TListener(socket, ring, neighbourSocket, neighbourRing, options->Admission, options->SeenInterval).Run();
 }

@@ -1,114 +1,90 @@
 #include "sightings.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <tuple>
 
 namespace brellion::listen {
 
-std::size_t TSightings::TKeyHash::operator()(const TKey& key) const noexcept
+template <class TRecord, std::size_t PerMAC>
+auto TPairTable<TRecord, PerMAC>::Merge(const TRecord& sighting, TClock::time_point now) -> TMerge
 {
-    std::uint64_t value = 0;
-    for (const std::uint8_t octet : key.IP)
-        value = value << 8 | octet;
-    for (const std::uint8_t octet : key.MAC)
-        value = (value << 8 | octet) ^ (value >> 56);
-    // A multiplicative mix, so that neighbouring addresses spread over the buckets.
-    value *= 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(value ^ (value >> 32));
-}
-
-std::size_t TSightings::TKeyHash::operator()(const THardwareAddress& mac) const noexcept
-{
-    return (*this)(TKey{{}, mac});
-}
-
-bool TSightings::HeardBefore(const THardwareAddress& mac, TClock::time_point now)
-{
-    constexpr std::size_t Slots = std::size_t(1) << 18;
-    if (heardOnce_.empty())
-        heardOnce_.resize(Slots);
-    std::uint64_t address = 0;
-    for (const std::uint8_t octet : mac)
-        address = address << 8 | octet;
-    const auto second =
-        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
-    std::uint64_t& slot = heardOnce_[TKeyHash()(mac) & (Slots - 1)];
-    const bool again =
-        slot >> 16 == address && ((second - slot) & 0xFFFF) <= static_cast<std::uint64_t>(admission_.Probation.count());
-    slot = again ? 0 : address << 16 | (second & 0xFFFF);
-    return again;
-}
-
-bool TSightings::AdmitNewSender(const THardwareAddress& mac, TClock::time_point now)
-{
-    if (lastRefill_)
-        tokens_ = std::min(admission_.Burst,
-                           tokens_ + std::chrono::duration<double>(now - *lastRefill_).count() * admission_.PerSecond);
-    lastRefill_ = now;
-    const bool flood = lastIgnored_ && now - *lastIgnored_ < admission_.FloodQuiet;
-    // Heard before or not, the sender is noted, so that its next frame counts in a flood.
-    const bool again = HeardBefore(mac, now);
-    if (pairs_.size() < admission_.MaxPairs && tokens_ >= 1 && (!flood || again)) {
-        tokens_ -= 1;
-        return true;
-    }
-    ++ignored_;
-    lastIgnored_ = now;
-    return false;
-}
-
-TSightings::TMerge TSightings::Merge(const TSighting& sighting, TClock::time_point now)
-{
-    // A sender already listed takes no room when it changes its IP; only new ones are rationed.
     const TKey key{sighting.IP, sighting.MAC};
-    if (!pairs_.contains(key) && !lastIP_.contains(sighting.MAC) && !AdmitNewSender(sighting.MAC, now))
-        return {EChange::Ignored};
-    const auto [found, added] = pairs_.try_emplace(key, TState{sighting.InterfaceIndex, now, now});
-    if (added) {
-        const auto [last, first] = lastIP_.try_emplace(sighting.MAC, sighting.IP);
-        if (!first) {
-            const auto old = pairs_.find(TKey{last->second, sighting.MAC});
-            ordered_.erase(Row(old->first, old->second.InterfaceIndex));
-            pairs_.erase(old);
-            last->second = sighting.IP;
-        }
-        ordered_.insert(Row(key, sighting.InterfaceIndex));
-        return {EChange::Added};
+    if (const auto found = pairs_.find(key); found != pairs_.end())
+        return Refresh(key, found->second, sighting.InterfaceIndex, now);
+    // A sender already listed takes no new room; only new ones are rationed.
+    auto held = held_.find(sighting.MAC);
+    if (held == held_.end()) {
+        if (!gate_.Admit(sighting.MAC, pairs_.size(), now))
+            return {EChange::Ignored};
+        held = held_.try_emplace(sighting.MAC).first;
+    } else if (held->second.All().size() >= PerMAC || pairs_.size() >= gate_.Figures().MaxPairs) {
+        DropOldest(held->second, sighting.MAC);
     }
-    TState& state = found->second;
+    held->second.Add(sighting.IP);
+    pairs_.try_emplace(key, TState{sighting.InterfaceIndex, now, now});
+    ordered_.insert(Row(key, sighting.InterfaceIndex));
+    return {EChange::Added};
+}
+
+template <class TRecord, std::size_t PerMAC>
+auto TPairTable<TRecord, PerMAC>::Refresh(const TKey& key, TState& state, int interfaceIndex, TClock::time_point now)
+    -> TMerge
+{
     state.LastSeen = now;
     const bool seen = now - state.LastTold > seenInterval_;
     if (seen)
         state.LastTold = now;
-    if (state.InterfaceIndex == sighting.InterfaceIndex)
+    if (state.InterfaceIndex == interfaceIndex)
         return {EChange::Refreshed, seen};
     ordered_.erase(Row(key, state.InterfaceIndex));
-    state.InterfaceIndex = sighting.InterfaceIndex;
+    state.InterfaceIndex = interfaceIndex;
     ordered_.insert(Row(key, state.InterfaceIndex));
     return {EChange::Moved, seen};
 }
 
-bool TSightings::Expire(TClock::time_point now)
+template <class TRecord, std::size_t PerMAC>
+void TPairTable<TRecord, PerMAC>::DropOldest(THeld& held, const THardwareAddress& mac)
 {
-    const bool dropped = std::erase_if(pairs_, [this, now](const auto& pair) {
-                             if (now - pair.second.LastSeen < Lifetime)
-                                 return false;
-                             ordered_.erase(Row(pair.first, pair.second.InterfaceIndex));
-                             return true;
-                         }) > 0;
-    if (dropped)
-        std::erase_if(lastIP_, [this](const auto& last) { return !pairs_.contains(TKey{last.second, last.first}); });
-    return dropped;
+    auto oldest = pairs_.end();
+    for (const TAddress& ip : held.All()) {
+        const auto pair = pairs_.find(TKey{ip, mac});
+        if (oldest == pairs_.end() || pair->second.LastSeen < oldest->second.LastSeen)
+            oldest = pair;
+    }
+    ordered_.erase(Row(oldest->first, oldest->second.InterfaceIndex));
+    held.Remove(oldest->first.IP);
+    pairs_.erase(oldest);
 }
 
-std::vector<TSighting> TSightings::Sorted() const
+template <class TRecord, std::size_t PerMAC>
+bool TPairTable<TRecord, PerMAC>::Admit(const THardwareAddress& mac, TClock::time_point now)
 {
-    std::vector<TSighting> rows;
+    return held_.contains(mac) || gate_.Admit(mac, pairs_.size(), now);
+}
+
+template <class TRecord, std::size_t PerMAC>
+bool TPairTable<TRecord, PerMAC>::Expire(TClock::time_point now)
+{
+    return std::erase_if(pairs_, [this, now](const auto& pair) {
+               if (now - pair.second.LastSeen < Lifetime)
+                   return false;
+               ordered_.erase(Row(pair.first, pair.second.InterfaceIndex));
+               if (const auto held = held_.find(pair.first.MAC); held->second.Remove(pair.first.IP))
+                   held_.erase(held);
+               return true;
+           }) > 0;
+}
+
+template <class TRecord, std::size_t PerMAC>
+std::vector<TRecord> TPairTable<TRecord, PerMAC>::Sorted() const
+{
+    std::vector<TRecord> rows;
     rows.reserve(ordered_.size());
     for (const auto& [interfaceIndex, ip, mac] : ordered_)
         rows.push_back({ip, mac, interfaceIndex});
     return rows;
 }
+
+template class TPairTable<TSighting, 1>;
+template class TPairTable<TNeighbourSighting, 64>;
 
 }  // namespace brellion::listen

@@ -3,53 +3,70 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <set>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
 
+#include "admission.h"
 #include "arpframe.h"
+#include "ndpframe.h"
 
 namespace brellion::listen {
 
-using TClock = std::chrono::steady_clock;
+// The IPs one hardware address holds in a table: up to Most of them, or the one kept in place.
+template <class TAddress, std::size_t Most>
+class THeldAddresses final {
+public:
+    std::span<const TAddress> All() const { return addresses_; }
+    void Add(const TAddress& ip) { addresses_.push_back(ip); }
+    // True when none is left.
+    bool Remove(const TAddress& ip)
+    {
+        std::erase(addresses_, ip);
+        return addresses_.empty();
+    }
 
-// How many senders the table takes: at most MaxPairs pairs, and hardware addresses it has not
-// seen through a token bucket, so that a network's first minutes pass whole while a flood of
-// forged senders, however long, adds a bounded number. Once a sender had to be turned away, and
-// until none has been for FloodQuiet, the bucket's tokens go only to senders heard again within
-// the probation time: a real device repeats itself (its announcements come in pairs, its requests
-// every few minutes), a forged one-frame sender does not, so it cannot take them all.
-struct TAdmission {
-    std::size_t MaxPairs = 4096;
-    double Burst = 1024;
-    double PerSecond = 2;
-    std::chrono::seconds Probation{60};
-    std::chrono::seconds FloodQuiet{10};
+private:
+    std::vector<TAddress> addresses_;
+};
+
+template <class TAddress>
+class THeldAddresses<TAddress, 1> final {
+public:
+    std::span<const TAddress> All() const { return {&address_, 1}; }
+    void Add(const TAddress& ip) { address_ = ip; }
+    bool Remove(const TAddress&) { return true; }
+
+private:
+    TAddress address_{};
 };
 
 // The pairs (IP, hardware address) seen lately, each with its interface and when last seen; a
-// hardware address keeps only the IP it was last seen with, so one that changed its IP is not
-// listed under both. Memory is bounded by the admission's cap, whatever the frame stream.
-class TSightings final {
+// hardware address holds at most PerMAC IPs, the one heard longest ago giving way to a new one, so
+// with one an address that changed its IP is not listed under both. Memory is bounded by the
+// admission's cap, whatever the frame stream.
+template <class TRecord, std::size_t PerMAC>
+class TPairTable final {
 public:
+    using TAddress = decltype(TRecord::IP);
+
     static constexpr auto Lifetime = std::chrono::minutes(10);
     // The least time between two lines told of one pair, so that a chatty device costs the program
     // one line a minute while one heard again after a silence is told at once.
     static constexpr std::chrono::seconds SeenInterval{60};
 
-    explicit TSightings(TAdmission admission = {}, std::chrono::seconds seenInterval = SeenInterval)
-        : admission_(admission),
-          seenInterval_(seenInterval),
-          tokens_(admission.Burst)
+    explicit TPairTable(TAdmission admission = {}, std::chrono::seconds seenInterval = SeenInterval)
+        : gate_(admission),
+          seenInterval_(seenInterval)
     {
     }
 
     enum class EChange {
         Refreshed,  // a known pair on its known interface: nothing to write
         Moved,      // a known pair on another interface
-        Added,      // a pair not in the table; an older IP of its address is dropped
+        Added,      // a pair not in the table; an older IP of its address may give way
         Ignored,    // a new sender beyond the cap or the bucket: dropped and counted
     };
 
@@ -60,51 +77,56 @@ public:
         bool Seen = false;
     };
 
-    TMerge Merge(const TSighting& sighting, TClock::time_point now);
+    TMerge Merge(const TRecord& sighting, TClock::time_point now);
+    // Whether a sender may be told of without taking a pair: one the table holds, or a new one the
+    // admission takes (a refusal is counted).
+    bool Admit(const THardwareAddress& mac, TClock::time_point now);
     // The new senders dropped so far.
-    std::uint64_t Ignored() const { return ignored_; }
+    std::uint64_t Ignored() const { return gate_.Ignored(); }
     // Drops the pairs not seen for Lifetime; true when it dropped any.
     bool Expire(TClock::time_point now);
 
     std::size_t Count() const { return pairs_.size(); }
     // Every pair, ordered by interface index, then IP, then hardware address.
-    std::vector<TSighting> Sorted() const;
+    std::vector<TRecord> Sorted() const;
 
 private:
     struct TKey {
-        TIPv4 IP{};
+        TAddress IP{};
         THardwareAddress MAC{};
         bool operator==(const TKey&) const = default;
     };
     struct TKeyHash {
-        std::size_t operator()(const TKey& key) const noexcept;
-        std::size_t operator()(const THardwareAddress& mac) const noexcept;
+        std::size_t operator()(const TKey& key) const noexcept { return HashAddresses(key.IP, key.MAC); }
+        std::size_t operator()(const THardwareAddress& mac) const noexcept { return HashAddresses({}, mac); }
     };
     struct TState {
         int InterfaceIndex = 0;
         TClock::time_point LastSeen;
         TClock::time_point LastTold;
     };
+    using THeld = THeldAddresses<TAddress, PerMAC>;
 
-    bool AdmitNewSender(const THardwareAddress& mac, TClock::time_point now);
-    bool HeardBefore(const THardwareAddress& mac, TClock::time_point now);
+    TMerge Refresh(const TKey& key, TState& state, int interfaceIndex, TClock::time_point now);
+    void DropOldest(THeld& held, const THardwareAddress& mac);
 
     // The listing's order, kept as the table changes so that a write sorts nothing.
-    using TRow = std::tuple<int, TIPv4, THardwareAddress>;
+    using TRow = std::tuple<int, TAddress, THardwareAddress>;
     static TRow Row(const TKey& key, int interfaceIndex) { return {interfaceIndex, key.IP, key.MAC}; }
 
-    TAdmission admission_;
+    TAdmissionGate gate_;
     std::chrono::seconds seenInterval_;
-    double tokens_;
-    std::optional<TClock::time_point> lastRefill_;
-    std::uint64_t ignored_ = 0;
-    std::optional<TClock::time_point> lastIgnored_;
-    // Senders heard once while the bucket was empty: an address and the second it was heard, in a
-    // slot chosen by its hash, so that a flood costs a fixed room whatever it sends.
-    std::vector<std::uint64_t> heardOnce_;
     std::unordered_map<TKey, TState, TKeyHash> pairs_;
-    std::unordered_map<THardwareAddress, TIPv4, TKeyHash> lastIP_;
+    std::unordered_map<THardwareAddress, THeld, TKeyHash> held_;
     std::set<TRow> ordered_;
 };
+
+// ARP: a hardware address is listed with the IP it was last seen with.
+using TSightings = TPairTable<TSighting, 1>;
+// IPv6: a device holds a link-local, a global and temporary addresses at once.
+using TNeighbourSightings = TPairTable<TNeighbourSighting, 64>;
+
+extern template class TPairTable<TSighting, 1>;
+extern template class TPairTable<TNeighbourSighting, 64>;
 
 }  // namespace brellion::listen

@@ -7,6 +7,7 @@
 
 #include "capture.h"
 #include "listing.h"
+#include "neighbourlines.h"
 #include "seenfile.h"
 #include "sightings.h"
 #include "testsupport.h"
@@ -245,6 +246,237 @@ INSTANTIATE_TEST_SUITE_P(
                              {{1, Pair(5, 5)}, {62, Pair(5, 5)}, {200, Pair(5, 5)}},
                              {},
                              {4096, 1, 0, std::chrono::seconds(0)}}),
+    [](const auto& info) { return info.param.name; });
+
+// fe80::200:5eff:fe00:<mac> or 2001:db8::<host>, the address of a device whose hardware address ends in mac.
+TNeighbourSighting Pair6(std::uint16_t host, std::uint8_t macHost, int interface = 2)
+{
+    TNeighbourSighting pair{{0x20, 0x01, 0x0d, 0xb8}, {0x02, 0x00, 0x5e, 0x00, 0x00, macHost}, interface};
+    pair.IP[14] = static_cast<std::uint8_t>(host >> 8);
+    pair.IP[15] = static_cast<std::uint8_t>(host);
+    return pair;
+}
+
+TNeighbourSighting LinkLocal6(std::uint8_t macHost, int interface = 2)
+{
+    return {{0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0x02, 0x00, 0x5e, 0xff, 0xfe, 0x00, 0x00, macHost},
+            {0x02, 0x00, 0x5e, 0x00, 0x00, macHost},
+            interface};
+}
+
+std::vector<std::string> Rows(const TNeighbourSightings& table)
+{
+    std::vector<std::string> rows;
+    for (const TNeighbourSighting& row : table.Sorted())
+        rows.push_back(std::to_string(row.InterfaceIndex) + " " + FormatIPv6(row.IP) + " " +
+                       FormatHardwareAddress(row.MAC));
+    return rows;
+}
+
+TEST(NeighbourSightingsTest, AnAddressKeepsEveryIPItIsHeardWith)
+{
+    TNeighbourSightings table;
+    EXPECT_EQ(table.Merge(LinkLocal6(3), Start).Change, TNeighbourSightings::EChange::Added);
+    EXPECT_EQ(table.Merge(Pair6(3, 3), Start + 1s).Change, TNeighbourSightings::EChange::Added);
+    EXPECT_EQ(table.Merge(Pair6(0x8a21, 3), Start + 2s).Change, TNeighbourSightings::EChange::Added);
+    EXPECT_EQ(table.Merge(Pair6(3, 3), Start + 3s).Change, TNeighbourSightings::EChange::Refreshed);
+    EXPECT_EQ(table.Merge(Pair6(3, 3, 5), Start + 4s).Change, TNeighbourSightings::EChange::Moved);
+    EXPECT_EQ(Rows(table), (std::vector<std::string>{"2 2001:db8::8a21 02-00-5e-00-00-03",
+                                                     "2 fe80::200:5eff:fe00:3 02-00-5e-00-00-03",
+                                                     "5 2001:db8::3 02-00-5e-00-00-03"}));
+    EXPECT_EQ(table.Count(), 3u);
+    // Each goes when it falls silent, not with the others.
+    EXPECT_TRUE(table.Expire(Start + 2s + 10min));
+    EXPECT_EQ(Rows(table), std::vector<std::string>{"5 2001:db8::3 02-00-5e-00-00-03"});
+    EXPECT_EQ(table.Merge(Pair6(0x8a21, 3), Start + 11min).Change, TNeighbourSightings::EChange::Added);
+}
+
+TEST(NeighbourSightingsTest, TheAddressHeardLongestAgoGivesWayPastSixtyFour)
+{
+    TNeighbourSightings table;
+    for (std::uint16_t host = 1; host <= 64; ++host)
+        table.Merge(Pair6(host, 3), Start + std::chrono::seconds(host));
+    table.Merge(Pair6(1, 3), Start + 65s);
+    EXPECT_EQ(table.Merge(Pair6(65, 3), Start + 66s).Change, TNeighbourSightings::EChange::Added);
+    EXPECT_EQ(table.Merge(Pair6(66, 3), Start + 67s).Change, TNeighbourSightings::EChange::Added);
+    EXPECT_EQ(table.Count(), 64u);
+    const auto rows = Rows(table);
+    const auto listed = [&rows](std::uint16_t host) {
+        return std::ranges::find(rows, "2 " + FormatIPv6(Pair6(host, 3).IP) + " 02-00-5e-00-00-03") != rows.end();
+    };
+    EXPECT_TRUE(listed(1)) << "heard again";
+    EXPECT_FALSE(listed(2));
+    EXPECT_FALSE(listed(3));
+    EXPECT_TRUE(listed(4));
+    EXPECT_TRUE(listed(66));
+    // Another device is not held back by the first one's addresses.
+    EXPECT_EQ(table.Merge(Pair6(1, 4), Start + 68s).Change, TNeighbourSightings::EChange::Added);
+}
+
+TEST(NeighbourSightingsTest, AFullTableTakesAKnownSendersNewIPInPlaceOfItsOldest)
+{
+    TNeighbourSightings table({.MaxPairs = 4});
+    for (const auto& pair : {LinkLocal6(3), Pair6(3, 3), LinkLocal6(4), Pair6(4, 4)})
+        table.Merge(pair, Start);
+    table.Merge(Pair6(3, 3), Start + 1s);
+    EXPECT_EQ(table.Merge(Pair6(33, 3), Start + 2s).Change, TNeighbourSightings::EChange::Added);
+    EXPECT_EQ(table.Merge(LinkLocal6(5), Start + 3s).Change, TNeighbourSightings::EChange::Ignored);
+    EXPECT_EQ(Rows(table), (std::vector<std::string>{
+                               "2 2001:db8::3 02-00-5e-00-00-03", "2 2001:db8::4 02-00-5e-00-00-04",
+                               "2 2001:db8::21 02-00-5e-00-00-03", "2 fe80::200:5eff:fe00:4 02-00-5e-00-00-04"}));
+    EXPECT_EQ(table.Ignored(), 1u);
+}
+
+enum class EForgery { Senders, AddressesOfOneSender, ProbesOfSenders, ProbesOfOneSender };
+
+struct FloodCase {
+    const char* name;
+    TAdmission admission;
+    EForgery forgery;
+    int frames;
+    TClock::duration spacing;
+    std::size_t listed;
+    std::uint64_t ignored;
+    std::size_t lines;
+
+    friend void PrintTo(const FloodCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class NeighbourFloodTest : public testing::TestWithParam<FloodCase> {};
+
+// Forged frames must not grow the table or the probes told past their bounds.
+TEST_P(NeighbourFloodTest, KeepsTableAndLinesBounded)
+{
+    const FloodCase& c = GetParam();
+    TNeighbourLines lines(c.admission);
+    std::size_t told = 0;
+    for (int i = 0; i < c.frames; ++i) {
+        const bool oneSender = c.forgery == EForgery::AddressesOfOneSender || c.forgery == EForgery::ProbesOfOneSender;
+        const int sender = oneSender ? 0 : i;
+        TNeighbourFrame frame{
+            .Pair = {
+                {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(i >> 24),
+                 static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)},
+                {0x02, 0x5e, static_cast<std::uint8_t>(sender >> 16), static_cast<std::uint8_t>(sender >> 8),
+                 static_cast<std::uint8_t>(sender), 0x07},
+                2}};
+        frame.Tentative = c.forgery == EForgery::ProbesOfSenders || c.forgery == EForgery::ProbesOfOneSender;
+        const TClock::time_point now = Start + i * c.spacing;
+        // As the listener's sweep does, once a second.
+        if (c.spacing * i / 1s != c.spacing * (i + 1) / 1s)
+            lines.Expire(now);
+        told += !lines.Take(frame, now).empty();
+    }
+    EXPECT_EQ(lines.Table().Count(), c.listed);
+    EXPECT_EQ(lines.Ignored(), c.ignored);
+    EXPECT_EQ(told, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NeighbourFloodTest,
+    testing::Values(
+        FloodCase{"ABurstPassesWhole", {}, EForgery::Senders, 1024, 0s, 1024, 0, 1024},
+        FloodCase{"AFastFloodAddsNothingPastTheBurst", {}, EForgery::Senders, 200000, 1ms, 1026, 200000 - 1026, 1026},
+        FloodCase{"TheCapHolds", {.MaxPairs = 100}, EForgery::Senders, 200, 0s, 100, 100, 100},
+        // Each new IP is told, as one of a device that changes its IP is.
+        FloodCase{
+            "OneSenderForgingAddressesKeepsSixtyFour", {}, EForgery::AddressesOfOneSender, 100000, 1ms, 64, 0, 100000},
+        // A probe takes no pair, but a token as a new sender does.
+        FloodCase{"ForgedProbesAreRationed", {}, EForgery::ProbesOfSenders, 200000, 1ms, 0, 200000 - 1026, 1026},
+        // Unlisted, it is a new sender at each probe; the probes told are bounded by the cap all the same.
+        FloodCase{"ProbesOfOneUnlistedSender",
+                  {.MaxPairs = 100},
+                  EForgery::ProbesOfOneSender,
+                  10000,
+                  0s,
+                  0,
+                  10000 - 1024,
+                  100}),
+    [](const auto& info) { return info.param.name; });
+
+struct Heard6 {
+    int second;
+    TNeighbourFrame frame;
+};
+
+TNeighbourFrame Sighting6(const TNeighbourSighting& pair)
+{
+    return {ENeighbourMessage::NeighbourSolicitation, pair};
+}
+
+TNeighbourFrame Probe6(const TNeighbourSighting& pair)
+{
+    return {ENeighbourMessage::NeighbourSolicitation, pair, true};
+}
+
+TNeighbourFrame Router6(const TNeighbourSighting& pair, bool router = true)
+{
+    return {ENeighbourMessage::RouterAdvertisement, pair, false, false, router};
+}
+
+struct LinesCase {
+    const char* name;
+    std::vector<Heard6> heard;
+    // "second line" for each line told.
+    std::vector<std::string> lines;
+    TAdmission admission{};
+
+    friend void PrintTo(const LinesCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class NeighbourLinesTest : public testing::TestWithParam<LinesCase> {};
+
+TEST_P(NeighbourLinesTest, TellsEachPairAtOnceThenAtMostOnceAMinute)
+{
+    TNeighbourLines lines(GetParam().admission);
+    std::vector<std::string> told;
+    for (const auto& [second, frame] : GetParam().heard) {
+        lines.Expire(Start + std::chrono::seconds(second));
+        std::string text = lines.Take(frame, Start + std::chrono::seconds(second));
+        for (std::size_t end; (end = text.find('\n')) != std::string::npos; text.erase(0, end + 1))
+            told.push_back(std::to_string(second) + " " + text.substr(0, end));
+        EXPECT_EQ(text, "") << "a line without its end";
+    }
+    EXPECT_EQ(told, GetParam().lines);
+}
+
+const std::string B = " 2001:db8::b 02-00-5e-00-00-0b";
+const std::string C = " 2001:db8::c 02-00-5e-00-00-0c";
+const std::string R = " fe80::200:5eff:fe00:1 02-00-5e-00-00-01";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NeighbourLinesTest,
+    testing::Values(
+        LinesCase{"NewThenSeenAfterAMinute",
+                  {{0, Sighting6(Pair6(11, 11))}, {30, Sighting6(Pair6(11, 11))}, {61, Sighting6(Pair6(11, 11))}},
+                  {"0 new6" + B, "61 seen6" + B}},
+        LinesCase{"ProbeToldOnceAMinute",
+                  {{0, Probe6(Pair6(11, 11))}, {1, Probe6(Pair6(11, 11))}, {61, Probe6(Pair6(11, 11))}},
+                  {"0 tentative6" + B, "61 tentative6" + B}},
+        // The probe took no pair: the address in use is new.
+        LinesCase{"ProbeThenTheAddressInUse",
+                  {{0, Probe6(Pair6(11, 11))}, {1, Sighting6(Pair6(11, 11))}},
+                  {"0 tentative6" + B, "1 new6" + B}},
+        // A device that checks its address again, after a link came up, is told so.
+        LinesCase{"ProbeOfAListedPair",
+                  {{0, Sighting6(Pair6(11, 11))}, {5, Probe6(Pair6(11, 11))}},
+                  {"0 new6" + B, "5 tentative6" + B}},
+        LinesCase{"ProbesOfTwoAddresses",
+                  {{0, Probe6(Pair6(11, 11))}, {0, Probe6(Pair6(12, 12))}, {1, Probe6(Pair6(11, 11))}},
+                  {"0 tentative6" + B, "0 tentative6" + C}},
+        LinesCase{"DefaultRouter",
+                  {{0, Router6(LinkLocal6(1))}, {30, Router6(LinkLocal6(1))}, {61, Router6(LinkLocal6(1))}},
+                  {"0 new6" + R, "0 router6" + R, "61 seen6" + R, "61 router6" + R}},
+        // A router's minute is its own: a solicitation heard between does not use it up.
+        LinesCase{"RouterHeardBetween",
+                  {{0, Router6(LinkLocal6(1))}, {61, Sighting6(LinkLocal6(1))}, {62, Router6(LinkLocal6(1))}},
+                  {"0 new6" + R, "0 router6" + R, "61 seen6" + R, "62 router6" + R}},
+        LinesCase{"RouterOfNoDefault", {{0, Router6(LinkLocal6(1), false)}}, {"0 new6" + R}},
+        // The one token goes to the first sender; later newcomers are told of nothing.
+        LinesCase{"IgnoredSendersAreNotTold",
+                  {{0, Sighting6(Pair6(11, 11))}, {1, Probe6(Pair6(12, 12))}, {2, Router6(LinkLocal6(1))}},
+                  {"0 new6" + B},
+                  {4096, 1, 0, std::chrono::seconds(0)}}),
     [](const auto& info) { return info.param.name; });
 
 TInterface Describe(int index)

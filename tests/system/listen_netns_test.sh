@@ -24,6 +24,8 @@ netns_switch
 netns_host A 198.51.100.1/24
 netns_host B 198.51.100.2/24
 netns_host C 198.51.100.3/24
+# The senders counted here are ARP's alone; neighbour discovery has a test of its own.
+for host in switch A B C; do netns_exec $host sysctl -qw net.ipv6.conf.all.disable_ipv6=1; done
 mac_c=$(netns_mac C | tr : -)
 
 # The row of a pair exactly as the listing writes it.

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "admission.h"
+#include "ndpframe.h"
+#include "sightings.h"
+#include "toldpairs.h"
+
+namespace brellion::listen {
+
+// The lines the listener tells of the IPv6 neighbours it hears, each pair at once when new, then at
+// most once a seen interval:
+//   new6 <ip6> <mac>        a pair the table took
+//   seen6 <ip6> <mac>       a known pair heard again
+//   tentative6 <ip6> <mac>  a probe for an address the sender wants (it joins no table)
+//   router6 <ip6> <mac>     a router offering itself as a default router (its pair is a sighting too)
+class TNeighbourLines final {
+public:
+    explicit TNeighbourLines(TAdmission admission = {},
+                             std::chrono::seconds seenInterval = TNeighbourSightings::SeenInterval)
+        : table_(admission, seenInterval),
+          probes_(admission.MaxPairs, seenInterval),
+          routers_(admission.MaxPairs, seenInterval)
+    {
+    }
+
+    // The lines the frame makes due now, each ending in a newline; often none.
+    std::string Take(const TNeighbourFrame& frame, TClock::time_point now);
+    // Drops the pairs gone silent, and what was told too long ago to hold a line back.
+    void Expire(TClock::time_point now);
+    // The new senders dropped so far, probes included.
+    std::uint64_t Ignored() const { return table_.Ignored(); }
+    const TNeighbourSightings& Table() const { return table_; }
+
+private:
+    TNeighbourSightings table_;
+    TToldPairs probes_;
+    TToldPairs routers_;
+};
+
+// "new6 2001:db8::b 02-00-5e-00-00-0b\n"
+std::string NeighbourLine(const char* kind, const TNeighbourSighting& pair);
+
+}  // namespace brellion::listen

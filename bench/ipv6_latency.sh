@@ -37,10 +37,12 @@ for round in $(seq "$rounds"); do
     host=B$round
     mac=02:00:5e:00:07:$(printf '%02x' "$round")
     global=2001:db8::$((100 + round))
-    netns_host "$host" "$global/64"
-    netns_exec "$host" ip link set eth0 down
+    netns_add "$host"
+    ip -n "$(netns_name switch)" link add "port$host" type veth peer name eth0 netns "$(netns_name "$host")"
+    ip -n "$(netns_name switch)" link set "port$host" master br0 up
     netns_exec "$host" ip link set eth0 address "$mac"
     netns_exec "$host" sysctl -qw net.ipv6.conf.eth0.accept_ra=0
+    netns_exec "$host" ip -6 addr add "$global/64" dev eth0
     netns_exec "$host" ip link set eth0 up
     for _ in $(seq 50); do
         netns_exec "$host" ip -6 addr show dev eth0 | grep -q tentative || break

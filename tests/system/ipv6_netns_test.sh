@@ -16,6 +16,7 @@ command -v radvd >/dev/null || { echo "SKIP: needs radvd"; exit 77; }
 work=$(mktemp -d)
 stop_all() {
     [ -z "${app:-}" ] || kill "$app" 2>/dev/null || true
+    for pid in "$work"/radvd-*.pid; do [ -f "$pid" ] && kill "$(cat "$pid")" 2>/dev/null; done
     privatebus_stop
     wait 2>/dev/null || true
     rm -rf "$work"
@@ -79,6 +80,7 @@ netns_switch
 ip -n "$(netns_name switch)" link set br0 type bridge mcast_snooping 0
 netns_host A 198.51.100.1/24
 netns_exec A ip -6 addr add 2001:db8::a/64 dev eth0 nodad
+link_a=$(netns_exec A ip -6 -o addr show dev eth0 scope link | awk '{ sub("/.*", "", $4); print $4 }')
 mac_b=02:00:5e:00:06:0b
 mac_c=02:00:5e:00:06:0c
 mac_r=02:00:5e:00:06:01
@@ -91,6 +93,8 @@ for host in B C R; do
     NETNS_PORTS=$((NETNS_PORTS + 1))
     ip -n "$(netns_name switch)" link add "port$NETNS_PORTS" type veth peer name eth0 netns "$(netns_name "$host")"
     ip -n "$(netns_name switch)" link set "port$NETNS_PORTS" master br0 up
+    # The test names every address itself, none made from a router's prefix.
+    netns_exec "$host" sysctl -qw net.ipv6.conf.eth0.accept_ra=0
 done
 netns_exec B ip link set eth0 address "$mac_b"
 netns_exec C ip link set eth0 address "$mac_c"
@@ -124,6 +128,7 @@ settled B
 link_b=$(netns_exec B ip -6 -o addr show dev eth0 scope link | awk '{ sub("/.*", "", $4); print $4 }')
 used=$(date +%s.%N)
 netns_exec B ping -6 -c 1 -W 1 2001:db8::a >/dev/null || fail "B cannot reach A"
+netns_exec B ping -6 -c 1 -W 1 "$link_a%eth0" >/dev/null || fail "B cannot reach A's link-local address"
 wait_listed 2 "$label_b" "$link_b" 2001:db8::b || fail "B is not listed with $link_b and 2001:db8::b within 2 s"
 delay=$(awk -v a="$used" -v t="$(date +%s.%N)" 'BEGIN { printf "%.3f", t - a }')
 echo "ok: B listed with its link-local and global address $delay s after it first used them"

@@ -26,6 +26,7 @@ private slots:
     void cleanup() { RemoveFolder(); }
 
     void keepsAddressesAndTellsWhatIsNews();
+    void aDeviceChangingItsAddressesStaysBoundedAndQuiet();
 };
 
 namespace {
@@ -98,6 +99,29 @@ void TIPv6WatchTest::keepsAddressesAndTellsWhatIsNews()
         if (!event.IP.empty() && event.IP.find(':') != std::string::npos)
             events.push_back(std::to_string(static_cast<int>(event.Kind)) + " " + event.IP);
     QCOMPARE(events, (std::vector<std::string>{"1 fe80::b", "1 fe80::fe", "6 2001:db8::b", "1 fe80::c", "8 fe80::c"}));
+}
+
+// A device that takes a new address again and again, as with temporary addresses: told once as
+// new, never again, and kept with at most 64 addresses in the store.
+void TIPv6WatchTest::aDeviceChangingItsAddressesStaysBoundedAndQuiet()
+{
+    qRegisterMetaType<std::vector<TIPv6Change>>();
+    std::string lines;
+    for (int i = 1; i <= 100; ++i)
+        lines += "new6 2001:db8::" + std::to_string(1000 + i) + ":" + std::to_string(i) + " 02-00-5e-00-00-0b\n";
+    WriteText("listener-lines", lines);
+    TWatch watch;
+    QSignalSpy news(&watch, &TWatch::IPv6News);
+    QSignalSpy changed(&watch, &TWatch::IPv6Changed);
+    watch.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(TDeviceStore(DeviceStoreFileName, TDeviceStore::EAccess::Read).Addresses6().size(),
+                              TNeighbours6::MaxPerDevice, 5000);
+    std::size_t told = 0;
+    for (const QList<QVariant>& signal : news)
+        told += signal.at(0).value<std::vector<TIPv6Change>>().size();
+    QCOMPARE(told, std::size_t{1});
+    QCOMPARE(watch.Neighbours6().Of(Phone).size(), TNeighbours6::MaxPerDevice);
 }
 
 QTEST_GUILESS_MAIN(TIPv6WatchTest)

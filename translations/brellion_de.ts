@@ -164,6 +164,37 @@
     </message>
 </context>
 <context>
+    <name>brellion::IPv6</name>
+    <message>
+        <source>link-local</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unique local</source>
+        <translation>eindeutig lokal</translation>
+    </message>
+    <message>
+        <source>global</source>
+        <translation>global</translation>
+    </message>
+    <message>
+        <source>from the hardware address</source>
+        <translation>aus der Hardwareadresse</translation>
+    </message>
+    <message>
+        <source>temporary</source>
+        <translation>temporär</translation>
+    </message>
+    <message>
+        <source>other</source>
+        <translation>andere</translation>
+    </message>
+    <message>
+        <source>%1  %2, %3, first seen %4</source>
+        <translation>%1  %2, %3, zuerst gesehen %4</translation>
+    </message>
+</context>
+<context>
     <name>brellion::TDesktop</name>
     <message>
         <source>Devices…</source>
@@ -203,6 +234,10 @@
     <message>
         <source>Away time</source>
         <translation>Abwesenheitszeit</translation>
+    </message>
+    <message>
+        <source>IPv6</source>
+        <translation type="unfinished">IPv6</translation>
     </message>
 </context>
 <context>
@@ -415,6 +450,10 @@
         <source>Tell me when it leaves or comes back</source>
         <translation>Melden, wenn es geht oder wiederkommt</translation>
     </message>
+    <message>
+        <source>IPv6 addresses</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>brellion::TNameDialog</name>
@@ -536,6 +575,18 @@
     <message>
         <source>%1 devices left or came back</source>
         <translation>%1 Geräte gingen oder kamen wieder</translation>
+    </message>
+    <message>
+        <source>New IPv6 router: possible spoofing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 now announces itself as a router from %2. Unless it is a router you set up, another device may be posing as one (router advertisement spoofing).</source>
+        <translation>%1 meldet sich jetzt von %2 aus als Router. Wenn Sie diesen Router nicht selbst eingerichtet haben, gibt sich womöglich ein anderes Gerät als Router aus (Router-Advertisement-Spoofing).</translation>
+    </message>
+    <message>
+        <source>New IPv6 router %1 at %2</source>
+        <translation>Neuer IPv6-Router %1 unter %2</translation>
     </message>
 </context>
 <context>

@@ -167,7 +167,7 @@
     <name>brellion::IPv6</name>
     <message>
         <source>link-local</source>
-        <translation type="unfinished"></translation>
+        <translation>link-lokal</translation>
     </message>
     <message>
         <source>unique local</source>
@@ -237,7 +237,7 @@
     </message>
     <message>
         <source>IPv6</source>
-        <translation type="unfinished">IPv6</translation>
+        <translation>IPv6</translation>
     </message>
 </context>
 <context>
@@ -452,7 +452,7 @@
     </message>
     <message>
         <source>IPv6 addresses</source>
-        <translation type="unfinished"></translation>
+        <translation>IPv6-Adressen</translation>
     </message>
 </context>
 <context>
@@ -578,7 +578,7 @@
     </message>
     <message>
         <source>New IPv6 router: possible spoofing</source>
-        <translation type="unfinished"></translation>
+        <translation>Neuer IPv6-Router: mögliches Spoofing</translation>
     </message>
     <message>
         <source>%1 now announces itself as a router from %2. Unless it is a router you set up, another device may be posing as one (router advertisement spoofing).</source>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <functional>
 
 #include "datetime.h"
@@ -75,11 +76,19 @@ std::optional<TStoredAddress6> ShownIPv6(const std::vector<TStoredAddress6>& add
 
 bool HistoryHolds(const TMACList& history, std::uint64_t mac)
 {
-    if (history.IndexOf(FormatMAC(mac)) >= 0)
-        return true;
-    for (std::size_t i = 0; i < history.Count(); ++i)
-        if (ParseMAC(history[i].MAC().View()) == mac)
-            return true;
+    // The forms listings write addresses in: dashes or colons, lower or upper case.
+    std::string text = FormatMAC(mac);
+    for (const bool colons : {false, true}) {
+        std::ranges::replace(text, colons ? '-' : ':', colons ? ':' : '-');
+        for (const bool upper : {false, true}) {
+            std::ranges::transform(text, text.begin(), [upper](char c) {
+                return static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c))
+                                               : std::tolower(static_cast<unsigned char>(c)));
+            });
+            if (history.IndexOf(text) >= 0)
+                return true;
+        }
+    }
     return false;
 }
 

@@ -32,7 +32,8 @@ struct TDeviceListingRow {
 // else the one seen last; none without addresses. The addresses come seen last first.
 std::optional<TStoredAddress6> ShownIPv6(const std::vector<TStoredAddress6>& addresses);
 
-// Whether the history holds the device, whichever way its listing wrote the address.
+// Whether the history holds the device, its address written with dashes or colons, in lower or
+// upper case, as listings write them.
 bool HistoryHolds(const TMACList& history, std::uint64_t mac);
 
 // The devices with IPv6 addresses that the history does not hold, in address order.

@@ -109,5 +109,16 @@ TEST_F(DeviceListingTest, JSONHasNullsForTimesNeverSeen)
     EXPECT_EQ(DevicesJSON({}), "[]\n");
 }
 
+// A device told by its IPv6 must be found in the history however its listing wrote the address.
+TEST(HistoryHoldsTest, FindsTheAddressInTheFormsListingsWrite)
+{
+    TMACList history;
+    for (const char* mac : {"02-00-00-00-00-0a", "02:00:00:00:00:0B", "02-00-00-00-00-0C", "02:00:00:00:00:0d"})
+        history.Add(mac, {IPText("10.0.0.1"), 1});
+    for (const std::uint64_t mac : {0x02000000000aull, 0x02000000000bull, 0x02000000000cull, 0x02000000000dull})
+        EXPECT_TRUE(HistoryHolds(history, mac)) << std::hex << mac;
+    EXPECT_FALSE(HistoryHolds(history, 0x02000000000e));
+}
+
 }  // namespace
 }  // namespace brellion

@@ -1,4 +1,4 @@
-#include "ipv6index.h"
+#include "tagslots.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,27 +6,27 @@
 
 namespace brellion {
 
-void TIPv6Index::Clear()
+void TTagSlots::Clear()
 {
     slots_.clear();
     count_ = 0;
     bits_ = 0;
 }
 
-void TIPv6Index::Reserve(std::size_t count)
+void TTagSlots::Reserve(std::size_t count)
 {
     if (2 * count > slots_.size())
         Grow(count);
 }
 
-void TIPv6Index::Add(const TIPv6& ip, std::uint32_t number)
+void TTagSlots::Add(std::uint32_t tag, std::uint32_t number)
 {
     Reserve(count_ + 1);
-    Place({Tag(ip), number + 1});
+    Place({tag, number + 1});
     ++count_;
 }
 
-void TIPv6Index::Place(TSlot slot)
+void TTagSlots::Place(TSlot slot)
 {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = Home(slot.Tag);
@@ -35,11 +35,12 @@ void TIPv6Index::Place(TSlot slot)
     slots_[i] = slot;
 }
 
-void TIPv6Index::Grow(std::size_t count)
+void TTagSlots::Grow(std::size_t count)
 {
+    // Doubling at least, so that adding one at a time costs a constant per key.
     const int bits = std::max({bits_ + 1, 4, static_cast<int>(std::bit_width(2 * count - 1))});
     if (bits > 32)
-        throw std::length_error("too many IPv6 addresses");
+        throw std::length_error("too many entries for an index");
     std::vector<TSlot> old(std::size_t{1} << bits);
     old.swap(slots_);
     bits_ = bits;
@@ -48,7 +49,7 @@ void TIPv6Index::Grow(std::size_t count)
             Place(slot);
 }
 
-void TIPv6Index::Free(std::size_t at)
+void TTagSlots::Free(std::size_t at)
 {
     const std::size_t mask = slots_.size() - 1;
     slots_[at] = {};

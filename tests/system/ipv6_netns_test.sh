@@ -53,17 +53,6 @@ wait_listed() {
     done
     return 1
 }
-# Waits up to $2 seconds for a notice matching $1 told after the time $3, and prints its delay.
-notice_delay() {
-    deadline=$(($(date +%s) + $2))
-    while [ "$(date +%s)" -le "$deadline" ]; do
-        delay=$(awk -F '\t' -v since="$3" -v told="$1" \
-            '$1 >= since && $0 ~ told { printf "%.3f", $1 - since; exit }' "$work/notices" 2>/dev/null)
-        [ -z "$delay" ] || { echo "$delay"; return 0; }
-        sleep 0.05
-    done
-    return 1
-}
 # Waits for an address of a host to leave the tentative state.
 settled() {
     for _ in $(seq 50); do
@@ -132,7 +121,7 @@ netns_exec B ping -6 -c 1 -W 1 "$link_a%eth0" >/dev/null || fail "B cannot reach
 wait_listed 2 "$label_b" "$link_b" 2001:db8::b || fail "B is not listed with $link_b and 2001:db8::b within 2 s"
 delay=$(awk -v a="$used" -v t="$(date +%s.%N)" 'BEGIN { printf "%.3f", t - a }')
 echo "ok: B listed with its link-local and global address $delay s after it first used them"
-told=$(notice_delay "New device on the network.*$label_b" 2 "$joined") || fail "B was not told as a new device"
+told=$(privatebus_notice_delay "New device on the network.*$label_b" 2 "$joined") || fail "B was not told as a new device"
 echo "ok: B told as a new device $told s after it joined"
 
 # A second, random address of B in the same prefix: listed, never told.
@@ -149,7 +138,7 @@ claimed=$(date +%s.%N)
 netns_exec C ip link set eth0 up
 settled C
 netns_exec C ip -6 addr add 2001:db8::b/64 dev eth0
-conflict=$(notice_delay "IP address conflict.*2001:db8::b.*$label_c" 5 "$claimed") || fail "no conflict notice for C's claim"
+conflict=$(privatebus_notice_delay "IP address conflict.*2001:db8::b.*$label_c" 5 "$claimed") || fail "no conflict notice for C's claim"
 echo "ok: C's claim of B's address told as a conflict after $conflict s"
 
 # C announces itself as a router: urgent.
@@ -159,7 +148,7 @@ CONF
 netns_exec C sysctl -qw net.ipv6.conf.all.forwarding=1
 advertised=$(date +%s.%N)
 netns_exec C radvd -n -C "$work/radvd-c.conf" -p "$work/radvd-c.pid" -m stderr >"$work/radvd-c.log" 2>&1 &
-router=$(notice_delay "New IPv6 router.*$label_c" 5 "$advertised") || fail "no notice of C's router advertisement"
+router=$(privatebus_notice_delay "New IPv6 router.*$label_c" 5 "$advertised") || fail "no notice of C's router advertisement"
 echo "ok: C's router advertisement told after $router s"
 ! grep "New IPv6 router" notices | grep -q "$label_r" || fail "R, the first router, was told"
 kill -0 "$app" 2>/dev/null || fail "the program ended"

@@ -59,17 +59,6 @@ expect_state() {
     done
     fail "$3: B is not listed as $1 within $2 s but as \"$(state_b)\""
 }
-# Waits up to $2 seconds for a notice of B matching $1 told after the time $3, and prints its delay.
-notice_delay() {
-    deadline=$(($(date +%s) + $2))
-    while [ "$(date +%s)" -le "$deadline" ]; do
-        delay=$(awk -F '\t' -v since="$3" -v told="$label_b $1" \
-            '$1 >= since && $0 ~ told { printf "%.3f", $1 - since; exit }' "$work/notices" 2>/dev/null)
-        [ -z "$delay" ] || { echo "$delay"; return 0; }
-        sleep 0.05
-    done
-    return 1
-}
 # A gratuitous announcement of B's own IP, a broadcast that A's listener hears.
 announce_b() {
     if command -v arping >/dev/null; then
@@ -106,7 +95,7 @@ echo "ok: B is here after it announced itself and talked to A"
 netns_exec B ip link set eth0 down
 down=$(date +%s.%N)
 ip -n "$(netns_name A)" neigh del 198.51.100.2 dev eth0
-left=$(notice_delay 'left .last seen [0-9]' 130 "$down") || fail "no notice that B left within 130 s"
+left=$(privatebus_notice_delay "$label_b left .last seen [0-9]" 130 "$down") || fail "no notice that B left within 130 s"
 echo "B left: told $left s after it fell silent"
 awk -v d="$left" 'BEGIN { exit !(d <= 120) }' || fail "B's leaving was told after $left s"
 expect_state gone 5 "after the notice that B left"
@@ -119,7 +108,7 @@ for _ in $(seq 50); do
 done
 sent=$(date +%s.%N)
 announce_b
-back=$(notice_delay 'is back' 2 "$sent") || fail "no notice that B is back within 2 s"
+back=$(privatebus_notice_delay "$label_b is back" 2 "$sent") || fail "no notice that B is back within 2 s"
 echo "B back: told $back s after its broadcast"
 awk -v d="$back" 'BEGIN { exit !(d <= 2) }' || fail "B's return was told after $back s"
 expect_state here 5 "after the notice that B is back"

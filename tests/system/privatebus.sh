@@ -7,9 +7,13 @@
 #                             10 s for it to answer. Exits 77 (skipped) when dbus-daemon or
 #                             dbus-send is not installed
 #   privatebus_stop           ends the recorder and the bus; for the caller's exit trap
+#   privatebus_notice_delay PATTERN SECONDS SINCE
+#                             waits up to SECONDS for a recorded notice matching the awk PATTERN
+#                             told at or after the time SINCE, and prints how long after SINCE
 
 PRIVATEBUS_PID=
 PRIVATEBUS_RECORDER_PID=
+PRIVATEBUS_NOTICES=
 
 privatebus_start() {
     command -v dbus-daemon >/dev/null || { echo "SKIP: needs dbus-daemon"; exit 77; }
@@ -24,7 +28,8 @@ privatebus_start() {
     export DBUS_SESSION_BUS_ADDRESS
     [ -n "${2:-}" ] || return 0
 
-    "$2" "$1/notices" &
+    PRIVATEBUS_NOTICES=$1/notices
+    "$2" "$PRIVATEBUS_NOTICES" &
     PRIVATEBUS_RECORDER_PID=$!
     for _ in $(seq 100); do
         dbus-send --session --print-reply --dest=org.freedesktop.Notifications /org/freedesktop/Notifications \
@@ -39,4 +44,15 @@ privatebus_stop() {
     for privatebus_pid in $PRIVATEBUS_RECORDER_PID $PRIVATEBUS_PID; do kill "$privatebus_pid" 2>/dev/null || true; done
     PRIVATEBUS_RECORDER_PID=
     PRIVATEBUS_PID=
+}
+
+privatebus_notice_delay() {
+    privatebus_deadline=$(($(date +%s) + $2))
+    while [ "$(date +%s)" -le "$privatebus_deadline" ]; do
+        privatebus_delay=$(awk -F '\t' -v since="$3" -v told="$1" \
+            '$1 >= since && $0 ~ told { printf "%.3f", $1 - since; exit }' "$PRIVATEBUS_NOTICES" 2>/dev/null)
+        [ -z "$privatebus_delay" ] || { echo "$privatebus_delay"; return 0; }
+        sleep 0.05
+    done
+    return 1
 }

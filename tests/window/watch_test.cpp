@@ -46,6 +46,7 @@ private slots:
     void conflictNamesAFewClaimants_data();
     void conflictNamesAFewClaimants();
     void aFloodIsToldOnce();
+    void aDeviceToldByItsIPv6IsNotToldAgainByItsIPv4();
     void presenceNoticesNameTheDeviceAndGroup_data();
     void presenceNoticesNameTheDeviceAndGroup();
     void storeHeldByAnotherWriterCostsOneStatusLine();
@@ -234,6 +235,32 @@ void TWatchTest::aFloodIsToldOnce()
         QVERIFY(!plan.Flood(1200 + minute * 120, 46000 + minute * Minute * 0.5));
     QVERIFY(!plan.Flood(9000, 46000 + 24 * Minute));
     QVERIFY(plan.Flood(9500, 46000 + 35 * Minute).has_value());
+}
+
+// A dual-stack device often shows its IPv6 first: the check that then lists its IPv4 tells nothing
+// more of it. Muted and known devices stay quiet; a new router is urgent.
+void TWatchTest::aDeviceToldByItsIPv6IsNotToldAgainByItsIPv4()
+{
+    TNoticePlan plan;
+    plan.SetKnown([](std::string_view mac) { return mac == "02-00-00-00-00-03"; });
+    plan.SetMuted(true, "02-00-00-00-00-02");
+    const TMACList history;
+    plan.Plan({}, history, 46000);
+    const auto ipv6 = plan.IPv6Notices({{TIPv6Change::EKind::NewDevice, "02-00-00-00-00-01", "fe80::1", {}},
+                                        {TIPv6Change::EKind::NewDevice, "02-00-00-00-00-02", "fe80::2", {}},
+                                        {TIPv6Change::EKind::NewDevice, "02-00-00-00-00-03", "fe80::3", {}},
+                                        {TIPv6Change::EKind::NewRouter, "02-00-00-00-00-04", "fe80::4", {}}},
+                                       46000);
+    QCOMPARE(ipv6.size(), 2u);
+    QCOMPARE(QString::fromStdString(ipv6[0].Body), QStringLiteral("02-00-00-00-00-01, IP fe80::1"));
+    QCOMPARE(ipv6[1].Urgency, std::uint8_t{2});
+
+    TCheckReport report;
+    for (const char* mac : {"02-00-00-00-00-01", "02-00-00-00-00-05"})
+        report.NewAddresses.push_back({MACText(mac), IPText("10.0.0.1")});
+    const auto ipv4 = plan.Plan(report, history, 46000);
+    QCOMPARE(ipv4.size(), 1u);
+    QCOMPARE(ipv4.front().MAC, std::string("02-00-00-00-00-05"));
 }
 
 void TWatchTest::presenceNoticesNameTheDeviceAndGroup_data()

@@ -17,13 +17,13 @@ std::uint16_t Be16(std::span<const std::uint8_t> bytes, std::size_t at)
     return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
 }
 
+}  // namespace
+
 // 0.0.0.0/8 (probes), loopback, multicast, reserved and broadcast never name a neighbour.
 bool UsableSenderIP(const TIPv4& ip)
 {
     return ip[0] != 0 && ip[0] != 127 && ip[0] < 224;
 }
-
-}  // namespace
 
 std::optional<TSighting> ParseArpFrame(std::span<const std::uint8_t> body, const TLinkFacts& link)
 {

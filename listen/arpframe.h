@@ -28,6 +28,9 @@ struct TSighting {
 // nothing for any frame that does not name a usable sender.
 std::optional<TSighting> ParseArpFrame(std::span<const std::uint8_t> body, const TLinkFacts& link);
 
+// An IPv4 address a neighbour can hold.
+bool UsableSenderIP(const TIPv4& ip);
+
 // "198.51.100.3"
 std::string FormatIPv4(const TIPv4& ip);
 

@@ -1,6 +1,7 @@
 // Lists every IPv4 neighbour that sends ARP on any interface in ArpSeen.txt in the working folder,
-// and tells of the IPv6 neighbours it hears in neighbour discovery, sending nothing. It needs
-// cap_net_raw only to open its sockets, and drops it before the first frame.
+// and tells of the IPv6 neighbours it hears in neighbour discovery and of the names devices give
+// themselves in DHCP, multicast DNS and NetBIOS, sending nothing. It needs cap_net_raw only to open
+// its sockets, and drops it before the first frame.
 //
 // Its lines on standard output, each pair told at once when new, then at most once a seen interval:
 //   new <ip> <mac>          an ARP pair listed in ArpSeen.txt, told once the file is written
@@ -9,8 +10,11 @@
 //   seen6 <ip6> <mac>       a known IPv6 pair heard again
 //   tentative6 <ip6> <mac>  a duplicate address probe: the sender wants the address, not holding it yet
 //   router6 <ip6> <mac>     a router advertising itself as a default router
-//   ignored <count>         the new senders dropped by both tables so far, told now and then
-// as "seen6 2001:db8::b 02-00-5e-00-00-0b".
+//   name <mac> <source> <name>  a name the device gave itself, source dhcp, mdns or netbios; the
+//                           name last, blanks and all
+//   ignored <count>         the new senders dropped by the tables so far, told now and then
+// as "seen6 2001:db8::b 02-00-5e-00-00-0b". A DHCP request for an address from the client's own
+// hardware address is a sighting of that ARP pair too.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -34,14 +38,20 @@
 #include <vector>
 
 #include "arpframe.h"
+#include "dhcpframe.h"
 #include "listing.h"
+#include "mdnsframe.h"
+#include "namelines.h"
+#include "namesocket.h"
 #include "ndpframe.h"
 #include "ndpsocket.h"
 #include "neighbourlines.h"
+#include "netbiosframe.h"
 #include "privileges.h"
 #include "receivering.h"
 #include "seenfile.h"
 #include "sightings.h"
+#include "udpdatagram.h"
 #include "writeschedule.h"
 
 namespace brellion::listen {
@@ -114,14 +124,17 @@ private:
 
 class TListener final {
 public:
-    TListener(int socket, TReceiveRing& ring, int neighbourSocket, TReceiveRing& neighbourRing, TAdmission admission,
-              std::chrono::seconds seenInterval)
+    TListener(int socket, TReceiveRing& ring, int neighbourSocket, TReceiveRing& neighbourRing, int nameSocket,
+              TReceiveRing& nameRing, TAdmission admission, std::chrono::seconds seenInterval)
         : socket_(socket),
           ring_(ring),
           neighbourSocket_(neighbourSocket),
           neighbourRing_(neighbourRing),
+          nameSocket_(nameSocket),
+          nameRing_(nameRing),
           sightings_(admission, seenInterval),
-          neighbours_(admission, seenInterval)
+          neighbours_(admission, seenInterval),
+          names_(admission, seenInterval)
     {
     }
 
@@ -142,6 +155,7 @@ public:
                 if (sightings_.Expire(now))
                     schedule_.NoteChange();
                 neighbours_.Expire(now);
+                names_.Expire(now);
                 ReportIgnored(now);
                 nextSweep = now + SweepInterval;
             }
@@ -154,18 +168,19 @@ public:
                 std::chrono::duration_cast<std::chrono::seconds>(wait).count(),
                 std::chrono::duration_cast<std::chrono::nanoseconds>(wait % std::chrono::seconds(1)).count()};
             // A socket of -1 is passed over.
-            pollfd watched[4] = {{socket_, POLLIN, 0},
+            pollfd watched[5] = {{socket_, POLLIN, 0},
                                  {neighbourSocket_, POLLIN, 0},
+                                 {nameSocket_, POLLIN, 0},
                                  {STDIN_FILENO, POLLIN, 0},
                                  {STDOUT_FILENO, POLLOUT, 0}};
-            const int ready = ::ppoll(watched, output_.Pending() ? 4 : 3, &timeout, &waiting);
+            const int ready = ::ppoll(watched, output_.Pending() ? 5 : 4, &timeout, &waiting);
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready < 0) {
                 Complain("waiting for frames", errno);
                 return 1;
             }
-            if (watched[2].revents != 0 && InputEnded())
+            if (watched[3].revents != 0 && InputEnded())
                 return 0;
             if (watched[0].revents & (POLLERR | POLLNVAL)) {
                 Complain("reading ARP frames", EIO);
@@ -180,7 +195,14 @@ public:
             } else if (watched[1].revents & POLLIN) {
                 ReceiveNeighbours(TClock::now());
             }
-            if (output_.Pending() && watched[3].revents != 0)
+            // So are the names.
+            if (watched[2].revents & (POLLERR | POLLNVAL)) {
+                Complain("reading device names", EIO);
+                ::close(std::exchange(nameSocket_, -1));
+            } else if (watched[2].revents & POLLIN) {
+                ReceiveNames(TClock::now());
+            }
+            if (output_.Pending() && watched[4].revents != 0)
                 output_.Flush();
         }
         return 0;
@@ -222,17 +244,67 @@ private:
             output_.Flush();
     }
 
+    void ReceiveNames(TClock::time_point now)
+    {
+        nameRing_.Drain([&](std::span<const std::uint8_t> packet, const sockaddr_ll& from) {
+            THardwareAddress source;
+            if (from.sll_halen != source.size())
+                return;
+            std::copy_n(from.sll_addr, source.size(), source.begin());
+            const TLinkFacts link = Facts(from);
+            const auto datagram = ReadDatagram(packet, link);
+            if (!datagram)
+                return;
+            std::optional<TDeviceName> name;
+            switch (datagram->DestinationPort) {
+            case 67:
+                name = TakeDhcp(packet, link, source, now);
+                break;
+            case 5353:
+                name = ParseMdnsFrame(packet, link, source);
+                break;
+            case 137:
+                name = ParseNetbiosFrame(packet, link, source);
+                break;
+            default:
+                break;
+            }
+            if (name)
+                output_.Add(names_.Take(*name, now));
+        });
+        if (output_.Pending())
+            output_.Flush();
+    }
+
+    // A client that asks for an address from its own hardware address holds it, or is about to:
+    // a sighting of the pair as ARP would give. A relay's frames come from the relay.
+    std::optional<TDeviceName> TakeDhcp(std::span<const std::uint8_t> packet, const TLinkFacts& link,
+                                        const THardwareAddress& source, TClock::time_point now)
+    {
+        const auto frame = ParseDhcpFrame(packet, link);
+        if (!frame)
+            return std::nullopt;
+        if (frame->Requested && frame->Client == source)
+            TakeSighting({*frame->Requested, frame->Client, frame->InterfaceIndex}, now);
+        if (frame->HostName.empty())
+            return std::nullopt;
+        return TDeviceName{frame->Client, ENameSource::Dhcp, frame->HostName, frame->InterfaceIndex};
+    }
+
     void Take(const std::uint8_t* frame, std::size_t size, const sockaddr_ll& from, TClock::time_point now)
     {
-        const auto sighting = ParseArpFrame({frame, size}, Facts(from));
-        if (!sighting)
-            return;
-        const auto merge = sightings_.Merge(*sighting, now);
+        if (const auto sighting = ParseArpFrame({frame, size}, Facts(from)))
+            TakeSighting(*sighting, now);
+    }
+
+    void TakeSighting(const TSighting& sighting, TClock::time_point now)
+    {
+        const auto merge = sightings_.Merge(sighting, now);
         if (merge.Seen)
-            output_.Add(Line("seen", *sighting));
+            output_.Add(Line("seen", sighting));
         switch (merge.Change) {
         case TSightings::EChange::Added:
-            added_.push_back(*sighting);
+            added_.push_back(sighting);
             schedule_.NoteChange();
             break;
         case TSightings::EChange::Moved:
@@ -272,7 +344,7 @@ private:
     // While new senders are being dropped, their count is told now and then, not for every one.
     void ReportIgnored(TClock::time_point now)
     {
-        const std::uint64_t ignored = sightings_.Ignored() + neighbours_.Ignored();
+        const std::uint64_t ignored = sightings_.Ignored() + neighbours_.Ignored() + names_.Ignored();
         if (ignored == reportedIgnored_ || (lastReport_ && now - *lastReport_ < IgnoredReportInterval))
             return;
         reportedIgnored_ = ignored;
@@ -285,8 +357,11 @@ private:
     TReceiveRing& ring_;
     int neighbourSocket_;
     TReceiveRing& neighbourRing_;
+    int nameSocket_;
+    TReceiveRing& nameRing_;
     TSightings sightings_;
     TNeighbourLines neighbours_;
+    TNameLines names_;
     TWriteSchedule schedule_;
     std::vector<TSighting> added_;
     TOutput output_;
@@ -347,6 +422,9 @@ int main(int argc, char* argv[])
     TReceiveRing neighbourRing;
     const int neighbourSocket = OpenNeighbourSocket(neighbourRing);
     const int neighbourError = errno;
+    TReceiveRing nameRing;
+    const int nameSocket = OpenNameSocket(nameRing);
+    const int nameError = errno;
     if (const int error = DropPrivileges(); error != 0) {
         Complain("cannot drop its privileges", error);
         return 1;
@@ -361,6 +439,8 @@ int main(int argc, char* argv[])
     }
     if (neighbourSocket < 0)
         Complain("not listening for IPv6 neighbours", neighbourError);
+    if (nameSocket < 0)
+        Complain("not listening for device names", nameError);
     if (!FollowParent(parent))
         return 0;
 
@@ -377,5 +457,7 @@ int main(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
     ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
 
-    return TListener(socket, ring, neighbourSocket, neighbourRing, options->Admission, options->SeenInterval).Run();
+    return TListener(socket, ring, neighbourSocket, neighbourRing, nameSocket, nameRing, options->Admission,
+                     options->SeenInterval)
+        .Run();
 }

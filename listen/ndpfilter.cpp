@@ -1,9 +1,8 @@
 #include "ndpfilter.h"
 
-#include <cerrno>
-#include <iterator>
 #include <linux/filter.h>
-#include <sys/socket.h>
+
+#include "lockedfilter.h"
 
 namespace brellion::listen {
 namespace {
@@ -34,13 +33,7 @@ sock_filter Program[] = {
 
 int AttachNeighbourFilter(int socket)
 {
-    const sock_fprog program{static_cast<unsigned short>(std::size(Program)), Program};
-    if (::setsockopt(socket, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0)
-        return errno;
-    const int locked = 1;
-    if (::setsockopt(socket, SOL_SOCKET, SO_LOCK_FILTER, &locked, sizeof locked) != 0)
-        return errno;
-    return 0;
+    return AttachLockedFilter(socket, Program);
 }
 
 }  // namespace brellion::listen

@@ -1,0 +1,99 @@
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "dhcpframe.h"
+#include "fuzzcheck.h"
+#include "mdnsframe.h"
+#include "namelines.h"
+#include "netbiosframe.h"
+#include "udpdatagram.h"
+
+namespace brellion::listen {
+namespace {
+
+using brellion::Require;
+
+constexpr TLinkFacts Link{1, 0x0800, 1, 7};
+constexpr THardwareAddress FrameSource{0x02, 0x00, 0x5e, 0x00, 0x00, 0x0b};
+// Small figures, so that the cap and the bucket are reached within a short input.
+constexpr TAdmission Admission{.MaxPairs = 16, .Burst = 4, .PerSecond = 1};
+
+// A kept name is one line's worth of printable text.
+void CheckName(std::string_view name, bool mayBeEmpty)
+{
+    Require(mayBeEmpty || !name.empty(), "no empty name");
+    Require(name.size() <= MaxNameSize, "at most 63 bytes");
+    Require(name.empty() || (name.front() != ' ' && name.back() != ' '), "blanks trimmed");
+    Require(std::ranges::none_of(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }),
+            "no control characters");
+    Require(CleanName(name) == name, "clean names stay as they are");
+}
+
+void CheckDatagram(std::span<const std::uint8_t> packet, std::uint16_t port)
+{
+    const auto datagram = ReadDatagram(packet, Link);
+    Require(datagram.has_value(), "a whole datagram");
+    Require(datagram->DestinationPort == port, "to its service's port");
+    Require(datagram->Payload.data() >= packet.data() &&
+                datagram->Payload.data() + datagram->Payload.size() <= packet.data() + packet.size(),
+            "the payload within the packet");
+}
+
+}  // namespace
+}  // namespace brellion::listen
+
+// The first byte picks the reader (and the table's source); the rest is the IPv4 packet. Each
+// packet also goes through a name table, fed again as many times as the byte says.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace brellion::listen;
+    if (size < 1)
+        return 0;
+    const std::uint8_t pick = data[0];
+    const std::span<const std::uint8_t> packet(data + 1, size - 1);
+    std::optional<TDeviceName> name;
+    switch (pick % 3) {
+    case 0:
+        if (const auto frame = ParseDhcpFrame(packet, Link)) {
+            CheckDatagram(packet, 67);
+            CheckName(frame->HostName, true);
+            CheckName(frame->VendorClass, true);
+            Require(UsableNeighbourMAC(frame->Client), "a usable client hardware address");
+            Require(!frame->Requested || frame->Kind == EDhcpMessage::Request, "only requests name an address");
+            Require(!frame->Requested || UsableSenderIP(*frame->Requested), "a usable requested address");
+            if (!frame->HostName.empty())
+                name = TDeviceName{frame->Client, ENameSource::Dhcp, frame->HostName, 7};
+        }
+        break;
+    case 1:
+        name = ParseMdnsFrame(packet, Link, FrameSource);
+        if (name)
+            CheckDatagram(packet, 5353);
+        break;
+    default:
+        name = ParseNetbiosFrame(packet, Link, FrameSource);
+        if (name)
+            CheckDatagram(packet, 137);
+        break;
+    }
+    if (!name)
+        return 0;
+    CheckName(name->Name, false);
+    Require(name->InterfaceIndex == 7, "the interface it came in on");
+
+    TNameLines lines(Admission);
+    auto now = TClock::time_point() + std::chrono::hours(1);
+    const std::string expected = NameLine(*name);
+    Require(lines.Take(*name, now) == expected, "a new name is told at once");
+    for (int i = 0; i < pick / 3 % 8; ++i) {
+        now += std::chrono::seconds(20);
+        const std::string line = lines.Take(*name, now);
+        Require(line.empty() || line == expected, "only the name's own line");
+    }
+    Require(lines.Count() == 1, "one entry");
+    return 0;
+}

@@ -1,0 +1,44 @@
+#include "namelines.h"
+
+namespace brellion::listen {
+
+std::string NameLine(const TDeviceName& name)
+{
+    return "name " + FormatHardwareAddress(name.MAC) + " " + NameSourceText(name.Source) + " " + name.Name + "\n";
+}
+
+std::string TNameLines::Take(const TDeviceName& name, TClock::time_point now)
+{
+    if (name.Name.empty())
+        return {};
+    const TKey key{name.MAC, name.Source};
+    if (const auto found = names_.find(key); found != names_.end()) {
+        TState& state = found->second;
+        state.LastHeard = now;
+        if (state.Name == name.Name && now - state.LastTold <= seenInterval_)
+            return {};
+        state.Name = name.Name;
+        state.LastTold = now;
+        return NameLine(name);
+    }
+    // A device already held takes no new admission for another source, but room all the same.
+    const bool held = held_.contains(name.MAC);
+    if (held ? names_.size() >= gate_.Figures().MaxPairs : !gate_.Admit(name.MAC, names_.size(), now))
+        return {};
+    ++held_[name.MAC];
+    names_.emplace(key, TState{name.Name, now, now});
+    return NameLine(name);
+}
+
+void TNameLines::Expire(TClock::time_point now)
+{
+    std::erase_if(names_, [this, now](const auto& entry) {
+        if (now - entry.second.LastHeard < Lifetime)
+            return false;
+        if (const auto held = held_.find(entry.first.MAC); --held->second == 0)
+            held_.erase(held);
+        return true;
+    });
+}
+
+}  // namespace brellion::listen

@@ -1,0 +1,15 @@
+#include "namesocket.h"
+
+#include <linux/if_ether.h>
+
+#include "namefilter.h"
+#include "packetsocket.h"
+
+namespace brellion::listen {
+
+int OpenNameSocket(TReceiveRing& ring)
+{
+    return OpenFilteredSocket(ring, AttachNameFilter, ETH_P_IP);
+}
+
+}  // namespace brellion::listen

@@ -1,0 +1,93 @@
+#include <cerrno>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "namefilter.h"
+#include "namepacket.h"
+
+namespace brellion::listen {
+namespace {
+
+// The filter on the receiving end of a local datagram pair sees each datagram as a packet socket
+// sees a packet, so the kernel's own run of it is tested without any privilege.
+class NameFilterTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends_), 0);
+        ASSERT_EQ(AttachNameFilter(ends_[1]), 0);
+    }
+
+    void TearDown() override
+    {
+        ::close(ends_[0]);
+        ::close(ends_[1]);
+    }
+
+    // Whether the packet passes whole.
+    bool Passes(const TBytes& packet)
+    {
+        EXPECT_EQ(::send(ends_[0], packet.data(), packet.size(), 0), static_cast<ssize_t>(packet.size()));
+        TBytes received(packet.size() + 1);
+        const ssize_t n = ::recv(ends_[1], received.data(), received.size(), MSG_DONTWAIT);
+        if (n < 0)
+            return false;
+        received.resize(static_cast<std::size_t>(n));
+        EXPECT_EQ(received, packet);
+        return true;
+    }
+
+    int ends_[2] = {-1, -1};
+};
+
+struct FilterCase {
+    const char* name;
+    TUdpPacket packet;
+    bool passes;
+
+    friend void PrintTo(const FilterCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class NameFilterCaseTest : public NameFilterTest, public testing::WithParamInterface<FilterCase> {};
+
+TEST_P(NameFilterCaseTest, PassesNameServicesOnly)
+{
+    EXPECT_EQ(Passes(GetParam().packet.Bytes()), GetParam().passes);
+}
+
+const TBytes Body(40, 0xaa);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameFilterCaseTest,
+    testing::Values(
+        FilterCase{"Dhcp", {.Payload = Body}, true},
+        FilterCase{"Mdns", {.Payload = Body, .DestinationPort = 5353}, true},
+        FilterCase{"Netbios", {.Payload = Body, .DestinationPort = 137}, true},
+        // The port is found past header options too.
+        FilterCase{"DhcpBehindHeaderOptions", {.Payload = Body, .HeaderWords = 7}, true},
+        FilterCase{"PortInOptionsIsNotTheHeaders", {.Payload = Body, .DestinationPort = 9, .HeaderWords = 6}, false},
+        FilterCase{"DontFragment", {.Payload = Body, .Fragment = 0x4000}, true},
+        FilterCase{"MoreFragments", {.Payload = Body, .Fragment = 0x2000}, false},
+        FilterCase{"LaterFragment", {.Payload = Body, .Fragment = 0x0001}, false},
+        FilterCase{"DhcpReply", {.Payload = Body, .DestinationPort = 68}, false},
+        FilterCase{"Dns", {.Payload = Body, .DestinationPort = 53}, false},
+        FilterCase{"NetbiosDatagram", {.Payload = Body, .DestinationPort = 138}, false},
+        FilterCase{"FromPort67ToAnother", {.Payload = Body, .SourcePort = 67, .DestinationPort = 80}, false},
+        FilterCase{"TcpToPort67", {.Payload = Body, .Protocol = 6}, false},
+        FilterCase{"IPv6Version", {.Payload = Body, .Version = 6}, false},
+        FilterCase{"CutBeforeThePort", {.Extra = -6}, false}, FilterCase{"Empty", {.Extra = -28}, false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(NameFilterTest, StaysOnceAttached)
+{
+    const int unused = 0;
+    EXPECT_NE(::setsockopt(ends_[1], SOL_SOCKET, SO_DETACH_FILTER, &unused, sizeof unused), 0);
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_EQ(AttachNameFilter(ends_[1]), EPERM);
+    EXPECT_FALSE(Passes(TUdpPacket{.Payload = Body, .DestinationPort = 53}.Bytes()));
+}
+
+}  // namespace
+}  // namespace brellion::listen

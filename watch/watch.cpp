@@ -2,13 +2,17 @@
 
 #include <QFile>
 #include <QTimer>
+#include <algorithm>
 #include <ctime>
+#include <iterator>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "devicelisting.h"
 #include "historyerror.h"
 #include "macaddress.h"
+#include "neighbourlisting6.h"
+#include "workingfolder.h"
 #include "appsettings.h"
 #include "ipv6watch.h"
 #include "neighbourwatch.h"
@@ -173,6 +177,7 @@ void TWatch::CheckNow()
     // The script runs on its own thread so the program stays responsive; the rest of the check
     // touches the history and runs here when the script has ended.
     scriptRun_ = std::jthread([this](std::stop_token stop) {
+        const std::timespec started = FileClockNow();
         std::exception_ptr error;
         try {
             TAddressHistory::RunCapture(stop);
@@ -181,8 +186,11 @@ void TWatch::CheckNow()
         }
         // The kernel's confirmations are read beside the listing they go with, off the window's thread.
         const TUnixTime now = UnixNow();
-        auto kernel = std::make_shared<const TKernelNeighbours>(
-            TKernelNeighbours{ReadConfirmedNeighbours(now), ReadConfirmedNeighbours6(now)});
+        TKernelNeighbours read{ReadConfirmedNeighbours(now), ReadConfirmedNeighbours6(now)};
+        // A router's IPv6 neighbours, from a script that lists them; a file it no longer writes is old news.
+        if (WrittenSince(NeighbourListing6File, started))
+            std::ranges::copy(ReadNeighbourListing6(NeighbourListing6File, now), std::back_inserter(read.IPv6));
+        auto kernel = std::make_shared<const TKernelNeighbours>(std::move(read));
         if (!stop.stop_requested())
             QMetaObject::invokeMethod(
                 this, [this, error, kernel, now] { FinishCheck(error, *kernel, now); }, Qt::QueuedConnection);

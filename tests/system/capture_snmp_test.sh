@@ -20,6 +20,19 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 netns_router || { echo "FAIL: cannot make the namespaces"; exit 1; }
+# IPv6 entries beside them: resolved ones, one never resolved and a multicast group, which are not
+# listed, and an address whose zero runs tie, of which RFC 5952 shortens the first.
+router=$(netns_name router)
+ip -n "$router" -6 neigh add 2001:db8::9 lladdr 02:00:5e:00:00:09 dev capv0 nud permanent &&
+    ip -n "$router" -6 neigh add 2001:db8::a lladdr 02:00:5e:00:00:0a dev capv0 nud stale &&
+    ip -n "$router" -6 neigh add 2001:db8:0:0:1:0:0:c lladdr 02:00:5e:00:00:0c dev capv0 nud permanent &&
+    ip -n "$router" -6 neigh add 2001:db8::b dev capv0 nud incomplete &&
+    ip -n "$router" -6 neigh add ff02::1:ff00:9 lladdr 33:33:ff:00:00:09 dev capv0 nud permanent &&
+    ip -n "$router" -6 neigh add fe80::1:9 lladdr 02:00:5e:00:00:19 dev capv1 nud reachable ||
+    { echo "FAIL: cannot add the IPv6 entries"; exit 1; }
+printf '%s\n' "2001:db8::9 02-00-5e-00-00-09" "2001:db8::a 02-00-5e-00-00-0a" \
+    "2001:db8::1:0:0:c 02-00-5e-00-00-0c" "fe80::1:9 02-00-5e-00-00-19" >"$work/expected6"
+: >"$work/none6"
 port=$((20000 + $$ % 20000))
 # The community picks the view: "legacy" sees everything but ipNetToPhysicalTable.
 cat >"$work/snmpd.conf" <<CONF
@@ -56,11 +69,17 @@ printf '#!/bin/sh\necho "$*" >>"%s"\nexec %s "$@"\n' "$work/arguments" "$(comman
 chmod 755 "$work/spy/snmpbulkwalk"
 warning='arp-snmp: warning: the community on the command line can be read by every local user; set BRELLION_SNMP_COMMUNITY or defCommunity in ~/.snmp/snmp.conf instead'
 # Where the community is known, SNMPv3 would fail: its settings are out of reach.
-# case: name | environment | arguments after HOST:PORT | standard error
-while IFS='|' read -r name environment arguments expected_error; do
+# Each run replaces an old NeighCache6.txt in its folder, emptied where the agent gives no IPv6 row.
+# case: name | environment | arguments after HOST:PORT | standard error | IPv6 listing
+mkdir "$work/run"
+while IFS='|' read -r name environment arguments expected_error expected6; do
     : >"$work/arguments"
-    netns_exec router env PATH="$work/spy:$PATH" $environment "$capture/arp-snmp" "127.0.0.1:$port" $arguments \
-        </dev/null >"$work/out" 2>"$work/err" || fail "$name: status $?: $(cat "$work/err")"
+    echo "2001:db8::99 02-00-5e-00-00-99" >"$work/run/NeighCache6.txt"
+    (cd "$work/run" && netns_exec router env PATH="$work/spy:$PATH" $environment "$capture/arp-snmp" \
+        "127.0.0.1:$port" $arguments) </dev/null >"$work/out" 2>"$work/err" || fail "$name: status $?: $(cat "$work/err")"
+    cmp -s "$work/$expected6" "$work/run/NeighCache6.txt" || fail "$name: NeighCache6.txt differs:
+$(diff "$work/$expected6" "$work/run/NeighCache6.txt")"
+    [ "$(ls -A "$work/run")" = NeighCache6.txt ] || fail "$name: left in the folder: $(ls -A "$work/run")"
     [ "$(cat "$work/err")" = "$expected_error" ] || fail "$name: standard error: $(cat "$work/err")"
     cmp -s "$work/expected" "$work/out" || fail "$name: listing differs:
 $(diff "$work/expected" "$work/out")"
@@ -68,12 +87,23 @@ $(diff "$work/expected" "$work/out")"
     grep -qE -- '(^| )-c|public|legacy' "$work/arguments" &&
         fail "$name: the community is on snmpbulkwalk's command line: $(cat "$work/arguments")"
 done <<CASES
-community-argument|SNMPCONFPATH=$work/empty|public|$warning
-community-in-environment|SNMPCONFPATH=$work/empty BRELLION_SNMP_COMMUNITY=public||
-without-ipNetToPhysicalTable|SNMPCONFPATH=$work/empty BRELLION_SNMP_COMMUNITY=legacy||
-defCommunity-in-snmp.conf|SNMPCONFPATH=$work/v2c||
-v3-from-snmp.conf|||
+community-argument|SNMPCONFPATH=$work/empty|public|$warning|expected6
+community-in-environment|SNMPCONFPATH=$work/empty BRELLION_SNMP_COMMUNITY=public|||expected6
+without-ipNetToPhysicalTable|SNMPCONFPATH=$work/empty BRELLION_SNMP_COMMUNITY=legacy|||none6
+defCommunity-in-snmp.conf|SNMPCONFPATH=$work/v2c|||expected6
+v3-from-snmp.conf||||expected6
 CASES
+
+# The IPv4 listing is as it was, whatever the agent lists of IPv6, and from a folder where
+# NeighCache6.txt cannot be written it still comes, with a warning.
+mkdir "$work/locked"
+chmod 555 "$work/locked"
+(cd "$work/locked" && netns_exec router env BRELLION_SNMP_COMMUNITY=public setpriv --reuid=nobody --regid=nogroup \
+    --clear-groups env SNMPCONFPATH="$work/empty" "$capture/arp-snmp" "127.0.0.1:$port") >"$work/out" 2>"$work/err" ||
+    fail "locked folder: status $?: $(cat "$work/err")"
+cmp -s "$work/expected" "$work/out" || fail "locked folder: listing differs"
+grep -q 'warning: cannot write NeighCache6.txt' "$work/err" || fail "locked folder: no warning: $(cat "$work/err")"
+[ -z "$(ls -A "$work/locked")" ] || fail "locked folder: written: $(ls -A "$work/locked")"
 
 # The README's arp.bat, with the build's sources, this agent's port and without its ssh router.
 program=$(dirname "$capture")/brellion
@@ -110,7 +140,11 @@ expect_failure() {
     environment=$2
     shift 2
     start=$(date +%s)
-    netns_exec router env $environment "$capture/arp-snmp" "$@" >"$work/out" 2>"$work/err" && fail "$name: succeeded"
+    echo "2001:db8::99 02-00-5e-00-00-99" >"$work/run/NeighCache6.txt"
+    (cd "$work/run" && netns_exec router env $environment "$capture/arp-snmp" "$@") >"$work/out" 2>"$work/err" &&
+        fail "$name: succeeded"
+    [ "$(ls -A "$work/run")" = NeighCache6.txt ] && [ "$(cat "$work/run/NeighCache6.txt")" = "2001:db8::99 02-00-5e-00-00-99" ] ||
+        fail "$name: NeighCache6.txt or the folder changed: $(ls -A "$work/run")"
     elapsed=$(($(date +%s) - start))
     [ "$elapsed" -lt 10 ] || fail "$name: took $elapsed seconds"
     [ -s "$work/out" ] && fail "$name: printed a listing"
@@ -170,7 +204,7 @@ netns_exec router env MIBS='' SNMP_PERSISTENT_DIR="$work/agent" \
 netns_listening router udp "$port" || fail "the hostile snmpd does not listen: $(cat "$work/hostile.log")"
 netns_router_listing | sed 's/--- capv[01]$/--- e?  <b>.<\/b>?[2J/' >"$work/expected"
 # Less the peer, which the router has learnt since from the program's check.
-netns_exec router env BRELLION_SNMP_COMMUNITY=hostile "$capture/arp-snmp" "127.0.0.1:$port" 2>"$work/err" |
+(cd "$work/run" && netns_exec router env BRELLION_SNMP_COMMUNITY=hostile "$capture/arp-snmp" "127.0.0.1:$port") 2>"$work/err" |
     grep -v '^  198[.]51[.]100[.]2 ' >"$work/out" || fail "hostile names: no listing: $(cat "$work/err")"
 [ -s "$work/err" ] && fail "hostile names: wrote to standard error: $(cat "$work/err")"
 cmp -s "$work/expected" "$work/out" || fail "hostile names: listing differs:

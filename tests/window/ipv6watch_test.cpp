@@ -1,6 +1,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ private slots:
 
     void keepsAddressesAndTellsWhatIsNews();
     void aDeviceChangingItsAddressesStaysBoundedAndQuiet();
+    void takesARoutersListingWrittenDuringTheCheck_data();
+    void takesARoutersListingWrittenDuringTheCheck();
 };
 
 namespace {
@@ -122,6 +126,40 @@ void TIPv6WatchTest::aDeviceChangingItsAddressesStaysBoundedAndQuiet()
         told += signal.at(0).value<std::vector<TIPv6Change>>().size();
     QCOMPARE(told, std::size_t{1});
     QCOMPARE(watch.Neighbours6().Of(Phone).size(), TNeighbours6::MaxPerDevice);
+}
+
+void TIPv6WatchTest::takesARoutersListingWrittenDuringTheCheck_data()
+{
+    QTest::addColumn<bool>("written");
+    QTest::newRow("written by the script") << true;
+    QTest::newRow("left from a minute ago") << false;
+}
+
+// The router's IPv6 neighbours that a capture script lists beside ArpCache.txt reach the watch when
+// the script wrote them during the check; a listing it no longer writes is not taken again.
+void TIPv6WatchTest::takesARoutersListingWrittenDuringTheCheck()
+{
+    QFETCH(bool, written);
+    constexpr std::uint64_t Router = 0x02005e000009;
+    constexpr std::uint64_t Tablet = 0x02005e000019;
+    WriteText("listing6.txt", "2001:db8::9 02-00-5e-00-00-09\nfe80::1:9 02:00:5E:00:00:19\n");
+    if (written) {
+        WriteText("arp.bat", "#!/bin/sh\ncp listing.txt ArpCache.txt && cp listing6.txt NeighCache6.txt\n");
+    } else {
+        WriteText("NeighCache6.txt", "2001:db8::9 02-00-5e-00-00-09\nfe80::1:9 02:00:5E:00:00:19\n");
+        std::filesystem::last_write_time("NeighCache6.txt",
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
+    }
+    TWatch watch;
+    QSignalSpy finished(&watch, &TWatch::CheckFinished);
+    QSignalSpy failed(&watch, &TWatch::Failed);
+    watch.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 5000);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.first().at(0).toString()));
+    QCOMPARE(watch.Neighbours6().Knows(Router), written);
+    QCOMPARE(watch.Neighbours6().Knows(Tablet), written);
+    if (written)
+        QCOMPARE(FormatIPv6(watch.Neighbours6().Of(Tablet).at(0).IP), std::string("fe80::1:9"));
 }
 
 QTEST_GUILESS_MAIN(TIPv6WatchTest)

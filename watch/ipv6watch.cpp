@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ipv6.h"
+#include "ipv6kind.h"
 #include "macaddress.h"
 #include "presence.h"
 #include "presencewatch.h"
@@ -90,6 +91,9 @@ void TIPv6Watch::See(std::uint64_t mac, const TIPv6& ip, TUnixTime when, std::ve
 void TIPv6Watch::Conflict(std::uint64_t mac, const TIPv6& ip, std::uint64_t other, TUnixTime now,
                           std::vector<TIPv6Change>& changes)
 {
+    // A link-local address is unique on its link only, and two links' routers often share fe80::1.
+    if (ScopeOf(ip) == EIPv6Scope::LinkLocal)
+        return;
     if (toldConflicts_.size() >= MostConflictsKept)
         toldConflicts_.clear();
     auto [told, added] = toldConflicts_.try_emplace({ip, mac}, now);

@@ -48,7 +48,8 @@ std::string Line(const TIPv6Change& change)
 }  // namespace
 
 // A device the history holds is no news by its IPv6; one seen only by IPv6 is, once; a probe for
-// an address another device uses is a conflict; the first router is no news, a second one is.
+// an address another device uses is a conflict, but for a link-local one, which other links may
+// use too; the first router is no news, a second one is.
 // New addresses reach the store at once, the events with them.
 void TIPv6WatchTest::keepsAddressesAndTellsWhatIsNews()
 {
@@ -67,6 +68,7 @@ void TIPv6WatchTest::keepsAddressesAndTellsWhatIsNews()
               "router6 fe80::fe 02-00-5e-00-00-fe\n"
               "tentative6 2001:db8::b 02-00-5e-00-00-0c\n"
               "tentative6 2001:db8::b 02-00-5e-00-00-0c\n"
+              "tentative6 fe80::b 02-00-5e-00-00-0c\n"
               "router6 fe80::c 02-00-5e-00-00-0c\n"
               "router6 fe80::c 02-00-5e-00-00-0c\n");
     TWatch watch;

@@ -37,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "allmulticast.h"
 #include "arpframe.h"
 #include "dhcpframe.h"
 #include "listing.h"
@@ -125,7 +126,8 @@ private:
 class TListener final {
 public:
     TListener(int socket, TReceiveRing& ring, int neighbourSocket, TReceiveRing& neighbourRing, int nameSocket,
-              TReceiveRing& nameRing, TAdmission admission, std::chrono::seconds seenInterval)
+              TReceiveRing& nameRing, TAllMulticast& multicast, TAdmission admission, std::chrono::seconds seenInterval,
+              std::chrono::seconds interfaceInterval)
         : socket_(socket),
           ring_(ring),
           neighbourSocket_(neighbourSocket),
@@ -134,7 +136,9 @@ public:
           nameRing_(nameRing),
           sightings_(admission, seenInterval),
           neighbours_(admission, seenInterval),
-          names_(admission, seenInterval)
+          names_(admission, seenInterval),
+          multicast_(multicast),
+          interfaceInterval_(interfaceInterval)
     {
     }
 
@@ -147,6 +151,7 @@ public:
         ::sigdelset(&waiting, SIGTERM);
         ::sigdelset(&waiting, SIGINT);
         auto nextSweep = TClock::now() + SweepInterval;
+        auto nextInterfaceLook = TClock::now() + interfaceInterval_;
         while (stopSignal == 0) {
             auto now = TClock::now();
             if (const auto due = schedule_.Due(); due && *due <= now)
@@ -158,6 +163,11 @@ public:
                 names_.Expire(now);
                 ReportIgnored(now);
                 nextSweep = now + SweepInterval;
+            }
+            // Interfaces come and go (Wi-Fi, a dock, a VPN); a new one is asked for all multicast too.
+            if (now >= nextInterfaceLook) {
+                multicast_.Refresh();
+                nextInterfaceLook = now + interfaceInterval_;
             }
 
             auto wake = nextSweep;
@@ -191,6 +201,7 @@ public:
             // IPv6 is the lesser part: without it, ARP goes on.
             if (watched[1].revents & (POLLERR | POLLNVAL)) {
                 Complain("reading IPv6 neighbour discovery", EIO);
+                multicast_.Forget(neighbourSocket_);
                 ::close(std::exchange(neighbourSocket_, -1));
             } else if (watched[1].revents & POLLIN) {
                 ReceiveNeighbours(TClock::now());
@@ -198,6 +209,7 @@ public:
             // So are the names.
             if (watched[2].revents & (POLLERR | POLLNVAL)) {
                 Complain("reading device names", EIO);
+                multicast_.Forget(nameSocket_);
                 ::close(std::exchange(nameSocket_, -1));
             } else if (watched[2].revents & POLLIN) {
                 ReceiveNames(TClock::now());
@@ -368,22 +380,28 @@ private:
     std::uint64_t reportedIgnored_ = 0;
     std::optional<TClock::time_point> lastReport_;
     int lastError_ = 0;
+    TAllMulticast& multicast_;
+    std::chrono::seconds interfaceInterval_;
 };
 
 struct TOptions {
     TAdmission Admission;
     std::chrono::seconds SeenInterval = TSightings::SeenInterval;
+    std::chrono::seconds InterfaceInterval{60};
 };
 
 // The options: "--max-pairs N", the most pairs listed at once, "--burst N", the new senders taken
-// at once before the rate applies, and "--seen-interval N", the least seconds between two lines of
-// one pair, so that a test need not wait a minute.
+// at once before the rate applies, "--seen-interval N", the least seconds between two lines of
+// one pair, and "--interface-interval N", the seconds between two looks for new interfaces, so that
+// a test need not wait a minute.
 std::optional<TOptions> ParseOptions(int argc, char* argv[])
 {
     TOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
-        if ((option != "--max-pairs" && option != "--burst" && option != "--seen-interval") || i + 1 >= argc)
+        if ((option != "--max-pairs" && option != "--burst" && option != "--seen-interval" &&
+             option != "--interface-interval") ||
+            i + 1 >= argc)
             return std::nullopt;
         char* end = nullptr;
         errno = 0;
@@ -394,8 +412,10 @@ std::optional<TOptions> ParseOptions(int argc, char* argv[])
             options.Admission.MaxPairs = static_cast<std::size_t>(value);
         else if (option == "--burst")
             options.Admission.Burst = static_cast<double>(value);
-        else
+        else if (option == "--seen-interval")
             options.SeenInterval = std::chrono::seconds(value);
+        else
+            options.InterfaceInterval = std::chrono::seconds(value);
     }
     return options;
 }
@@ -425,6 +445,10 @@ int main(int argc, char* argv[])
     TReceiveRing nameRing;
     const int nameSocket = OpenNameSocket(nameRing);
     const int nameError = errno;
+    // Asked while the capability is held, which an older kernel may want.
+    TAllMulticast multicast;
+    multicast.Add(neighbourSocket);
+    multicast.Add(nameSocket);
     if (const int error = DropPrivileges(); error != 0) {
         Complain("cannot drop its privileges", error);
         return 1;
@@ -432,8 +456,8 @@ int main(int argc, char* argv[])
     const auto options = ParseOptions(argc, argv);
     if (!options) {
         std::fprintf(stderr,
-                     "brellion-listen: usage: brellion-listen [--max-pairs N] [--burst N] [--seen-interval N], N from "
-                     "1 to %zu\n",
+                     "brellion-listen: usage: brellion-listen [--max-pairs N] [--burst N] [--seen-interval N] "
+                     "[--interface-interval N], N from 1 to %zu\n",
                      MaxPairsLimit);
         return 2;
     }
@@ -457,7 +481,7 @@ int main(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
     ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
 
-    return TListener(socket, ring, neighbourSocket, neighbourRing, nameSocket, nameRing, options->Admission,
-                     options->SeenInterval)
+    return TListener(socket, ring, neighbourSocket, neighbourRing, nameSocket, nameRing, multicast, options->Admission,
+                     options->SeenInterval, options->InterfaceInterval)
         .Run();
 }

@@ -18,31 +18,6 @@ namespace {
 // Past one buffer of the line reader, so that lines cross its refills and grow it.
 constexpr std::size_t RepeatedSize = 66 * 1024;
 
-// The listing lives in memory and is opened by path as the capture file is.
-class TListing final {
-public:
-    TListing() : fd_(::memfd_create("ArpCache.txt", 0)), path_("/proc/self/fd/" + std::to_string(fd_))
-    {
-        Require(fd_ >= 0, "memfd_create works");
-    }
-    ~TListing() { ::close(fd_); }
-
-    const std::filesystem::path& Write(std::string_view bytes)
-    {
-        Require(::ftruncate(fd_, 0) == 0, "the listing can be emptied");
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-            Require(n > 0, "the listing can be written");
-            done += static_cast<std::size_t>(n);
-        }
-        return path_;
-    }
-
-private:
-    int fd_;
-    std::filesystem::path path_;
-};
-
 struct TExpectedItem {
     std::string MAC;
     std::vector<std::pair<std::string, double>> Entries;
@@ -153,7 +128,7 @@ void CheckHistory(std::string_view listing, const std::filesystem::path& file)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace brellion;
-    static TListing listing;
+    static TMemoryFile listing("ArpCache.txt");
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     CheckHistory(bytes, listing.Write(bytes));
 

@@ -14,31 +14,6 @@ namespace {
 
 constexpr std::int64_t Now = 1'700'000'000;
 
-// The listing lives in memory and is opened by path as NeighCache6.txt is.
-class TListing final {
-public:
-    TListing() : fd_(::memfd_create("NeighCache6.txt", 0)), path_("/proc/self/fd/" + std::to_string(fd_))
-    {
-        Require(fd_ >= 0, "memfd_create works");
-    }
-    ~TListing() { ::close(fd_); }
-
-    const std::filesystem::path& Write(std::string_view bytes)
-    {
-        Require(::ftruncate(fd_, 0) == 0, "the listing can be emptied");
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-            Require(n > 0, "the listing can be written");
-            done += static_cast<std::size_t>(n);
-        }
-        return path_;
-    }
-
-private:
-    int fd_;
-    std::filesystem::path path_;
-};
-
 std::string Folded(std::string_view text)
 {
     std::string folded(text);
@@ -56,7 +31,7 @@ std::string Folded(std::string_view text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace brellion;
-    static TListing listing;
+    static TMemoryFile listing("NeighCache6.txt");
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const auto neighbours = ReadNeighbourListing6(listing.Write(bytes), Now);
 

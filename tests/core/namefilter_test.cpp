@@ -5,42 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "namefilter.h"
+#include "filterpair.h"
 #include "namepacket.h"
 
 namespace brellion::listen {
 namespace {
 
-// The filter on the receiving end of a local datagram pair sees each datagram as a packet socket
-// sees a packet, so the kernel's own run of it is tested without any privilege.
-class NameFilterTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends_), 0);
-        ASSERT_EQ(AttachNameFilter(ends_[1]), 0);
-    }
-
-    void TearDown() override
-    {
-        ::close(ends_[0]);
-        ::close(ends_[1]);
-    }
-
-    // Whether the packet passes whole.
-    bool Passes(const TBytes& packet)
-    {
-        EXPECT_EQ(::send(ends_[0], packet.data(), packet.size(), 0), static_cast<ssize_t>(packet.size()));
-        TBytes received(packet.size() + 1);
-        const ssize_t n = ::recv(ends_[1], received.data(), received.size(), MSG_DONTWAIT);
-        if (n < 0)
-            return false;
-        received.resize(static_cast<std::size_t>(n));
-        EXPECT_EQ(received, packet);
-        return true;
-    }
-
-    int ends_[2] = {-1, -1};
-};
+class NameFilterTest : public TFilterPairTest<AttachNameFilter> {};
 
 struct FilterCase {
     const char* name;
@@ -83,9 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NameFilterTest, StaysOnceAttached)
 {
     const int unused = 0;
-    EXPECT_NE(::setsockopt(ends_[1], SOL_SOCKET, SO_DETACH_FILTER, &unused, sizeof unused), 0);
+    EXPECT_NE(::setsockopt(Receiver(), SOL_SOCKET, SO_DETACH_FILTER, &unused, sizeof unused), 0);
     EXPECT_EQ(errno, EPERM);
-    EXPECT_EQ(AttachNameFilter(ends_[1]), EPERM);
+    EXPECT_EQ(AttachNameFilter(Receiver()), EPERM);
     EXPECT_FALSE(Passes(TUdpPacket{.Payload = Body, .DestinationPort = 53}.Bytes()));
 }
 

@@ -5,42 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "ndpfilter.h"
+#include "filterpair.h"
 #include "ndppacket.h"
 
 namespace brellion::listen {
 namespace {
 
-// The filter on the receiving end of a local datagram pair sees each datagram as a packet socket
-// sees a packet, so the kernel's own run of it is tested without any privilege.
-class NeighbourFilterTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends_), 0);
-        ASSERT_EQ(AttachNeighbourFilter(ends_[1]), 0);
-    }
-
-    void TearDown() override
-    {
-        ::close(ends_[0]);
-        ::close(ends_[1]);
-    }
-
-    // Whether the packet passes whole.
-    bool Passes(const std::vector<std::uint8_t>& packet)
-    {
-        EXPECT_EQ(::send(ends_[0], packet.data(), packet.size(), 0), static_cast<ssize_t>(packet.size()));
-        std::vector<std::uint8_t> received(packet.size() + 1);
-        const ssize_t n = ::recv(ends_[1], received.data(), received.size(), MSG_DONTWAIT);
-        if (n < 0)
-            return false;
-        received.resize(static_cast<std::size_t>(n));
-        EXPECT_EQ(received, packet);
-        return true;
-    }
-
-    int ends_[2] = {-1, -1};
-};
+class NeighbourFilterTest : public TFilterPairTest<AttachNeighbourFilter> {};
 
 struct FilterCase {
     const char* name;
@@ -76,9 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NeighbourFilterTest, StaysOnceAttached)
 {
     const int unused = 0;
-    EXPECT_NE(::setsockopt(ends_[1], SOL_SOCKET, SO_DETACH_FILTER, &unused, sizeof unused), 0);
+    EXPECT_NE(::setsockopt(Receiver(), SOL_SOCKET, SO_DETACH_FILTER, &unused, sizeof unused), 0);
     EXPECT_EQ(errno, EPERM);
-    EXPECT_EQ(AttachNeighbourFilter(ends_[1]), EPERM);
+    EXPECT_EQ(AttachNeighbourFilter(Receiver()), EPERM);
     EXPECT_FALSE(Passes(TPacket{.Type = 128}.Bytes()));
 }
 

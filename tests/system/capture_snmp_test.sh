@@ -96,10 +96,14 @@ CASES
 
 # The IPv4 listing is as it was, whatever the agent lists of IPv6, and from a folder where
 # NeighCache6.txt cannot be written it still comes, with a warning.
-mkdir "$work/locked"
+# The script runs as nobody, who may not reach the build folder (a clone in a private temporary
+# folder), so it runs from a copy in a folder of its own that everyone may read.
+mkdir "$work/locked" "$work/script"
+cp "$capture/arp-snmp" "$work/script/"
+chmod 755 "$work" "$work/script" "$work/script/arp-snmp"
 chmod 555 "$work/locked"
 (cd "$work/locked" && netns_exec router env BRELLION_SNMP_COMMUNITY=public setpriv --reuid=nobody --regid=nogroup \
-    --clear-groups env SNMPCONFPATH="$work/empty" "$capture/arp-snmp" "127.0.0.1:$port") >"$work/out" 2>"$work/err" ||
+    --clear-groups env SNMPCONFPATH="$work/empty" "$work/script/arp-snmp" "127.0.0.1:$port") >"$work/out" 2>"$work/err" ||
     fail "locked folder: status $?: $(cat "$work/err")"
 cmp -s "$work/expected" "$work/out" || fail "locked folder: listing differs"
 grep -q 'warning: cannot write NeighCache6.txt' "$work/err" || fail "locked folder: no warning: $(cat "$work/err")"

@@ -8,6 +8,8 @@ build=$2
 work=$(mktemp -d)
 app=
 cleanup() {
+    # Every step runs, whatever ended before: a kill of a program that already ended must not leave the rest.
+    set +e
     [ -n "$app" ] && kill "$app" 2>/dev/null
     rm -rf "$work"
 }

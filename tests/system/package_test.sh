@@ -11,6 +11,8 @@ work=$(mktemp -d)
 app=
 installed=
 cleanup() {
+    # Every step runs, whatever ended before: a kill of a program that already ended must not leave the rest.
+    set +e
     [ -n "$app" ] && kill "$app" 2>/dev/null
     [ -n "$installed" ] && $sudo apt-get remove -y -qq brellion >/dev/null
     rm -rf "$work"

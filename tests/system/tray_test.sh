@@ -8,6 +8,8 @@ trayhost=$2
 . "$(dirname "$0")/privatebus.sh"
 work=$(mktemp -d)
 cleanup() {
+    # Every step runs, whatever ended before: a kill of a program that already ended must not leave the rest.
+    set +e
     [ -n "${host:-}" ] && kill "$host" 2>/dev/null
     privatebus_stop
     xvfb_stop

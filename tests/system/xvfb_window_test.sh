@@ -9,6 +9,8 @@ for tool in xdotool xwininfo; do
 done
 work=$(mktemp -d)
 cleanup() {
+    # Every step runs, whatever ended before: a kill of a program that already ended must not leave the rest.
+    set +e
     [ -n "${app:-}" ] && kill "$app" 2>/dev/null
     xvfb_stop
     rm -rf "$work"

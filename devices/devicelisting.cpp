@@ -74,6 +74,12 @@ std::optional<TStoredAddress6> ShownIPv6(const std::vector<TStoredAddress6>& add
     return addresses.empty() ? std::nullopt : std::optional(addresses.front());
 }
 
+TUnixTime FirstSeenIPv6(const std::vector<TStoredAddress6>& addresses)
+{
+    const auto first = std::ranges::min_element(addresses, {}, &TStoredAddress6::FirstSeen);
+    return first == addresses.end() ? 0 : first->FirstSeen;
+}
+
 bool HistoryHolds(const TMACList& history, std::uint64_t mac)
 {
     // The forms listings write addresses in: dashes or colons, lower or upper case.
@@ -137,11 +143,7 @@ std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDevic
     }
     for (const std::uint64_t mac : ipv6Only) {
         TDeviceListingRow& row = add(mac, FormatMAC(mac));
-        TUnixTime first = 0;
-        for (const TStoredAddress6& address : neighbours.Of(mac))
-            if (first == 0 || address.FirstSeen < first)
-                first = address.FirstSeen;
-        row.FirstSeen = FromUnixTime(first);
+        row.FirstSeen = FromUnixTime(FirstSeenIPv6(neighbours.Of(mac)));
     }
     return rows;
 }

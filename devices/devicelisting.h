@@ -32,6 +32,9 @@ struct TDeviceListingRow {
 // else the one seen last; none without addresses. The addresses come seen last first.
 std::optional<TStoredAddress6> ShownIPv6(const std::vector<TStoredAddress6>& addresses);
 
+// When the first of the addresses was first seen, or 0 for none.
+TUnixTime FirstSeenIPv6(const std::vector<TStoredAddress6>& addresses);
+
 // Whether the history holds the device, its address written with dashes or colons, in lower or
 // upper case, as listings write them.
 bool HistoryHolds(const TMACList& history, std::uint64_t mac);

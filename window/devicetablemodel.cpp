@@ -107,15 +107,6 @@ int TDeviceTableModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-TUnixTime TDeviceTableModel::FirstSeen6(std::uint64_t mac) const
-{
-    TUnixTime first = 0;
-    for (const TStoredAddress6& address : watch_.Neighbours6().Of(mac))
-        if (first == 0 || address.FirstSeen < first)
-            first = address.FirstSeen;
-    return first;
-}
-
 QString TDeviceTableModel::IPv6Tip(std::uint64_t mac) const
 {
     QStringList lines;
@@ -150,7 +141,7 @@ QString TDeviceTableModel::Text(const TRow& row, int column) const
     case FirstSeenColumn:
         if (row.Item != nullptr)
             return QString::fromLocal8Bit(DateTimeToStr(row.Item->IPs.Entries().front().Time));
-        return QString::fromLocal8Bit(DateTimeToStr(FromUnixTime(FirstSeen6(mac))));
+        return QString::fromLocal8Bit(DateTimeToStr(FromUnixTime(FirstSeenIPv6(watch_.Neighbours6().Of(mac)))));
     case AwayColumn:
         return AwayText(presence.AwayMinutes(mac), presence.DefaultAway());
     default:
@@ -279,7 +270,8 @@ void TDeviceTableModel::SortRows()
             key.Number = static_cast<double>(presence.LastSeen(mac));
             break;
         case FirstSeenColumn:
-            key.Number = row.Item != nullptr ? row.Item->IPs.Entries().front().Time : FromUnixTime(FirstSeen6(mac));
+            key.Number = row.Item != nullptr ? row.Item->IPs.Entries().front().Time
+                                             : FromUnixTime(FirstSeenIPv6(watch_.Neighbours6().Of(mac)));
             break;
         case AwayColumn: {
             const int away = presence.AwayMinutes(mac).value_or(presence.DefaultAway());

@@ -66,7 +66,6 @@ private:
 
     QString Text(const TRow& row, int column) const;
     QString IPv6Tip(std::uint64_t mac) const;
-    TUnixTime FirstSeen6(std::uint64_t mac) const;
     void SortRows();
 
     const TWatch& watch_;

@@ -87,10 +87,12 @@ int ExportCommand(const QString& file)
         TDeviceNames names;
         TPresence presence;
         TNeighbours6 addresses6;
+        TAutoNames autoNames;
         try {
             TStoreContents contents = ReadStoreContents(TDeviceStore(DeviceStoreFileName, TDeviceStore::EAccess::Read));
             presence = std::move(contents.Presence);
             addresses6 = std::move(contents.Addresses6);
+            autoNames = std::move(contents.AutoNames);
             AddUnmovedNames(contents.Names);
             names = std::move(contents.Names);
         } catch (const THistoryError& error) {
@@ -102,12 +104,12 @@ int ExportCommand(const QString& file)
         const TMakerLookup maker = [&](std::string_view mac) { return makers.Lookup(mac); };
         if (file != u"-") {
             ExportHistory(history, names, maker, QFile::encodeName(file).toStdString(), LastSeenLookup(presence),
-                          &addresses6);
+                          &addresses6, &autoNames);
             return 0;
         }
         ExportCSV(
             history, names, maker, [](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); },
-            LastSeenLookup(presence), &addresses6);
+            LastSeenLookup(presence), &addresses6, &autoNames);
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             PrintError(QCoreApplication::translate("brellion::Commands", "standard output: %1")
                            .arg(QString::fromLocal8Bit(std::strerror(errno))));

@@ -28,8 +28,9 @@ int DevicesCommand(bool json)
         presence.SetDefaultAway(AppSettings().value("presence/awayMinutes", DefaultAwayMinutes).toInt());
         const TMakerTable makers = TMakerTable::Load();
         const auto rows = ListDevices(
-            history, names, presence, contents.Addresses6, [&](std::string_view mac) { return makers.Lookup(mac); },
-            static_cast<TUnixTime>(std::time(nullptr)), FolderIsKept("."));
+            history, names, contents.AutoNames, presence, contents.Addresses6,
+            [&](std::string_view mac) { return makers.Lookup(mac); }, static_cast<TUnixTime>(std::time(nullptr)),
+            FolderIsKept("."));
         const std::string out = json ? DevicesJSON(rows) : DevicesText(rows);
         if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
             std::fprintf(stderr, "brellion: %s\n",

@@ -22,7 +22,7 @@ std::string FirstSeenText(double time)
 }
 
 // The columns in a row of texts, for both outputs; the JSON lists every IPv6 in place of the last.
-std::array<std::string, 8> Fields(const TDeviceListingRow& row)
+std::array<std::string, 10> Fields(const TDeviceListingRow& row)
 {
     return {row.MAC,
             row.Name,
@@ -31,7 +31,9 @@ std::array<std::string, 8> Fields(const TDeviceListingRow& row)
             row.LastSeen > 0 ? ISOUTCTime(row.LastSeen) : std::string(),
             row.IPv4,
             FirstSeenText(row.FirstSeen),
-            row.ShownIPv6};
+            row.ShownIPv6,
+            row.AutoName,
+            row.AutoNameSource};
 }
 
 // Columns are padded by characters, not bytes, so names beyond ASCII line up too.
@@ -112,8 +114,9 @@ std::vector<std::uint64_t> DevicesOnlyByIPv6(const TNeighbours6& neighbours, con
 }
 
 std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDeviceNames& names,
-                                           const TPresence& presence, const TNeighbours6& neighbours,
-                                           const TMakerLookup& maker, TUnixTime now, bool statesKept)
+                                           const TAutoNames& autoNames, const TPresence& presence,
+                                           const TNeighbours6& neighbours, const TMakerLookup& maker, TUnixTime now,
+                                           bool statesKept)
 {
     const std::vector<std::uint64_t> ipv6Only = DevicesOnlyByIPv6(neighbours, history);
     std::vector<TDeviceListingRow> rows;
@@ -122,6 +125,10 @@ std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDevic
         TDeviceListingRow& row = rows.emplace_back();
         if (const TDeviceName* device = names.Find(mac); device != nullptr)
             row.Name = device->Name;
+        if (const THeardName* heard = autoNames.Best(mac); heard != nullptr) {
+            row.AutoName = heard->Name;
+            row.AutoNameSource = NameSourceText(heard->Source);
+        }
         row.Maker = maker ? maker(text) : std::string();
         row.MAC = std::move(text);
         row.LastSeen = presence.LastSeen(mac);
@@ -150,10 +157,10 @@ std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDevic
 
 std::string DevicesText(const std::vector<TDeviceListingRow>& rows)
 {
-    const std::array<std::string, 8> heading{"MAC",  "NAME",       "MAKER", "STATE", "LAST SEEN (UTC)",
-                                             "IPV4", "FIRST SEEN", "IPV6"};
-    std::array<std::size_t, 8> widths{};
-    std::vector<std::array<std::string, 8>> lines{heading};
+    const std::array<std::string, 10> heading{"MAC",  "NAME",       "MAKER", "STATE",     "LAST SEEN (UTC)",
+                                              "IPV4", "FIRST SEEN", "IPV6",  "AUTO NAME", "AUTO NAME SOURCE"};
+    std::array<std::size_t, 10> widths{};
+    std::vector<std::array<std::string, 10>> lines{heading};
     for (const TDeviceListingRow& row : rows)
         lines.push_back(Fields(row));
     for (const auto& line : lines)
@@ -179,7 +186,7 @@ std::string DevicesJSON(const std::vector<TDeviceListingRow>& rows)
     std::string out = "[";
     bool first = true;
     for (const TDeviceListingRow& row : rows) {
-        const std::array<std::string, 8> fields = Fields(row);
+        const std::array<std::string, 10> fields = Fields(row);
         out += first ? "\n    {" : ",\n    {";
         first = false;
         const std::array<const char*, 7> keys{"mac", "name", "maker", "state", "last_seen", "ipv4", "first_seen"};
@@ -198,7 +205,11 @@ std::string DevicesJSON(const std::vector<TDeviceListingRow>& rows)
             out += i == 0 ? "" : ", ";
             AppendJSONUTF8(out, row.IPv6[i]);
         }
-        out += "]\n    }";
+        out += "],\n        \"auto_name\": ";
+        AppendJSONUTF8(out, row.AutoName);
+        out += ",\n        \"auto_name_source\": ";
+        AppendJSONUTF8(out, row.AutoNameSource);
+        out += "\n    }";
     }
     out += first ? "]\n" : "\n]\n";
     return out;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "autonames.h"
 #include "devicenames.h"
 #include "export.h"
 #include "maclist.h"
@@ -24,6 +25,9 @@ struct TDeviceListingRow {
     // Its IPv6 addresses, seen last first; the text shows the one ShownIPv6 picks.
     std::vector<std::string> IPv6;
     std::string ShownIPv6;
+    // The name the device gave itself that shows, and where it was heard ("dhcp"...).
+    std::string AutoName;
+    std::string AutoNameSource;
 
     bool operator==(const TDeviceListingRow&) const = default;
 };
@@ -46,8 +50,9 @@ std::vector<std::uint64_t> DevicesOnlyByIPv6(const TNeighbours6& neighbours, con
 // its states are the ones it last decided (its stored times lag by up to a flush); else they are decided at now from
 // the stored times.
 std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDeviceNames& names,
-                                           const TPresence& presence, const TNeighbours6& neighbours,
-                                           const TMakerLookup& maker, TUnixTime now, bool statesKept = false);
+                                           const TAutoNames& autoNames, const TPresence& presence,
+                                           const TNeighbours6& neighbours, const TMakerLookup& maker, TUnixTime now,
+                                           bool statesKept = false);
 
 // The export's last sightings from presence.
 TLastSeenLookup LastSeenLookup(const TPresence& presence);
@@ -58,7 +63,8 @@ const char* StateName(EPresenceState state);
 // Aligned columns under a heading line, for people.
 std::string DevicesText(const std::vector<TDeviceListingRow>& rows);
 // A JSON array of objects with mac, name, maker, state, last_seen (ISO 8601 UTC or null), ipv4,
-// first_seen (the local time the history holds, or null) and ipv6 (an array), for scripts.
+// first_seen (the local time the history holds, or null), ipv6 (an array), auto_name and auto_name_source,
+// for scripts.
 std::string DevicesJSON(const std::vector<TDeviceListingRow>& rows);
 
 }  // namespace brellion

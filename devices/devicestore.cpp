@@ -33,6 +33,9 @@ namespace {
 // addresses6 (mac, ip) -> first_seen, last_seen, scope (EIPv6Scope), identifier (EInterfaceID),
 //            router (1 when a router advertisement came from it); ip as RFC 5952 text, so that
 //            people and other programs read it
+// Version 3:
+// auto_names (mac, source) -> name, heard_at: the name a device gave itself, by ENameSource
+// links      mac -> same_as: the device the user said the address belongs to
 // Every time is in seconds since the epoch, UTC.
 constexpr std::array<const char*, DeviceStoreVersion> Migrations{
     R"(CREATE TABLE devices (
@@ -70,6 +73,15 @@ constexpr std::array<const char*, DeviceStoreVersion> Migrations{
            identifier INTEGER NOT NULL,
            router INTEGER NOT NULL DEFAULT 0,
            PRIMARY KEY (mac, ip)) WITHOUT ROWID;)",
+    R"(CREATE TABLE auto_names (
+           mac INTEGER NOT NULL,
+           source INTEGER NOT NULL,
+           name TEXT NOT NULL,
+           heard_at INTEGER NOT NULL,
+           PRIMARY KEY (mac, source)) WITHOUT ROWID;
+       CREATE TABLE links (
+           mac INTEGER PRIMARY KEY,
+           same_as INTEGER NOT NULL);)",
 };
 
 // How long a write waits for another writer before it gives up.
@@ -314,9 +326,7 @@ std::vector<TStoredAddress6> TDeviceStore::Addresses6() const
 {
     std::vector<TStoredAddress6> addresses;
     // A store from before IPv6, read as it is, has no such table.
-    if (!Readable() ||
-        db_->Integer("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = 'addresses6'").value_or(0) ==
-            0)
+    if (!Readable() || !HasTable("addresses6"))
         return addresses;
     sqlite::TStatement select(
         *db_, "SELECT mac, ip, first_seen, last_seen, scope, identifier, router FROM addresses6 ORDER BY mac");
@@ -342,6 +352,54 @@ std::vector<TStoredAddress6> TDeviceStore::Addresses6() const
         return std::tie(a.MAC, a.IP) < std::tie(b.MAC, b.IP);
     });
     return addresses;
+}
+
+bool TDeviceStore::HasTable(const char* table) const
+{
+    sqlite::TStatement select(*db_, "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = ?");
+    select.Bind(1, std::string_view(table));
+    return select.Step() && select.Integer(0) != 0;
+}
+
+std::vector<THeardName> TDeviceStore::AutoNames() const
+{
+    std::vector<THeardName> names;
+    // A store from before names were heard, read as it is, has no such table.
+    if (!Readable() || !HasTable("auto_names"))
+        return names;
+    sqlite::TStatement select(*db_, "SELECT mac, source, name, heard_at FROM auto_names ORDER BY mac, source");
+    while (select.Step()) {
+        const std::int64_t source = select.Integer(1);
+        // A source this program does not know claims nothing.
+        if (source < 1 || source > static_cast<std::int64_t>(NameSources.size()))
+            continue;
+        names.push_back({static_cast<std::uint64_t>(select.Integer(0)), static_cast<ENameSource>(source),
+                         select.Text(2), select.Integer(3)});
+    }
+    return names;
+}
+
+TDeviceLinks TDeviceStore::Links() const
+{
+    TDeviceLinks links;
+    if (!Readable() || !HasTable("links"))
+        return links;
+    sqlite::TStatement select(*db_, "SELECT mac, same_as FROM links ORDER BY mac");
+    while (select.Step())
+        links.Link(static_cast<std::uint64_t>(select.Integer(0)), static_cast<std::uint64_t>(select.Integer(1)));
+    return links;
+}
+
+void TDeviceStore::SaveLinks(const TDeviceLinks& links)
+{
+    CheckWritable();
+    TDurable durable(*db_);
+    sqlite::TTransaction transaction(*db_);
+    db_->Execute("DELETE FROM links");
+    sqlite::TStatement insert(*db_, "INSERT INTO links (mac, same_as) VALUES (?, ?)");
+    for (const auto& [mac, device] : links.All())
+        insert.Run(Bits(mac), Bits(device));
+    transaction.Commit();
 }
 
 void TDeviceStore::SaveNames(std::span<const std::pair<std::uint64_t, TDeviceName>> names)
@@ -421,6 +479,14 @@ void TDeviceStore::Write(const TStoreBatch& batch)
             upsert.Run(Bits(address.MAC), FormatIPv6(address.IP), address.FirstSeen, address.LastSeen,
                        static_cast<std::int64_t>(address.Scope), static_cast<std::int64_t>(address.Identifier),
                        std::int64_t{address.Router});
+    }
+    if (!batch.AutoNames.empty()) {
+        sqlite::TStatement upsert(*db_,
+                                  "INSERT INTO auto_names (mac, source, name, heard_at) VALUES (?, ?, ?, ?) "
+                                  "ON CONFLICT (mac, source) DO UPDATE SET name = excluded.name, "
+                                  "heard_at = MAX(heard_at, excluded.heard_at)");
+        for (const THeardName& name : batch.AutoNames)
+            upsert.Run(Bits(name.MAC), static_cast<std::int64_t>(name.Source), name.Name, name.HeardAt);
     }
     transaction.Commit();
 }

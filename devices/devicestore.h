@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "autonames.h"
+#include "devicelinks.h"
 #include "devicenames.h"
 #include "storerecords.h"
 
@@ -19,7 +21,7 @@ class TDatabase;
 
 inline const std::filesystem::path DeviceStoreFileName = "brellion.sqlite";
 // The schema's version, PRAGMA user_version; a store of a later one is only read.
-inline constexpr int DeviceStoreVersion = 2;
+inline constexpr int DeviceStoreVersion = 3;
 
 // What one flush writes, all in one transaction.
 struct TStoreBatch {
@@ -32,16 +34,19 @@ struct TStoreBatch {
     std::vector<TStoredAddress6> Addresses6;
     // Deleted before the upserts, so that an address dropped and seen again starts anew.
     std::vector<std::pair<std::uint64_t, TIPv6>> DroppedAddresses6;
+    // Upserted by (MAC, Source); the later heard-at time stays.
+    std::vector<THeardName> AutoNames;
 
     bool Empty() const
     {
         return Sightings.empty() && States.empty() && Intervals.empty() && Events.empty() && Addresses6.empty() &&
-               DroppedAddresses6.empty();
+               DroppedAddresses6.empty() && AutoNames.empty();
     }
 };
 
 // The SQLite database beside the data file that keeps what the data file cannot: names, presence
-// settings, last sightings, presence intervals, the event journal and the devices' IPv6 addresses. WAL mode; a write
+// settings, last sightings, presence intervals, the event journal, the devices' IPv6 addresses, the names they gave
+// themselves and the links the user made between them. WAL mode; a write
 // waits at most a second for another writer and then raises a THistoryError with the code EBUSY, changing nothing.
 class TDeviceStore final {
 public:
@@ -70,17 +75,23 @@ public:
     std::vector<TStoreEvent> Events() const;
     // Every device's IPv6 addresses, by MAC and address; rows whose address does not parse are left out.
     std::vector<TStoredAddress6> Addresses6() const;
+    // The names devices gave themselves, by MAC and source; rows of a source this program does not know are left out.
+    std::vector<THeardName> AutoNames() const;
+    TDeviceLinks Links() const;
 
     // Replaces the named devices' name, note and known flag (an empty entry clears them), keeping
     // their other columns; one transaction, synced before it returns.
     void SaveNames(std::span<const std::pair<std::uint64_t, TDeviceName>> names);
     void SavePresenceWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence);
+    // Replaces the links with these; one transaction, synced before it returns.
+    void SaveLinks(const TDeviceLinks& links);
     void Write(const TStoreBatch& batch);
 
 private:
     void OpenForWriting();
     void Migrate();
     void CheckWritable() const;
+    bool HasTable(const char* table) const;
     // Whether there are tables to read: a missing store, or one not yet given its schema, has none.
     bool Readable() const { return db_ != nullptr && version_ > 0; }
 

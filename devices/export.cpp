@@ -180,9 +180,24 @@ bool LooksLikeFormula(std::string_view field)
 
 namespace {
 
+// The name the device gave itself that shows, and its source.
+std::pair<std::string_view, std::string_view> AutoNameOf(const TAutoNames* autoNames, std::uint64_t mac)
+{
+    const THeardName* heard = autoNames != nullptr ? autoNames->Best(mac) : nullptr;
+    if (heard == nullptr)
+        return {};
+    return {heard->Name, NameSourceText(heard->Source)};
+}
+
+std::pair<std::string_view, std::string_view> AutoNameOf(const TAutoNames* autoNames, std::string_view mac)
+{
+    const std::optional<std::uint64_t> bits = autoNames != nullptr ? ParseMAC(mac) : std::nullopt;
+    return bits ? AutoNameOf(autoNames, *bits) : std::pair<std::string_view, std::string_view>{};
+}
+
 // The IPv6 rows, after the history's: by device, each one's addresses oldest first.
 void ForEachIPv6Row(const TNeighbours6* addresses6, const TDeviceNames& names, const TMakerLookup& maker,
-                    const std::function<void(const TExportRow&)>& row)
+                    const TAutoNames* autoNames, const std::function<void(const TExportRow&)>& row)
 {
     if (addresses6 == nullptr)
         return;
@@ -194,10 +209,12 @@ void ForEachIPv6Row(const TNeighbours6* addresses6, const TDeviceNames& names, c
         const TDeviceName* device = names.Find(mac);
         std::vector<TStoredAddress6> addresses = addresses6->Of(mac);
         std::ranges::sort(addresses, {}, &TStoredAddress6::FirstSeen);
+        const auto [autoName, autoNameSource] = AutoNameOf(autoNames, mac);
         for (const TStoredAddress6& address : addresses) {
             const std::string ip = FormatIPv6(address.IP);
             row({text, deviceMaker, device != nullptr ? std::string_view(device->Name) : std::string_view(),
-                 device != nullptr && device->Known, ip, FromUnixTime(address.FirstSeen), address.LastSeen, 6});
+                 device != nullptr && device->Known, ip, FromUnixTime(address.FirstSeen), address.LastSeen, 6, autoName,
+                 autoNameSource});
         }
     }
 }
@@ -206,19 +223,21 @@ void ForEachIPv6Row(const TNeighbours6* addresses6, const TDeviceNames& names, c
 
 void ForEachExportRow(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                       const TLastSeenLookup& lastSeen, const std::function<void(const TExportRow&)>& row,
-                      const TNeighbours6* addresses6)
+                      const TNeighbours6* addresses6, const TAutoNames* autoNames)
 {
     for (std::size_t i = 0; i < history.Count(); ++i) {
         const TMACItem& item = history[i];
         const std::string itemMaker = maker ? maker(item.MAC().View()) : std::string();
         const TDeviceName* device = DeviceOf(names, item);
+        const auto [autoName, autoNameSource] = AutoNameOf(autoNames, item.MAC().View());
         for (const TIPEntry& entry : item.IPs.Entries()) {
             const std::string_view ip = WithoutTrailingBlanks(entry.IP.View());
             row({item.MAC().View(), itemMaker, device != nullptr ? std::string_view(device->Name) : std::string_view(),
-                 device != nullptr && device->Known, ip, entry.Time, lastSeen ? lastSeen(item.MAC().View(), ip) : 0});
+                 device != nullptr && device->Known, ip, entry.Time, lastSeen ? lastSeen(item.MAC().View(), ip) : 0, 4,
+                 autoName, autoNameSource});
         }
     }
-    ForEachIPv6Row(addresses6, names, maker, row);
+    ForEachIPv6Row(addresses6, names, maker, autoNames, row);
 }
 
 void AppendISODateTime(std::string& out, double value)
@@ -240,14 +259,16 @@ std::string ISOUTCTime(std::int64_t time)
 
 void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                const std::function<void(std::string_view)>& write, const TLastSeenLookup& lastSeen,
-               const TNeighbours6* addresses6)
+               const TNeighbours6* addresses6, const TAutoNames* autoNames)
 {
     std::string header;
-    AppendCSVRecord(header, {"mac", "maker", "name", "known", "ip", "first_seen", "last_seen", "family"});
+    AppendCSVRecord(header, {"mac", "maker", "name", "known", "ip", "first_seen", "last_seen", "family", "auto_name",
+                             "auto_name_source"});
     std::string text(ChunkSize, '\0');
     std::size_t used = header.size();
     std::ranges::copy(header, text.begin());
     std::string prefix;
+    std::string suffix;
     for (std::size_t i = 0; i < history.Count(); ++i) {
         const TMACItem& item = history[i];
         const TDeviceName* device = DeviceOf(names, item);
@@ -260,9 +281,16 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
         if (device != nullptr)
             AppendExportField(prefix, device->Name);
         prefix += device != nullptr && device->Known ? ",yes," : ",no,";
+        const auto [autoName, autoNameSource] = AutoNameOf(autoNames, item.MAC().View());
+        suffix = ",4,";
+        AppendExportField(suffix, autoName);
+        suffix += ',';
+        suffix += autoNameSource;
+        suffix += "\r\n";
         // Rows go straight into the buffer, which is handed on when the next one might not fit.
         // The IP at worst: a leading quote, every character doubled, and the quotes around.
-        const std::size_t rowRoom = prefix.size() + 1 + 2 * IPText().Chars.size() + 2 + 1 + ISOSize + 1 + 32 + 2 + 2;
+        const std::size_t rowRoom =
+            prefix.size() + 1 + 2 * IPText().Chars.size() + 2 + 1 + ISOSize + 1 + 32 + suffix.size();
         for (const TIPEntry& entry : item.IPs.Entries()) {
             if (used + rowRoom > text.size()) {
                 write({text.data(), used});
@@ -288,10 +316,7 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
                 const std::string time = ISOUTCTime(seen);
                 out = std::copy(time.begin(), time.end(), out);
             }
-            *out++ = ',';
-            *out++ = '4';
-            *out++ = '\r';
-            *out++ = '\n';
+            out = std::copy(suffix.begin(), suffix.end(), out);
             used = static_cast<std::size_t>(out - text.data());
         }
     }
@@ -299,7 +324,7 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
         write({text.data(), used});
     // Far fewer, so written the plain way.
     std::string rows;
-    ForEachIPv6Row(addresses6, names, maker, [&rows](const TExportRow& row) {
+    ForEachIPv6Row(addresses6, names, maker, autoNames, [&rows](const TExportRow& row) {
         for (const std::string_view field : {row.MAC, row.Maker, row.Name}) {
             AppendExportField(rows, field);
             rows += ',';
@@ -311,14 +336,18 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
         rows += ',';
         if (row.LastSeen > 0)
             rows += ISOUTCTime(row.LastSeen);
-        rows += ",6\r\n";
+        rows += ",6,";
+        AppendExportField(rows, row.AutoName);
+        rows += ',';
+        rows += row.AutoNameSource;
+        rows += "\r\n";
     });
     if (!rows.empty())
         write(rows);
 }
 
 std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
-                       const TLastSeenLookup& lastSeen, const TNeighbours6* addresses6)
+                       const TLastSeenLookup& lastSeen, const TNeighbours6* addresses6, const TAutoNames* autoNames)
 {
     std::string out = "[\n";
     bool first = true;
@@ -327,7 +356,11 @@ std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const
         [&](const TExportRow& row) {
             out += first ? "    {\n" : ",\n    {\n";
             first = false;
-            out += "        \"family\": ";
+            out += "        \"auto_name\": ";
+            AppendJSONUTF8(out, row.AutoName);
+            out += ",\n        \"auto_name_source\": ";
+            AppendJSONUTF8(out, row.AutoNameSource);
+            out += ",\n        \"family\": ";
             out += std::to_string(row.Family);
             out += ",\n        \"first_seen\": ";
             const std::size_t at = out.size();
@@ -349,7 +382,7 @@ std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const
             AppendJSONUTF8(out, row.Name);
             out += "\n    }";
         },
-        addresses6);
+        addresses6, autoNames);
     out += first ? "]\n" : "\n]\n";
     return out;
 }
@@ -372,7 +405,8 @@ std::optional<TExportFormat> ExportFormatOf(std::string_view file)
 }
 
 void ExportHistory(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
-                   const std::filesystem::path& file, const TLastSeenLookup& lastSeen, const TNeighbours6* addresses6)
+                   const std::filesystem::path& file, const TLastSeenLookup& lastSeen, const TNeighbours6* addresses6,
+                   const TAutoNames* autoNames)
 {
     const auto format = ExportFormatOf(file.native());
     if (!format)
@@ -382,9 +416,10 @@ void ExportHistory(const TMACList& history, const TDeviceNames& names, const TMa
         ReplaceFile(file, [&](TPosixFile& out) {
             if (*format == TExportFormat::CSV)
                 ExportCSV(
-                    history, names, maker, [&](std::string_view bytes) { out.WriteAll(bytes); }, lastSeen, addresses6);
+                    history, names, maker, [&](std::string_view bytes) { out.WriteAll(bytes); }, lastSeen, addresses6,
+                    autoNames);
             else
-                out.WriteAll(ExportJSON(history, names, maker, lastSeen, addresses6));
+                out.WriteAll(ExportJSON(history, names, maker, lastSeen, addresses6, autoNames));
         });
     } catch (const THistoryError& error) {
         throw NamingTheFile(error, file);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "autonames.h"
 #include "devicenames.h"
 #include "maclist.h"
 #include "neighbours6.h"
@@ -26,6 +27,9 @@ struct TExportRow {
     double FirstSeen = 0;
     std::int64_t LastSeen = 0;
     int Family = 4;
+    // The name the device gave itself that shows, and where it was heard ("dhcp"...); empty for none.
+    std::string_view AutoName;
+    std::string_view AutoNameSource;
 };
 
 // The maker of an address, such as TMakerTable::Lookup gives it.
@@ -39,7 +43,7 @@ std::string ISOUTCTime(std::int64_t time);
 
 void ForEachExportRow(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                       const TLastSeenLookup& lastSeen, const std::function<void(const TExportRow&)>& row,
-                      const TNeighbours6* addresses6 = nullptr);
+                      const TNeighbours6* addresses6 = nullptr, const TAutoNames* autoNames = nullptr);
 
 // "YYYY-MM-DDTHH:MM:SS" of a date-time value, in the local time it holds; nothing for a value that
 // is no date.
@@ -52,18 +56,19 @@ void AppendJSONUTF8(std::string& out, std::string_view text);
 // CSV export writes such a field with a leading quote, which makes it text.
 bool LooksLikeFormula(std::string_view field);
 
-// The rows as CSV, header "mac,maker,name,known,ip,first_seen,last_seen,family" first, handed to
-// write in pieces; last_seen is empty when the pair was never seen since the device store began,
-// family is 4 or 6.
+// The rows as CSV, header "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source"
+// first, handed to write in pieces; last_seen is empty when the pair was never seen since the device
+// store began, family is 4 or 6, the auto name and its source are empty when the device gave none.
 void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                const std::function<void(std::string_view)>& write, const TLastSeenLookup& lastSeen = {},
-               const TNeighbours6* addresses6 = nullptr);
+               const TNeighbours6* addresses6 = nullptr, const TAutoNames* autoNames = nullptr);
 
 // The rows as a JSON array of objects with the CSV's columns as fields (in name order, indented
 // by four), known a boolean, first_seen null for a time that is no date and last_seen null when
 // never seen.
 std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
-                       const TLastSeenLookup& lastSeen = {}, const TNeighbours6* addresses6 = nullptr);
+                       const TLastSeenLookup& lastSeen = {}, const TNeighbours6* addresses6 = nullptr,
+                       const TAutoNames* autoNames = nullptr);
 
 enum class TExportFormat { CSV, JSON };
 
@@ -74,6 +79,6 @@ std::optional<TExportFormat> ExportFormatOf(std::string_view file);
 // file and raises.
 void ExportHistory(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                    const std::filesystem::path& file, const TLastSeenLookup& lastSeen = {},
-                   const TNeighbours6* addresses6 = nullptr);
+                   const TNeighbours6* addresses6 = nullptr, const TAutoNames* autoNames = nullptr);
 
 }  // namespace brellion

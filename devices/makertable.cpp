@@ -8,6 +8,7 @@
 #include "macaddress.h"
 #include "posixfile.h"
 #include "textchars.h"
+#include "virtualprefixes.h"
 
 namespace brellion {
 namespace {
@@ -104,6 +105,8 @@ std::string TMakerTable::Lookup(std::string_view mac) const
     const auto bits = ParseMAC(mac);
     if (!bits)
         return {};
+    if (const std::string_view virtualKind = VirtualKind(*bits); !virtualKind.empty())
+        return std::string(virtualKind);
     if ((*bits & LocalBit) != 0)
         return std::string(LocalAddressText);
     for (std::size_t i = 0; i < tables_.size(); ++i) {

@@ -32,7 +32,8 @@ public:
     void AddFile(const std::filesystem::path& file);
 
     // The name for an address such as "00-11-22-33-44-55" or "00:11:22:33:44:55", in any case:
-    // LocalAddressText for a locally administered one, else the name of its longest listed prefix.
+    // what a virtual machine's or container's prefix stands for, LocalAddressText for another locally
+    // administered one, else the name of its longest listed prefix.
     // Empty for an unlisted prefix or a text that is no address.
     std::string Lookup(std::string_view mac) const;
 

@@ -39,6 +39,9 @@ TStoreContents ReadStoreContents(const TDeviceStore& store)
     for (const TStoredAddress6& address : addresses)
         contents.Presence.SeeDevice(address.MAC, address.LastSeen);
     contents.Addresses6.Load(std::move(addresses));
+    for (const THeardName& name : store.AutoNames())
+        contents.AutoNames.Hear(name);
+    contents.Links = store.Links();
     return contents;
 }
 

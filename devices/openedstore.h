@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "autonames.h"
+#include "devicelinks.h"
 #include "devicenames.h"
 #include "devicestore.h"
 #include "neighbours6.h"
@@ -13,11 +15,14 @@
 
 namespace brellion {
 
-// A store's names, the presence it keeps and the devices' IPv6 addresses.
+// A store's names, the presence it keeps, the devices' IPv6 addresses, the names they gave
+// themselves and the links between them.
 struct TStoreContents {
     TDeviceNames Names;
     TPresence Presence;
     TNeighbours6 Addresses6;
+    TAutoNames AutoNames;
+    TDeviceLinks Links;
 };
 
 // What a start takes from the device store: the store, its contents, and what went wrong on the

@@ -32,6 +32,10 @@ protected:
         addresses6_.See(0x00000c123456, *ParseIPv6("2001:db8::22"), Now - 120);
         addresses6_.See(0x020000000066, *ParseIPv6("fe80::66"), Now - 30);
         presence_.SeeDevice(0x020000000066, Now - 30);
+        // The printer named itself twice, the phone was named by the resolver.
+        autoNames_.Hear({0x00000c123456, ENameSource::MDNS, "printer", Now - 60});
+        autoNames_.Hear({0x00000c123456, ENameSource::DHCP, "drucker", Now - 600});
+        autoNames_.Hear({0x02fc00000005, ENameSource::DNS, "phone.lan", Now - 7200});
         // The first-seen time of a device seen only by IPv6 is told in local time.
         if (const char* zone = std::getenv("TZ"))
             zone_ = zone;
@@ -49,12 +53,13 @@ protected:
     TDeviceNames names_{"unused.csv"};
     TPresence presence_;
     TNeighbours6 addresses6_;
+    TAutoNames autoNames_;
     std::optional<std::string> zone_;
 };
 
 TEST_F(DeviceListingTest, StatesAreDecidedAtNowFromTheStoredTimes)
 {
-    const auto rows = ListDevices(history_, names_, presence_, addresses6_, {}, Now);
+    const auto rows = ListDevices(history_, names_, autoNames_, presence_, addresses6_, {}, Now);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].State, EPresenceState::Here);
     EXPECT_EQ(rows[0].IPv4, "10.0.0.22");
@@ -62,7 +67,8 @@ TEST_F(DeviceListingTest, StatesAreDecidedAtNowFromTheStoredTimes)
     EXPECT_EQ(rows[2].State, EPresenceState::Unknown);
     EXPECT_EQ(rows[3].State, EPresenceState::Here);
     presence_.SetWish(0x02fc00000005, 0, false);
-    EXPECT_EQ(ListDevices(history_, names_, presence_, addresses6_, {}, Now)[1].State, EPresenceState::Quiet);
+    EXPECT_EQ(ListDevices(history_, names_, autoNames_, presence_, addresses6_, {}, Now)[1].State,
+              EPresenceState::Quiet);
 }
 
 TEST_F(DeviceListingTest, StatesOfAKeptFolderAreTheProgramsOwn)
@@ -70,7 +76,7 @@ TEST_F(DeviceListingTest, StatesOfAKeptFolderAreTheProgramsOwn)
     TStoreBatch batch;
     presence_.Settle(Now - 7200, batch);
     // Two hours later, with the store's times not yet flushed, the program has not said otherwise.
-    const auto rows = ListDevices(history_, names_, presence_, addresses6_, {}, Now, true);
+    const auto rows = ListDevices(history_, names_, autoNames_, presence_, addresses6_, {}, Now, true);
     EXPECT_EQ(rows[1].State, EPresenceState::Here);
     EXPECT_EQ(rows[2].State, EPresenceState::Unknown);
 }
@@ -78,11 +84,13 @@ TEST_F(DeviceListingTest, StatesOfAKeptFolderAreTheProgramsOwn)
 TEST_F(DeviceListingTest, TextLinesUpByCharacters)
 {
     EXPECT_EQ(
-        DevicesText(ListDevices(history_, names_, presence_, addresses6_, {}, Now)),
-        "MAC                NAME           MAKER  STATE    LAST SEEN (UTC)       IPV4       FIRST SEEN           IPV6\n"
+        DevicesText(ListDevices(history_, names_, autoNames_, presence_, addresses6_, {}, Now)),
+        "MAC                NAME           MAKER  STATE    LAST SEEN (UTC)       IPV4       FIRST SEEN           IPV6"
+        "          AUTO NAME  AUTO NAME SOURCE\n"
         "00-00-0c-12-34-56  Drucker Küche         here     2023-11-14T22:12:20Z  10.0.0.22  2024-03-05T07:08:09  "
-        "2001:db8::22\n"
-        "02-fc-00-00-00-05                        gone     2023-11-14T20:13:20Z  10.0.0.5   2023-11-30T18:00:01\n"
+        "2001:db8::22  drucker    dhcp\n"
+        "02-fc-00-00-00-05                        gone     2023-11-14T20:13:20Z  10.0.0.5   2023-11-30T18:00:01  "
+        "              phone.lan  dns\n"
         "02-00-00-00-00-09                        unknown                        10.0.0.9   2023-11-30T00:00:00\n"
         "02-00-00-00-00-66                        here     2023-11-14T22:12:50Z             2023-11-14T22:12:50  "
         "fe80::66\n");
@@ -90,7 +98,7 @@ TEST_F(DeviceListingTest, TextLinesUpByCharacters)
 
 TEST_F(DeviceListingTest, JSONHasNullsForTimesNeverSeen)
 {
-    const std::string json = DevicesJSON(ListDevices(history_, names_, presence_, addresses6_, {}, Now));
+    const std::string json = DevicesJSON(ListDevices(history_, names_, autoNames_, presence_, addresses6_, {}, Now));
     EXPECT_NE(json.find("    {\n"
                         "        \"mac\": \"02-00-00-00-00-09\",\n"
                         "        \"name\": \"\",\n"
@@ -99,11 +107,14 @@ TEST_F(DeviceListingTest, JSONHasNullsForTimesNeverSeen)
                         "        \"last_seen\": null,\n"
                         "        \"ipv4\": \"10.0.0.9\",\n"
                         "        \"first_seen\": \"2023-11-30T00:00:00\",\n"
-                        "        \"ipv6\": []\n"
+                        "        \"ipv6\": [],\n"
+                        "        \"auto_name\": \"\",\n"
+                        "        \"auto_name_source\": \"\"\n"
                         "    },\n"),
               std::string::npos)
         << json;
     EXPECT_NE(json.find("\"last_seen\": \"2023-11-14T22:12:20Z\""), std::string::npos);
+    EXPECT_NE(json.find("\"auto_name\": \"drucker\",\n        \"auto_name_source\": \"dhcp\""), std::string::npos);
     // Seen last first.
     EXPECT_NE(json.find("\"ipv6\": [\"2001:db8::22\", \"fe80::20c:12ff:fe34:5656\"]"), std::string::npos) << json;
     EXPECT_EQ(DevicesJSON({}), "[]\n");

@@ -19,6 +19,7 @@
 #include "devicestore.h"
 #include "ipv6.h"
 #include "macaddress.h"
+#include "openedstore.h"
 #include "testsupport.h"
 
 extern char** environ;
@@ -193,7 +194,7 @@ TEST_F(DeviceStoreTest, ANewStoreHasTheSchemaInWALMode)
     EXPECT_EQ(RunSQL(path_,
                      "PRAGMA user_version; PRAGMA journal_mode; SELECT name FROM sqlite_schema WHERE "
                      "type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name;"),
-              "2\nwal\naddresses6\ndevices\nevents\npresence\nsightings\n");
+              "3\nwal\naddresses6\nauto_names\ndevices\nevents\nlinks\npresence\nsightings\n");
 }
 
 struct NameCase {
@@ -419,6 +420,36 @@ TEST_F(DeviceStoreTest, IPv6RowsOtherProgramsWroteAreReadAsFarAsTheyMakeSense)
                   {2, IPv6("2001:db8::5"), 5, 6, EIPv6Scope::Global, EInterfaceID::Temporary}}));
 }
 
+TEST_F(DeviceStoreTest, HeardNamesAreUpsertedBySourceKeepingTheLaterTime)
+{
+    TDeviceStore store(path_);
+    TStoreBatch batch;
+    batch.AutoNames = {{Phone, ENameSource::MDNS, "anna-phone", 100}, {Phone, ENameSource::DHCP, "anna", 200}};
+    store.Write(batch);
+    // A renamed device is renamed; a refresh that arrives late does not take the time back.
+    batch.AutoNames = {{Phone, ENameSource::MDNS, "annas-phone", 300}, {Phone, ENameSource::DHCP, "anna", 150}};
+    store.Write(batch);
+    RunSQL(path_, "INSERT INTO auto_names VALUES (7, 9, 'from a later program', 1);");
+    const std::vector<THeardName> expected{{Phone, ENameSource::DHCP, "anna", 200},
+                                           {Phone, ENameSource::MDNS, "annas-phone", 300}};
+    EXPECT_EQ(store.AutoNames(), expected);
+    EXPECT_EQ(ReadStoreContents(TDeviceStore(path_, TDeviceStore::EAccess::Read)).AutoNames.All(), expected);
+}
+
+TEST_F(DeviceStoreTest, LinksAreReplacedWholeAndReadBack)
+{
+    TDeviceStore store(path_);
+    TDeviceLinks links;
+    links.Link(0x020000000002, 0x00000c000001);
+    links.Link(0x020000000003, 0x020000000002);
+    store.SaveLinks(links);
+    EXPECT_EQ(store.Links().All(), links.All());
+    links.Unlink(0x020000000002);
+    store.SaveLinks(links);
+    EXPECT_EQ(TDeviceStore(path_, TDeviceStore::EAccess::Read).Links().All(),
+              (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0x020000000003, 0x00000c000001}}));
+}
+
 // The schema of the first version, as its stores still hold it.
 const std::string FirstSchema = R"(
     CREATE TABLE devices (mac INTEGER PRIMARY KEY, name TEXT NOT NULL DEFAULT '', note TEXT NOT NULL DEFAULT '',
@@ -454,6 +485,8 @@ TEST_F(DeviceStoreTest, AFirstVersionStoreIsBroughtForwardWithAllItHeld)
         TDeviceStore reader(path_, TDeviceStore::EAccess::Read);
         EXPECT_EQ(reader.Devices(), devices);
         EXPECT_EQ(reader.Addresses6(), std::vector<TStoredAddress6>{});
+        EXPECT_EQ(reader.AutoNames(), std::vector<THeardName>{});
+        EXPECT_TRUE(reader.Links().Empty());
     }
     EXPECT_EQ(ReadFile(path_), bytes);
 
@@ -477,7 +510,7 @@ TEST_F(DeviceStoreTest, AFirstVersionStoreIsBroughtForwardWithAllItHeld)
         EXPECT_EQ(store.Events().size(), 2u);
     }
     EXPECT_EQ(reader.Addresses6(), addresses) << "a reader that found the first version reads on";
-    EXPECT_EQ(RunSQL(path_, "PRAGMA user_version;"), "2\n");
+    EXPECT_EQ(RunSQL(path_, "PRAGMA user_version;"), std::to_string(DeviceStoreVersion) + "\n");
     EXPECT_EQ(TDeviceStore(path_).Devices(), devices);
 }
 
@@ -763,7 +796,8 @@ TEST_F(DeviceStoreTest, AWriteWaitsAboutASecondForAnotherWriterThenChangesNothin
                             .Intervals = {{1, 1, 2}},
                             .Events = {{2, EEventKind::NewDevice, 2, "0.0.0.2", ""}},
                             .Addresses6 = {{2, IPv6("2001:db8::2"), 2, 2, EIPv6Scope::Global, EInterfaceID::Other}},
-                            .DroppedAddresses6 = {{1, address.IP}}};
+                            .DroppedAddresses6 = {{1, address.IP}},
+                            .AutoNames = {}};
     const auto devices = store.Devices();
     const auto sightings = store.Sightings();
 

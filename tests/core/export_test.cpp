@@ -70,12 +70,12 @@ protected:
 };
 
 const std::string Expected =
-    "mac,maker,name,known,ip,first_seen,last_seen,family\r\n"
-    "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.1,2024-03-05T07:08:09,,4\r\n"
-    "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.22,2024-03-06T00:00:00,2023-11-14T22:13:20Z,4\r\n"
+    "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source\r\n"
+    "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.1,2024-03-05T07:08:09,,4,,\r\n"
+    "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.22,2024-03-06T00:00:00,2023-11-14T22:13:20Z,4,,\r\n"
     "02-FC-00-00-00-05,Locally administered address,\"Anna's \"\"phone\"\", old\",yes,"
-    "192.168.100.100,2023-11-30T18:00:01,,4\r\n"
-    "00-11-22-33-44-55,,,no,10.0.0.9,,,4\r\n";
+    "192.168.100.100,2023-11-30T18:00:01,,4,,\r\n"
+    "00-11-22-33-44-55,,,no,10.0.0.9,,,4,,\r\n";
 
 // The one pair seen since the device store began.
 std::int64_t LastSeen(std::string_view mac, std::string_view ip)
@@ -107,21 +107,32 @@ TEST_F(ExportTest, IPv6RowsFollowWithTheirFamily)
     addresses.See(0x00000c123456, *ParseIPv6("fe80::20c:12ff:fe34:5656"), 1'700'000'000);
     addresses.See(0x020000000066, *ParseIPv6("fe80::66"), 1'700'000'200);
     names_.Set("02:00:00:00:00:66", {"=tv", "", false});
+    // The name a device gave itself shows on each of its rows, kept from formulas as the user's is.
+    TAutoNames autoNames;
+    autoNames.Hear({0x00000c123456, ENameSource::NetBIOS, "PRINTER", 1'700'000'000});
+    autoNames.Hear({0x00000c123456, ENameSource::MDNS, "printer-2", 1'700'000'000});
+    autoNames.Hear({0x020000000066, ENameSource::DNS, "=tv.lan", 1'700'000'000});
     std::string csv;
     ExportCSV(
-        history_, names_, Maker(), [&](std::string_view bytes) { csv += bytes; }, LastSeen, &addresses);
-    const std::string json = ExportJSON(history_, names_, Maker(), LastSeen, &addresses);
+        history_, names_, Maker(), [&](std::string_view bytes) { csv += bytes; }, LastSeen, &addresses, &autoNames);
+    const std::string json = ExportJSON(history_, names_, Maker(), LastSeen, &addresses, &autoNames);
     zone != nullptr ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
     tzset();
 
-    EXPECT_EQ(csv, Expected +
+    std::string expected = Expected;
+    // The printer's two rows come first.
+    for (int row = 0; row < 2; ++row)
+        expected.replace(expected.find(",4,,\r\n"), 6, ",4,printer-2,mdns\r\n");
+    EXPECT_EQ(csv, expected +
                        "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,fe80::20c:12ff:fe34:5656,"
-                       "2023-11-14T22:13:20,2023-11-14T22:13:20Z,6\r\n"
+                       "2023-11-14T22:13:20,2023-11-14T22:13:20Z,6,printer-2,mdns\r\n"
                        "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,2001:db8::22,2023-11-14T22:15:00,"
-                       "2023-11-14T22:15:00Z,6\r\n"
+                       "2023-11-14T22:15:00Z,6,printer-2,mdns\r\n"
                        "02-00-00-00-00-66,Locally administered address,'=tv,no,fe80::66,2023-11-14T22:16:40,"
-                       "2023-11-14T22:16:40Z,6\r\n");
+                       "2023-11-14T22:16:40Z,6,'=tv.lan,dns\r\n");
     EXPECT_NE(json.find("    {\n"
+                        "        \"auto_name\": \"=tv.lan\",\n"
+                        "        \"auto_name_source\": \"dns\",\n"
                         "        \"family\": 6,\n"
                         "        \"first_seen\": \"2023-11-14T22:16:40\",\n"
                         "        \"ip\": \"fe80::66\",\n"),
@@ -168,9 +179,11 @@ TEST_P(FormulaTest, CSVFieldsThatSpreadsheetsReadAsFormulasAreText)
     std::string csv;
     ExportCSV(history, names_, Maker(), [&](std::string_view bytes) { csv += bytes; });
     EXPECT_EQ(csv,
-              "mac,maker,name,known,ip,first_seen,last_seen,family\r\n02-00-00-00-00-01,Locally administered "
+              "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source\r\n02-00-00-00-00-01,"
+              "Locally administered "
               "address," +
-                  GetParam().field + ",no," + (fitsIP ? GetParam().field : "10.0.0.1") + ",2024-03-05T07:08:09,,4\r\n");
+                  GetParam().field + ",no," + (fitsIP ? GetParam().field : "10.0.0.1") +
+                  ",2024-03-05T07:08:09,,4,,\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, FormulaTest,

@@ -677,15 +677,17 @@ void TNamesTest::exportHistory_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("expected");
     const QString csv =
-        "mac,maker,name,known,ip,first_seen,last_seen,family\r\n"
-        "0a-00-00-00-00-01,Locally administered address,,no,10.0.0.1,2026-12-13T00:00:00,,4\r\n"
+        "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source\r\n"
+        "0a-00-00-00-00-01,Locally administered address,,no,10.0.0.1,2026-12-13T00:00:00,,4,,\r\n"
         "02-00-00-00-00-02,Locally administered address,\"Printer, 2nd "
-        "floor\",yes,10.0.0.7,2026-12-14T10:00:05,2025-12-06T05:46:40Z,4\r\n"
+        "floor\",yes,10.0.0.7,2026-12-14T10:00:05,2025-12-06T05:46:40Z,4,,\r\n"
         "02-00-00-00-00-02,Locally administered address,\"Printer, 2nd "
-        "floor\",yes,192.168.100.100,2026-12-14T12:30:00,,4\r\n";
+        "floor\",yes,192.168.100.100,2026-12-14T12:30:00,,4,,\r\n";
     const QString json =
         "[\n"
         "    {\n"
+        "        \"auto_name\": \"\",\n"
+        "        \"auto_name_source\": \"\",\n"
         "        \"family\": 4,\n"
         "        \"first_seen\": \"2026-12-13T00:00:00\",\n"
         "        \"ip\": \"10.0.0.1\",\n"
@@ -696,6 +698,8 @@ void TNamesTest::exportHistory_data()
         "        \"name\": \"\"\n"
         "    },\n"
         "    {\n"
+        "        \"auto_name\": \"\",\n"
+        "        \"auto_name_source\": \"\",\n"
         "        \"family\": 4,\n"
         "        \"first_seen\": \"2026-12-14T10:00:05\",\n"
         "        \"ip\": \"10.0.0.7\",\n"
@@ -706,6 +710,8 @@ void TNamesTest::exportHistory_data()
         "        \"name\": \"Printer, 2nd floor\"\n"
         "    },\n"
         "    {\n"
+        "        \"auto_name\": \"\",\n"
+        "        \"auto_name_source\": \"\",\n"
         "        \"family\": 4,\n"
         "        \"first_seen\": \"2026-12-14T12:30:00\",\n"
         "        \"ip\": \"192.168.100.100\",\n"
@@ -766,8 +772,8 @@ void TNamesTest::commandLine_data()
     QTest::addColumn<QString>("out");
     QTest::addColumn<QStringList>("errors");
     const QString history =
-        "mac,maker,name,known,ip,first_seen,last_seen,family\r\n"
-        "02-00-00-00-00-02,Locally administered address,,no,10.0.0.7,2026-12-14T10:00:05,,4\r\n";
+        "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source\r\n"
+        "02-00-00-00-00-02,Locally administered address,,no,10.0.0.7,2026-12-14T10:00:05,,4,,\r\n";
     const QString named = QString::fromStdString(NamesHeader + "02-00-00-00-00-02,Printer,yes,\r\n");
     QTest::newRow("export into a missing folder") << QStringList{"--export", "/nonexistent/h.csv"} << named << 1 << ""
                                                   << QStringList{"brellion: File not found\n/nonexistent/h.csv\n"};

@@ -56,6 +56,27 @@ std::optional<THeard6> Heard6Line(std::string_view line)
     return std::nullopt;
 }
 
+std::optional<THeardName> HeardNameLine(std::string_view line)
+{
+    constexpr std::string_view Word = "name ";
+    if (!line.starts_with(Word))
+        return std::nullopt;
+    line.remove_prefix(Word.size());
+    const std::size_t macEnd = line.find(' ');
+    const std::size_t sourceEnd = macEnd == std::string_view::npos ? macEnd : line.find(' ', macEnd + 1);
+    if (sourceEnd == std::string_view::npos)
+        return std::nullopt;
+    const auto mac = ParseMAC(line.substr(0, macEnd));
+    const auto source = ParseNameSource(line.substr(macEnd + 1, sourceEnd - macEnd - 1));
+    const std::string_view name = line.substr(sourceEnd + 1);
+    // The listener cleans names; a line that is not clean is none of its.
+    const bool clean =
+        std::ranges::none_of(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    if (!mac || !source || *source == ENameSource::DNS || name.empty() || name.size() > MostHeardNameBytes || !clean)
+        return std::nullopt;
+    return THeardName{*mac, *source, std::string(name), 0};
+}
+
 TSightingSource::TSightingSource(QObject* parent)
     : QObject(parent),
       listener_(new QProcess(this)),
@@ -107,6 +128,9 @@ void TSightingSource::ReadOutput()
         else if (const auto heard =
                      Heard6Line(std::string_view(line.constData(), static_cast<std::size_t>(line.size()))))
             emit Heard6(*heard);
+        else if (const auto name =
+                     HeardNameLine(std::string_view(line.constData(), static_cast<std::size_t>(line.size()))))
+            emit NameHeard(*name);
         bool number = false;
         if (const quint64 total = line.mid(8).toULongLong(&number); line.startsWith("ignored ") && number)
             ignored = total;

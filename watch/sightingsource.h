@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+#include "autonames.h"
+
 namespace brellion {
 
 // What the listener heard of an IPv6 neighbour: the pair in use, an address about to be taken
@@ -25,6 +27,13 @@ struct THeard6 {
 
 // The heard IPv6 pair of a listener's line ("new6", "seen6", "tentative6" or "router6"), or none.
 std::optional<THeard6> Heard6Line(std::string_view line);
+
+// A name is at most this long in a listener's line.
+inline constexpr std::size_t MostHeardNameBytes = 63;
+
+// The name of a listener's "name <mac> <dhcp|mdns|netbios> <name>" line, or none; its time is left
+// for the receiver.
+std::optional<THeardName> HeardNameLine(std::string_view line);
 
 // A listener that ends is started again, but no more often than this.
 inline constexpr std::chrono::seconds ListenerRestartPause{60};
@@ -46,6 +55,7 @@ signals:
     // A pair heard: the IP as a << 24 | b << 16 | c << 8 | d, the 48-bit hardware address.
     void Heard(quint32 ip, quint64 mac);
     void Heard6(const brellion::THeard6& heard);
+    void NameHeard(const brellion::THeardName& name);
     // The listener has dropped this many new senders since it started, as a flood does.
     void Ignored(quint64 total);
     // Once: the listener cannot run, with its one-line reason.

@@ -10,6 +10,7 @@
 
 #include "devicelisting.h"
 #include "historyerror.h"
+#include "ipv4.h"
 #include "macaddress.h"
 #include "neighbourlisting6.h"
 #include "workingfolder.h"
@@ -38,7 +39,8 @@ TWatch::TWatch(QObject* parent)
       neighbours_(new TNeighbourWatch(this)),
       presence_(new TPresenceWatch(this)),
       ipv6_(new TIPv6Watch(
-          *presence_, [this](std::uint64_t mac) { return HistoryHolds(history_.MACList(), mac); }, this))
+          *presence_, [this](std::uint64_t mac) { return HistoryHolds(history_.MACList(), mac); }, this)),
+      autoNames_(new TNameWatch(*presence_, this))
 {
     tmr->setObjectName("tmr");
     tmr->setInterval(CheckInterval);
@@ -59,6 +61,12 @@ TWatch::TWatch(QObject* parent)
         TakeStore();
         ipv6_->Heard(heard, UnixNow());
     });
+    connect(sightings_, &TSightingSource::NameHeard, this, [this](THeardName name) {
+        TakeStore();
+        name.HeardAt = UnixNow();
+        autoNames_->Heard(name);
+    });
+    connect(autoNames_, &TNameWatch::NamesChanged, this, &TWatch::AutoNamesChanged);
     connect(ipv6_, &TIPv6Watch::Returned, this, [this] { RequestQuickCheck(QuickCheckDelay); });
     connect(ipv6_, &TIPv6Watch::News, this, &TWatch::IPv6News);
     connect(ipv6_, &TIPv6Watch::AddressesChanged, this, &TWatch::IPv6Changed);
@@ -94,6 +102,7 @@ TWatch::~TWatch()
     if (started_) {
         TakeStore();
         ipv6_->Finish();
+        autoNames_->Finish();
         presence_->Finish(UnixNow());
     }
 }
@@ -136,6 +145,8 @@ void TWatch::TakeStore()
     if (store_ != nullptr) {
         presence_->Load(*store_, std::move(opened_.Contents.Presence));
         ipv6_->Load(std::move(opened_.Contents.Addresses6));
+        autoNames_->Load(std::move(opened_.Contents.AutoNames));
+        links_ = std::move(opened_.Contents.Links);
     }
     for (const std::string& problem : opened_.Problems)
         emit Failed(QString::fromLocal8Bit(problem));
@@ -143,6 +154,10 @@ void TWatch::TakeStore()
     // A store without names changes nothing shown.
     if (names_.Count() > 0)
         emit NamesChanged();
+    if (autoNames_->Names().Devices() > 0)
+        emit AutoNamesChanged();
+    if (!links_.Empty())
+        emit LinksChanged();
     emit PresenceChanged();
 }
 
@@ -162,6 +177,7 @@ void TWatch::Stop()
     scriptRun_.request_stop();
     TakeStore();
     ipv6_->Finish();
+    autoNames_->Finish();
     presence_->Finish(UnixNow());
 }
 
@@ -215,6 +231,7 @@ void TWatch::FinishCheck(std::exception_ptr scriptError, const TKernelNeighbours
         emit Checked(report);
         presence_->Checked(report, history_.Listed(), kernel.IPv4, now);
         ipv6_->Checked(kernel.IPv6, now);
+        autoNames_->Checked(LookupCandidates(), now);
         if (saveError)
             std::rethrow_exception(saveError);
     } catch (const std::exception& error) {
@@ -276,6 +293,42 @@ void TWatch::SetPresenceWish(std::uint64_t mac, std::optional<int> awayMinutes, 
 const TNeighbours6& TWatch::Neighbours6() const
 {
     return ipv6_->Neighbours();
+}
+
+const TAutoNames& TWatch::AutoNames() const
+{
+    return autoNames_->Names();
+}
+
+void TWatch::SetNameLookup(TNameLookup lookup)
+{
+    autoNames_->SetLookup(std::move(lookup));
+}
+
+std::vector<TLookupCandidate> TWatch::LookupCandidates() const
+{
+    std::vector<TLookupCandidate> candidates;
+    for (const TListedPair& pair : history_.Listed()) {
+        const auto mac = ParseMAC(pair.item->MAC().View());
+        const auto ip = ParseIPv4(WithoutTrailingBlanks(pair.ip.View()));
+        if (!mac || !ip)
+            continue;
+        const TDeviceName* name = names_.Find(*mac);
+        candidates.push_back({*mac, *ip, name != nullptr && !name->Name.empty()});
+    }
+    return candidates;
+}
+
+void TWatch::SetLink(std::uint64_t mac, std::optional<std::uint64_t> sameAs)
+{
+    TDeviceLinks links = links_;
+    if (sameAs)
+        links.Link(mac, *sameAs);
+    else
+        links.Unlink(mac);
+    WritableStore().SaveLinks(links);
+    links_ = std::move(links);
+    emit LinksChanged();
 }
 
 std::vector<TPresenceInterval> TWatch::PresenceIntervals(std::uint64_t mac, TUnixTime since) const

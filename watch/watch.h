@@ -15,6 +15,7 @@
 #include "devicestore.h"
 #include "gateways.h"
 #include "makertable.h"
+#include "namewatch.h"
 #include "neighbours6.h"
 #include "noticeplan.h"
 #include "openedstore.h"
@@ -66,6 +67,15 @@ public:
     const TPresence& Presence() const { return presence_->Presence(); }
     // Every device's IPv6 addresses.
     const TNeighbours6& Neighbours6() const;
+    // The names devices gave themselves, heard or from the resolver.
+    const TAutoNames& AutoNames() const;
+    // Asks the resolver about devices that named themselves nowhere; without it nobody is asked.
+    void SetNameLookup(TNameLookup lookup);
+    // The addresses the user said are one device.
+    const TDeviceLinks& Links() const { return links_; }
+    // Links the address to another's device, or undoes its link with none; saved to the store, and
+    // on failure nothing changes and the error is raised.
+    void SetLink(std::uint64_t mac, std::optional<std::uint64_t> sameAs);
     // Saves a device's away time (none for the default, 0 for never) and whether the user wants to
     // hear when it leaves or comes back; raises when the store cannot take them.
     void SetPresenceWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence);
@@ -95,6 +105,9 @@ signals:
     // Something went wrong that the user should hear of.
     void Failed(const QString& text);
     void NamesChanged();
+    // Names devices gave themselves were heard or looked up.
+    void AutoNamesChanged();
+    void LinksChanged();
     void MakersLoaded(std::shared_ptr<const brellion::TMakerTable> makers);
     // Once: the passive listener cannot run, with its one-line reason.
     void ListenerUnavailable(const QString& reason);
@@ -123,6 +136,8 @@ private:
     void TakeStore();
     // The store to save to; raises the error that kept it from opening.
     TDeviceStore& WritableStore();
+    // The devices the last check listed, for the resolver.
+    std::vector<TLookupCandidate> LookupCandidates() const;
 
     TAddressHistory history_;
     TDeviceNames names_;
@@ -138,6 +153,8 @@ private:
     TNeighbourWatch* neighbours_;
     TPresenceWatch* presence_;
     TIPv6Watch* ipv6_;
+    TNameWatch* autoNames_;
+    TDeviceLinks links_;
     std::jthread scriptRun_;
     std::jthread makersLoad_;
     // Written by the thread alone until it is joined.

@@ -1,0 +1,136 @@
+#include "namewatch.h"
+
+#include <QTimer>
+#include <chrono>
+#include <ctime>
+#include <utility>
+
+#include "presence.h"
+#include "presencewatch.h"
+#include "reverselookup.h"
+
+namespace brellion {
+namespace {
+
+// A new name is written and told this soon, so that many heard at once go together.
+constexpr std::chrono::milliseconds WriteDelay{100};
+// The resolver's answer, or its silence, holds this long.
+constexpr TUnixTime LookupAgainSeconds = 24 * 3600;
+// Longer answers are cut, as heard names are.
+constexpr std::size_t MostNameBytes = 63;
+
+TUnixTime UnixNow()
+{
+    return static_cast<TUnixTime>(std::time(nullptr));
+}
+
+// Printable text only, at most MostNameBytes without splitting a character.
+std::string CleanAnswer(const QString& answer)
+{
+    QString printable;
+    for (const QChar c : answer)
+        if (c.isPrint())
+            printable += c;
+    std::string name = printable.trimmed().toStdString();
+    if (name.size() > MostNameBytes) {
+        std::size_t end = MostNameBytes;
+        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xc0) == 0x80)
+            --end;
+        name.resize(end);
+    }
+    return name;
+}
+
+bool NamedItself(const TAutoNames& names, std::uint64_t mac)
+{
+    const THeardName* best = names.Best(mac);
+    return best != nullptr && best->Source != ENameSource::DNS;
+}
+
+}  // namespace
+
+TNameWatch::TNameWatch(TPresenceWatch& presence, QObject* parent)
+    : QObject(parent),
+      presence_(presence),
+      writeSoon_(new QTimer(this))
+{
+    writeSoon_->setSingleShot(true);
+    writeSoon_->setInterval(WriteDelay);
+    connect(writeSoon_, &QTimer::timeout, this, &TNameWatch::Write);
+}
+
+TNameWatch::~TNameWatch() = default;
+
+void TNameWatch::Load(TAutoNames names)
+{
+    names_ = std::move(names);
+    for (const THeardName& name : names_.All())
+        if (name.Source == ENameSource::DNS)
+            askedAt_[name.MAC] = name.HeardAt;
+}
+
+void TNameWatch::SetLookup(TNameLookup lookup)
+{
+    delete lookup_;
+    lookup_ = lookup ? new TReverseLookup(std::move(lookup), this) : nullptr;
+    if (lookup_ != nullptr)
+        connect(lookup_, &TReverseLookup::Answered, this, &TNameWatch::Answered);
+}
+
+void TNameWatch::Heard(const THeardName& heard)
+{
+    if (names_.Hear(heard) == TAutoNames::EHeard::Again) {
+        refreshed_.insert(heard.MAC);
+        return;
+    }
+    unwritten_.push_back(heard);
+    writeSoon_->start();
+}
+
+void TNameWatch::Checked(const std::vector<TLookupCandidate>& devices, TUnixTime now)
+{
+    if (lookup_ != nullptr)
+        for (const TLookupCandidate& device : devices) {
+            if (device.UserNamed || NamedItself(names_, device.MAC) || lookup_->Asking(device.MAC))
+                continue;
+            const auto asked = askedAt_.find(device.MAC);
+            if (asked != askedAt_.end() && now - asked->second < LookupAgainSeconds)
+                continue;
+            askedAt_[device.MAC] = now;
+            lookup_->Ask(device.MAC, device.IP);
+        }
+    if (!refreshed_.empty() && now - lastWrite_ >= PresenceFlushSeconds)
+        Write();
+}
+
+void TNameWatch::Answered(std::uint64_t mac, const QString& answer)
+{
+    const std::string name = CleanAnswer(answer);
+    if (name.empty())
+        return;
+    Heard({mac, ENameSource::DNS, name, UnixNow()});
+}
+
+void TNameWatch::Write()
+{
+    writeSoon_->stop();
+    lastWrite_ = UnixNow();
+    TStoreBatch batch;
+    const bool changed = !unwritten_.empty();
+    batch.AutoNames = std::exchange(unwritten_, {});
+    for (const std::uint64_t mac : std::exchange(refreshed_, {}))
+        for (const ENameSource source : NameSources)
+            if (const THeardName* name = names_.Of(mac, source))
+                batch.AutoNames.push_back(*name);
+    if (!batch.Empty())
+        presence_.Keep(std::move(batch));
+    if (changed)
+        emit NamesChanged();
+}
+
+void TNameWatch::Finish()
+{
+    Write();
+}
+
+}  // namespace brellion

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "autonames.h"
+#include "devicestore.h"
+
+class QTimer;
+
+namespace brellion {
+
+class TPresenceWatch;
+class TReverseLookup;
+
+// The resolver's name for an IPv4 (a << 24 | ... | d), empty when it has none; called off the
+// window's thread.
+using TNameLookup = std::function<std::string(std::uint32_t ip)>;
+
+// A device the resolver may be asked about: its latest IPv4, and whether the user named it.
+struct TLookupCandidate {
+    std::uint64_t MAC = 0;
+    std::uint32_t IP = 0;
+    bool UserNamed = false;
+};
+
+// Keeps the names devices give themselves: what the listener hears (DHCP, mDNS, NetBIOS) and what
+// the resolver answers for devices that named themselves nowhere. A new or changed name reaches
+// the store at once, so that `brellion --devices` shows it; refreshed times go with the presence
+// flush.
+class TNameWatch final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TNameWatch(TPresenceWatch& presence, QObject* parent = nullptr);
+    ~TNameWatch() override;
+
+    // Takes the names read from the store.
+    void Load(TAutoNames names);
+    const TAutoNames& Names() const { return names_; }
+
+    // Without a lookup the resolver is never asked.
+    void SetLookup(TNameLookup lookup);
+
+    void Heard(const THeardName& heard);
+    // After a check: asks the resolver about the devices without a heard name whose last answer
+    // is a day old, the ones the user named aside.
+    void Checked(const std::vector<TLookupCandidate>& devices, TUnixTime now);
+    // Writes what waits, as the program ends.
+    void Finish();
+
+signals:
+    // Names were heard or answered that change what shows; told at most every tenth of a second.
+    void NamesChanged();
+
+private:
+    void Answered(std::uint64_t mac, const QString& name);
+    void Write();
+
+    TPresenceWatch& presence_;
+    TAutoNames names_;
+    TReverseLookup* lookup_ = nullptr;
+    QTimer* writeSoon_;
+    std::vector<THeardName> unwritten_;
+    // Devices whose names were heard again since the last write.
+    std::unordered_set<std::uint64_t> refreshed_;
+    // When the resolver was last asked about each device.
+    std::unordered_map<std::uint64_t, TUnixTime> askedAt_;
+    TUnixTime lastWrite_ = 0;
+};
+
+}  // namespace brellion

@@ -7,7 +7,8 @@ set -eu
 program=$(realpath "$1")
 recorder=$(realpath "$2")
 makehistory=$(realpath "$3")
-target=0.6
+# A device that gives no name is told once its notice has waited 2 s for one.
+target=2.6
 . "$(dirname "$0")/../tests/system/netns.sh"
 . "$(dirname "$0")/../tests/system/privatebus.sh"
 netns_require_root

@@ -72,7 +72,52 @@ std::string TNoticePlan::Maker(std::string_view mac) const
 std::string TNoticePlan::Named(std::string_view mac) const
 {
     const std::string maker = Maker(mac);
+    const std::string name = nameOf_ ? nameOf_(mac).Name : std::string();
+    if (!name.empty())
+        return name + " (" + std::string(mac) + (maker.empty() ? "" : ", " + maker) + ")";
     return maker.empty() ? std::string(mac) : std::string(mac) + " (" + maker + ")";
+}
+
+void TNoticePlan::AddNewDevice(std::string_view mac, std::string_view ip, bool discovering,
+                               std::vector<TNotice>& notices)
+{
+    const TName name = nameOf_ ? nameOf_(mac) : TName();
+    TNotice notice;
+    if (name.NewPrivateAddress) {
+        const std::string summary =
+            Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 has a new private address"), {name.Name});
+        notice = {summary, Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1, IP %2"), {mac, ip}), 1,
+                  std::string(mac),
+                  Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 has a new private address %2, IP %3"),
+                       {name.Name, mac, ip})};
+    } else {
+        const std::string named = Named(mac);
+        notice = {Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device on the network")),
+                  Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1, IP %2"), {named, ip}), 1, std::string(mac),
+                  Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device %1, IP %2"), {named, ip})};
+    }
+    (discovering ? gathered_ : notices).push_back(std::move(notice));
+}
+
+std::vector<TNotice> TNoticePlan::NewDeviceNotices(const std::vector<TNewAddress>& addresses, double now)
+{
+    std::vector<TNotice> notices;
+    for (const auto& address : addresses) {
+        const std::string_view mac = address.MAC.View();
+        if (toldNew_.erase(MutedForm(mac)) > 0 || Quiet(mac) || (isKnown_ && isKnown_(mac)))
+            continue;
+        AddNewDevice(mac, WithoutTrailingBlanks(address.IP.View()), Discovering(now), notices);
+    }
+    return Bounded(std::move(notices));
+}
+
+std::vector<TNotice> TNoticePlan::Bounded(std::vector<TNotice> notices) const
+{
+    if (notices.size() > MostNoticesAtOnce)
+        return {Together(Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 changes on the network"),
+                              {std::to_string(notices.size())}),
+                         notices)};
+    return notices;
 }
 
 bool TNoticePlan::Quiet(std::string_view mac) const
@@ -96,12 +141,7 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
         const std::string_view mac = address.MAC.View();
         if (toldNew_.erase(MutedForm(mac)) > 0 || Quiet(mac) || (isKnown_ && isKnown_(mac)))
             continue;
-        const std::string named = Named(mac);
-        const std::string ip(WithoutTrailingBlanks(address.IP.View()));
-        TNotice notice{Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device on the network")),
-                       Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1, IP %2"), {named, ip}), 1, std::string(mac),
-                       Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device %1, IP %2"), {named, ip})};
-        (discovering ? gathered_ : notices).push_back(std::move(notice));
+        AddNewDevice(mac, WithoutTrailingBlanks(address.IP.View()), discovering, notices);
     }
 
     // The first check tells nothing else: what it finds was so before the program started.
@@ -161,12 +201,7 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
     for (const auto& holder : report.WatchedHolders)
         holders_[std::string(WithoutTrailingBlanks(holder.IP.View()))] = std::string(holder.MAC.View());
     firstChecked_ = true;
-
-    if (notices.size() > MostNoticesAtOnce)
-        return {Together(Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 changes on the network"),
-                              {std::to_string(notices.size())}),
-                         notices)};
-    return notices;
+    return Bounded(std::move(notices));
 }
 
 bool TNoticePlan::Discovering(double now) const
@@ -187,12 +222,7 @@ std::vector<TNotice> TNoticePlan::IPv6Notices(const std::vector<TIPv6Change>& ch
                 break;
             // Bounded by the listener's rationing of new senders, as the check's new devices are.
             toldNew_.insert(MutedForm(mac));
-            const std::string named = Named(mac);
-            TNotice notice{
-                Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device on the network")),
-                Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1, IP %2"), {named, change.IP}), 1, change.MAC,
-                Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device %1, IP %2"), {named, change.IP})};
-            (Discovering(now) ? gathered_ : notices).push_back(std::move(notice));
+            AddNewDevice(mac, change.IP, Discovering(now), notices);
             break;
         }
         case TIPv6Change::EKind::Conflict: {
@@ -217,11 +247,7 @@ std::vector<TNotice> TNoticePlan::IPv6Notices(const std::vector<TIPv6Change>& ch
             break;
         }
     }
-    if (notices.size() > MostNoticesAtOnce)
-        return {Together(Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 changes on the network"),
-                              {std::to_string(notices.size())}),
-                         notices)};
-    return notices;
+    return Bounded(std::move(notices));
 }
 
 std::vector<TNotice> TNoticePlan::PresenceNotices(const std::vector<TPresenceChange>& changes) const

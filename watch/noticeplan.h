@@ -69,9 +69,17 @@ public:
     using TMakerOf = std::function<std::string(std::string_view mac)>;
     // The user's language for an English text with %1, %2... in it; English when not set.
     using TTranslate = std::function<std::string(const char* english)>;
+    // What to call a device beside its address: the user's name or the one it gave itself, and
+    // whether that is another device's name on a new private address (a phone that took a new one).
+    struct TName {
+        std::string Name;
+        bool NewPrivateAddress = false;
+    };
+    using TNameOf = std::function<TName(std::string_view mac)>;
 
     void SetKnown(TIsKnown isKnown) { isKnown_ = std::move(isKnown); }
     void SetMakers(TMakerOf makerOf) { makerOf_ = std::move(makerOf); }
+    void SetNames(TNameOf nameOf) { nameOf_ = std::move(nameOf); }
     void SetTranslate(TTranslate translate) { translate_ = std::move(translate); }
 
     void SetMuted(bool muted, std::string_view mac);
@@ -81,6 +89,8 @@ public:
     // The notices for a check's report; history is the history after that check and now the
     // time of the capture clock.
     std::vector<TNotice> Plan(const TCheckReport& report, const TMACList& history, double now);
+    // The notices for new addresses of a check's report that were held back to wait for their names.
+    std::vector<TNotice> NewDeviceNotices(const std::vector<TNewAddress>& addresses, double now);
 
     // The notices for devices that left or came back, but for muted ones; many are told as one.
     std::vector<TNotice> PresenceNotices(const std::vector<TPresenceChange>& changes) const;
@@ -102,6 +112,10 @@ private:
     bool Discovering(double now) const;
     std::string Maker(std::string_view mac) const;
     std::string Named(std::string_view mac) const;
+    // The notice of a new device at the IP, gathered while the history is young.
+    void AddNewDevice(std::string_view mac, std::string_view ip, bool discovering, std::vector<TNotice>& notices);
+    // More notices than MostNoticesAtOnce as one.
+    std::vector<TNotice> Bounded(std::vector<TNotice> notices) const;
     bool Quiet(std::string_view mac) const;
     // The translated text with %1, %2... replaced by the arguments.
     std::string Text(const char* english, std::initializer_list<std::string_view> arguments = {}) const;
@@ -110,6 +124,7 @@ private:
 
     TIsKnown isKnown_;
     TMakerOf makerOf_;
+    TNameOf nameOf_;
     TTranslate translate_;
     std::set<std::string> muted_;
     bool firstChecked_ = false;

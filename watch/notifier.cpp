@@ -16,6 +16,7 @@
 #include "datetime.h"
 #include "appsettings.h"
 #include "macaddress.h"
+#include "virtualprefixes.h"
 #include "watch.h"
 
 namespace brellion {
@@ -36,6 +37,23 @@ QString MarkupEscaped(QString text)
         .replace(u'>', QStringLiteral("&gt;"));
 }
 
+// The name the user gave the device, else the one it gave itself.
+TNoticePlan::TName NoticeName(const TWatch& watch, std::string_view mac)
+{
+    const std::optional<std::uint64_t> bits = ParseMAC(mac);
+    if (!bits)
+        return {};
+    if (const TDeviceName* device = watch.Names().Find(*bits); device != nullptr && !device->Name.empty())
+        return {device->Name};
+    const THeardName* heard = watch.AutoNames().Best(*bits);
+    if (heard == nullptr)
+        return {};
+    // The resolver's and NetBIOS's names are what others were told, no sign of the same device.
+    const bool ownName = heard->Source == ENameSource::DHCP || heard->Source == ENameSource::MDNS;
+    return {heard->Name,
+            ownName && IsPrivateAddress(*bits) && !watch.AutoNames().OthersCalled(heard->Name, *bits).empty()};
+}
+
 }  // namespace
 
 std::string TranslateNotice(const char* english)
@@ -48,6 +66,7 @@ TNotifier::TNotifier(TWatch& watch, QObject* parent)
       watch_(watch),
       now_([] { return Now(); }),
       gatherEnd_(new QTimer(this)),
+      nameWaitEnd_(new QTimer(this)),
       miNotify(new QAction(tr("Notify me"), this)),
       miMute(new QAction(tr("Mute"), this)),
       connectionName_(QStringLiteral("brellion-notices-%1").arg(reinterpret_cast<quintptr>(this)))
@@ -70,8 +89,13 @@ TNotifier::TNotifier(TWatch& watch, QObject* parent)
         return makers ? makers->Lookup(mac) : std::string();
     });
 
+    plan_.SetNames([this](std::string_view mac) { return NoticeName(watch_, mac); });
+
     gatherEnd_->setSingleShot(true);
     connect(gatherEnd_, &QTimer::timeout, this, &TNotifier::TellGathered);
+    nameWaitEnd_->setSingleShot(true);
+    connect(nameWaitEnd_, &QTimer::timeout, this, [this] { TellNamed(true); });
+    connect(&watch_, &TWatch::AutoNamesChanged, this, [this] { TellNamed(false); });
     connect(&watch_, &TWatch::Checked, this, &TNotifier::Tell);
     connect(&watch_, &TWatch::MakersLoaded, this, &TNotifier::TellWaiting);
     connect(&watch_, &TWatch::PresenceNews, this, &TNotifier::TellPresence);
@@ -146,9 +170,52 @@ void TNotifier::Tell(const TCheckReport& report)
         return;
     }
     const double now = now_();
+    // A new device that has no name yet may give it within moments; the rest is told at once.
+    TCheckReport rest = report;
+    std::vector<TNewAddress> unnamed;
+    if (nameWait_.count() > 0)
+        std::erase_if(rest.NewAddresses, [&](const TNewAddress& address) {
+            if (!NoticeName(watch_, address.MAC.View()).Name.empty())
+                return false;
+            unnamed.push_back(address);
+            return true;
+        });
+    if (!unnamed.empty()) {
+        waitingForNames_.push_back({std::move(unnamed), std::chrono::steady_clock::now() + nameWait_});
+        if (!nameWaitEnd_->isActive())
+            nameWaitEnd_->start(nameWait_);
+    }
     // Planned even when notices are off, so that turning them on tells nothing stale.
-    const auto notices = plan_.Plan(report, watch_.History().MACList(), now);
+    const auto notices = plan_.Plan(rest, watch_.History().MACList(), now);
     ScheduleGathered(now);
+    if (!enabled_)
+        return;
+    for (const auto& notice : notices)
+        Send(notice);
+}
+
+void TNotifier::TellNamed(bool waitOver)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<TNewAddress> due;
+    for (TNameWait& wait : waitingForNames_) {
+        const bool over = waitOver && wait.Due <= now;
+        std::erase_if(wait.Addresses, [&](const TNewAddress& address) {
+            if (!over && NoticeName(watch_, address.MAC.View()).Name.empty())
+                return false;
+            due.push_back(address);
+            return true;
+        });
+    }
+    std::erase_if(waitingForNames_, [](const TNameWait& wait) { return wait.Addresses.empty(); });
+    if (!waitingForNames_.empty() && (waitOver || !nameWaitEnd_->isActive()))
+        nameWaitEnd_->start(std::chrono::ceil<std::chrono::milliseconds>(
+            std::max(waitingForNames_.front().Due - now, std::chrono::steady_clock::duration::zero())));
+    if (due.empty())
+        return;
+    const double clock = now_();
+    const auto notices = plan_.NewDeviceNotices(due, clock);
+    ScheduleGathered(clock);
     if (!enabled_)
         return;
     for (const auto& notice : notices)
@@ -177,14 +244,13 @@ void TNotifier::TellPresence(const std::vector<TPresenceNews>& news)
     std::vector<TPresenceChange> changes;
     for (const TPresenceNews& item : news) {
         const std::string mac = FormatMAC(item.MAC);
-        const TDeviceName* device = watch_.Names().Find(item.MAC);
+        const std::string name = NoticeName(watch_, mac).Name;
         const QDateTime seen = QDateTime::fromSecsSinceEpoch(item.LastSeen).toLocalTime();
         // The time alone for today, as most leaving is told within the day.
         const QString lastSeen = seen.date() == QDate::currentDate()
                                      ? QLocale().toString(seen.time(), QLocale::ShortFormat)
                                      : QLocale().toString(seen, QLocale::ShortFormat);
-        changes.push_back(
-            {mac, device != nullptr && !device->Name.empty() ? device->Name : mac, item.Left, lastSeen.toStdString()});
+        changes.push_back({mac, name.empty() ? mac : name, item.Left, lastSeen.toStdString()});
     }
     if (!enabled_)
         return;

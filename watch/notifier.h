@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,6 +20,9 @@ class QTimer;
 namespace brellion {
 
 class TWatch;
+
+// A device's DHCP REQUEST, with its host name, comes with its first ARP or just after it.
+inline constexpr std::chrono::milliseconds NewDeviceNameWait{2000};
 
 // A notice's text in the user's language, as the notices are planned in English.
 std::string TranslateNotice(const char* english);
@@ -35,6 +40,8 @@ public:
     bool HasMakers() const;
     // The clock the new devices' gathering is timed by; the capture's by default.
     void SetClock(std::function<double()> now) { now_ = std::move(now); }
+    // How long a new device's notice waits for the device's name; none waits at zero.
+    void SetNameWait(std::chrono::milliseconds wait) { nameWait_ = wait; }
 
     bool Enabled() const { return enabled_; }
     // The checkable "Notify me", for every menu that offers it.
@@ -59,6 +66,8 @@ private slots:
 
 private:
     void Tell(const TCheckReport& report);
+    // Tells the new devices held for their names that have one now, and those whose wait is over.
+    void TellNamed(bool waitOver);
     void TellGathered();
     // Times the notice of the gathered new devices, if any.
     void ScheduleGathered(double now);
@@ -78,6 +87,14 @@ private:
     std::function<double()> now_;
     bool enabled_ = true;
     QTimer* gatherEnd_;
+    // New devices whose notices wait for their names, oldest first, with when the wait ends.
+    struct TNameWait {
+        std::vector<TNewAddress> Addresses;
+        std::chrono::steady_clock::time_point Due;
+    };
+    std::deque<TNameWait> waitingForNames_;
+    std::chrono::milliseconds nameWait_ = NewDeviceNameWait;
+    QTimer* nameWaitEnd_;
     QAction* miNotify;
     QAction* miMute;
     QString connectionName_;

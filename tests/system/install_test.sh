@@ -7,6 +7,9 @@ cmake=$1
 build=$2
 work=$(mktemp -d)
 app=
+# Outside a namespace of its own the program must not ask the machine's resolver about the devices it lists.
+export XDG_CONFIG_HOME="$work/config"
+mkdir -p "$XDG_CONFIG_HOME/Brellion" && printf '[names]\nlookUpDNS=false\n' >"$XDG_CONFIG_HOME/Brellion/Brellion.conf"
 cleanup() {
     # Every step runs, whatever ended before: a kill of a program that already ended must not leave the rest.
     set +e

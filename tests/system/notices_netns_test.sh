@@ -1,6 +1,6 @@
 #!/bin/sh
 # The real program in a network namespace with the default capture script, a bus of the test's
-# own and a recording notification service: a neighbour the kernel learns is told within 2 s.
+# own and a recording notification service: a neighbour the kernel learns is told within 4 s: the notice waits 2 s for a name the device may give.
 # Usage: notices_netns_test.sh BRELLION NOTIFYRECORDER MAKEHISTORY
 set -eu
 program=$(realpath "$1")
@@ -42,11 +42,12 @@ kill -0 "$app" 2>/dev/null || fail "the program ended"
 
 added=$(date +%s.%N)
 ip -n "$(netns_name watcher)" neigh add 198.51.100.9 lladdr 02:00:5e:00:00:09 dev eth0 nud permanent
-for _ in $(seq 40); do grep -q '198\.51\.100\.9' notices 2>/dev/null && break; sleep 0.05; done
-line=$(grep '198\.51\.100\.9' notices 2>/dev/null | head -n 1) || fail "no notice within 2 s"
+# A device that gives no name is told once the notice has waited two seconds for one.
+for _ in $(seq 80); do grep -q '198\.51\.100\.9' notices 2>/dev/null && break; sleep 0.05; done
+line=$(grep '198\.51\.100\.9' notices 2>/dev/null | head -n 1) || fail "no notice within 4 s"
 told=$(printf '%s\n' "$line" | cut -f1)
 delay=$(awk -v a="$added" -v t="$told" 'BEGIN { printf "%.3f", t - a }')
 echo "notice $delay s after the neighbour was added: $line"
-awk -v d="$delay" 'BEGIN { exit !(d <= 2) }' || fail "the notice came after $delay s"
+awk -v d="$delay" 'BEGIN { exit !(d <= 4) }' || fail "the notice came after $delay s"
 printf '%s\n' "$line" | grep -q 'New device on the network' || fail "not a new device notice"
 echo "PASS"

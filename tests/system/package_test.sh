@@ -55,6 +55,9 @@ complete_entries >"$work/before"
 
 mkdir "$work/run"
 cd "$work/run"
+# Outside a namespace of its own the program must not ask the machine's resolver about the devices it lists.
+export XDG_CONFIG_HOME="$work/config"
+mkdir -p "$XDG_CONFIG_HOME/Brellion" && printf '[names]\nlookUpDNS=false\n' >"$XDG_CONFIG_HOME/Brellion/Brellion.conf"
 QT_QPA_PLATFORM=offscreen brellion >"$work/app.log" 2>&1 &
 app=$!
 # The first check saves data.qtx only when it found an entry; it always leaves ArpCache.txt.

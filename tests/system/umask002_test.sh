@@ -48,6 +48,9 @@ script=$work/src/build/capture/arp-default
 
 mkdir "$work/run"
 chown "$user:$user" "$work/run"
+# Outside a namespace of its own the program must not ask the machine's resolver about the devices it lists.
+as_user "mkdir -p '$work/.config/Brellion' && printf '[names]\\nlookUpDNS=false\\n' >'$work/.config/Brellion/Brellion.conf'" ||
+    fail "writing the user's settings"
 as_user "cd '$work/run' && QT_QPA_PLATFORM=offscreen timeout -s TERM 20 '$work/src/build/brellion'" \
     >"$work/run.log" 2>&1 || true
 [ -f "$work/run/ArpCache.txt" ] || { cat "$work/run.log"; fail "the capture script did not run: no ArpCache.txt"; }

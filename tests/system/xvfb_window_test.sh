@@ -24,6 +24,8 @@ unset QT_QPA_PLATFORM
 # Settings of their own: the window opens at the size it was last closed at, and other tests close windows.
 XDG_CONFIG_HOME=$work/config
 export XDG_CONFIG_HOME
+# Outside a namespace of its own the program must not ask the machine's resolver about the devices it lists.
+mkdir -p "$XDG_CONFIG_HOME/Brellion" && printf '[names]\nlookUpDNS=false\n' >"$XDG_CONFIG_HOME/Brellion/Brellion.conf"
 
 cd "$work"
 "$program" >"$work/app.log" 2>&1 &

@@ -1,5 +1,11 @@
 #!/bin/sh
-# Stands in for brellion-listen beside the sighting source's test: tells the lines the test left in
-# the working folder, then waits, as the listener does, for its input to end.
+# Stands in for brellion-listen beside the watch's tests: tells the lines the test left in the
+# working folder, and those left for later once the test says so, then waits, as the listener does,
+# for its input to end.
 cat listener-lines
+# Lines for later wait for the test's word.
+if [ -f listener-later ]; then
+    while [ ! -f listener-go ]; do sleep 0.05; done
+    cat listener-later
+fi
 exec cat >/dev/null

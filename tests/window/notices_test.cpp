@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
@@ -16,6 +17,8 @@
 
 #include "datafile.h"
 #include "datetime.h"
+#include "devicestore.h"
+#include "macaddress.h"
 #include "mainform.h"
 #include "neighbourwatch.h"
 #include "quickcheck.h"
@@ -82,6 +85,7 @@ private slots:
     void menuMutesTheSelectedAddress();
     void withoutABusNoticesAreOffWithOneLine();
     void newsWhileACheckRunsIsCheckedAfterItAndNotTooOften();
+    void newDevicesWaitAMomentForTheirNames();
 
 private:
     void Start();
@@ -386,6 +390,47 @@ void TNoticesTest::newsWhileACheckRunsIsCheckedAfterItAndNotTooOften()
     QVERIFY(finished.wait(CheckWait));
     QTest::qWait(300);
     QCOMPARE(started.size(), 3);
+}
+
+// A new device's notice waits up to two seconds for a name heard with its first frames, and no
+// other notice waits with it; a private address that gives a known device's name is told as that
+// device's new address.
+void TNoticesTest::newDevicesWaitAMomentForTheirNames()
+{
+    SaveHistoryDaysAgo({{Mac(1), "10.0.0.1"}});
+    {
+        TStoreBatch batch;
+        batch.AutoNames = {{ParseMAC(Mac(9).toStdString()).value(), ENameSource::DHCP, "annas-phone", 1}};
+        TDeviceStore().Write(batch);
+    }
+    WriteText("listing.txt", Listing({"10.0.0.1 " + Mac(1)}));
+    WriteText("listener-lines", "");
+    WriteText("listener-later",
+              ("name " + Mac(2) + " dhcp kitchen-pi\nname " + Mac(4) + " mdns Annas-Phone\n").toStdString());
+    Make();
+    notices_->SetNameWait(NewDeviceNameWait);
+    StartMade();
+    WriteText("listing.txt",
+              Listing({"10.0.0.11 " + Mac(1), "10.0.0.2 " + Mac(2), "10.0.0.3 " + Mac(3), "10.0.0.4 " + Mac(4)}));
+    QElapsedTimer clock;
+    clock.start();
+    CheckNow();
+    QTRY_COMPARE(server_.Calls.size(), 1);
+    QCOMPARE(server_.Calls[0].Summary, QStringLiteral("Device changed its IP"));
+
+    WriteText("listener-go", "");
+    QTRY_COMPARE_WITH_TIMEOUT(server_.Calls.size(), 3, 1500);
+    QVERIFY2(clock.elapsed() < 1900, "the names ended the wait");
+    QStringList named{server_.Calls[1].Summary + ": " + server_.Calls[1].Body,
+                      server_.Calls[2].Summary + ": " + server_.Calls[2].Body};
+    named.sort();
+    QCOMPARE(named, (QStringList{"Annas-Phone has a new private address: " + Mac(4) + ", IP 10.0.0.4",
+                                 "New device on the network: kitchen-pi (" + Mac(2) +
+                                     ", Locally administered address), IP 10.0.0.2"}));
+
+    QTRY_COMPARE_WITH_TIMEOUT(server_.Calls.size(), 4, 5000);
+    QVERIFY2(clock.elapsed() >= 1900, "the unnamed device waited its two seconds");
+    QCOMPARE(server_.Calls[3].Body, Mac(3) + " (Locally administered address), IP 10.0.0.3");
 }
 
 QTEST_MAIN(TNoticesTest)

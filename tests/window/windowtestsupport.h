@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +43,8 @@ protected:
         watch_ = &desktop_->Watch();
         form_ = &desktop_->Window();
         notices_ = &desktop_->Notices();
+        // New devices are told at once, unless a test waits for their names.
+        notices_->SetNameWait(std::chrono::milliseconds{0});
         tray_ = &desktop_->Tray();
     }
 

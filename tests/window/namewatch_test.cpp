@@ -1,0 +1,152 @@
+#include <QSignalSpy>
+#include <QTest>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "datafile.h"
+#include "datetime.h"
+#include "devicestore.h"
+#include "macaddress.h"
+#include "sightingsource.h"
+#include "testfolder.h"
+#include "watch.h"
+
+using namespace brellion;
+
+// The names devices give themselves, as a stand-in listener tells them and a stand-in resolver
+// answers: the program's folder holds a script in place of brellion-listen that prints
+// listener-lines from the working folder.
+class TNameWatchTest final : public QObject, protected TTestFolder {
+    Q_OBJECT
+
+private slots:
+    void init() { MakeFolder(); }
+    void cleanup() { RemoveFolder(); }
+
+    void readsTheListenersNameLines_data();
+    void readsTheListenersNameLines();
+    void keepsHeardNamesInTheStore();
+    void asksTheResolverOnlyAboutDevicesWithoutNames();
+};
+
+namespace {
+
+// The lookups a stand-in resolver was asked for, from the lookup threads.
+struct TAsked {
+    std::mutex Lock;
+    std::vector<std::uint32_t> IPs;
+};
+
+std::string ListingOf(const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    std::string text = "\nInterface: 198.51.100.1 --- 0x2\n  Internet Address      Physical Address      Type\n";
+    for (const auto& [ip, mac] : pairs)
+        text += "  " + ip + std::string(22 - ip.size(), ' ') + mac + "     dynamic\n";
+    return text;
+}
+
+}  // namespace
+
+void TNameWatchTest::readsTheListenersNameLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("heard");
+    QTest::newRow("dhcp") << "name 02:00:5e:00:00:0b dhcp kitchen-pi"
+                          << "02-00-5e-00-00-0b dhcp kitchen-pi";
+    QTest::newRow("blanks in the name") << "name 02-00-5e-00-00-0b netbios LIVING ROOM"
+                                        << "02-00-5e-00-00-0b netbios LIVING ROOM";
+    QTest::newRow("mdns") << "name 02-00-5e-00-00-0b mdns Anna’s iPhone"
+                          << "02-00-5e-00-00-0b mdns Anna’s iPhone";
+    QTest::newRow("no name") << "name 02-00-5e-00-00-0b dhcp "
+                             << "";
+    QTest::newRow("unknown source") << "name 02-00-5e-00-00-0b llmnr box"
+                                    << "";
+    QTest::newRow("resolver's source") << "name 02-00-5e-00-00-0b dns box.lan"
+                                       << "";
+    QTest::newRow("no address") << "name 02-00-5e-00-0b dhcp box"
+                                << "";
+    QTest::newRow("control character") << "name 02-00-5e-00-00-0b dhcp box\x1b[2J"
+                                       << "";
+    QTest::newRow("64 bytes") << "name 02-00-5e-00-00-0b dhcp " + QString(64, u'x') << "";
+    QTest::newRow("another line") << "seen 198.51.100.7 02-00-5e-00-00-0b"
+                                  << "";
+}
+
+void TNameWatchTest::readsTheListenersNameLines()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, heard);
+    const QByteArray bytes = line.toUtf8();
+    const auto name = HeardNameLine(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const QString got = name ? QString::fromStdString(FormatMAC(name->MAC) + " " +
+                                                      std::string(NameSourceText(name->Source)) + " " + name->Name)
+                             : QString();
+    QCOMPARE(got, heard);
+}
+
+// A name reaches the store within moments, where `brellion --devices` reads it; the same name heard
+// again is no news, and the better source shows.
+void TNameWatchTest::keepsHeardNamesInTheStore()
+{
+    WriteText("listener-lines",
+              "name 02-00-5e-00-00-0b netbios KITCHEN\n"
+              "name 02-00-5e-00-00-0b dhcp kitchen-pi\n"
+              "name 02-00-5e-00-00-0b dhcp kitchen-pi\n"
+              "name 02-00-5e-00-00-0c mdns printer\n");
+    TWatch watch;
+    QSignalSpy changed(&watch, &TWatch::AutoNamesChanged);
+    watch.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(watch.AutoNames().Best(0x02005e00000c) != nullptr, 5000);
+    QCOMPARE(watch.AutoNames().Best(0x02005e00000b)->Name, "kitchen-pi");
+    QTRY_COMPARE(changed.size(), 1);
+
+    const TDeviceStore store(DeviceStoreFileName, TDeviceStore::EAccess::Read);
+    QTRY_COMPARE(store.AutoNames().size(), std::size_t{3});
+    QCOMPARE(store.AutoNames()[0].Name, "kitchen-pi");
+    QVERIFY(store.AutoNames()[0].HeardAt > 0);
+    QTest::qWait(300);
+    QCOMPARE(changed.size(), 1);
+}
+
+// Listed devices that named themselves nowhere are looked up once a day, a user's name aside; an
+// answer is kept as the resolver's name, and a device's own name is not looked up at all.
+void TNameWatchTest::asksTheResolverOnlyAboutDevicesWithoutNames()
+{
+    WriteText("listener-lines", "");
+    WriteText("listing.txt", ListingOf({{"198.51.100.11", "02-00-5e-00-00-0b"},
+                                        {"198.51.100.12", "02-00-5e-00-00-0c"},
+                                        {"198.51.100.13", "02-00-5e-00-00-0d"},
+                                        {"198.51.100.14", "02-00-5e-00-00-0e"}}));
+    {
+        TDeviceStore store;
+        store.SaveNames(std::vector<std::pair<std::uint64_t, TDeviceName>>{{0x02005e00000d, {"Router", "", false}}});
+        TStoreBatch batch;
+        batch.AutoNames = {{0x02005e00000c, ENameSource::DHCP, "printer", 1}};
+        store.Write(batch);
+    }
+    auto asked = std::make_shared<TAsked>();
+    TWatch watch;
+    watch.SetNameLookup([asked](std::uint32_t ip) -> std::string {
+        const std::lock_guard lock(asked->Lock);
+        asked->IPs.push_back(ip);
+        return ip == 0xc633640b ? "phone\x07.lan" : "";
+    });
+    QSignalSpy finished(&watch, &TWatch::CheckFinished);
+    watch.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(watch.AutoNames().Best(0x02005e00000b) != nullptr, 5000);
+    QCOMPARE(watch.AutoNames().Best(0x02005e00000b)->Name, "phone.lan");
+    QCOMPARE(watch.AutoNames().Best(0x02005e00000b)->Source, ENameSource::DNS);
+    watch.CheckNow();
+    QTRY_COMPARE(finished.size(), 2);
+    QTest::qWait(200);
+    {
+        const std::lock_guard lock(asked->Lock);
+        std::ranges::sort(asked->IPs);
+        QCOMPARE(asked->IPs, (std::vector<std::uint32_t>{0xc633640b, 0xc633640e}));
+    }
+    QTRY_COMPARE(TDeviceStore(DeviceStoreFileName, TDeviceStore::EAccess::Read).AutoNames().size(), std::size_t{2});
+}
+
+QTEST_GUILESS_MAIN(TNameWatchTest)
+#include "namewatch_test.moc"

@@ -51,7 +51,7 @@ measure() {
     measure_start=$(now)
     netns_exec "$measure_host" "$@" >"$measure_out"
     wall_ns=$(($(now) - measure_start))
-    # A block of frames is handed over within 4 ms of its first.
+    # The last frames are taken within a ring's 4 ms and the listener's pause of 20 ms.
     sleep 0.2
     ran_ns=$(($(ran) - measure_ran))
 }
@@ -86,7 +86,7 @@ awk -v ran="$names_ran" -v wall="$names_wall" -v sent="$(cat "$work/named")" -v 
         split(udp, part, " ")
         mbits = part[1] * size * 8 / part[2] / 1e6
         printf "%d UDP datagrams of %d bytes in %.2f s, %d frames into A:\n", part[1], size, part[2], received
-        row("UDP to port 9999 that B achieved", mbits, "Mb/s", "100 Mbit/s", 1)
+        printf "%-62s %9.2f Mb/s asked 100 Mb/s\n", "UDP payload B achieved, to port 9999 of A", mbits
         row("listener share of a core, that UDP at 100 Mbit/s", 100 * udp_ran / udp_wall, "%", "< 0.5 %",
             100 * udp_ran / udp_wall < 0.5)
         exit missed > 0

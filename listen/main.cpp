@@ -59,6 +59,11 @@ namespace brellion::listen {
 namespace {
 
 constexpr auto SweepInterval = std::chrono::seconds(1);
+// After frames were taken, the frame sockets are left out of the wait this long: each ring hands a
+// block over every few milliseconds and a wake-up costs far more than the frames it brings, so a
+// busy segment's frames of every ring are taken together a few dozen times a second. The rings
+// hold many times this long of frames meanwhile.
+constexpr auto FramePause = std::chrono::milliseconds(20);
 // An ARP frame is 28 bytes; anything past this is padding.
 constexpr std::size_t MaxFrameSize = 128;
 constexpr auto IgnoredReportInterval = std::chrono::seconds(10);
@@ -152,6 +157,7 @@ public:
         ::sigdelset(&waiting, SIGINT);
         auto nextSweep = TClock::now() + SweepInterval;
         auto nextInterfaceLook = TClock::now() + interfaceInterval_;
+        auto framesDue = TClock::now();
         while (stopSignal == 0) {
             auto now = TClock::now();
             if (const auto due = schedule_.Due(); due && *due <= now)
@@ -173,14 +179,17 @@ public:
             auto wake = nextSweep;
             if (const auto due = schedule_.Due(); due && *due < wake)
                 wake = *due;
+            const bool pausing = now < framesDue;
+            if (pausing && framesDue < wake)
+                wake = framesDue;
             const auto wait = wake <= now ? TClock::duration::zero() : wake - now;
             const timespec timeout{
                 std::chrono::duration_cast<std::chrono::seconds>(wait).count(),
                 std::chrono::duration_cast<std::chrono::nanoseconds>(wait % std::chrono::seconds(1)).count()};
             // A socket of -1 is passed over.
-            pollfd watched[5] = {{socket_, POLLIN, 0},
-                                 {neighbourSocket_, POLLIN, 0},
-                                 {nameSocket_, POLLIN, 0},
+            pollfd watched[5] = {{pausing ? -1 : socket_, POLLIN, 0},
+                                 {pausing ? -1 : neighbourSocket_, POLLIN, 0},
+                                 {pausing ? -1 : nameSocket_, POLLIN, 0},
                                  {STDIN_FILENO, POLLIN, 0},
                                  {STDOUT_FILENO, POLLOUT, 0}};
             const int ready = ::ppoll(watched, output_.Pending() ? 5 : 4, &timeout, &waiting);
@@ -216,6 +225,8 @@ public:
             }
             if (output_.Pending() && watched[4].revents != 0)
                 output_.Flush();
+            if ((watched[0].revents | watched[1].revents | watched[2].revents) & POLLIN)
+                framesDue = TClock::now() + FramePause;
         }
         return 0;
     }

@@ -11,6 +11,7 @@
 #include <exception>
 #include <unistd.h>
 
+#include "appsettings.h"
 #include "datafile.h"
 #include "devicelisting.h"
 #include "desktop.h"
@@ -22,6 +23,7 @@
 #include "makertable.h"
 #include "openedstore.h"
 #include "posixfile.h"
+#include "reverselookup.h"
 
 namespace brellion {
 namespace {
@@ -205,6 +207,9 @@ int WindowCommand(bool background)
         // Without the socket the window still works; only later programs cannot reach it.
         PrintError(error);
     }
+    // The resolver may know devices by the names a router's DHCP server registered.
+    if (AppSettings().value("names/lookUpDNS", true).toBool())
+        desktop.Watch().SetNameLookup(SystemReverseLookup);
     desktop.Start(background);
     return QApplication::exec();
 }

@@ -4,9 +4,6 @@
 #include <QCoreApplication>
 #include <QKeySequence>
 
-#include "appsettings.h"
-#include "reverselookup.h"
-
 namespace brellion {
 
 TDesktop::TDesktop(const QString& folder, std::function<void()> quit)
@@ -31,9 +28,6 @@ TDesktop::TDesktop(const QString& folder, std::function<void()> quit)
     window_.SetCloseHides([this] { return tray_.WindowClosing(); });
     // Without a tray, closing the window ends the program and its checks with it.
     QObject::connect(&window_, &TMainForm::Closed, &watch_, &TWatch::Stop);
-    // The resolver may know devices by the names a router's DHCP server registered.
-    if (AppSettings().value("names/lookUpDNS", true).toBool())
-        watch_.SetNameLookup(SystemReverseLookup);
 }
 
 TDevicesWindow& TDesktop::Devices()

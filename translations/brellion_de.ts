@@ -75,6 +75,21 @@
     </message>
 </context>
 <context>
+    <name>TShownNameText</name>
+    <message>
+        <source>%1, from %2, heard %3</source>
+        <translation>%1, über %2 gehört: %3</translation>
+    </message>
+    <message>
+        <source>private address</source>
+        <translation>private Adresse</translation>
+    </message>
+    <message>
+        <source>A private (random) address the device chose for this network</source>
+        <translation>Eine private (zufällige) Adresse, die das Gerät für dieses Netz gewählt hat</translation>
+    </message>
+</context>
+<context>
     <name>brellion::Autostart</name>
     <message>
         <source>Cannot make the folder %1</source>
@@ -239,6 +254,10 @@
         <source>IPv6</source>
         <translation>IPv6</translation>
     </message>
+    <message>
+        <source>The addresses of this device:</source>
+        <translation>Die Adressen dieses Geräts:</translation>
+    </message>
 </context>
 <context>
     <name>brellion::TDevicesWindow</name>
@@ -261,6 +280,14 @@
     <message>
         <source>Filter</source>
         <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Same device as…</source>
+        <translation>Dasselbe Gerät wie…</translation>
+    </message>
+    <message>
+        <source>Not the same device</source>
+        <translation>Nicht dasselbe Gerät</translation>
     </message>
 </context>
 <context>
@@ -639,6 +666,29 @@
     <message>
         <source>The device store is busy with another program; it is written at the next check</source>
         <translation>Der Gerätespeicher ist von einem anderen Programm belegt; er wird bei der nächsten Prüfung geschrieben</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TSameDeviceDialog</name>
+    <message>
+        <source>Same device as…</source>
+        <translation>Dasselbe Gerät wie…</translation>
+    </message>
+    <message>
+        <source>%1 is the same device as:</source>
+        <translation>%1 ist dasselbe Gerät wie:</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Gave the same name</source>
+        <translation>Nannte sich ebenso</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Geräte</translation>
     </message>
 </context>
 <context>

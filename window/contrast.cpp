@@ -46,4 +46,16 @@ QColor RecentRed(const QColor& base)
     return away;
 }
 
+QColor MutedText(const QColor& placeholder, const QColor& text, const QColor& base)
+{
+    constexpr double Wanted = 4.5;
+    const QColor laid = Mix(base.toRgb(), placeholder.toRgb(), placeholder.alphaF());
+    for (int step = 0; step <= 10; ++step) {
+        const QColor candidate = Mix(laid, text.toRgb(), step / 10.0);
+        if (ContrastRatio(candidate, base) >= Wanted)
+            return candidate;
+    }
+    return text;
+}
+
 }  // namespace brellion

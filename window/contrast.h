@@ -11,4 +11,8 @@ double ContrastRatio(const QColor& a, const QColor& b);
 // dark one, moved further from the base until the two differ by at least 3:1.
 QColor RecentRed(const QColor& base);
 
+// Text of less weight on base: the placeholder colour (laid over base where it lets base through),
+// moved toward the text colour until it differs from base by at least 4.5:1.
+QColor MutedText(const QColor& placeholder, const QColor& text, const QColor& base);
+
 }  // namespace brellion

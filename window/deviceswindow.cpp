@@ -6,17 +6,24 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <ctime>
+#include <iterator>
+#include <unordered_set>
 
 #include "appsettings.h"
+#include "devicelisting.h"
 #include "devicetablemodel.h"
 #include "macaddress.h"
 #include "namedialog.h"
 #include "showinfront.h"
 #include "presencestrip.h"
 #include "presencetext.h"
+#include "samedevicedialog.h"
+#include "shownname.h"
 #include "watch.h"
 
 namespace brellion {
@@ -43,7 +50,10 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, QWidget* parent)
       pmDevices(new QMenu(this)),
       miName(new QAction(tr("Name…"), pmDevices)),
       miTell(new QAction(tr("Tell me when it leaves or comes back"), pmDevices)),
-      pmAway(new QMenu(tr("Away time"), pmDevices))
+      pmAway(new QMenu(tr("Away time"), pmDevices)),
+      miSameAs(new QAction(tr("Same device as…"), pmDevices)),
+      miNotSame(new QAction(tr("Not the same device"), pmDevices)),
+      pmNotSame(new QMenu(tr("Not the same device"), pmDevices))
 {
     setObjectName("DevicesWindow");
     setWindowTitle(tr("Devices"));
@@ -73,6 +83,7 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, QWidget* parent)
     miTell->setObjectName("miTell");
     miTell->setCheckable(true);
     pmAway->setObjectName("pmAway");
+    pmDevices->setObjectName("pmDevices");
     auto* awayGroup = new QActionGroup(pmAway);
     for (const int minutes : AwayChoices) {
         QAction* choice = pmAway->addAction(
@@ -82,29 +93,43 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, QWidget* parent)
         awayGroup->addAction(choice);
         connect(choice, &QAction::triggered, this, [this, minutes] { SetAway(minutes); });
     }
+    miSameAs->setObjectName("miSameAs");
+    miNotSame->setObjectName("miNotSame");
+    pmNotSame->setObjectName("pmNotSame");
     pmDevices->addAction(miName);
     pmDevices->addAction(miTell);
     pmDevices->addMenu(pmAway);
+    pmDevices->addSeparator();
+    pmDevices->addAction(miSameAs);
+    pmDevices->addAction(miNotSame);
+    pmDevices->addMenu(pmNotSame);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(edFilter);
     layout->addWidget(tvDevices, 1);
     layout->addWidget(strip_);
 
-    connect(edFilter, &QLineEdit::textChanged, model_, &TDeviceTableModel::SetFilter);
+    connect(edFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const std::uint64_t selected = Selected();
+        const int column = tvDevices->currentIndex().column();
+        model_->SetFilter(text);
+        Select(selected, column);
+    });
     connect(tvDevices, &QAbstractItemView::doubleClicked, this, &TDevicesWindow::OpenNameDialogOfSelected);
     connect(tvDevices, &QWidget::customContextMenuRequested, this, &TDevicesWindow::OpenMenu);
     connect(miName, &QAction::triggered, this, &TDevicesWindow::OpenNameDialogOfSelected);
     connect(miTell, &QAction::triggered, this, &TDevicesWindow::SetTell);
+    connect(miSameAs, &QAction::triggered, this, &TDevicesWindow::OpenSameDeviceDialog);
+    connect(miNotSame, &QAction::triggered, this, [this] { Unlink(UndoableLinks()); });
     connect(model_, &QAbstractItemModel::modelReset, this, &TDevicesWindow::ShowPresence);
     connect(tvDevices->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TDevicesWindow::ShowPresence);
     connect(&watch_, &TWatch::Checked, this, [this](const TCheckReport& report) {
         if (report.Added() || report.Sorted)
-            model_->Refill();
+            Refill();
     });
     connect(&watch_, &TWatch::IPv6Changed, this, [this](bool newDevices) {
         if (newDevices)
-            model_->Refill();
+            Refill();
         else
             model_->Refresh();
     });
@@ -113,6 +138,9 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, QWidget* parent)
     connect(&watch_, &TWatch::PresenceChanged, model_, &TDeviceTableModel::Refresh);
     connect(&watch_, &TWatch::NamesChanged, model_, &TDeviceTableModel::Refresh);
     connect(&watch_, &TWatch::MakersLoaded, model_, &TDeviceTableModel::Refresh);
+    // Names and links change which rows there are, and their order, as sorted and filtered.
+    connect(&watch_, &TWatch::AutoNamesChanged, this, &TDevicesWindow::Refill);
+    connect(&watch_, &TWatch::LinksChanged, this, &TDevicesWindow::Refill);
 
     QSettings settings = AppSettings();
     if (!restoreGeometry(settings.value("devices/geometry").toByteArray()))
@@ -156,6 +184,27 @@ std::uint64_t TDevicesWindow::Selected() const
     return current.isValid() ? model_->MAC(current.row()) : 0;
 }
 
+void TDevicesWindow::Select(std::uint64_t mac, int column)
+{
+    if (mac == 0)
+        return;
+    int row = model_->RowOf(mac);
+    if (row < 0)
+        row = model_->RowOf(watch_.Links().DeviceOf(mac));
+    if (row >= 0)
+        tvDevices->setCurrentIndex(model_->index(row, std::max(column, 0)));
+}
+
+void TDevicesWindow::Refill()
+{
+    const std::uint64_t selected = Selected();
+    const int column = tvDevices->currentIndex().column();
+    const int scrolled = tvDevices->verticalScrollBar()->value();
+    model_->Refill();
+    Select(selected, column);
+    tvDevices->verticalScrollBar()->setValue(scrolled);
+}
+
 void TDevicesWindow::ShowPresence()
 {
     const std::uint64_t mac = Selected();
@@ -164,7 +213,12 @@ void TDevicesWindow::ShowPresence()
         return;
     }
     const TUnixTime now = UnixNow();
-    strip_->SetIntervals(watch_.PresenceIntervals(mac, now - TPresenceStrip::Days * 86400), now);
+    const TUnixTime since = now - TPresenceStrip::Days * 86400;
+    // The row stands for the addresses linked to it too.
+    std::vector<TPresenceInterval> intervals = watch_.PresenceIntervals(mac, since);
+    for (const std::uint64_t linked : watch_.Links().LinkedTo(mac))
+        std::ranges::copy(watch_.PresenceIntervals(linked, since), std::back_inserter(intervals));
+    strip_->SetIntervals(intervals, now);
 }
 
 void TDevicesWindow::OpenMenu(const QPoint& position)
@@ -177,6 +231,16 @@ void TDevicesWindow::OpenMenu(const QPoint& position)
     const int away = presence.AwayMinutes(mac).value_or(-1);
     for (QAction* choice : pmAway->actions())
         choice->setChecked(choice->data().toInt() == away);
+    const std::vector<std::uint64_t> undoable = UndoableLinks();
+    miNotSame->setVisible(undoable.size() == 1);
+    pmNotSame->menuAction()->setVisible(undoable.size() > 1);
+    pmNotSame->clear();
+    for (const std::uint64_t linked : undoable) {
+        QString text = QString::fromStdString(FormatMAC(linked));
+        if (const QString name = ShownName(&watch_.Names(), &watch_.AutoNames(), linked).Text; !name.isEmpty())
+            text += QStringLiteral("  ") + name;
+        connect(pmNotSame->addAction(text), &QAction::triggered, this, [this, linked] { Unlink({linked}); });
+    }
     pmDevices->popup(tvDevices->viewport()->mapToGlobal(position));
 }
 
@@ -188,7 +252,7 @@ void TDevicesWindow::SetTell(bool tell)
     try {
         watch_.SetPresenceWish(mac, watch_.Presence().AwayMinutes(mac), tell);
     } catch (const std::exception& error) {
-        QMessageBox::critical(this, windowTitle(), QString::fromLocal8Bit(error.what()));
+        ShowError(QString::fromLocal8Bit(error.what()));
     }
 }
 
@@ -201,7 +265,7 @@ void TDevicesWindow::SetAway(int minutes)
         watch_.SetPresenceWish(mac, minutes < 0 ? std::nullopt : std::optional<int>(minutes),
                                watch_.Presence().TellPresence(mac));
     } catch (const std::exception& error) {
-        QMessageBox::critical(this, windowTitle(), QString::fromLocal8Bit(error.what()));
+        ShowError(QString::fromLocal8Bit(error.what()));
     }
 }
 
@@ -209,6 +273,84 @@ void TDevicesWindow::OpenNameDialogOfSelected()
 {
     if (const std::uint64_t mac = Selected(); mac != 0)
         OpenNameDialog(watch_, FormatMAC(mac), this);
+}
+
+void TDevicesWindow::OpenSameDeviceDialog()
+{
+    const std::uint64_t mac = Selected();
+    if (mac == 0)
+        return;
+    const TDeviceLinks& links = watch_.Links();
+    std::vector<TSameDeviceDialog::TChoice> choices;
+    std::unordered_set<std::uint64_t> listed{mac};
+    const auto add = [&](std::uint64_t device, bool sameName) {
+        // A linked address is offered as the device it counts as.
+        device = links.DeviceOf(device);
+        if (listed.insert(device).second)
+            choices.push_back({device, ShownName(&watch_.Names(), &watch_.AutoNames(), device).Text, sameName});
+    };
+    for (const ENameSource source : {ENameSource::DHCP, ENameSource::MDNS})
+        if (const THeardName* own = watch_.AutoNames().Of(mac, source))
+            for (const std::uint64_t other : watch_.AutoNames().OthersCalled(own->Name, mac))
+                add(other, true);
+    const std::size_t sameNames = choices.size();
+    const TMACList& history = watch_.History().MACList();
+    for (std::size_t i = 0; i < history.Count(); ++i)
+        if (const auto other = ParseMAC(history[i].MAC().View()))
+            add(*other, false);
+    for (const std::uint64_t other : DevicesOnlyByIPv6(watch_.Neighbours6(), history))
+        add(other, false);
+    // The others by name, those without one after them, then by address.
+    std::ranges::sort(choices.begin() + static_cast<std::ptrdiff_t>(sameNames), choices.end(),
+                      [](const TSameDeviceDialog::TChoice& a, const TSameDeviceDialog::TChoice& b) {
+                          if (a.Name.isEmpty() != b.Name.isEmpty())
+                              return b.Name.isEmpty();
+                          if (const int order = a.Name.compare(b.Name, Qt::CaseInsensitive); order != 0)
+                              return order < 0;
+                          return a.MAC < b.MAC;
+                      });
+    auto* dialog = new TSameDeviceDialog(QString::fromStdString(FormatMAC(mac)), choices, this);
+    dialog->setObjectName("SameDeviceDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, mac] {
+        const std::optional<std::uint64_t> other = dialog->Chosen();
+        if (!other)
+            return;
+        try {
+            watch_.SetLink(mac, *other);
+        } catch (const std::exception& error) {
+            ShowError(QString::fromLocal8Bit(error.what()));
+        }
+    });
+    dialog->open();
+}
+
+std::vector<std::uint64_t> TDevicesWindow::UndoableLinks() const
+{
+    const std::uint64_t mac = Selected();
+    if (mac == 0)
+        return {};
+    if (watch_.Links().Linked(mac))
+        return {mac};
+    return watch_.Links().LinkedTo(mac);
+}
+
+void TDevicesWindow::Unlink(const std::vector<std::uint64_t>& macs)
+{
+    try {
+        for (const std::uint64_t mac : macs)
+            watch_.SetLink(mac, std::nullopt);
+    } catch (const std::exception& error) {
+        ShowError(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void TDevicesWindow::ShowError(const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 }  // namespace brellion

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
 class QLineEdit;
 class QMenu;
@@ -38,8 +39,19 @@ private:
     void SetTell(bool tell);
     void SetAway(int minutes);
     void OpenNameDialogOfSelected();
+    // Opens the dialog that links the selected address to another device.
+    void OpenSameDeviceDialog();
+    // Undoes the links of the addresses, which then show as devices of their own.
+    void Unlink(const std::vector<std::uint64_t>& macs);
+    // The addresses whose links the selected row can undo: its own, or those linked to it.
+    std::vector<std::uint64_t> UndoableLinks() const;
+    // Lists the devices again, the selected one staying selected (or its device, once linked).
+    void Refill();
     std::uint64_t Selected() const;
+    // Selects the address's row, or its device's row when it has none.
+    void Select(std::uint64_t mac, int column);
     void SaveLayout() const;
+    void ShowError(const QString& text);
 
     TWatch& watch_;
     TDeviceTableModel* model_;
@@ -50,6 +62,10 @@ private:
     QAction* miName;
     QAction* miTell;
     QMenu* pmAway;
+    QAction* miSameAs;
+    QAction* miNotSame;
+    // With several addresses linked to a row, one entry for each.
+    QMenu* pmNotSame;
 };
 
 }  // namespace brellion

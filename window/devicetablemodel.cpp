@@ -2,9 +2,14 @@
 
 #include <QBrush>
 #include <QDateTime>
+#include <QFont>
+#include <QGuiApplication>
 #include <algorithm>
 #include <ctime>
+#include <functional>
+#include <iterator>
 #include <limits>
+#include <unordered_set>
 
 #include "datetime.h"
 #include "devicelisting.h"
@@ -14,6 +19,8 @@
 #include "macaddress.h"
 #include "presencetext.h"
 #include "qttext.h"
+#include "shownname.h"
+#include "virtualprefixes.h"
 #include "watch.h"
 
 namespace brellion {
@@ -54,22 +61,34 @@ void TDeviceTableModel::Refill()
 {
     beginResetModel();
     rows_.clear();
+    linked_.clear();
     const TMACList& macList = watch_.History().MACList();
     const std::vector<std::uint64_t> ipv6Only = DevicesOnlyByIPv6(watch_.Neighbours6(), macList);
     rows_.reserve(macList.Count() + ipv6Only.size());
-    const auto take = [this](const TRow& row) {
-        const bool match =
-            filter_.isEmpty() ||
-            std::ranges::any_of(
-                std::initializer_list<int>{StateColumn, NameColumn, MakerColumn, AddressColumn, IPColumn, IPv6Column},
-                [&](int column) { return Text(row, column).contains(filter_, Qt::CaseInsensitive); });
-        if (match)
-            rows_.push_back(row);
-    };
     for (std::size_t i = 0; i < macList.Count(); ++i)
-        take({&macList[i], MACOf(macList[i])});
+        rows_.push_back({&macList[i], MACOf(macList[i])});
     for (const std::uint64_t mac : ipv6Only)
-        take({nullptr, mac});
+        rows_.push_back({nullptr, mac});
+    if (const TDeviceLinks& links = watch_.Links(); !links.Empty()) {
+        std::unordered_set<std::uint64_t> devices;
+        for (const TRow& row : rows_)
+            devices.insert(row.MAC);
+        // An address linked to a device that has no row keeps its own.
+        std::erase_if(rows_, [&](const TRow& row) {
+            if (!links.Linked(row.MAC) || !devices.contains(links.DeviceOf(row.MAC)))
+                return false;
+            linked_[links.DeviceOf(row.MAC)].push_back(row);
+            return true;
+        });
+    }
+    if (!filter_.isEmpty())
+        std::erase_if(rows_, [this](const TRow& row) {
+            const auto contains = [this](const QString& text) { return text.contains(filter_, Qt::CaseInsensitive); };
+            return std::ranges::none_of(std::initializer_list<int>{StateColumn, NameColumn, MakerColumn, AddressColumn,
+                                                                   IPColumn, IPv6Column},
+                                        [&](int column) { return contains(Text(row, column)); }) &&
+                   std::ranges::none_of(AddressLines(row), contains);
+        });
     SortRows();
     endResetModel();
 }
@@ -107,10 +126,85 @@ int TDeviceTableModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QString TDeviceTableModel::IPv6Tip(std::uint64_t mac) const
+const std::vector<TDeviceTableModel::TRow>* TDeviceTableModel::LinkedRows(const TRow& row) const
+{
+    const auto found = linked_.find(row.MAC);
+    return found != linked_.end() ? &found->second : nullptr;
+}
+
+EPresenceState TDeviceTableModel::State(const TRow& row) const
+{
+    const TPresence& presence = watch_.Presence();
+    EPresenceState best = presence.State(row.MAC);
+    if (const auto* linked = LinkedRows(row))
+        for (const TRow& other : *linked)
+            if (StateRank(presence.State(other.MAC)) < StateRank(best))
+                best = presence.State(other.MAC);
+    return best;
+}
+
+TUnixTime TDeviceTableModel::LastSeen(const TRow& row) const
+{
+    const TPresence& presence = watch_.Presence();
+    TUnixTime newest = presence.LastSeen(row.MAC);
+    if (const auto* linked = LinkedRows(row))
+        for (const TRow& other : *linked)
+            newest = std::max(newest, presence.LastSeen(other.MAC));
+    return newest;
+}
+
+const TMACItem* TDeviceTableModel::ShownItem(const TRow& row) const
+{
+    const auto* linked = LinkedRows(row);
+    if (linked == nullptr)
+        return row.Item;
+    const TPresence& presence = watch_.Presence();
+    const TRow* shown = row.Item != nullptr ? &row : nullptr;
+    for (const TRow& other : *linked)
+        if (other.Item != nullptr && (shown == nullptr || presence.LastSeen(other.MAC) > presence.LastSeen(shown->MAC)))
+            shown = &other;
+    return shown != nullptr ? shown->Item : nullptr;
+}
+
+std::vector<TStoredAddress6> TDeviceTableModel::Addresses6(const TRow& row) const
+{
+    std::vector<TStoredAddress6> addresses = watch_.Neighbours6().Of(row.MAC);
+    if (const auto* linked = LinkedRows(row)) {
+        for (const TRow& other : *linked)
+            std::ranges::copy(watch_.Neighbours6().Of(other.MAC), std::back_inserter(addresses));
+        std::ranges::stable_sort(addresses, std::greater{}, &TStoredAddress6::LastSeen);
+    }
+    return addresses;
+}
+
+QStringList TDeviceTableModel::AddressLines(const TRow& row) const
+{
+    const auto* linked = LinkedRows(row);
+    if (linked == nullptr)
+        return {};
+    QStringList lines;
+    const auto line = [&](const TRow& address) {
+        QStringList ips;
+        if (address.Item != nullptr) {
+            const auto entries = address.Item->IPs.Entries();
+            for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+                if (const QString ip = FromShortText(entry->IP.View()).trimmed(); !ips.contains(ip))
+                    ips << ip;
+        }
+        for (const TStoredAddress6& address6 : watch_.Neighbours6().Of(address.MAC))
+            ips << QString::fromStdString(FormatIPv6(address6.IP));
+        lines << QString::fromStdString(FormatMAC(address.MAC)) + QStringLiteral("  ") + ips.join(QStringLiteral(", "));
+    };
+    line(row);
+    for (const TRow& other : *linked)
+        line(other);
+    return lines;
+}
+
+QString TDeviceTableModel::IPv6Tip(const TRow& row) const
 {
     QStringList lines;
-    for (const TStoredAddress6& address : watch_.Neighbours6().Of(mac))
+    for (const TStoredAddress6& address : Addresses6(row))
         lines << IPv6Line(address);
     return lines.join(u'\n');
 }
@@ -121,23 +215,25 @@ QString TDeviceTableModel::Text(const TRow& row, int column) const
     const std::uint64_t mac = row.MAC;
     switch (column) {
     case StateColumn:
-        return StateWord(presence.State(mac));
-    case NameColumn: {
-        const TDeviceName* device = watch_.Names().Find(mac);
-        return device != nullptr ? FromUTF8(device->Name) : QString();
-    }
+        return StateWord(State(row));
+    case NameColumn:
+        return ShownName(&watch_.Names(), &watch_.AutoNames(), mac).Text;
     case MakerColumn:
+        if (IsPrivateAddress(mac))
+            return PrivateAddressText();
         return watch_.Makers() != nullptr ? FromUTF8(watch_.Makers()->Lookup(FormatMAC(mac))) : QString();
     case AddressColumn:
         return row.Item != nullptr ? FromShortText(row.Item->MAC().View()) : QString::fromStdString(FormatMAC(mac));
-    case IPColumn:
-        return row.Item != nullptr ? FromShortText(row.Item->IPs.Entries().back().IP.View()).trimmed() : QString();
+    case IPColumn: {
+        const TMACItem* item = ShownItem(row);
+        return item != nullptr ? FromShortText(item->IPs.Entries().back().IP.View()).trimmed() : QString();
+    }
     case IPv6Column: {
-        const std::optional<TStoredAddress6> shown = ShownIPv6(watch_.Neighbours6().Of(mac));
+        const std::optional<TStoredAddress6> shown = ShownIPv6(Addresses6(row));
         return shown ? QString::fromStdString(FormatIPv6(shown->IP)) : QString();
     }
     case LastSeenColumn:
-        return SeenAgo(presence.LastSeen(mac), now_());
+        return SeenAgo(LastSeen(row), now_());
     case FirstSeenColumn:
         if (row.Item != nullptr)
             return QString::fromLocal8Bit(DateTimeToStr(row.Item->IPs.Entries().front().Time));
@@ -155,28 +251,60 @@ QVariant TDeviceTableModel::data(const QModelIndex& index, int role) const
         return {};
     const TRow& row = rows_[static_cast<std::size_t>(index.row())];
     const std::uint64_t mac = row.MAC;
+    const auto autoName = [&]() -> const THeardName* {
+        return index.column() == NameColumn ? ShownName(&watch_.Names(), &watch_.AutoNames(), mac).Heard : nullptr;
+    };
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return Text(row, index.column());
     case Qt::DecorationRole:
         if (index.column() == StateColumn) {
-            const QColor colour = StateColour(watch_.Presence().State(mac));
+            const QColor colour = StateColour(State(row));
             return colour.isValid() ? QVariant(colour) : QVariant();
         }
         return {};
-    case Qt::ToolTipRole:
-        if (index.column() == LastSeenColumn) {
-            const TUnixTime seen = watch_.Presence().LastSeen(mac);
-            return seen > 0 ? QVariant(LocalTimeText(seen)) : QVariant();
-        }
-        if (index.column() == IPv6Column) {
-            const QString tip = IPv6Tip(mac);
-            return tip.isEmpty() ? QVariant() : QVariant(tip);
+    case Qt::ForegroundRole:
+        return autoName() != nullptr ? QVariant(AutoNameColour(QGuiApplication::palette())) : QVariant();
+    case Qt::FontRole:
+        if (autoName() != nullptr) {
+            QFont italic;
+            italic.setItalic(true);
+            return italic;
         }
         return {};
+    case Qt::ToolTipRole:
+        return ToolTip(row, index.column());
     case MACRole:
         return QVariant::fromValue<quint64>(mac);
+    default:
+        return {};
+    }
+}
+
+QVariant TDeviceTableModel::ToolTip(const TRow& row, int column) const
+{
+    switch (column) {
+    case NameColumn:
+        if (const THeardName* heard = ShownName(&watch_.Names(), &watch_.AutoNames(), row.MAC).Heard)
+            return HeardNameTip(*heard, now_());
+        return {};
+    case MakerColumn:
+        return IsPrivateAddress(row.MAC) ? QVariant(PrivateAddressTip()) : QVariant();
+    case StateColumn:
+    case AddressColumn:
+    case IPColumn:
+        if (const QStringList lines = AddressLines(row); !lines.isEmpty())
+            return tr("The addresses of this device:") + u'\n' + lines.join(u'\n');
+        return {};
+    case IPv6Column: {
+        const QString tip = IPv6Tip(row);
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
+    case LastSeenColumn: {
+        const TUnixTime seen = LastSeen(row);
+        return seen > 0 ? QVariant(LocalTimeText(seen)) : QVariant();
+    }
     default:
         return {};
     }
@@ -246,28 +374,28 @@ void TDeviceTableModel::SortRows()
         const std::uint64_t mac = row.MAC;
         switch (sortColumn_) {
         case StateColumn:
-            key.Number = StateRank(presence.State(mac)) * 1e12 - static_cast<double>(presence.LastSeen(mac));
+            key.Number = StateRank(State(row)) * 1e12 - static_cast<double>(LastSeen(row));
             break;
-        case NameColumn: {
-            const TDeviceName* device = watch_.Names().Find(mac);
-            key.Text = device != nullptr ? device->Name : std::string();
+        case NameColumn:
+            key.Text = ShownName(&watch_.Names(), &watch_.AutoNames(), mac).Text.toCaseFolded().toStdString();
             break;
-        }
         case MakerColumn:
-            key.Text = watch_.Makers() != nullptr ? watch_.Makers()->Lookup(FormatMAC(mac)) : std::string();
+            key.Text = Text(row, MakerColumn).toStdString();
             break;
         case AddressColumn:
             key.Number = static_cast<double>(mac);
             break;
-        case IPColumn:
-            key.Number = row.Item != nullptr ? ParseIPv4(row.Item->IPs.Entries().back().IP.View()).value_or(0) : 0;
+        case IPColumn: {
+            const TMACItem* item = ShownItem(row);
+            key.Number = item != nullptr ? ParseIPv4(item->IPs.Entries().back().IP.View()).value_or(0) : 0;
             break;
+        }
         case IPv6Column:
-            if (const auto shown = ShownIPv6(watch_.Neighbours6().Of(mac)))
+            if (const auto shown = ShownIPv6(Addresses6(row)))
                 key.Text.assign(shown->IP.begin(), shown->IP.end());
             break;
         case LastSeenColumn:
-            key.Number = static_cast<double>(presence.LastSeen(mac));
+            key.Number = static_cast<double>(LastSeen(row));
             break;
         case FirstSeenColumn:
             key.Number = row.Item != nullptr ? row.Item->IPs.Entries().front().Time

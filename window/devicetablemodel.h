@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "maclist.h"
@@ -16,7 +17,9 @@ class TWatch;
 // One row per device of the watch's history, and per device seen only at IPv6 addresses: its
 // presence, name, maker, address, IPv4, IPv6 and times. Rows point at the history's items and are
 // computed when shown; sorting and the filter order and pick those pointers, never copy what the
-// rows show.
+// rows show. An address the user linked to another device has no row of its own: the device's
+// row shows the best state and the newest sighting among its addresses, the IPv4 of the one seen
+// last, and every address in its tooltips.
 class TDeviceTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
@@ -42,7 +45,8 @@ public:
     void SetClock(std::function<TUnixTime()> now) { now_ = std::move(now); }
     // Lists the history's devices again, filtered and sorted as before.
     void Refill();
-    // The rows whose texts contain the filter, letter case aside, in any column.
+    // The rows whose texts contain the filter, letter case aside, in any column or among their
+    // linked addresses.
     void SetFilter(const QString& filter);
     // The texts changed (names, states, times), not which devices there are.
     void Refresh();
@@ -65,12 +69,25 @@ private:
     };
 
     QString Text(const TRow& row, int column) const;
-    QString IPv6Tip(std::uint64_t mac) const;
+    QVariant ToolTip(const TRow& row, int column) const;
+    QString IPv6Tip(const TRow& row) const;
     void SortRows();
+    // The addresses linked to the row's device, with their history items; none for most rows.
+    const std::vector<TRow>* LinkedRows(const TRow& row) const;
+    EPresenceState State(const TRow& row) const;
+    TUnixTime LastSeen(const TRow& row) const;
+    // The item whose newest IPv4 the row shows: that of the address seen last.
+    const TMACItem* ShownItem(const TRow& row) const;
+    // The IPv6 addresses of the row's addresses, seen last first.
+    std::vector<TStoredAddress6> Addresses6(const TRow& row) const;
+    // A line per address of a row with linked addresses: the address and its IPs.
+    QStringList AddressLines(const TRow& row) const;
 
     const TWatch& watch_;
     std::function<TUnixTime()> now_;
     std::vector<TRow> rows_;
+    // By device, the linked addresses whose rows it takes in.
+    std::unordered_map<std::uint64_t, std::vector<TRow>> linked_;
     QString filter_;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

@@ -17,6 +17,7 @@
 #include "detailline.h"
 #include "qttext.h"
 #include "rowstyle.h"
+#include "virtualprefixes.h"
 
 namespace brellion {
 namespace {
@@ -54,13 +55,16 @@ QString TMACListModel::StateText(const TMACItem& item) const
     return tr("%1, last seen %2").arg(StateWord(state), SeenAgo(seen, static_cast<TUnixTime>(std::time(nullptr))));
 }
 
+TShownName TMACListModel::Name(const TMACItem& item) const
+{
+    const std::optional<std::uint64_t> mac = ParseMAC(item.MAC().View());
+    return mac ? ShownName(names_, autoNames_, *mac) : TShownName();
+}
+
 void TMACListModel::Refill(const TMACList& macList, std::string_view filter, const QString& nameFilter)
 {
     const auto nameMatches = [&](const TMACItem& item) {
-        if (nameFilter.isEmpty() || names_ == nullptr)
-            return false;
-        const TDeviceName* device = names_->Find(item.MAC().View());
-        return device != nullptr && FromUTF8(device->Name).contains(nameFilter, Qt::CaseInsensitive);
+        return !nameFilter.isEmpty() && Name(item).Text.contains(nameFilter, Qt::CaseInsensitive);
     };
     beginResetModel();
     rows_.clear();
@@ -103,20 +107,23 @@ QVariant TMACListModel::data(const QModelIndex& index, int role) const
     const TMACItem& item = Item(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        if (const TDeviceName* device = Device(index.row()); showNames_ && device != nullptr && !device->Name.empty())
-            return FromUTF8(device->Name);
+        if (TShownName name = Name(item); showNames_ && !name.Text.isEmpty())
+            return name.Text;
         return FromShortText(item.MAC().View());
     case AddressRole:
         return FromShortText(item.MAC().View());
     // The style is decided whenever the row is painted, so a row loses its red at the first
     // repaint after its last change turned a day old.
-    case Qt::FontRole:
-        if (RowStyle(item.IPs, Now()).Bold) {
-            QFont bold;
-            bold.setBold(true);
-            return bold;
-        }
-        return {};
+    case Qt::FontRole: {
+        const bool bold = RowStyle(item.IPs, Now()).Bold;
+        const bool italic = showNames_ && Name(item).Heard != nullptr;
+        if (!bold && !italic)
+            return {};
+        QFont font;
+        font.setBold(bold);
+        font.setItalic(italic);
+        return font;
+    }
     case Qt::ForegroundRole:
         return RowStyle(item.IPs, Now()).Red ? QVariant(RecentRed(QGuiApplication::palette().color(QPalette::Base)))
                                              : QVariant();
@@ -125,25 +132,28 @@ QVariant TMACListModel::data(const QModelIndex& index, int role) const
         return state.isEmpty() ? RowDescription(item.IPs, Now())
                                : RowDescription(item.IPs, Now()) + QStringLiteral(", ") + state;
     }
-    case NameRole: {
-        const TDeviceName* device = Device(index.row());
-        return device != nullptr ? FromUTF8(device->Name) : QString();
-    }
+    case NameRole:
+        return Name(item).Text;
+    case AutoNameRole:
+        return Name(item).Heard != nullptr;
     case Qt::ToolTipRole: {
+        const std::optional<std::uint64_t> mac = ParseMAC(item.MAC().View());
         const std::string maker = makers_ != nullptr ? makers_->Lookup(item.MAC().View()) : std::string();
+        const TShownName name = Name(item);
         QStringList lines;
-        const TDeviceName* device = Device(index.row());
         // The address is not in sight while the name takes its place.
-        if (showNames_ && device != nullptr && !device->Name.empty())
+        if (showNames_ && !name.Text.isEmpty())
             lines << FromShortText(item.MAC().View());
-        if (!maker.empty())
+        if (mac && IsPrivateAddress(*mac))
+            lines << PrivateAddressTip();
+        else if (!maker.empty())
             lines << FromUTF8(maker);
-        if (device != nullptr) {
-            if (!device->Name.empty())
-                lines << tr("Name: %1").arg(FromUTF8(device->Name));
-            if (!device->Note.empty())
-                lines << tr("Note: %1").arg(FromUTF8(device->Note));
-        }
+        if (name.Heard != nullptr)
+            lines << HeardNameTip(*name.Heard, static_cast<TUnixTime>(std::time(nullptr)));
+        else if (!name.Text.isEmpty())
+            lines << tr("Name: %1").arg(name.Text);
+        if (const TDeviceName* device = Device(index.row()); device != nullptr && !device->Note.empty())
+            lines << tr("Note: %1").arg(FromUTF8(device->Note));
         if (const QString state = StateText(item); !state.isEmpty())
             lines << state;
         return lines.isEmpty() ? QVariant() : QVariant(lines.join(u'\n'));

@@ -7,10 +7,12 @@
 
 #include <QString>
 
+#include "autonames.h"
 #include "devicenames.h"
 #include "maclist.h"
 #include "makertable.h"
 #include "presence.h"
+#include "shownname.h"
 
 namespace brellion {
 
@@ -20,20 +22,24 @@ class TMACListModel final : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    // The device's name, empty when it has none.
+    // The device's name: the user's, else the one it gave itself; empty when it has none.
     static constexpr int NameRole = Qt::UserRole + 1;
     // The hardware address, also while the row shows the name in its place.
     static constexpr int AddressRole = Qt::UserRole + 2;
+    // Whether the name is one the device gave itself, which is drawn muted.
+    static constexpr int AutoNameRole = Qt::UserRole + 3;
 
     explicit TMACListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 
     // Every item when the filter is empty, otherwise those that ever had an IP containing it and
-    // those whose name contains nameFilter, letter case aside.
+    // those whose name (the user's or the device's own) contains nameFilter, letter case aside.
     void Refill(const TMACList& macList, std::string_view filter, const QString& nameFilter = {});
 
     // The store whose names the rows show; it outlives the model.
     void SetNames(const TDeviceNames* names) { names_ = names; }
     const TDeviceName* Device(int row) const;
+    // The names devices gave themselves, shown where the user gave none; they outlive the model.
+    void SetAutoNames(const TAutoNames* autoNames) { autoNames_ = autoNames; }
     // Whether a named row shows its name in place of its address.
     void SetShowNames(bool show);
 
@@ -53,10 +59,12 @@ public:
 private:
     // The row's state as words, or empty without presence.
     QString StateText(const TMACItem& item) const;
+    TShownName Name(const TMACItem& item) const;
 
     std::vector<const TMACItem*> rows_;
     std::shared_ptr<const TMakerTable> makers_;
     const TDeviceNames* names_ = nullptr;
+    const TAutoNames* autoNames_ = nullptr;
     const TPresence* presence_ = nullptr;
     bool showNames_ = false;
 };

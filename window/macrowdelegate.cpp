@@ -9,6 +9,7 @@
 
 #include "contrast.h"
 #include "maclistmodel.h"
+#include "shownname.h"
 
 namespace brellion {
 namespace {
@@ -42,6 +43,8 @@ void TMACRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModel
     // A recent row stays red when selected, in a red that stands out from the highlight.
     if (index.data(Qt::ForegroundRole).isValid())
         option->palette.setColor(QPalette::HighlightedText, RecentRed(option->palette.color(QPalette::Highlight)));
+    else if (index.data(TMACListModel::AutoNameRole).toBool() && index.data() != index.data(TMACListModel::AddressRole))
+        option->palette.setColor(QPalette::Text, AutoNameColour(option->palette));
 }
 
 void TMACRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -62,11 +65,13 @@ void TMACRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         selected ? option.palette.color(QPalette::HighlightedText) : option.palette.color(QPalette::PlaceholderText);
     if (selected)
         colour.setAlphaF(0.75f);
+    QFont font = option.font;
+    font.setItalic(index.data(TMACListModel::AutoNameRole).toBool());
     painter->save();
-    painter->setFont(option.font);
+    painter->setFont(font);
     painter->setPen(colour);
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(option.font).elidedText(name, Qt::ElideRight, text.width()));
+                      QFontMetrics(font).elidedText(name, Qt::ElideRight, text.width()));
     painter->restore();
 }
 

@@ -5,8 +5,9 @@
 namespace brellion {
 
 // Draws an address row: the address in the row's own colour, which it keeps when selected so a
-// recent change stays red on the highlight, then the device's name, muted, in a column of its own.
-// Its tooltip shows the maker, name and note as plain text.
+// recent change stays red on the highlight, then the device's name, muted, in a column of its own;
+// a name the device gave itself is italic, and muted also in place of the address. Its tooltip
+// shows the maker, name and note as plain text.
 class TMACRowDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;

@@ -130,6 +130,7 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
     panelLayout->addStretch();
 
     macRows_->SetNames(&watch_.Names());
+    macRows_->SetAutoNames(&watch_.AutoNames());
     macRows_->SetPresence(&watch_.Presence());
     macRows_->SetMakers(watch_.Makers());
     lbMAC->setModel(macRows_);
@@ -223,6 +224,7 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
 
     connect(&watch_, &TWatch::Loaded, this, &TMainForm::ShowMACList);
     connect(&watch_, &TWatch::NamesChanged, this, &TMainForm::ShowMACList);
+    connect(&watch_, &TWatch::AutoNamesChanged, this, &TMainForm::ShowMACList);
     connect(&watch_, &TWatch::Checked, this, [this](const TCheckReport& report) {
         if (report.Sorted)
             ShowMACList();
@@ -485,7 +487,8 @@ void TMainForm::ExportHistory()
             makers = std::make_shared<const TMakerTable>(TMakerTable::Load());
         brellion::ExportHistory(
             watch_.History().MACList(), watch_.Names(), [&](std::string_view mac) { return makers->Lookup(mac); },
-            QFile::encodeName(file).toStdString(), LastSeenLookup(watch_.Presence()), &watch_.Neighbours6());
+            QFile::encodeName(file).toStdString(), LastSeenLookup(watch_.Presence()), &watch_.Neighbours6(),
+            &watch_.AutoNames());
     } catch (const std::exception& error) {
         ShowError(QString::fromLocal8Bit(error.what()));
     }

@@ -48,10 +48,11 @@ QString NameProblem(const QString& name)
 
 }  // namespace
 
-TNameDialog::TNameDialog(const QString& mac, const TDeviceName& device, bool tellPresence, TSave save, QWidget* parent)
+TNameDialog::TNameDialog(const QString& mac, const TDeviceName& device, bool tellPresence, TSave save, QWidget* parent,
+                         const QString& suggestedName)
     : QDialog(parent),
       save_(std::move(save)),
-      edName(new QLineEdit(FromUTF8(device.Name), this)),
+      edName(new QLineEdit(device.Name.empty() ? suggestedName : FromUTF8(device.Name), this)),
       edNote(new QPlainTextEdit(FromUTF8(device.Note), this)),
       cbKnown(new QCheckBox(tr("Known device: never reported as new"), this)),
       cbTell(new QCheckBox(tr("Tell me when it leaves or comes back"), this)),
@@ -60,6 +61,8 @@ TNameDialog::TNameDialog(const QString& mac, const TDeviceName& device, bool tel
     setWindowTitle(tr("Name %1").arg(mac));
     edName->setObjectName("edName");
     edName->setValidator(new TNameLengthValidator(edName));
+    if (device.Name.empty())
+        edName->selectAll();
     edNote->setObjectName("edNote");
     edNote->setTabChangesFocus(true);
     cbKnown->setObjectName("cbKnown");
@@ -131,6 +134,7 @@ void OpenNameDialog(TWatch& watch, const std::string& mac, QWidget* parent)
     if (!bits)
         return;
     const TDeviceName* device = watch.Names().Find(*bits);
+    const THeardName* heard = watch.AutoNames().Best(*bits);
     auto* dialog = new TNameDialog(
         FromShortText(mac), device != nullptr ? *device : TDeviceName(), watch.Presence().TellPresence(*bits),
         [&watch, mac, bits](const TDeviceName& entry, bool tell) {
@@ -138,7 +142,7 @@ void OpenNameDialog(TWatch& watch, const std::string& mac, QWidget* parent)
             if (tell != watch.Presence().TellPresence(*bits))
                 watch.SetPresenceWish(*bits, watch.Presence().AwayMinutes(*bits), tell);
         },
-        parent);
+        parent, heard != nullptr ? FromUTF8(heard->Name) : QString());
     dialog->setObjectName("NameDialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();

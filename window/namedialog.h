@@ -22,8 +22,9 @@ class TNameDialog final : public QDialog {
 public:
     using TSave = std::function<void(const TDeviceName&, bool tellPresence)>;
 
-    TNameDialog(const QString& mac, const TDeviceName& device, bool tellPresence, TSave save,
-                QWidget* parent = nullptr);
+    // A device without a name of the user's starts with suggestedName, selected so typing replaces it.
+    TNameDialog(const QString& mac, const TDeviceName& device, bool tellPresence, TSave save, QWidget* parent = nullptr,
+                const QString& suggestedName = {});
 
     TDeviceName Entry() const;
     bool TellPresence() const;
@@ -40,7 +41,8 @@ private:
 
 class TWatch;
 
-// Opens the name dialog of the device over parent; it saves through the watch.
+// Opens the name dialog of the device over parent, with the name the device gave itself when the
+// user gave none; it saves through the watch.
 void OpenNameDialog(TWatch& watch, const std::string& mac, QWidget* parent);
 
 }  // namespace brellion

@@ -494,19 +494,25 @@ void TMainFormTest::modelIsConsistent()
     QVERIFY(!model.index(0, 0).data(Qt::UserRole).isValid());
 }
 
+// A private address is told as one before the makers are read, and a virtual machine's prefix keeps
+// the maker lookup's text.
 void TMainFormTest::tooltipNamesTheMaker()
 {
     TMACList history;
     history.Add("00-00-0c-12-34-56", {IPText("10.0.0.1"), 1});
     history.Add("12-34-56-78-9a-bc", {IPText("10.0.0.2"), 1});
+    history.Add("52-54-00-12-34-56", {IPText("10.0.0.3"), 1});
     TMACListModel model;
     model.Refill(history, "");
+    const QString privateTip = QStringLiteral("A private (random) address the device chose for this network");
     QVERIFY(!model.index(0, 0).data(Qt::ToolTipRole).isValid());
+    QCOMPARE(model.index(1, 0).data(Qt::ToolTipRole).toString(), privateTip);
     auto makers = std::make_shared<TMakerTable>();
     makers->AddFile(TEST_DATA_DIR "/ieee-data/oui.csv");
     model.SetMakers(makers);
     QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Cisco Systems, Inc"));
-    QCOMPARE(model.index(1, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Locally administered address"));
+    QCOMPARE(model.index(1, 0).data(Qt::ToolTipRole).toString(), privateTip);
+    QCOMPARE(model.index(2, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("QEMU/KVM virtual machine"));
 }
 
 void TMainFormTest::refillKeepsTheSelectedAddressAndTheScroll()

@@ -615,6 +615,14 @@
         <source>New IPv6 router %1 at %2</source>
         <translation>Neuer IPv6-Router %1 unter %2</translation>
     </message>
+    <message>
+        <source>%1 has a new private address</source>
+        <translation>%1 hat eine neue private Adresse</translation>
+    </message>
+    <message>
+        <source>%1 has a new private address %2, IP %3</source>
+        <translation>%1 hat eine neue private Adresse %2, IP %3</translation>
+    </message>
 </context>
 <context>
     <name>brellion::TNotifier</name>

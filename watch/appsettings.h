@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSettings>
+#include <QSysInfo>
 
 #include "appid.h"
 
@@ -10,6 +11,13 @@ namespace brellion {
 inline QSettings AppSettings()
 {
     return QSettings(QString::fromLatin1(OrganisationName), QString::fromLatin1(ApplicationName));
+}
+
+// The name this program's network goes by among several: setting site/name, else the host's name.
+inline QString SiteName()
+{
+    const QString name = AppSettings().value("site/name").toString().trimmed();
+    return name.isEmpty() ? QSysInfo::machineHostName() : name;
 }
 
 }  // namespace brellion

@@ -154,14 +154,21 @@ void TPresenceWatch::Write()
 {
     if (pending_.Empty())
         return;
+    // Told once each, whether or not the store can keep them.
+    if (pending_.Events.size() > eventsTold_) {
+        emit Events({pending_.Events.begin() + static_cast<std::ptrdiff_t>(eventsTold_), pending_.Events.end()});
+        eventsTold_ = pending_.Events.size();
+    }
     // Without a store, or with one of a newer program, which is read but never written, nothing is kept.
     if (store_ == nullptr || store_->ReadOnly()) {
         pending_ = {};
+        eventsTold_ = 0;
         return;
     }
     try {
         store_->Write(pending_);
         pending_ = {};
+        eventsTold_ = 0;
         if (!std::exchange(lastProblem_, QString()).isEmpty())
             emit Status({});
     } catch (const THistoryError& error) {

@@ -57,6 +57,8 @@ signals:
     // A line for the status bar, or empty when the last trouble is over.
     void Status(const QString& text);
     void Failed(const QString& text);
+    // Events of the journal as they are written, in order, each once.
+    void Events(const std::vector<brellion::TStoreEvent>& events);
 
 private:
     void Journal(const TCheckReport& report, TUnixTime now);
@@ -69,6 +71,8 @@ private:
         TAddressPair Pair;
     };
 
+    // How many of the pending events were told already.
+    std::size_t eventsTold_ = 0;
     TDeviceStore* store_ = nullptr;
     TPresence presence_;
     // The last check's listing in numbers, by its order; items never move while their history lives.

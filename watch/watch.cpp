@@ -74,6 +74,7 @@ TWatch::TWatch(QObject* parent)
     connect(presence_, &TPresenceWatch::News, this, &TWatch::PresenceNews);
     connect(presence_, &TPresenceWatch::Status, this, &TWatch::StoreStatus);
     connect(presence_, &TPresenceWatch::Failed, this, &TWatch::Failed);
+    connect(presence_, &TPresenceWatch::Events, this, &TWatch::Events);
     connect(neighbours_, &TNeighbourWatch::News, this, [this] { RequestQuickCheck(NeighbourSettleTime); });
     connect(this, &TWatch::CheckFinished, quickCheck_, &TQuickCheck::CheckEnded);
 

@@ -123,6 +123,8 @@ signals:
     void StoreStatus(const QString& text);
     // The listener drops new senders, as under a flood of forged ones: this many so far.
     void NewAddressesIgnored(quint64 total);
+    // Events of the journal as they are written, in order, each once.
+    void Events(const std::vector<brellion::TStoreEvent>& events);
 
 private:
     // The kernel's neighbours of both families, read beside a check's listing.

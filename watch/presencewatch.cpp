@@ -55,6 +55,7 @@ void TPresenceWatch::Keep(TStoreBatch more)
     append(pending_.Events, more.Events);
     append(pending_.Addresses6, more.Addresses6);
     append(pending_.DroppedAddresses6, more.DroppedAddresses6);
+    append(pending_.AutoNames, more.AutoNames);
     Write();
 }
 

@@ -6,7 +6,7 @@ DATA_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/brellion
 
 PACKAGES := cmake g++ make qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n locales libgtest-dev libbenchmark-dev iproute2 xvfb xauth xdotool x11-utils desktop-file-utils appstream ieee-data dpkg-dev file \
 	libcap2-bin iputils-arping snmp snmpd openssh-client openssh-server dbus git passwd clang-format acl \
-	libsqlite3-dev sqlite3 radvd iputils-ping
+	libsqlite3-dev sqlite3 radvd iputils-ping busybox dnsmasq
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 # Configures one build folder from a preset of CMakePresets.json and builds it:
@@ -89,7 +89,7 @@ BENCH_ARGS ?=
 
 bench: deps
 	$(call configure_and_build,$(BENCH_BUILD),bench,$(BENCHES) brellion brellion-listen arpsend arpflood nameflood udpflood \
-		notifyrecorder makehistory)
+		notifyrecorder makehistory namesend)
 	status=0; for name in $(BENCHES); do $(BENCH_BUILD)/bench/$$name $(BENCH_ARGS) || status=1; done; \
 	bench/listen_latency.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
 	bench/program_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
@@ -100,6 +100,7 @@ bench: deps
 	bench/notice_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/notifyrecorder $(BENCH_BUILD)/tests/makehistory \
 		|| [ $$? -eq 77 ] || status=1; \
 	bench/ipv6_latency.sh $(BENCH_BUILD)/brellion || [ $$? -eq 77 ] || status=1; \
+	bench/names_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/namesend || [ $$? -eq 77 ] || status=1; \
 	exit $$status
 
 # The tree keeps one format (.clang-format) and passes a small set of clang-tidy checks (.clang-tidy,

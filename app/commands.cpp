@@ -24,6 +24,7 @@
 #include "openedstore.h"
 #include "posixfile.h"
 #include "reverselookup.h"
+#include "services.h"
 
 namespace brellion {
 namespace {
@@ -210,6 +211,7 @@ int WindowCommand(bool background)
     // The resolver may know devices by the names a router's DHCP server registered.
     if (AppSettings().value("names/lookUpDNS", true).toBool())
         desktop.Watch().SetNameLookup(SystemReverseLookup);
+    const TServices services(desktop.Watch());
     desktop.Start(background);
     return QApplication::exec();
 }

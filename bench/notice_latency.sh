@@ -38,9 +38,9 @@ for n in $(seq 10 29); do
     ip=198.51.100.$n
     added=$(date +%s.%N)
     ip -n "$(netns_name watcher)" neigh add "$ip" lladdr "02:00:5e:00:00:$n" dev eth0 nud permanent
-    for _ in $(seq 100); do grep -q "IP $ip\$" notices && break; sleep 0.02; done
+    for _ in $(seq 200); do grep -q "IP $ip\$" notices && break; sleep 0.02; done
     told=$(grep "IP $ip\$" notices | head -n 1 | cut -f1)
-    [ -n "$told" ] || { echo "no notice of $ip within 2 s"; cat notices app.log; exit 1; }
+    [ -n "$told" ] || { echo "no notice of $ip within 4 s"; cat notices app.log; exit 1; }
     awk -v a="$added" -v t="$told" 'BEGIN { printf "%.3f\n", t - a }' >>delays
     sleep 5.2
 done

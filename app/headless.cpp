@@ -99,7 +99,10 @@ int Collect()
     const TServices services(watch);
 
     QSocketNotifier ending(signalSockets[1], QSocketNotifier::Read);
-    QObject::connect(&ending, &QSocketNotifier::activated, [&watch] {
+    QObject::connect(&ending, &QSocketNotifier::activated, [&watch, &ending] {
+        char signal = 0;
+        [[maybe_unused]] const ssize_t read = ::read(signalSockets[1], &signal, 1);
+        ending.setEnabled(false);
         watch.Stop();
         QCoreApplication::quit();
     });

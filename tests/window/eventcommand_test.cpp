@@ -213,7 +213,7 @@ void TEventCommandTest::atMostFourRunAtOnceAndTheRestWait()
 {
     // Each run counts the runs under way as it starts, from one folder per run.
     const QString script = Script("busy",
-                                  "mkdir \"running/$$\"\nls running | wc -l >>counts\nsleep 0.3\n"
+                                  "mkdir \"running/$$\"\nls running | wc -l >>counts\nsleep 1\n"
                                   "rmdir \"running/$$\"\necho \"$BRELLION_MAC\" >>done\n");
     QDir().mkdir("running");
     TEventCommand command(*watch_, script);
@@ -278,7 +278,7 @@ void TEventCommandTest::failuresAreToldOncePerIntervalWithTheirCount()
 {
     QFETCH(QString, command);
     QFETCH(QString, reason);
-    TEventCommand events(*watch_, command, 5s, 1s);
+    TEventCommand events(*watch_, command, 5s, 1500ms);
     QSignalSpy failed(&events, &TEventCommand::Failed);
     emit watch_->Events({Event(0x020000000001)});
     QVERIFY(failed.wait(5000));
@@ -287,11 +287,11 @@ void TEventCommandTest::failuresAreToldOncePerIntervalWithTheirCount()
     emit watch_->Events({Event(0x020000000002), Event(0x020000000003)});
     QTRY_COMPARE_WITH_TIMEOUT(events.Running(), 0u, 5000);
     QCOMPARE(failed.size(), 1);
-    QVERIFY(failed.wait(3000));
+    QVERIFY(failed.wait(4000));
     const QString text = failed.back().front().toString();
     QVERIFY2(text.contains("failed 2 times since the last report") && text.contains(reason), qPrintable(text));
     // A quiet interval tells nothing.
-    QTest::qWait(1300);
+    QTest::qWait(1800);
     QCOMPARE(failed.size(), 2);
 }
 

@@ -159,8 +159,8 @@ void TEventCommand::Take(const std::vector<TStoreEvent>& events)
             continue;
         }
         queue_.push_back(event);
+        StartNext();
     }
-    StartNext();
 }
 
 void TEventCommand::StartNext()
@@ -206,11 +206,6 @@ void TEventCommand::StartNext()
             kept += read.left(std::max<qsizetype>(0, ErrorKept - kept.size()));
             process->setProperty(ErrorKeptProperty, kept);
         });
-        connect(process, &QProcess::started, this, [this, process] {
-            for (TRun& run : running_)
-                if (run.Process == process)
-                    run.Group = process->processId();
-        });
         connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart)
                 Finished(process, tr("cannot start: %1").arg(process->errorString()));
@@ -238,6 +233,10 @@ void TEventCommand::StartNext()
         });
         limit->start(timeLimit_);
         process->start();
+        // Known at once, so that the group can be ended even before the loop hears it started.
+        for (TRun& run : running_)
+            if (run.Process == process)
+                run.Group = process->processId();
     }
 }
 

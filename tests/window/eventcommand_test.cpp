@@ -87,6 +87,7 @@ private slots:
     void commandIsSplitAsAShellSplitsWords();
     void eventsAreToldInTheEnvironmentWithoutAShell();
     void atMostFourRunAtOnceAndTheRestWait();
+    void aFullQueueDropsTheRestAndCountsThem();
     void aCommandPastItsTimeIsEndedWithItsGroup_data();
     void aCommandPastItsTimeIsEndedWithItsGroup();
     void failuresAreToldOncePerIntervalWithTheirCount_data();
@@ -232,6 +233,25 @@ void TEventCommandTest::atMostFourRunAtOnceAndTheRestWait()
     done.sort();
     QCOMPARE(done.front(), QStringLiteral("02-00-00-00-00-01"));
     QCOMPARE(done.back(), QStringLiteral("02-00-00-00-00-0a"));
+}
+
+void TEventCommandTest::aFullQueueDropsTheRestAndCountsThem()
+{
+    const QString script = Script("slow", "sleep 60\n");
+    TEventCommand command(*watch_, script, 60s, 500ms);
+    QSignalSpy failed(&command, &TEventCommand::Failed);
+    std::vector<TStoreEvent> events;
+    for (std::uint64_t mac = 1; mac <= EventCommandsAtOnce + EventCommandQueue + 6; ++mac)
+        events.push_back(Event(0x020000000000 + mac));
+    emit watch_->Events(events);
+    QCOMPARE(command.Running(), EventCommandsAtOnce);
+    QCOMPARE(command.Waiting(), EventCommandQueue);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.front().front().toString().contains("an event was dropped, as 1000 waited already"),
+             qPrintable(failed.front().front().toString()));
+    QVERIFY(failed.wait(2000));
+    QVERIFY2(failed.back().front().toString().contains("failed 5 times since the last report"),
+             qPrintable(failed.back().front().toString()));
 }
 
 void TEventCommandTest::aCommandPastItsTimeIsEndedWithItsGroup_data()

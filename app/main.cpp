@@ -1,5 +1,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
 
 #include "appid.h"
 #include "commands.h"
@@ -31,6 +37,10 @@ struct TCommandLine {
     QCommandLineOption Json{
         QStringLiteral("json"),
         QCoreApplication::translate("brellion::CommandLine", "With --devices: a JSON array for scripts.")};
+    QCommandLineOption Headless{QStringLiteral("headless"),
+                                QCoreApplication::translate("brellion::CommandLine",
+                                                            "Runs the checks, the listener and the event command "
+                                                            "without a display, telling notices on standard error.")};
     QCommandLineOption Background{QStringLiteral("background"),
                                   QCoreApplication::translate("brellion::CommandLine",
                                                               "Starts the checks with the window hidden when the "
@@ -48,6 +58,7 @@ struct TCommandLine {
         Parser.addOption(Devices);
         Parser.addOption(Json);
         Parser.addOption(Background);
+        Parser.addOption(Headless);
     }
 };
 
@@ -85,6 +96,24 @@ int UsageError(const QString& text)
     return 2;
 }
 
+// Becomes the collector without a display, from the program's own folder, with the other arguments.
+int ExecHeadless(const QStringList& own)
+{
+    const QByteArray program =
+        QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/brellion-headless"));
+    std::vector<QByteArray> arguments{program};
+    for (qsizetype i = 1; i < own.size(); ++i)
+        if (own[i] != u"--headless" && own[i] != u"-headless")
+            arguments.push_back(QFile::encodeName(own[i]));
+    std::vector<char*> argv;
+    for (QByteArray& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(program.constData(), argv.data());
+    std::fprintf(stderr, "brellion: %s: %s\n", program.constData(), std::strerror(errno));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -101,8 +130,8 @@ int main(int argc, char* argv[])
         window = first.Parser.parse(own) && first.Parser.positionalArguments().isEmpty() &&
                  !first.Parser.isSet(first.Export) && !first.Parser.isSet(first.ImportNames) &&
                  !first.Parser.isSet(first.Devices) && !first.Parser.isSet(first.Json) &&
-                 !first.Parser.isSet(QStringLiteral("help")) && !first.Parser.isSet(QStringLiteral("help-all")) &&
-                 !first.Parser.isSet(QStringLiteral("version"));
+                 !first.Parser.isSet(first.Headless) && !first.Parser.isSet(QStringLiteral("help")) &&
+                 !first.Parser.isSet(QStringLiteral("help-all")) && !first.Parser.isSet(QStringLiteral("version"));
     }
     QCoreApplication::setApplicationName(QString::fromLatin1(brellion::ApplicationName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(brellion::ApplicationVersion));
@@ -125,6 +154,12 @@ int main(int argc, char* argv[])
                                                                 "--export, --import-names and --devices go one at a "
                                                                 "time")));
             return 1;
+        }
+        if (line.Parser.isSet(line.Headless)) {
+            if (line.Parser.isSet(line.Export) || line.Parser.isSet(line.ImportNames) ||
+                line.Parser.isSet(line.Devices) || line.Parser.isSet(line.Json) || line.Parser.isSet(line.Background))
+                return UsageError(QCoreApplication::translate("brellion::CommandLine", "--headless goes alone"));
+            return ExecHeadless(own);
         }
         if (line.Parser.isSet(line.Json) && !line.Parser.isSet(line.Devices))
             return UsageError(QCoreApplication::translate("brellion::CommandLine", "--json goes with --devices"));

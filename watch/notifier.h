@@ -4,32 +4,22 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
-#include <deque>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <vector>
+#include <string>
 
-#include "noticeplan.h"
-#include "presence.h"
+#include "noticeteller.h"
 
 class QAction;
-class QTimer;
 
 namespace brellion {
 
 class TWatch;
 
-// A device's DHCP REQUEST, with its host name, comes with its first ARP or just after it.
-inline constexpr std::chrono::milliseconds NewDeviceNameWait{2000};
-
-// A notice's text in the user's language, as the notices are planned in English.
-std::string TranslateNotice(const char* english);
-
-// Tells the desktop, through its notification service on the session bus, what each of the
-// watch's checks found; keeps the user's choice of notices and the muted addresses in the
-// settings. Without a bus or a service it says so once on standard error and stays quiet.
+// Tells the desktop, through its notification service on the session bus, the notices the watch's
+// news are worth; keeps the user's choice of notices and the muted addresses in the settings.
+// Without a bus or a service it says so once on standard error and stays quiet.
 class TNotifier final : public QObject {
     Q_OBJECT
 
@@ -37,11 +27,9 @@ public:
     explicit TNotifier(TWatch& watch, QObject* parent = nullptr);
     ~TNotifier() override;
 
-    bool HasMakers() const;
-    // The clock the new devices' gathering is timed by; the capture's by default.
-    void SetClock(std::function<double()> now) { now_ = std::move(now); }
-    // How long a new device's notice waits for the device's name; none waits at zero.
-    void SetNameWait(std::chrono::milliseconds wait) { nameWait_ = wait; }
+    bool HasMakers() const { return teller_.HasMakers(); }
+    void SetClock(std::function<double()> now) { teller_.SetClock(std::move(now)); }
+    void SetNameWait(std::chrono::milliseconds wait) { teller_.SetNameWait(wait); }
 
     bool Enabled() const { return enabled_; }
     // The checkable "Notify me", for every menu that offers it.
@@ -49,7 +37,7 @@ public:
     // "Mute" or "Unmute" for the address last chosen with SetSelectedAddress.
     QAction* MuteAction() const { return miMute; }
     void SetEnabled(bool enabled);
-    bool Muted(const QString& mac) const { return plan_.Muted(mac.toStdString()); }
+    bool Muted(const QString& mac) const { return teller_.Muted(mac); }
     void SetMuted(bool muted, const QString& mac);
     // The address the mute action acts on, or empty for none.
     void SetSelectedAddress(const QString& mac);
@@ -65,36 +53,14 @@ private slots:
     void NotificationClosed(uint id, uint reason);
 
 private:
-    void Tell(const TCheckReport& report);
-    // Tells the new devices held for their names that have one now, and those whose wait is over.
-    void TellNamed(bool waitOver);
-    void TellGathered();
-    // Times the notice of the gathered new devices, if any.
-    void ScheduleGathered(double now);
-    void TellPresence(const std::vector<TPresenceNews>& news);
-    void TellIPv6(const std::vector<TIPv6Change>& changes);
     void Send(const TNotice& notice);
     bool Connected();
     void Warn(const QString& why);
-    void SaveMuted() const;
-    void TellWaiting();
     void UpdateMuteAction();
 
-    TWatch& watch_;
-    TNoticePlan plan_;
-    std::vector<TCheckReport> waitingForMakers_;
+    TNoticeTeller teller_;
     QString selected_;
-    std::function<double()> now_;
     bool enabled_ = true;
-    QTimer* gatherEnd_;
-    // New devices whose notices wait for their names, oldest first, with when the wait ends.
-    struct TNameWait {
-        std::vector<TNewAddress> Addresses;
-        std::chrono::steady_clock::time_point Due;
-    };
-    std::deque<TNameWait> waitingForNames_;
-    std::chrono::milliseconds nameWait_ = NewDeviceNameWait;
-    QTimer* nameWaitEnd_;
     QAction* miNotify;
     QAction* miMute;
     QString connectionName_;

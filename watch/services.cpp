@@ -1,10 +1,20 @@
 #include "services.h"
 
+#include "appsettings.h"
+#include "eventcommand.h"
 #include "watch.h"
 
 namespace brellion {
 
-TServices::TServices(TWatch& watch, QObject* parent) : QObject(parent), watch_(watch) {}
+TServices::TServices(TWatch& watch, QObject* parent)
+    : QObject(parent),
+      watch_(watch),
+      events_(new TEventCommand(watch, AppSettings().value("events/command").toString(), EventCommandTimeLimit,
+                                EventCommandReportInterval, this))
+{
+    // Told where the watch's own troubles are: the window's error report, or standard error without one.
+    connect(events_, &TEventCommand::Failed, &watch_, &TWatch::Failed);
+}
 
 TServices::~TServices() = default;
 

@@ -4,6 +4,7 @@
 
 namespace brellion {
 
+class TEventCommand;
 class TWatch;
 
 // What passes the watch's news on beyond this program, as the settings ask; the desktop and the
@@ -17,6 +18,8 @@ public:
 
 private:
     TWatch& watch_;
+    // The command run for each event (setting events/command).
+    TEventCommand* events_;
 };
 
 }  // namespace brellion

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the Debian package, installs it with apt-get, starts the installed program on the offscreen
-# platform in an empty folder, and checks that its first check saved the machine's ARP table in
-# data.qtx. The package is removed again at the end, pass or fail.
+# Builds the Debian package, installs it with apt-get, checks the collectors' units and system user,
+# starts the installed program on the offscreen platform in an empty folder, and checks that its
+# first check saved the machine's ARP table in data.qtx. The package is removed again at the end,
+# pass or fail, and the system user too when the install made it.
 set -eu
 cd "$(dirname "$0")/../.."
 build=${BUILD:-build}
@@ -10,11 +11,13 @@ sudo=
 work=$(mktemp -d)
 app=
 installed=
+made_user=
 cleanup() {
     # Every step runs, whatever ended before: a kill of a program that already ended must not leave the rest.
     set +e
     [ -n "$app" ] && kill "$app" 2>/dev/null
     [ -n "$installed" ] && $sudo apt-get remove -y -qq brellion >/dev/null
+    [ -n "$made_user" ] && getent passwd brellion >/dev/null && $sudo userdel brellion
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -25,6 +28,7 @@ if dpkg-query -W -f='${Status}' brellion 2>/dev/null | grep -q 'install ok insta
 fi
 make package BUILD="$build"
 deb=$(ls "$PWD/$build"/brellion_*.deb)
+getent passwd brellion >/dev/null || made_user=yes
 installed=yes
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$deb" >"$work/install.log" 2>&1 ||
     { cat "$work/install.log"; fail "apt-get install"; }
@@ -43,6 +47,28 @@ for script in arp-default arp-local arp-snmp arp-ssh; do
     [ -f "$file" ] && [ "$(stat -c %a "$file")" = 755 ] || fail "$file is no file of mode 755"
 done
 [ ! -e /usr/lib/brellion/arp.bat ] || fail "the package installs /usr/lib/brellion/arp.bat"
+[ -x /usr/lib/brellion/brellion-headless ] || fail "no /usr/lib/brellion/brellion-headless"
+
+# The collectors' units, and the system user the segment collectors run as.
+for unit in /usr/lib/systemd/system/brellion-collector@.service /usr/lib/systemd/user/brellion.service; do
+    [ -f "$unit" ] || fail "the package does not install $unit"
+done
+if command -v systemd-analyze >/dev/null; then
+    # A template is verified through an instance of it; the user unit as a system one, as verifying
+    # with --user needs a user manager running.
+    SYSTEMD_LOG_LEVEL=err systemd-analyze verify --man=no /usr/lib/systemd/system/brellion-collector@segment.service \
+        >"$work/verify.log" 2>&1 || { cat "$work/verify.log"; fail "systemd-analyze verify brellion-collector@"; }
+    SYSTEMD_LOG_LEVEL=err systemd-analyze verify --man=no /usr/lib/systemd/user/brellion.service \
+        >"$work/verify.log" 2>&1 || { cat "$work/verify.log"; fail "systemd-analyze verify brellion"; }
+    echo "ok: systemd-analyze verify passes both units"
+else
+    echo "note: no systemd-analyze to verify the units with"
+fi
+user=$(getent passwd brellion) || fail "the install made no user brellion"
+[ "$(echo "$user" | cut -d: -f3)" -lt 1000 ] && [ "$(echo "$user" | cut -d: -f6)" = /var/lib/brellion ] ||
+    fail "brellion is no system user at home in /var/lib/brellion: $user"
+getent group brellion >/dev/null || fail "the install made no group brellion"
+echo "ok: system user $user"
 
 # A complete entry has flags other than 0 and a hardware address other than zero; as saved, the
 # address is in lower case with dashes and the IP padded with blanks to 15 characters.

@@ -1,0 +1,139 @@
+// The collector without a display: the watch, its services and its notices as lines on standard
+// error, for a server or a system unit. It links no GUI module, so it starts where no display is.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "appid.h"
+#include "appsettings.h"
+#include "instancelock.h"
+#include "instanceserver.h"
+#include "language.h"
+#include "noticeteller.h"
+#include "reverselookup.h"
+#include "services.h"
+#include "watch.h"
+
+namespace {
+
+using namespace brellion;
+
+void PrintLine(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+void PrintError(const QString& text)
+{
+    PrintLine(QStringLiteral("brellion: ") + text);
+}
+
+// SIGTERM and SIGINT end the loop through a socket, as little may be done in a signal handler.
+int signalSockets[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    const char one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &one, 1);
+}
+
+bool CatchEndSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0)
+        return false;
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+int Collect()
+{
+    const QString folder = QDir::currentPath();
+    TInstanceLock lock(QFile::encodeName(folder).toStdString());
+    try {
+        if (!lock.TryLock()) {
+            PrintLine(QCoreApplication::translate("brellion::Commands", "Brellion is already running in %1")
+                          .arg(QDir::toNativeSeparators(folder)));
+            return 1;
+        }
+    } catch (const std::exception& error) {
+        PrintError(QCoreApplication::translate("brellion::Commands", "cannot lock %1: %2")
+                       .arg(folder, QString::fromLocal8Bit(error.what())));
+        return 1;
+    }
+    if (!CatchEndSignals()) {
+        PrintError(QStringLiteral("cannot catch SIGTERM"));
+        return 1;
+    }
+
+    TWatch watch;
+    TInstanceServer server(watch, folder);
+    try {
+        server.Listen();
+    } catch (const std::exception& error) {
+        // Without the socket the checks still run; only later programs cannot reach this one.
+        PrintError(QString::fromLocal8Bit(error.what()));
+    }
+    if (AppSettings().value("names/lookUpDNS", true).toBool())
+        watch.SetNameLookup(SystemReverseLookup);
+    TNoticeTeller notices(watch);
+    QObject::connect(&notices, &TNoticeTeller::Notice, [](const TNotice& notice) { PrintLine(NoticeLine(notice)); });
+    QObject::connect(&watch, &TWatch::Failed, &PrintError);
+    QObject::connect(&watch, &TWatch::ListenerUnavailable, [](const QString& reason) {
+        PrintError(
+            QCoreApplication::translate("brellion::Headless", "kernel table only; the listener said: %1").arg(reason));
+    });
+    QObject::connect(&watch, &TWatch::StoreStatus, [](const QString& text) {
+        if (!text.isEmpty())
+            PrintError(text);
+    });
+    const TServices services(watch);
+
+    QSocketNotifier ending(signalSockets[1], QSocketNotifier::Read);
+    QObject::connect(&ending, &QSocketNotifier::activated, [&watch, &ending] {
+        char signal = 0;
+        [[maybe_unused]] const ssize_t read = ::read(signalSockets[1], &signal, 1);
+        ending.setEnabled(false);
+        watch.Stop();
+        QCoreApplication::quit();
+    });
+    watch.Start();
+    return QCoreApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setApplicationName(QString::fromLatin1(brellion::ApplicationName));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(brellion::ApplicationVersion));
+    QCoreApplication::setOrganizationDomain(QString::fromLatin1(brellion::OrganisationDomain));
+    QCoreApplication application(argc, argv);
+    brellion::InstallTranslations(application);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "brellion::Headless",
+        "Watches the network from the working folder without a display, telling its notices on standard error."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    // Started as brellion --headless, it may be handed the option itself.
+    QCommandLineOption headless(QStringLiteral("headless"));
+    headless.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(headless);
+    parser.process(application);
+    if (!parser.positionalArguments().isEmpty()) {
+        PrintError(QCoreApplication::translate("brellion::CommandLine", "unexpected argument %1")
+                       .arg(parser.positionalArguments().front()));
+        return 2;
+    }
+    return Collect();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "storerecords.h"
+
+class QProcess;
+class QTimer;
+
+namespace brellion {
+
+class TWatch;
+
+inline constexpr std::chrono::milliseconds EventCommandTimeLimit{30000};
+// A command asked to end gets this long before it is killed.
+inline constexpr std::chrono::milliseconds EventCommandEndGrace{2000};
+inline constexpr std::chrono::milliseconds EventCommandReportInterval{60000};
+inline constexpr std::size_t EventCommandsAtOnce = 4;
+inline constexpr std::size_t EventCommandQueue = 1000;
+
+// The words of a command line as a shell splits them, quotes and backslashes taken away, with no
+// expansion of any kind; nothing for an unclosed quote or a trailing backslash.
+std::optional<QStringList> SplitCommandWords(const QString& line);
+
+// The name an event kind goes by in BRELLION_EVENT: new_device, ip_change and so on.
+QString EventKindName(EEventKind kind);
+
+// Runs the user's command once for each event of the watch's journal, without a shell, with the
+// event in its environment (BRELLION_EVENT, _SITE, _MAC, _IP, _OLD_IP, _DETAIL, _NAME, _MAKER,
+// _TIME). A few run at once and the rest wait in a bounded queue; one that runs past the time
+// limit is ended with its process group. Failures are told through Failed at most once per report
+// interval, with how many there were since the last report.
+class TEventCommand final : public QObject {
+    Q_OBJECT
+
+public:
+    // The command is a program and its arguments, split as a shell splits words; an empty one runs
+    // nothing.
+    TEventCommand(TWatch& watch, const QString& command, std::chrono::milliseconds timeLimit = EventCommandTimeLimit,
+                  std::chrono::milliseconds reportInterval = EventCommandReportInterval, QObject* parent = nullptr);
+    ~TEventCommand() override;
+
+    bool Active() const { return !program_.isEmpty(); }
+    std::size_t Running() const { return running_.size(); }
+    std::size_t Waiting() const { return queue_.size(); }
+
+signals:
+    void Failed(const QString& text);
+
+private:
+    struct TRun {
+        QProcess* Process = nullptr;
+        QTimer* Limit = nullptr;
+        bool TimedOut = false;
+        // The process's id, kept as its group's id after it has ended.
+        qint64 Group = 0;
+    };
+
+    void Take(const std::vector<TStoreEvent>& events);
+    void StartNext();
+    void Finished(QProcess* process, const QString& failure);
+    void EndGroup(TRun& run);
+    void Fail(const QString& reason);
+    void Report();
+
+    TWatch& watch_;
+    QString program_;
+    QStringList arguments_;
+    QString site_;
+    std::chrono::milliseconds timeLimit_;
+    std::chrono::milliseconds reportInterval_;
+    std::deque<TStoreEvent> queue_;
+    std::vector<TRun> running_;
+    std::size_t failures_ = 0;
+    QString lastFailure_;
+    QTimer* reportDue_;
+};
+
+}  // namespace brellion

@@ -1,10 +1,18 @@
 #include "services.h"
 
+#include "appsettings.h"
+#include "mqttfeed.h"
 #include "watch.h"
 
 namespace brellion {
 
-TServices::TServices(TWatch& watch, QObject* parent) : QObject(parent), watch_(watch) {}
+TServices::TServices(TWatch& watch, QObject* parent) : QObject(parent), watch_(watch)
+{
+    QSettings settings = AppSettings();
+    if (const QString url = settings.value("mqtt/url").toString().trimmed(); !url.isEmpty())
+        mqtt_ = std::make_unique<TMQTTFeed>(
+            watch_, TMQTTFeedOptions{url, settings.value("mqtt/credentials").toString().trimmed(), SiteName()});
+}
 
 TServices::~TServices() = default;
 

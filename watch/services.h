@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 
 namespace brellion {
 
 class TWatch;
+class TMQTTFeed;
 
 // What passes the watch's news on beyond this program, as the settings ask; the desktop and the
 // headless collector both run it.
@@ -15,8 +17,12 @@ public:
     explicit TServices(TWatch& watch, QObject* parent = nullptr);
     ~TServices() override;
 
+    // The MQTT feed, when the setting mqtt/url names a broker.
+    TMQTTFeed* MQTT() const { return mqtt_.get(); }
+
 private:
     TWatch& watch_;
+    std::unique_ptr<TMQTTFeed> mqtt_;
 };
 
 }  // namespace brellion

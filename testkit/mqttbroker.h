@@ -12,6 +12,8 @@
 #include <functional>
 #include <mosquitto.h>
 #include <mutex>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,6 +54,8 @@ public:
     void Start()
     {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // It goes with the process that started it, however that one ends.
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         process_.start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), folder_.filePath("mosquitto.conf")});
         if (!process_.waitForStarted())
             throw std::runtime_error("mosquitto does not start");

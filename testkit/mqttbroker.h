@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mosquitto.h>
@@ -27,7 +28,8 @@ namespace brellion {
 // when it goes.
 class TMQTTBroker final {
 public:
-    TMQTTBroker()
+    // Anonymous clients are let in unless the users are given as "user:password" lines.
+    explicit TMQTTBroker(const std::vector<std::string>& users = {})
     {
         QTcpServer probe;
         if (!probe.listen(QHostAddress::LocalHost, 0))
@@ -35,9 +37,27 @@ public:
         port_ = probe.serverPort();
         probe.close();
         const std::string folder = QDir(folder_.path()).absolutePath().toStdString();
-        std::ofstream(folder + "/mosquitto.conf")
-            << "listener " << port_ << " 127.0.0.1\nallow_anonymous true\npersistence true\npersistence_location "
-            << folder << "/\nuser root\nlog_dest stderr\nlog_type error\n";
+        std::ofstream config(folder + "/mosquitto.conf");
+        config << "listener " << port_ << " 127.0.0.1\npersistence true\npersistence_location " << folder
+               << "/\nuser root\nlog_dest stderr\nlog_type error\n";
+        if (users.empty()) {
+            config << "allow_anonymous true\n";
+        } else {
+            const std::string passwords = folder + "/passwords";
+            for (const std::string& user : users) {
+                const auto colon = user.find(':');
+                const QStringList arguments{QStringLiteral("-b"), QString::fromStdString(passwords),
+                                            QString::fromStdString(user.substr(0, colon)),
+                                            QString::fromStdString(user.substr(colon + 1))};
+                if (QProcess::execute(QStringLiteral("mosquitto_passwd"),
+                                      std::filesystem::exists(passwords)
+                                          ? arguments
+                                          : QStringList{QStringLiteral("-c")} + arguments) != 0)
+                    throw std::runtime_error("mosquitto_passwd fails");
+            }
+            config << "allow_anonymous false\npassword_file " << passwords << "\n";
+        }
+        config.close();
         Start();
     }
     TMQTTBroker(const TMQTTBroker&) = delete;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "macaddress.h"
 #include "watch.h"
@@ -129,6 +130,9 @@ void TMQTTFeed::OnConnect(mosquitto*, void* data, int code)
 {
     auto* feed = static_cast<TMQTTFeed*>(data);
     if (code != 0) {
+        // The broker answered, so this is the one thing to tell until it lets us in.
+        if (std::exchange(feed->unreachableTold_, true))
+            return;
         const QString reason = QString::fromUtf8(mosquitto_connack_string(code));
         QMetaObject::invokeMethod(
             feed, [feed, reason] { feed->Tell(tr("The MQTT broker refused the connection: %1").arg(reason)); },
@@ -180,8 +184,10 @@ void TMQTTFeed::TakeEvents(const std::vector<TStoreEvent>& events)
         if (const THeardName* heard = watch_.AutoNames().Best(event.MAC); name.empty() && heard != nullptr)
             name = heard->Name;
         const std::string maker = makers && event.MAC != 0 ? makers->Lookup(FormatMAC(event.MAC)) : std::string();
-        Queue(EventMessage(place_, siteName_, event, name, maker));
+        queue_.Push(EventMessage(place_, siteName_, event, name, maker));
     }
+    // Once for the whole batch, with every event it dropped.
+    ReportDrops();
     Drain();
 }
 
@@ -224,12 +230,6 @@ void TMQTTFeed::Refresh()
         queue_.Push({topic, std::move(payload), true});
     }
     Drain();
-}
-
-void TMQTTFeed::Queue(TMQTTMessage message)
-{
-    queue_.Push(std::move(message));
-    ReportDrops();
 }
 
 void TMQTTFeed::Drain()

@@ -60,7 +60,6 @@ private:
     void TakeEvents(const std::vector<TStoreEvent>& events);
     // Queues each retained message whose payload differs from the last one queued for its topic.
     void Refresh();
-    void Queue(TMQTTMessage message);
     void Drain();
     void LinkUp();
     void LinkDown();
@@ -84,7 +83,8 @@ private:
     // Written by the broker's thread.
     std::atomic<bool> linkUp_ = false;
     std::atomic<bool> welcomed_ = false;
-    bool unreachableTold_ = false;  // the broker's thread's own
+    // Whether the broker's thread told why it cannot connect, since it last could; its own.
+    bool unreachableTold_ = false;
     std::mutex waitLock_;
     std::condition_variable_any wake_;
     std::jthread loop_;

@@ -72,6 +72,9 @@ private slots:
 
     void eventsArriveAsJsonAndStatesStayRetained();
     void brokerRestartLosesNoEvent();
+    void eventsPastTheCapAreDroppedAndToldOnce();
+    void credentialsAreGivenToTheBroker_data();
+    void credentialsAreGivenToTheBroker();
     void refusedSettingsAreToldAndNothingRuns_data();
     void refusedSettingsAreToldAndNothingRuns();
 
@@ -119,8 +122,8 @@ std::unique_ptr<TMQTTFeed> TMQTTFeedTest::Feed(const TMQTTBroker& broker)
 void TMQTTFeedTest::eventsArriveAsJsonAndStatesStayRetained()
 {
     TMQTTBroker broker;
-    TMQTTSubscriber early(broker.Port(), {"brellion/#"});
-    QTRY_COMPARE_WITH_TIMEOUT(early.Subscribed(), 1, Wait);
+    TMQTTSubscriber early(broker.Port(), {"brellion/#", "homeassistant/#"});
+    QTRY_COMPARE_WITH_TIMEOUT(early.Subscribed(), 2, Wait);
     const auto feed = Feed(broker);
     QSignalSpy failed(watch_.get(), &TWatch::Failed);
     StartWatch(Rows({Printer, Laptop}));
@@ -142,6 +145,7 @@ void TMQTTFeedTest::eventsArriveAsJsonAndStatesStayRetained()
     watch_->SetDeviceName(Printer, {"Printer", "", true});
     watch_->SetPresenceWish(0x020000000001, std::nullopt, true);
     const std::string config = "homeassistant/device_tracker/brellion_lab_1_020000000001/config";
+    QTRY_VERIFY_WITH_TIMEOUT(On(early.Messages(), config).size() == 1, Wait);
     TMQTTSubscriber late(broker.Port(), {"brellion/#", "homeassistant/#"});
     QTRY_VERIFY_WITH_TIMEOUT(On(late.Messages(), config).size() == 1, Wait);
     const auto seen = late.Messages();
@@ -210,6 +214,61 @@ void TMQTTFeedTest::brokerRestartLosesNoEvent()
     QCOMPARE(heard.front(), MACOf(0));
     QCOMPARE(heard.back(), MACOf(59));
     QCOMPARE(feed->DroppedEvents(), 0u);
+}
+
+void TMQTTFeedTest::eventsPastTheCapAreDroppedAndToldOnce()
+{
+    std::unique_ptr<TMQTTFeed> feed;
+    QSignalSpy failed(watch_.get(), &TWatch::Failed);
+    {
+        // A broker that is gone for good.
+        const TMQTTBroker broker;
+        feed = std::make_unique<TMQTTFeed>(*watch_, TMQTTFeedOptions{broker.URL(), {}, QStringLiteral("lab")});
+    }
+    std::vector<TStoreEvent> events(MQTTQueuedEvents + 3, TStoreEvent{1765770000, EEventKind::Flood, 0, "", "9"});
+    emit watch_->Events(events);
+    QCOMPARE(feed->DroppedEvents(), 3u);
+    emit watch_->Events({events.begin(), events.begin() + 2});
+    QCOMPARE(feed->DroppedEvents(), 5u);
+    QCOMPARE(feed->Queued(), MQTTQueuedEvents);
+    QTRY_VERIFY_WITH_TIMEOUT(failed.size() == 2, Wait);
+    QStringList told;
+    for (const auto& arguments : failed)
+        told << arguments.front().toString();
+    told.sort();
+    QVERIFY2(told[0].startsWith("Cannot reach the MQTT broker 127.0.0.1:"), qPrintable(told[0]));
+    QCOMPARE(told[1], QStringLiteral("The MQTT broker was away: 3 event(s) were dropped"));
+}
+
+void TMQTTFeedTest::credentialsAreGivenToTheBroker_data()
+{
+    QTest::addColumn<QByteArray>("credentials");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("right password") << QByteArray("home:s3cret:1\n") << QString();
+    QTest::newRow("right password on two lines") << QByteArray("home\ns3cret:1\n") << QString();
+    QTest::newRow("wrong password") << QByteArray("home:wrong\n")
+                                    << QStringLiteral("The MQTT broker refused the connection: ");
+}
+
+void TMQTTFeedTest::credentialsAreGivenToTheBroker()
+{
+    QFETCH(QByteArray, credentials);
+    QFETCH(QString, told);
+    TMQTTBroker broker({"home:s3cret:1"});
+    WriteText("credentials", credentials.toStdString());
+    QCOMPARE(::chmod("credentials", 0600), 0);
+    QSignalSpy failed(watch_.get(), &TWatch::Failed);
+    TMQTTFeed feed(*watch_, {broker.URL(), QDir::current().filePath("credentials"), QStringLiteral("lab")});
+    if (told.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(feed.Connected(), Wait);
+        QCOMPARE(failed.size(), 0);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, Wait);
+    QTest::qWait(1500);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.front().front().toString().startsWith(told), qPrintable(failed.front().front().toString()));
+    QVERIFY(!feed.Connected());
 }
 
 void TMQTTFeedTest::refusedSettingsAreToldAndNothingRuns_data()

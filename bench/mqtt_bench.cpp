@@ -80,7 +80,7 @@ void BM_NewDeviceEventToSubscriber(benchmark::State& state)
                     told.emplace(FormatMAC(event.MAC), now);
         });
         // Made after the clock's own slot, so that the time is taken before the feed sees the events.
-        TMQTTFeed feed(watch, {broker.URL(), {}, QStringLiteral("bench")});
+        TMQTTFeed feed(watch, {broker.URL(), {}, QStringLiteral("bench"), {}});
         bool finished = false;
         QObject::connect(&watch, &TWatch::CheckFinished, [&] { finished = true; });
         watch.Start();

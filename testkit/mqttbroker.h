@@ -28,8 +28,9 @@ namespace brellion {
 // when it goes.
 class TMQTTBroker final {
 public:
-    // Anonymous clients are let in unless the users are given as "user:password" lines.
-    explicit TMQTTBroker(const std::vector<std::string>& users = {})
+    // Anonymous clients are let in unless the users are given as "user:password" lines. With TLS it
+    // listens with a certificate of its own for 127.0.0.1, which is its own authority.
+    explicit TMQTTBroker(const std::vector<std::string>& users = {}, bool tls = false) : tls_(tls)
     {
         QTcpServer probe;
         if (!probe.listen(QHostAddress::LocalHost, 0))
@@ -57,6 +58,15 @@ public:
             }
             config << "allow_anonymous false\npassword_file " << passwords << "\n";
         }
+        if (tls) {
+            const QString key = folder_.filePath("key.pem");
+            if (QProcess::execute(
+                    QStringLiteral("openssl"),
+                    {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                     "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", CertificateFile()}) != 0)
+                throw std::runtime_error("openssl makes no certificate");
+            config << "certfile " << CertificateFile().toStdString() << "\nkeyfile " << key.toStdString() << "\n";
+        }
         config.close();
         Start();
     }
@@ -67,8 +77,9 @@ public:
     int Port() const { return port_; }
     QString URL(const QString& prefix = QStringLiteral("brellion")) const
     {
-        return QStringLiteral("mqtt://127.0.0.1:%1/%2").arg(port_).arg(prefix);
+        return QStringLiteral("%1://127.0.0.1:%2/%3").arg(tls_ ? "mqtts" : "mqtt").arg(port_).arg(prefix);
     }
+    QString CertificateFile() const { return folder_.filePath("cert.pem"); }
 
     // Starts it and waits until it takes connections.
     void Start()
@@ -107,6 +118,7 @@ public:
 
 private:
     QTemporaryDir folder_;
+    bool tls_ = false;
     int port_ = 0;
     QProcess process_;
 };

@@ -84,7 +84,10 @@ void TMQTTFeed::Start(const TMQTTFeedOptions& options)
                            MOSQ_ERR_SUCCESS)
         throw std::runtime_error("the MQTT user name or password cannot be used");
     if (target_.TLS) {
-        const int code = mosquitto_tls_set(client_, nullptr, SystemCertificates, nullptr, nullptr, nullptr);
+        const std::string authority = options.Authority.toStdString();
+        const int code = authority.empty()
+                             ? mosquitto_tls_set(client_, nullptr, SystemCertificates, nullptr, nullptr, nullptr)
+                             : mosquitto_tls_set(client_, authority.c_str(), nullptr, nullptr, nullptr, nullptr);
         if (code != MOSQ_ERR_SUCCESS)
             throw std::runtime_error(std::string("cannot use TLS: ") + mosquitto_strerror(code));
     }

@@ -30,6 +30,7 @@ struct TMQTTFeedOptions {
     QString URL;              // mqtt://host[:port][/prefix] or mqtts://...
     QString CredentialsFile;  // empty for none
     QString Site;             // the network's name, as SiteName gives it
+    QString Authority;        // the certificate that TLS trusts, else the system's store
 };
 
 // Publishes the watch's events, each device's state and Home Assistant's discovery of tracked

@@ -75,6 +75,7 @@ private slots:
     void eventsPastTheCapAreDroppedAndToldOnce();
     void credentialsAreGivenToTheBroker_data();
     void credentialsAreGivenToTheBroker();
+    void tlsTrustsOnlyItsAuthority();
     void refusedSettingsAreToldAndNothingRuns_data();
     void refusedSettingsAreToldAndNothingRuns();
 
@@ -115,7 +116,7 @@ void TMQTTFeedTest::Check()
 
 std::unique_ptr<TMQTTFeed> TMQTTFeedTest::Feed(const TMQTTBroker& broker)
 {
-    auto feed = std::make_unique<TMQTTFeed>(*watch_, TMQTTFeedOptions{broker.URL(), {}, QStringLiteral("lab/1")});
+    auto feed = std::make_unique<TMQTTFeed>(*watch_, TMQTTFeedOptions{broker.URL(), {}, QStringLiteral("lab/1"), {}});
     return feed;
 }
 
@@ -223,7 +224,7 @@ void TMQTTFeedTest::eventsPastTheCapAreDroppedAndToldOnce()
     {
         // A broker that is gone for good.
         const TMQTTBroker broker;
-        feed = std::make_unique<TMQTTFeed>(*watch_, TMQTTFeedOptions{broker.URL(), {}, QStringLiteral("lab")});
+        feed = std::make_unique<TMQTTFeed>(*watch_, TMQTTFeedOptions{broker.URL(), {}, QStringLiteral("lab"), {}});
     }
     std::vector<TStoreEvent> events(MQTTQueuedEvents + 3, TStoreEvent{1765770000, EEventKind::Flood, 0, "", "9"});
     emit watch_->Events(events);
@@ -258,7 +259,7 @@ void TMQTTFeedTest::credentialsAreGivenToTheBroker()
     WriteText("credentials", credentials.toStdString());
     QCOMPARE(::chmod("credentials", 0600), 0);
     QSignalSpy failed(watch_.get(), &TWatch::Failed);
-    TMQTTFeed feed(*watch_, {broker.URL(), QDir::current().filePath("credentials"), QStringLiteral("lab")});
+    TMQTTFeed feed(*watch_, {broker.URL(), QDir::current().filePath("credentials"), QStringLiteral("lab"), {}});
     if (told.isEmpty()) {
         QTRY_VERIFY_WITH_TIMEOUT(feed.Connected(), Wait);
         QCOMPARE(failed.size(), 0);
@@ -269,6 +270,22 @@ void TMQTTFeedTest::credentialsAreGivenToTheBroker()
     QCOMPARE(failed.size(), 1);
     QVERIFY2(failed.front().front().toString().startsWith(told), qPrintable(failed.front().front().toString()));
     QVERIFY(!feed.Connected());
+}
+
+void TMQTTFeedTest::tlsTrustsOnlyItsAuthority()
+{
+    TMQTTBroker broker({}, true);
+    QVERIFY(broker.URL().startsWith("mqtts://"));
+    QSignalSpy failed(watch_.get(), &TWatch::Failed);
+    // The system's store knows no such authority.
+    TMQTTFeed untrusting(*watch_, {broker.URL(), {}, QStringLiteral("lab"), {}});
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, Wait);
+    QVERIFY2(failed.front().front().toString().startsWith("Cannot reach the MQTT broker 127.0.0.1:"),
+             qPrintable(failed.front().front().toString()));
+    QVERIFY(!untrusting.Connected());
+    TMQTTFeed trusting(*watch_, {broker.URL(), {}, QStringLiteral("lab"), broker.CertificateFile()});
+    QTRY_VERIFY_WITH_TIMEOUT(trusting.Connected(), Wait);
+    QVERIFY(!untrusting.Connected());
 }
 
 void TMQTTFeedTest::refusedSettingsAreToldAndNothingRuns_data()

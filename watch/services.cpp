@@ -11,7 +11,8 @@ TServices::TServices(TWatch& watch, QObject* parent) : QObject(parent), watch_(w
     QSettings settings = AppSettings();
     if (const QString url = settings.value("mqtt/url").toString().trimmed(); !url.isEmpty())
         mqtt_ = std::make_unique<TMQTTFeed>(
-            watch_, TMQTTFeedOptions{url, settings.value("mqtt/credentials").toString().trimmed(), SiteName(), {}});
+            watch_, TMQTTFeedOptions{url, settings.value("mqtt/credentials").toString().trimmed(), SiteName(),
+                                     settings.value("mqtt/authority").toString().trimmed()});
 }
 
 TServices::~TServices() = default;

@@ -20,6 +20,8 @@ struct TSafeCase {
     std::string name;
     std::string text;
     std::string safe;
+
+    friend void PrintTo(const TSafeCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class TopicSafeTest : public testing::TestWithParam<TSafeCase> {};
@@ -54,6 +56,8 @@ struct TDeviceCase {
     bool tracked;
     std::vector<std::string> topics;
     std::string tracker;
+
+    friend void PrintTo(const TDeviceCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class DeviceMessagesTest : public testing::TestWithParam<TDeviceCase> {};
@@ -135,6 +139,8 @@ struct TQueueCase {
     std::vector<TMQTTMessage> pushed;
     std::vector<TMQTTMessage> left;
     std::uint64_t dropped;
+
+    friend void PrintTo(const TQueueCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class QueueTest : public testing::TestWithParam<TQueueCase> {};
@@ -187,6 +193,8 @@ struct TURLCase {
     std::string url;
     TMQTTTarget target;
     std::string problem;  // part of the error's text, else none
+
+    friend void PrintTo(const TURLCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class URLTest : public testing::TestWithParam<TURLCase> {};
@@ -227,6 +235,8 @@ struct TCredentialsCase {
     std::string user;
     std::string password;
     std::string problem;
+
+    friend void PrintTo(const TCredentialsCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class CredentialsTest : public testing::TestWithParam<TCredentialsCase> {};

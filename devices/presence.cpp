@@ -246,6 +246,15 @@ EPresenceState TPresence::State(std::uint64_t mac) const
     return device == nullptr ? EPresenceState::Unknown : device->State;
 }
 
+std::vector<std::pair<std::uint64_t, EPresenceState>> TPresence::States() const
+{
+    std::vector<std::pair<std::uint64_t, EPresenceState>> states;
+    states.reserve(devices_.size());
+    for (const TDevice& device : devices_)
+        states.emplace_back(device.MAC, device.State);
+    return states;
+}
+
 TUnixTime TPresence::LastSeen(std::uint64_t mac) const
 {
     const TDevice* device = Find(mac);

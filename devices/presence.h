@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "deviceindex.h"
@@ -60,6 +61,8 @@ public:
     bool Flush(TUnixTime now, TStoreBatch& batch, bool force = false);
 
     EPresenceState State(std::uint64_t mac) const;
+    // Every device it knows, with its state, in no particular order.
+    std::vector<std::pair<std::uint64_t, EPresenceState>> States() const;
     // Zero when never seen.
     TUnixTime LastSeen(std::uint64_t mac) const;
     TUnixTime LastSeen(std::uint64_t mac, std::uint32_t ip) const;

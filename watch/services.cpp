@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "eventcommand.h"
+#include "mqttfeed.h"
 #include "watch.h"
 
 namespace brellion {
@@ -14,6 +15,11 @@ TServices::TServices(TWatch& watch, QObject* parent)
 {
     // Told where the watch's own troubles are: the window's error report, or standard error without one.
     connect(events_, &TEventCommand::Failed, &watch_, &TWatch::Failed);
+    QSettings settings = AppSettings();
+    if (const QString url = settings.value("mqtt/url").toString().trimmed(); !url.isEmpty())
+        mqtt_ = std::make_unique<TMQTTFeed>(
+            watch_, TMQTTFeedOptions{url, settings.value("mqtt/credentials").toString().trimmed(), SiteName(),
+                                     settings.value("mqtt/authority").toString().trimmed()});
 }
 
 TServices::~TServices() = default;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 
 namespace brellion {
 
 class TEventCommand;
 class TWatch;
+class TMQTTFeed;
 
 // What passes the watch's news on beyond this program, as the settings ask; the desktop and the
 // headless collector both run it.
@@ -16,10 +18,14 @@ public:
     explicit TServices(TWatch& watch, QObject* parent = nullptr);
     ~TServices() override;
 
+    // The MQTT feed, when the setting mqtt/url names a broker.
+    TMQTTFeed* MQTT() const { return mqtt_.get(); }
+
 private:
     TWatch& watch_;
     // The command run for each event (setting events/command).
     TEventCommand* events_;
+    std::unique_ptr<TMQTTFeed> mqtt_;
 };
 
 }  // namespace brellion

@@ -1,0 +1,272 @@
+#include "mqttfeed.h"
+
+#include <QMetaObject>
+#include <mosquitto.h>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "macaddress.h"
+#include "watch.h"
+
+namespace brellion {
+
+namespace {
+
+constexpr int KeepAliveSeconds = 30;
+// How long the broker's thread waits on its socket before it looks at whether to stop; a publish
+// wakes it at once.
+constexpr int LoopWaitMilliseconds = 100;
+constexpr int QoS = 1;
+const char* const SystemCertificates = "/etc/ssl/certs";
+
+QString FromStd(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+TMQTTFeed::TMQTTFeed(TWatch& watch, const TMQTTFeedOptions& options, QObject* parent) : QObject(parent), watch_(watch)
+{
+    try {
+        Start(options);
+    } catch (const std::exception& error) {
+        if (client_ != nullptr)
+            mosquitto_destroy(client_);
+        client_ = nullptr;
+        Tell(tr("MQTT is off: %1").arg(QString::fromLocal8Bit(error.what())));
+        return;
+    }
+    connect(&watch_, &TWatch::Events, this, &TMQTTFeed::TakeEvents);
+    connect(&watch_, &TWatch::PresenceChanged, this, &TMQTTFeed::Refresh);
+    connect(&watch_, &TWatch::NamesChanged, this, &TMQTTFeed::Refresh);
+    connect(&watch_, &TWatch::AutoNamesChanged, this, &TMQTTFeed::Refresh);
+    connect(&watch_, &TWatch::MakersLoaded, this, &TMQTTFeed::Refresh);
+    connect(&watch_, &TWatch::Loaded, this, &TMQTTFeed::Refresh);
+    Refresh();
+    loop_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+}
+
+TMQTTFeed::~TMQTTFeed()
+{
+    if (loop_.joinable()) {
+        loop_.request_stop();
+        wake_.notify_all();
+        loop_.join();
+    }
+    if (client_ != nullptr)
+        mosquitto_destroy(client_);
+}
+
+void TMQTTFeed::Start(const TMQTTFeedOptions& options)
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { mosquitto_lib_init(); });
+    target_ = ParseMQTTURL(options.URL.toStdString());
+    place_ = {TopicSafe(target_.Prefix), TopicSafe(options.Site.toStdString())};
+    siteName_ = options.Site.toStdString();
+    std::optional<TMQTTCredentials> credentials;
+    if (!options.CredentialsFile.isEmpty())
+        credentials = ReadMQTTCredentials(options.CredentialsFile.toStdString());
+
+    client_ = mosquitto_new(nullptr, true, this);
+    if (client_ == nullptr)
+        throw std::runtime_error("cannot make an MQTT client");
+    mosquitto_threaded_set(client_, true);
+    mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_connect_callback_set(client_, &TMQTTFeed::OnConnect);
+    mosquitto_disconnect_callback_set(client_, &TMQTTFeed::OnDisconnect);
+    if (credentials && mosquitto_username_pw_set(client_, credentials->User.c_str(), credentials->Password.c_str()) !=
+                           MOSQ_ERR_SUCCESS)
+        throw std::runtime_error("the MQTT user name or password cannot be used");
+    if (target_.TLS) {
+        const std::string authority = options.Authority.toStdString();
+        const int code = authority.empty()
+                             ? mosquitto_tls_set(client_, nullptr, SystemCertificates, nullptr, nullptr, nullptr)
+                             : mosquitto_tls_set(client_, authority.c_str(), nullptr, nullptr, nullptr, nullptr);
+        if (code != MOSQ_ERR_SUCCESS)
+            throw std::runtime_error(std::string("cannot use TLS: ") + mosquitto_strerror(code));
+    }
+}
+
+void TMQTTFeed::Run(std::stop_token stop)
+{
+    std::chrono::seconds delay{1};
+    while (!stop.stop_requested()) {
+        welcomed_ = false;
+        int code = mosquitto_connect_async(client_, target_.Host.c_str(), target_.Port, KeepAliveSeconds);
+        if (code == MOSQ_ERR_SUCCESS) {
+            while (!stop.stop_requested() &&
+                   (code = mosquitto_loop(client_, LoopWaitMilliseconds, 1)) == MOSQ_ERR_SUCCESS) {
+            }
+            if (stop.stop_requested()) {
+                mosquitto_disconnect(client_);
+                break;
+            }
+        }
+        if (linkUp_.exchange(false))
+            QMetaObject::invokeMethod(
+                this, [this] { LinkDown(); }, Qt::QueuedConnection);
+        if (welcomed_) {
+            delay = std::chrono::seconds{1};
+            unreachableTold_ = false;
+        } else if (!unreachableTold_) {
+            unreachableTold_ = true;
+            const QString reason = code == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(std::strerror(errno))
+                                                          : QString::fromUtf8(mosquitto_strerror(code));
+            const QString where = FromStd(target_.Host) + ':' + QString::number(target_.Port);
+            QMetaObject::invokeMethod(
+                this, [this, where, reason] { Tell(tr("Cannot reach the MQTT broker %1: %2").arg(where, reason)); },
+                Qt::QueuedConnection);
+        }
+        std::unique_lock lock(waitLock_);
+        wake_.wait_for(lock, stop, delay, [] { return false; });
+        delay = std::min(delay * 2, std::chrono::seconds{MQTTLongestRetry});
+    }
+}
+
+void TMQTTFeed::OnConnect(mosquitto*, void* data, int code)
+{
+    auto* feed = static_cast<TMQTTFeed*>(data);
+    if (code != 0) {
+        // The broker answered, so this is the one thing to tell until it lets us in.
+        if (std::exchange(feed->unreachableTold_, true))
+            return;
+        const QString reason = QString::fromUtf8(mosquitto_connack_string(code));
+        QMetaObject::invokeMethod(
+            feed, [feed, reason] { feed->Tell(tr("The MQTT broker refused the connection: %1").arg(reason)); },
+            Qt::QueuedConnection);
+        return;
+    }
+    feed->welcomed_ = true;
+    feed->linkUp_ = true;
+    QMetaObject::invokeMethod(
+        feed, [feed] { feed->LinkUp(); }, Qt::QueuedConnection);
+}
+
+void TMQTTFeed::OnDisconnect(mosquitto*, void* data, int)
+{
+    auto* feed = static_cast<TMQTTFeed*>(data);
+    if (feed->linkUp_.exchange(false))
+        QMetaObject::invokeMethod(
+            feed, [feed] { feed->LinkDown(); }, Qt::QueuedConnection);
+}
+
+void TMQTTFeed::LinkUp()
+{
+    if (!linkUp_)
+        return;
+    connected_ = true;
+    // A broker that restarted without keeping its retained messages learns every state again.
+    for (const auto& [topic, payload] : retained_)
+        queue_.Push({topic, payload, true});
+    ReportDrops();
+    Drain();
+    emit ConnectedChanged(true);
+}
+
+void TMQTTFeed::LinkDown()
+{
+    if (!connected_)
+        return;
+    connected_ = false;
+    emit ConnectedChanged(false);
+}
+
+void TMQTTFeed::TakeEvents(const std::vector<TStoreEvent>& events)
+{
+    const auto makers = watch_.Makers();
+    for (const TStoreEvent& event : events) {
+        std::string name;
+        if (const TDeviceName* given = watch_.Names().Find(event.MAC); given != nullptr)
+            name = given->Name;
+        if (const THeardName* heard = watch_.AutoNames().Best(event.MAC); name.empty() && heard != nullptr)
+            name = heard->Name;
+        const std::string maker = makers && event.MAC != 0 ? makers->Lookup(FormatMAC(event.MAC)) : std::string();
+        queue_.Push(EventMessage(place_, siteName_, event, name, maker));
+    }
+    // Once for the whole batch, with every event it dropped.
+    ReportDrops();
+    Drain();
+}
+
+void TMQTTFeed::Refresh()
+{
+    const TPresence& presence = watch_.Presence();
+    const auto makers = watch_.Makers();
+    std::map<std::string, std::string> wanted;
+    for (const auto& [mac, state] : presence.States()) {
+        TFeedDevice device;
+        device.MAC = mac;
+        device.State = state;
+        const std::string text = FormatMAC(mac);
+        device.Tracked = presence.TellPresence(mac) && watch_.Names().IsKnown(text);
+        if (device.Tracked) {
+            if (const TDeviceName* given = watch_.Names().Find(mac); given != nullptr)
+                device.Name = given->Name;
+            if (const THeardName* heard = watch_.AutoNames().Best(mac); device.Name.empty() && heard != nullptr)
+                device.Name = heard->Name;
+            if (makers)
+                device.Maker = makers->Lookup(text);
+        }
+        for (TMQTTMessage& message : DeviceMessages(place_, device))
+            wanted.insert_or_assign(std::move(message.Topic), std::move(message.Payload));
+    }
+    // A device no longer tracked leaves Home Assistant: an empty retained message clears its topic.
+    for (auto it = retained_.begin(); it != retained_.end();) {
+        if (!wanted.contains(it->first)) {
+            queue_.Push({it->first, {}, true});
+            it = retained_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& [topic, payload] : wanted) {
+        const auto [it, added] = retained_.try_emplace(topic, payload);
+        if (!added && it->second == payload)
+            continue;
+        it->second = payload;
+        queue_.Push({topic, std::move(payload), true});
+    }
+    Drain();
+}
+
+void TMQTTFeed::Drain()
+{
+    while (connected_ && linkUp_ && !queue_.Empty()) {
+        const TMQTTMessage& message = *queue_.Front();
+        const int code =
+            mosquitto_publish(client_, nullptr, message.Topic.c_str(), static_cast<int>(message.Payload.size()),
+                              message.Payload.data(), QoS, message.Retained);
+        // Without a connection the library keeps a message of QoS 1 and sends it after the next.
+        if (code == MOSQ_ERR_NOMEM)
+            return;
+        queue_.Pop();
+        if (code == MOSQ_ERR_NO_CONN)
+            return;
+    }
+}
+
+void TMQTTFeed::ReportDrops()
+{
+    const std::uint64_t dropped = queue_.DroppedEvents();
+    if (dropped == toldDrops_)
+        return;
+    const auto time = std::chrono::steady_clock::now();
+    if (lastDropReport_ != std::chrono::steady_clock::time_point{} && time - lastDropReport_ < MQTTDropReportInterval)
+        return;
+    Tell(tr("The MQTT broker was away: %n event(s) were dropped", nullptr, static_cast<int>(dropped - toldDrops_)));
+    toldDrops_ = dropped;
+    lastDropReport_ = time;
+}
+
+void TMQTTFeed::Tell(const QString& text)
+{
+    emit watch_.Failed(text);
+}
+
+}  // namespace brellion

@@ -1,0 +1,149 @@
+#include "mqttmessages.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+
+#include "macaddress.h"
+
+namespace brellion {
+
+namespace {
+
+QString Text(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string Json(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+std::string DeviceTopic(const TMQTTPlace& place, std::uint64_t mac)
+{
+    return place.Prefix + "/" + place.Site + "/device/" + TopicSafe(FormatMAC(mac));
+}
+
+std::string PlainMAC(std::uint64_t mac)
+{
+    std::string text = FormatMAC(mac);
+    std::erase(text, '-');
+    return text;
+}
+
+std::string ColonMAC(std::uint64_t mac)
+{
+    std::string text = FormatMAC(mac);
+    std::ranges::replace(text, '-', ':');
+    return text;
+}
+
+}  // namespace
+
+std::string TopicSafe(std::string_view text)
+{
+    if (text.empty())
+        return "_";
+    std::string safe(text);
+    for (char& c : safe)
+        if (c == '+' || c == '#' || c == '/' || c == '\0')
+            c = '_';
+    return safe;
+}
+
+std::string_view EventKindText(EEventKind kind)
+{
+    switch (kind) {
+    case EEventKind::NewDevice:
+        return "new_device";
+    case EEventKind::IPChange:
+        return "ip_change";
+    case EEventKind::Gone:
+        return "gone";
+    case EEventKind::Back:
+        return "back";
+    case EEventKind::GatewayChanged:
+        return "gateway_changed";
+    case EEventKind::Conflict:
+        return "conflict";
+    case EEventKind::Flood:
+        return "flood";
+    case EEventKind::NewRouter:
+        return "new_router";
+    }
+    return "unknown";
+}
+
+std::string_view StateText(EPresenceState state)
+{
+    switch (state) {
+    case EPresenceState::Here:
+        return "here";
+    case EPresenceState::Quiet:
+        return "quiet";
+    case EPresenceState::Gone:
+        return "gone";
+    case EPresenceState::Unknown:
+        break;
+    }
+    return {};
+}
+
+TMQTTMessage EventMessage(const TMQTTPlace& place, std::string_view siteName, const TStoreEvent& event,
+                          std::string_view name, std::string_view maker)
+{
+    const QJsonObject object{
+        {"kind", Text(EventKindText(event.Kind))},
+        {"mac", event.MAC == 0 ? QString() : Text(FormatMAC(event.MAC))},
+        {"ip", Text(event.IP)},
+        {"detail", Text(event.Detail)},
+        {"time", QDateTime::fromSecsSinceEpoch(event.Time, Qt::UTC).toString(Qt::ISODate)},
+        {"name", Text(name)},
+        {"maker", Text(maker)},
+        {"site", Text(siteName)},
+    };
+    return {place.Prefix + "/" + place.Site + "/event", Json(object), false};
+}
+
+std::string DiscoveryTopic(const TMQTTPlace& place, std::uint64_t mac)
+{
+    return "homeassistant/device_tracker/brellion_" + place.Site + "_" + PlainMAC(mac) + "/config";
+}
+
+std::vector<TMQTTMessage> DeviceMessages(const TMQTTPlace& place, const TFeedDevice& device)
+{
+    const std::string_view state = StateText(device.State);
+    if (state.empty())
+        return {};
+    const std::string topic = DeviceTopic(place, device.MAC);
+    std::vector<TMQTTMessage> messages{{topic + "/state", std::string(state), true}};
+    if (!device.Tracked)
+        return messages;
+    // Quiet is still at home: it was seen within its away time.
+    const bool home = device.State != EPresenceState::Gone;
+    messages.push_back({topic + "/tracker", home ? "home" : "not_home", true});
+    const QString id = Text("brellion_" + place.Site + "_" + PlainMAC(device.MAC));
+    const QString name = device.Name.empty() ? Text(FormatMAC(device.MAC)) : Text(device.Name);
+    const QJsonObject config{
+        {"name", name},
+        {"unique_id", id},
+        {"state_topic", Text(topic + "/tracker")},
+        {"payload_home", "home"},
+        {"payload_not_home", "not_home"},
+        {"source_type", "router"},
+        {"device",
+         QJsonObject{
+             {"identifiers", QJsonArray{id}},
+             {"connections", QJsonArray{QJsonArray{"mac", Text(ColonMAC(device.MAC))}}},
+             {"name", name},
+             {"manufacturer", Text(device.Maker)},
+         }},
+    };
+    messages.push_back({DiscoveryTopic(place, device.MAC), Json(config), true});
+    return messages;
+}
+
+}  // namespace brellion

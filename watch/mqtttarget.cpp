@@ -1,0 +1,112 @@
+#include "mqtttarget.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "historyerror.h"
+
+namespace brellion {
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& text)
+{
+    throw THistoryError(std::make_error_code(std::errc::invalid_argument), text);
+}
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+TMQTTTarget ParseMQTTURL(std::string_view url)
+{
+    TMQTTTarget target;
+    const std::string whole(url);
+    if (url.starts_with("mqtts://")) {
+        target.TLS = true;
+        target.Port = 8883;
+        url.remove_prefix(8);
+    } else if (url.starts_with("mqtt://")) {
+        url.remove_prefix(7);
+    } else {
+        Refuse("The MQTT address " + whole + " does not begin with mqtt:// or mqtts://");
+    }
+    const std::size_t slash = url.find('/');
+    std::string_view authority = url.substr(0, slash);
+    if (slash != std::string_view::npos) {
+        std::string_view prefix = url.substr(slash + 1);
+        while (prefix.ends_with('/'))
+            prefix.remove_suffix(1);
+        if (prefix.find_first_of("+#") != std::string_view::npos || prefix.find('\0') != std::string_view::npos)
+            Refuse("The MQTT prefix in " + whole + " holds a wildcard");
+        if (!prefix.empty())
+            target.Prefix = prefix;
+    }
+    if (authority.starts_with('[')) {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos)
+            Refuse("The MQTT address " + whole + " has no closing ']'");
+        target.Host = authority.substr(1, close - 1);
+        authority.remove_prefix(close + 1);
+    } else {
+        const std::size_t colon = authority.find(':');
+        target.Host = authority.substr(0, colon);
+        authority.remove_prefix(colon == std::string_view::npos ? authority.size() : colon);
+    }
+    if (authority.starts_with(':')) {
+        authority.remove_prefix(1);
+        int port = 0;
+        const auto [end, error] = std::from_chars(authority.data(), authority.data() + authority.size(), port);
+        if (error != std::errc() || end != authority.data() + authority.size() || port < 1 || port > 65535)
+            Refuse("The MQTT address " + whole + " has no valid port");
+        target.Port = port;
+    } else if (!authority.empty()) {
+        Refuse("The MQTT address " + whole + " is not host:port");
+    }
+    if (target.Host.empty())
+        Refuse("The MQTT address " + whole + " names no host");
+    return target;
+}
+
+TMQTTCredentials ReadMQTTCredentials(const std::filesystem::path& file)
+{
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0)
+        throw NamingTheFile(IOErrorFromErrno(errno), file);
+    if ((status.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+        Refuse("The MQTT credentials file " + file.string() + " may be read by others (mode " + mode +
+               "); it must be mode 0600");
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw NamingTheFile(IOErrorFromErrno(errno), file);
+    std::string first;
+    std::string second;
+    std::getline(in, first);
+    std::getline(in, second);
+    first = Trimmed(first);
+    second = Trimmed(second);
+    TMQTTCredentials credentials;
+    if (const std::size_t colon = first.find(':'); second.empty() && colon != std::string::npos) {
+        credentials.User = first.substr(0, colon);
+        credentials.Password = first.substr(colon + 1);
+    } else {
+        credentials.User = first;
+        credentials.Password = second;
+    }
+    if (credentials.User.empty())
+        Refuse("The MQTT credentials file " + file.string() + " names no user");
+    return credentials;
+}
+
+}  // namespace brellion

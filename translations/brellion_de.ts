@@ -142,6 +142,14 @@
         <source>--json goes with --devices</source>
         <translation>--json gehört zu --devices</translation>
     </message>
+    <message>
+        <source>Runs the checks, the listener and the event command without a display, telling notices on standard error.</source>
+        <translation>Führt die Prüfungen, das Lauschprogramm und den Ereignisbefehl ohne Bildschirm aus und meldet Hinweise auf der Standardfehlerausgabe.</translation>
+    </message>
+    <message>
+        <source>--headless goes alone</source>
+        <translation>--headless steht allein</translation>
+    </message>
 </context>
 <context>
     <name>brellion::Commands</name>
@@ -176,6 +184,17 @@
     <message>
         <source>%1; the export leaves the names out</source>
         <translation>%1; der Export erfolgt ohne die Namen</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::Headless</name>
+    <message>
+        <source>kernel table only; the listener said: %1</source>
+        <translation>nur die Kernel-Tabelle; Meldung des Lauschprogramms: %1</translation>
+    </message>
+    <message>
+        <source>Watches the network from the working folder without a display, telling its notices on standard error.</source>
+        <translation>Beobachtet das Netz aus dem Arbeitsordner ohne Bildschirm und meldet seine Hinweise auf der Standardfehlerausgabe.</translation>
     </message>
 </context>
 <context>
@@ -298,6 +317,41 @@
     </message>
 </context>
 <context>
+    <name>brellion::TEventCommand</name>
+    <message>
+        <source>The event command &quot;%1&quot; is not run: it has an unclosed quote</source>
+        <translation>Der Ereignisbefehl &quot;%1&quot; wird nicht ausgeführt: ein Anführungszeichen ist nicht geschlossen</translation>
+    </message>
+    <message>
+        <source>an event was dropped, as %1 waited already</source>
+        <translation>ein Ereignis wurde verworfen, da bereits %1 warteten</translation>
+    </message>
+    <message>
+        <source>cannot start: %1</source>
+        <translation>kann nicht starten: %1</translation>
+    </message>
+    <message>
+        <source>did not finish within %1 seconds and was ended</source>
+        <translation>wurde nicht binnen %1 Sekunden fertig und wurde beendet</translation>
+    </message>
+    <message>
+        <source>ended by a signal</source>
+        <translation>durch ein Signal beendet</translation>
+    </message>
+    <message>
+        <source>failed with status %1</source>
+        <translation>mit Status %1 gescheitert</translation>
+    </message>
+    <message>
+        <source>The event command &quot;%1&quot; failed: %2</source>
+        <translation>Der Ereignisbefehl &quot;%1&quot; ist gescheitert: %2</translation>
+    </message>
+    <message>
+        <source>The event command &quot;%1&quot; failed %2 times since the last report, the last: %3</source>
+        <translation>Der Ereignisbefehl &quot;%1&quot; ist seit der letzten Meldung %2-mal gescheitert, zuletzt: %3</translation>
+    </message>
+</context>
+<context>
     <name>brellion::TInstanceServer</name>
     <message>
         <source>The file name must be an absolute path</source>
@@ -357,6 +411,28 @@
     <message>
         <source>%1, last seen %2</source>
         <translation>%1, zuletzt gesehen %2</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TMQTTFeed</name>
+    <message>
+        <source>MQTT is off: %1</source>
+        <translation>MQTT ist aus: %1</translation>
+    </message>
+    <message>
+        <source>Cannot reach the MQTT broker %1: %2</source>
+        <translation>Der MQTT-Broker %1 ist nicht erreichbar: %2</translation>
+    </message>
+    <message>
+        <source>The MQTT broker refused the connection: %1</source>
+        <translation>Der MQTT-Broker hat die Verbindung abgelehnt: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>The MQTT broker was away: %n event(s) were dropped</source>
+        <translation>
+            <numerusform>Der MQTT-Broker war nicht erreichbar: %n Ereignis wurde verworfen</numerusform>
+            <numerusform>Der MQTT-Broker war nicht erreichbar: %n Ereignisse wurden verworfen</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -194,8 +194,18 @@ int WindowCommand(bool background)
     const QString folder = QDir::currentPath();
     TInstanceLock lock(QFile::encodeName(folder).toStdString());
     try {
-        if (!lock.TryLock())
-            return background || SendToInstance(folder, QStringLiteral("show"), 5000) ? 0 : AlreadyRunning(folder);
+        if (!lock.TryLock()) {
+            if (background)
+                return 0;
+            const auto answer = SendToInstance(folder, QStringLiteral("show"), 5000);
+            if (answer && answer->back().startsWith(u"ok"))
+                return 0;
+            if (answer && answer->back().startsWith(u"error ")) {
+                PrintError(answer->back().mid(6));
+                return 1;
+            }
+            return AlreadyRunning(folder);
+        }
     } catch (const std::exception& error) {
         PrintError(QCoreApplication::translate("brellion::Commands", "cannot lock %1: %2")
                        .arg(folder, QString::fromLocal8Bit(error.what())));

@@ -369,6 +369,10 @@
         <source>Unknown command &quot;%1&quot;</source>
         <translation>Unbekannter Befehl „%1“</translation>
     </message>
+    <message>
+        <source>Brellion watches this folder without a display; it has no window to show</source>
+        <translation>Brellion beobachtet diesen Ordner ohne Bildschirm; es gibt kein Fenster zu zeigen</translation>
+    </message>
 </context>
 <context>
     <name>brellion::TMACListModel</name>

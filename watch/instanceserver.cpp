@@ -1,5 +1,7 @@
 #include "instanceserver.h"
 
+#include <QMetaMethod>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -112,6 +114,10 @@ void TInstanceServer::Read(QLocalSocket* socket)
 QStringList TInstanceServer::Answer(const QString& command)
 {
     if (command == u"show") {
+        // A collector without a display has no window to show, and a second program must not take that for one.
+        if (!isSignalConnected(QMetaMethod::fromSignal(&TInstanceServer::ShowRequested)))
+            return {QStringLiteral("error ") + tr("Brellion watches this folder without a display; it has no window "
+                                                  "to show")};
         emit ShowRequested();
         return {QStringLiteral("ok")};
     }

@@ -1,6 +1,6 @@
 #!/bin/sh
 # brellion --headless in a network namespace with no display at all: it loads no GUI module, its
-# first check leaves the capture file, a second one on the folder is refused, a neighbour the kernel
+# first check leaves the capture file, a second one or a window on the folder is refused, a neighbour the kernel
 # learns is told as a line on standard error and runs the event command, and SIGTERM ends it with 0.
 # Usage: headless_netns_test.sh BRELLION MAKEHISTORY
 set -eu
@@ -57,6 +57,12 @@ timeout 10 env -u DISPLAY "$program" --headless 2>"$work/second.log" || status=$
 [ "$status" -eq 1 ] && grep -q 'already running' "$work/second.log" ||
     fail "a second collector on the folder ended with $status: $(cat "$work/second.log")"
 echo "ok: a second collector on the folder is refused"
+
+status=0
+timeout 10 env QT_QPA_PLATFORM=offscreen "$program" 2>"$work/window.log" || status=$?
+[ "$status" -eq 1 ] && grep -q 'without a display' "$work/window.log" ||
+    fail "a window on the collector's folder ended with $status: $(cat "$work/window.log")"
+echo "ok: a window on the collector's folder says the folder is watched without a display"
 
 ip -n "$(netns_name watcher)" neigh add 198.51.100.9 lladdr 02:00:5e:00:00:09 dev eth0 nud permanent
 # A device that gives no name is told once the notice has waited two seconds for one.

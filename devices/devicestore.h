@@ -21,7 +21,7 @@ class TDatabase;
 
 inline const std::filesystem::path DeviceStoreFileName = "brellion.sqlite";
 // The schema's version, PRAGMA user_version; a store of a later one is only read.
-inline constexpr int DeviceStoreVersion = 3;
+inline constexpr int DeviceStoreVersion = 4;
 
 // What one flush writes, all in one transaction.
 struct TStoreBatch {

@@ -64,6 +64,12 @@ void TCentralSender::Run(std::stop_token stop)
     while (!stop.stop_requested()) {
         try {
             if (!outbox) {
+                // The watch makes the store soon after the start.
+                if (std::error_code error; !std::filesystem::exists(store_, error)) {
+                    if (!Wait(stop, Poll))
+                        return;
+                    continue;
+                }
                 outbox = std::make_unique<TOutbox>(store_);
                 outbox->Enable();
             }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "devicelisting.h"
 #include "outbox.h"
 #include "postgres.h"
 
@@ -37,5 +40,11 @@ private:
     pg::TConnection connection_;
     std::string site_;
 };
+
+// The devices the central store holds of the site, or of every site without one, by site and MAC,
+// as `brellion --devices` lists them; only reads. maker may be empty. A store without the schema
+// reads as empty; one of another schema raises a THistoryError (ENOTSUP).
+std::vector<TDeviceListingRow> CentralDevices(pg::TConnection& connection, const std::optional<std::string>& site,
+                                              const std::function<std::string(std::string_view)>& maker);
 
 }  // namespace brellion

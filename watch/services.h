@@ -4,6 +4,7 @@
 
 namespace brellion {
 
+class TCentralSync;
 class TWatch;
 
 // What passes the watch's news on beyond this program, as the settings ask; the desktop and the
@@ -17,6 +18,7 @@ public:
 
 private:
     TWatch& watch_;
+    TCentralSync* central_;
 };
 
 }  // namespace brellion

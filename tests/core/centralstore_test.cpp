@@ -156,6 +156,8 @@ struct TConnectionCase {
     std::string ConnInfo;
     // The error's text, empty when the string is taken.
     std::string Error;
+
+    friend void PrintTo(const TConnectionCase& c, std::ostream* out) { *out << c.Name; }
 };
 
 class ConnectionStringTest : public testing::TestWithParam<TConnectionCase> {};

@@ -111,6 +111,73 @@ constexpr std::array<const char*, OutboxTables> Upserts{
     "ON CONFLICT (site, mac) DO UPDATE SET same_as = excluded.same_as",
 };
 
+// Per EOutboxTable - 1: the table, and the COPY of rows into it where the site has none yet, with
+// the row's columns it takes in order (a new sighting's first is its last).
+struct TCopy {
+    const char* Table;
+    const char* Sql;
+    std::vector<std::size_t> Columns;
+};
+
+const std::array<TCopy, OutboxTables>& Copies()
+{
+    static const std::array<TCopy, OutboxTables> copies{{
+        {"devices",
+         "COPY devices (site, mac, name, note, known, away_minutes, tell_presence, state) FROM STDIN",
+         {0, 1, 2, 3, 4, 5, 6}},
+        {"sightings", "COPY sightings (site, mac, ip, first_seen, last_seen, source) FROM STDIN", {0, 1, 2, 2, 3}},
+        {"presence", "COPY presence (site, mac, start_time, end_time) FROM STDIN", {0, 1, 2}},
+        {"events", "COPY events (site, mac, seq, time, kind, ip, detail) FROM STDIN", {0, 1, 2, 3, 4, 5}},
+        {"addresses6",
+         "COPY addresses6 (site, mac, ip, first_seen, last_seen, scope, identifier, router) FROM STDIN",
+         {0, 1, 2, 3, 4, 5, 6}},
+        {"auto_names", "COPY auto_names (site, mac, source, name, heard_at) FROM STDIN", {0, 1, 2, 3}},
+        {"links", "COPY links (site, mac, same_as) FROM STDIN", {0, 1}},
+    }};
+    return copies;
+}
+
+// A value in COPY's text format.
+void AppendCopyValue(std::string& text, const std::optional<std::string>& value)
+{
+    if (!value) {
+        text += "\\N";
+        return;
+    }
+    for (const char c : *value) {
+        switch (c) {
+        case '\\':
+            text += "\\\\";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
+        case '\n':
+            text += "\\n";
+            break;
+        case '\r':
+            text += "\\r";
+            break;
+        default:
+            text += c;
+        }
+    }
+}
+
+void CopyRows(pg::TConnection& connection, const TCopy& copy, const std::string& site, const TCentralRows& rows)
+{
+    std::string text;
+    for (const TCentralRow& row : rows) {
+        AppendCopyValue(text, site);
+        for (const std::size_t column : copy.Columns) {
+            text += '\t';
+            AppendCopyValue(text, column < row.size() ? row[column] : std::nullopt);
+        }
+        text += '\n';
+    }
+    connection.Copy(copy.Sql, text);
+}
+
 constexpr const char* DeleteAddress6 =
     "DELETE FROM addresses6 WHERE site = $1 AND (mac, ip) IN (SELECT * FROM unnest($2::text[], $3::text[]))";
 constexpr const char* DeleteLink = "DELETE FROM links WHERE site = $1 AND mac = ANY ($2::text[])";
@@ -204,8 +271,21 @@ void TCentralStore::Send(const TCentralBatch& batch)
     SendRows(connection_, DeleteAddress6, site_, addresses);
     const auto& links = batch.Deletes[static_cast<std::size_t>(EOutboxTable::Links) - 1];
     SendRows(connection_, DeleteLink, site_, links);
-    for (std::size_t table = 0; table < OutboxTables; ++table)
-        SendRows(connection_, Upserts[table], site_, batch.Upserts[table]);
+    for (std::size_t table = 0; table < OutboxTables; ++table) {
+        const TCentralRows& rows = batch.Upserts[table];
+        if (rows.empty())
+            continue;
+        // A site's first sync fills its empty tables by COPY, much faster than upserts.
+        const TCopy& copy = Copies()[table];
+        if (batch.All &&
+            connection_
+                    .Query((std::string("SELECT EXISTS (SELECT 1 FROM ") + copy.Table + " WHERE site = $1)").c_str(),
+                           {site_})
+                    .Text(0, 0) == "f")
+            CopyRows(connection_, copy, site_, rows);
+        else
+            SendRows(connection_, Upserts[table], site_, rows);
+    }
     transaction.Commit();
 }
 

@@ -256,7 +256,8 @@ protected:
 TEST_F(OutboxTest, NothingIsKeptUntilEnabledAndThenTheWholeStoreGoesFirst)
 {
     store_.Write(NewDevice(DeviceA, "198.51.100.1", 1000));
-    const std::pair<std::uint64_t, TDeviceName> name{DeviceA, {"printer", "hall", true}};
+    // What COPY must escape, and a NULL away time.
+    const std::pair<std::uint64_t, TDeviceName> name{DeviceA, {"printer\tA\\B", "hall\nsecond floor", true}};
     store_.SaveNames({&name, 1});
     EXPECT_EQ(outbox_->Waiting(), 0);
 

@@ -1,6 +1,8 @@
 #include "benchsupport.h"
 #include "centralsender.h"
 #include "centralstore.h"
+#include "datafile.h"
+#include "datetime.h"
 #include "devicestore.h"
 #include "ipv4.h"
 #include "macaddress.h"
@@ -47,6 +49,20 @@ void BM_CentralFirstSync(benchmark::State& state)
         TStoreBatch batch;
         batch.Sightings = sightings;
         store.Write(batch);
+    }
+    {
+        // The history beside it, whose first sightings the first sync reads too.
+        TMACList history;
+        for (const TStoredSighting& sighting : sightings) {
+            std::string ip = FormatIPv4(sighting.IP);
+            ip.resize(15, ' ');
+            const double time = FromUnixTime(sighting.LastSeen - 3600);
+            if (TMACItem* item = history.Find(FormatMAC(sighting.MAC)); item != nullptr)
+                item->IPs.AddIP(ip, time);
+            else
+                history.Add(FormatMAC(sighting.MAC), {IPText(ip), time});
+        }
+        TDataFile(folder / "data.qtx").SaveData(history);
     }
     const std::string copy = CopyText(sightings);
     TCentralStore central(cluster.ConnInfo(), "bench");

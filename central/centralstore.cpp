@@ -88,9 +88,10 @@ constexpr std::array<const char*, OutboxTables> Upserts{
     "$8::integer[]) ON CONFLICT (site, mac) DO UPDATE SET name = excluded.name, note = excluded.note, "
     "known = excluded.known, away_minutes = excluded.away_minutes, tell_presence = excluded.tell_presence, "
     "state = excluded.state",
-    // A new pair's first sighting is the first the store reports; an older one stays.
+    // A pair's first sighting is the earliest either side knows.
     "INSERT INTO sightings (site, mac, ip, first_seen, last_seen, source) "
-    "SELECT $1, m, i, l, l, s FROM unnest($2::text[], $3::text[], $4::bigint[], $5::integer[]) AS r (m, i, l, s) "
+    "SELECT $1, m, i, f, l, s FROM unnest($2::text[], $3::text[], $4::bigint[], $5::integer[], $6::bigint[]) "
+    "AS r (m, i, l, s, f) "
     "ON CONFLICT (site, mac, ip) DO UPDATE SET first_seen = LEAST(sightings.first_seen, excluded.first_seen), "
     "last_seen = GREATEST(sightings.last_seen, excluded.last_seen), source = excluded.source",
     "INSERT INTO presence (site, mac, start_time, end_time) "
@@ -112,7 +113,7 @@ constexpr std::array<const char*, OutboxTables> Upserts{
 };
 
 // Per EOutboxTable - 1: the table, and the COPY of rows into it where the site has none yet, with
-// the row's columns it takes in order (a new sighting's first is its last).
+// the row's columns it takes in order.
 struct TCopy {
     const char* Table;
     const char* Sql;
@@ -125,7 +126,7 @@ const std::array<TCopy, OutboxTables>& Copies()
         {"devices",
          "COPY devices (site, mac, name, note, known, away_minutes, tell_presence, state) FROM STDIN",
          {0, 1, 2, 3, 4, 5, 6}},
-        {"sightings", "COPY sightings (site, mac, ip, first_seen, last_seen, source) FROM STDIN", {0, 1, 2, 2, 3}},
+        {"sightings", "COPY sightings (site, mac, ip, first_seen, last_seen, source) FROM STDIN", {0, 1, 4, 2, 3}},
         {"presence", "COPY presence (site, mac, start_time, end_time) FROM STDIN", {0, 1, 2}},
         {"events", "COPY events (site, mac, seq, time, kind, ip, detail) FROM STDIN", {0, 1, 2, 3, 4, 5}},
         {"addresses6",

@@ -1,12 +1,18 @@
 #include "outbox.h"
 
+#include <ctime>
+#include <unordered_map>
 #include <sqlite3.h>
 
+#include "datafile.h"
+#include "datetime.h"
 #include "devicestore.h"
 #include "historyerror.h"
 #include "ipv4.h"
 #include "macaddress.h"
+#include "shorttext.h"
 #include "sqlite.h"
+#include "workingfolder.h"
 
 namespace brellion {
 namespace {
@@ -87,6 +93,92 @@ void ReadRows(sqlite::TStatement& select, sqlite3_stmt* raw, const TTableRead& r
     }
 }
 
+using TFirstSeen = std::unordered_map<std::uint64_t, std::unordered_map<std::uint32_t, TUnixTime>>;
+
+// Seconds since the epoch of the history's local wall-clock times. mktime is slow, so each hour is
+// asked once; nothing for a time no calendar holds.
+class TUnixTimes final {
+public:
+    std::optional<TUnixTime> Of(double value)
+    {
+        const std::optional<DateTimeParts> parts = DecodeDateTime(value);
+        if (!parts)
+            return std::nullopt;
+        const std::int64_t hour =
+            ((static_cast<std::int64_t>(parts->Year) * 13 + parts->Month) * 32 + parts->Day) * 24 + parts->Hour;
+        auto [at, added] = hours_.try_emplace(hour, -1);
+        if (added) {
+            tm local{};
+            local.tm_year = parts->Year - 1900;
+            local.tm_mon = parts->Month - 1;
+            local.tm_mday = parts->Day;
+            local.tm_hour = parts->Hour;
+            local.tm_isdst = -1;
+            at->second = std::mktime(&local);
+        }
+        if (at->second == -1)
+            return std::nullopt;
+        return at->second + parts->Minute * 60 + parts->Second;
+    }
+
+private:
+    std::unordered_map<std::int64_t, TUnixTime> hours_;
+};
+
+// When the history beside the store first saw each (MAC, IPv4) pair; empty without a readable history.
+TFirstSeen HistoryFirstSeen(const std::filesystem::path& history)
+{
+    TFirstSeen firstSeen;
+    TMACList list;
+    try {
+        TDataFile(history).ReadData(list);
+    } catch (const std::exception&) {
+        return firstSeen;
+    }
+    TUnixTimes times;
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        const std::optional<std::uint64_t> mac = ParseMAC(list[i].MAC().View());
+        if (!mac)
+            continue;
+        auto& ips = firstSeen[*mac];
+        for (std::size_t e = 0; e < list[i].IPs.Count(); ++e) {
+            const TIPEntry entry = list[i].IPs.GetEntry(e);
+            const std::optional<std::uint32_t> ip = ParseIPv4(WithoutTrailingBlanks(entry.IP.View()));
+            const std::optional<TUnixTime> time = ip ? times.Of(entry.Time) : std::nullopt;
+            if (!time)
+                continue;
+            const auto [at, added] = ips.try_emplace(*ip, *time);
+            if (!added)
+                at->second = std::min(at->second, *time);
+        }
+    }
+    return firstSeen;
+}
+
+// The history's first sighting of the pair the row names, if any.
+std::optional<TUnixTime> FirstSeenOf(const TCentralRow& row, const TFirstSeen& firstSeen)
+{
+    const std::optional<std::uint64_t> mac = row[0] ? ParseMAC(*row[0]) : std::nullopt;
+    const auto ips = mac ? firstSeen.find(*mac) : firstSeen.end();
+    if (ips == firstSeen.end() || !row[1])
+        return std::nullopt;
+    const std::optional<std::uint32_t> ip = ParseIPv4(*row[1]);
+    const auto found = ip ? ips->second.find(*ip) : ips->second.end();
+    return found != ips->second.end() ? std::optional(found->second) : std::nullopt;
+}
+
+// A sighting's row gains its first time seen: the history's when it is earlier, else its last.
+void AddFirstSeen(TCentralRows& sightings, const TFirstSeen& firstSeen)
+{
+    for (TCentralRow& row : sightings) {
+        std::optional<std::string> first = row[2];
+        if (const std::optional<TUnixTime> history = FirstSeenOf(row, firstSeen);
+            history && first && *history < std::stoll(*first))
+            first = std::to_string(*history);
+        row.push_back(std::move(first));
+    }
+}
+
 // A read transaction, so that the entries and the rows they name agree.
 class TReading final {
 public:
@@ -101,7 +193,7 @@ private:
 
 }  // namespace
 
-TOutbox::TOutbox(const std::filesystem::path& store)
+TOutbox::TOutbox(const std::filesystem::path& store) : history_(store.parent_path() / DataFileName)
 {
     db_ = std::make_unique<sqlite::TDatabase>(store, SQLITE_OPEN_READWRITE);
     db_->Check(sqlite3_busy_timeout(db_->Handle(), BusyTimeoutMilliseconds));
@@ -157,6 +249,7 @@ TCentralBatch TOutbox::Next(std::size_t limit)
             sqlite::TStatement select(*db_, sql);
             ReadRows(select, select.Handle(), reads[table], batch.Upserts[table]);
         }
+        AddFirstSeen(batch.Upserts[static_cast<std::size_t>(EOutboxTable::Sightings) - 1], HistoryFirstSeen(history_));
         return batch;
     }
     sqlite::TStatement entries(*db_, "SELECT id, tbl, mac, key FROM outbox ORDER BY id LIMIT ?");
@@ -186,6 +279,7 @@ TCentralBatch TOutbox::Next(std::size_t limit)
             batch.Deletes[table].push_back(std::move(key));
         }
     }
+    AddFirstSeen(batch.Upserts[static_cast<std::size_t>(EOutboxTable::Sightings) - 1], {});
     return batch;
 }
 

@@ -34,7 +34,8 @@ using TCentralRows = std::vector<TCentralRow>;
 struct TCentralBatch {
     // The outbox entries up to this one are covered.
     std::int64_t LastEntry = 0;
-    // Everything the store holds, for a central store that has none of it yet.
+    // Everything the store holds, for a central store that has none of it yet; the sightings then
+    // carry the history's first sightings.
     bool All = false;
     // By EOutboxTable - 1; events in the order written.
     std::array<TCentralRows, OutboxTables> Upserts;
@@ -68,6 +69,8 @@ public:
     static void Disable(const std::filesystem::path& store);
 
 private:
+    // The history beside the store, whose first sightings the whole store's send carries.
+    std::filesystem::path history_;
     std::unique_ptr<sqlite::TDatabase> db_;
 };
 

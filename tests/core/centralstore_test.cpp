@@ -4,6 +4,8 @@
 
 #include "centralsender.h"
 #include "centralstore.h"
+#include "datafile.h"
+#include "datetime.h"
 #include "devicestore.h"
 #include "ipv4.h"
 #include "macaddress.h"
@@ -271,6 +273,35 @@ TEST_F(OutboxTest, NothingIsKeptUntilEnabledAndThenTheWholeStoreGoesFirst)
     EXPECT_EQ(outbox_->Waiting(), 0);
     EXPECT_TRUE(outbox_->Next(SendBatch).Empty());
     EXPECT_EQ(CentralDump(connection_, "site1"), LocalDump(path_));
+}
+
+TEST_F(OutboxTest, TheFirstSyncCarriesTheHistorysFirstSightings)
+{
+    TMACList history;
+    history.Add("02-00-00-00-00-01", {IPText("198.51.100.1   "), FromUnixTime(500)});
+    TDataFile(folder_ / "data.qtx").SaveData(history);
+    store_.Write(NewDevice(DeviceA, "198.51.100.1", 1000));
+    store_.Write(NewDevice(DeviceB, "198.51.100.2", 1100));
+    outbox_->Enable();
+    Send();
+    // Later sightings keep the earliest.
+    store_.Write(NewDevice(DeviceA, "198.51.100.1", 2000));
+    Send();
+
+    EXPECT_EQ(Lines(connection_, "SELECT mac, ip, first_seen, last_seen FROM sightings ORDER BY mac"),
+              "02-00-00-00-00-01|198.51.100.1|500|2000\n02-00-00-00-00-02|198.51.100.2|1100|1100\n");
+}
+
+TEST_F(OutboxTest, WithoutACentralStoreTheOutboxStopsAndEmpties)
+{
+    outbox_->Enable();
+    store_.Write(NewDevice(DeviceA, "198.51.100.1", 1000));
+    TOutbox::Disable(path_);
+    EXPECT_EQ(outbox_->Waiting(), 0);
+    store_.Write(NewDevice(DeviceB, "198.51.100.2", 1100));
+    EXPECT_EQ(outbox_->Waiting(), 0);
+    outbox_->Enable();
+    EXPECT_TRUE(outbox_->Next(SendBatch).All) << "started again, the whole store goes first";
 }
 
 TEST_F(OutboxTest, ChangesArriveAsTheyStandAndGoneRowsGoCentrallyToo)

@@ -216,6 +216,7 @@ void TOutbox::Enable()
     sqlite::TTransaction transaction(*db_);
     if (db_->Integer("SELECT COUNT(*) FROM outbox_on").value_or(0) == 0)
         db_->Execute("INSERT INTO outbox_on (pending_all) VALUES (1)");
+    db_->Execute(OutboxTriggers);
     transaction.Commit();
 }
 
@@ -231,6 +232,7 @@ void TOutbox::Disable(const std::filesystem::path& store)
         db.Integer("SELECT COUNT(*) FROM outbox_on").value_or(0) == 0)
         return;
     sqlite::TTransaction transaction(db);
+    db.Execute(DropOutboxTriggers);
     db.Execute("DELETE FROM outbox_on; DELETE FROM outbox;");
     transaction.Commit();
 }

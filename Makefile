@@ -6,7 +6,7 @@ DATA_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/brellion
 
 PACKAGES := cmake g++ make qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n locales libgtest-dev libbenchmark-dev iproute2 xvfb xauth xdotool x11-utils desktop-file-utils appstream ieee-data dpkg-dev file \
 	libcap2-bin iputils-arping snmp snmpd openssh-client openssh-server dbus git passwd clang-format acl \
-	libsqlite3-dev sqlite3 radvd iputils-ping busybox dnsmasq \
+	libsqlite3-dev sqlite3 radvd iputils-ping busybox dnsmasq postgresql-15 libpq-dev \
 	mosquitto mosquitto-clients libmosquitto-dev pkg-config openssl
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
@@ -85,7 +85,7 @@ fuzz: deps
 # need a quiet machine, so this is no part of "test".
 BENCH_BUILD ?= build-bench
 BENCHES := capture_bench datafile_bench maclist_bench export_bench store_bench program_bench listen_bench notices_bench \
-	presence_bench neighbours6_bench deviceswindow_bench mqtt_bench
+	presence_bench neighbours6_bench deviceswindow_bench mqtt_bench central_bench
 BENCH_ARGS ?=
 
 bench: deps

@@ -18,6 +18,9 @@ int ImportNamesCommand(const QString& file);
 // Lists every device of the history with its state decided now from the device store, as aligned
 // text or as JSON. Reads the folder's files only, so it runs beside a window.
 int DevicesCommand(bool json);
+// `brellion --devices --site NAME` (or every site when site is empty): the devices the central store
+// holds, read only, with a site column.
+int CentralDevicesCommand(bool json, const QString& site);
 
 // Starts the window, or brings up the one that keeps the folder already. In the background the
 // window stays hidden while the tray holds the program's icon.

@@ -41,6 +41,15 @@ struct TCommandLine {
                                 QCoreApplication::translate("brellion::CommandLine",
                                                             "Runs the checks, the listener and the event command "
                                                             "without a display, telling notices on standard error.")};
+    QCommandLineOption Site{QStringLiteral("site"),
+                            QCoreApplication::translate("brellion::CommandLine",
+                                                        "With --devices: the devices the central store (setting "
+                                                        "central/url) holds of the site NAME, with a site column."),
+                            QCoreApplication::translate("brellion::CommandLine", "NAME")};
+    QCommandLineOption AllSites{
+        QStringLiteral("all-sites"),
+        QCoreApplication::translate("brellion::CommandLine",
+                                    "With --devices: the devices of every site in the central store.")};
     QCommandLineOption Background{QStringLiteral("background"),
                                   QCoreApplication::translate("brellion::CommandLine",
                                                               "Starts the checks with the window hidden when the "
@@ -57,6 +66,8 @@ struct TCommandLine {
         Parser.addOption(ImportNames);
         Parser.addOption(Devices);
         Parser.addOption(Json);
+        Parser.addOption(Site);
+        Parser.addOption(AllSites);
         Parser.addOption(Background);
         Parser.addOption(Headless);
     }
@@ -130,7 +141,8 @@ int main(int argc, char* argv[])
         window = first.Parser.parse(own) && first.Parser.positionalArguments().isEmpty() &&
                  !first.Parser.isSet(first.Export) && !first.Parser.isSet(first.ImportNames) &&
                  !first.Parser.isSet(first.Devices) && !first.Parser.isSet(first.Json) &&
-                 !first.Parser.isSet(first.Headless) && !first.Parser.isSet(QStringLiteral("help")) &&
+                 !first.Parser.isSet(first.Headless) && !first.Parser.isSet(first.Site) &&
+                 !first.Parser.isSet(first.AllSites) && !first.Parser.isSet(QStringLiteral("help")) &&
                  !first.Parser.isSet(QStringLiteral("help-all")) && !first.Parser.isSet(QStringLiteral("version"));
     }
     QCoreApplication::setApplicationName(QString::fromLatin1(brellion::ApplicationName));
@@ -163,6 +175,15 @@ int main(int argc, char* argv[])
         }
         if (line.Parser.isSet(line.Json) && !line.Parser.isSet(line.Devices))
             return UsageError(QCoreApplication::translate("brellion::CommandLine", "--json goes with --devices"));
+        const bool central = line.Parser.isSet(line.Site) || line.Parser.isSet(line.AllSites);
+        if (central && !line.Parser.isSet(line.Devices))
+            return UsageError(
+                QCoreApplication::translate("brellion::CommandLine", "--site and --all-sites go with --devices"));
+        if (line.Parser.isSet(line.Site) && line.Parser.isSet(line.AllSites))
+            return UsageError(
+                QCoreApplication::translate("brellion::CommandLine", "--site and --all-sites go one at a time"));
+        if (central)
+            return brellion::CentralDevicesCommand(line.Parser.isSet(line.Json), line.Parser.value(line.Site));
         if (line.Parser.isSet(line.Devices))
             return brellion::DevicesCommand(line.Parser.isSet(line.Json));
         return line.Parser.isSet(line.Export) ? brellion::ExportCommand(line.Parser.value(line.Export))

@@ -22,7 +22,7 @@ std::string FirstSeenText(double time)
 }
 
 // The columns in a row of texts, for both outputs; the JSON lists every IPv6 in place of the last.
-std::array<std::string, 10> Fields(const TDeviceListingRow& row)
+std::array<std::string, 11> Fields(const TDeviceListingRow& row)
 {
     return {row.MAC,
             row.Name,
@@ -33,7 +33,8 @@ std::array<std::string, 10> Fields(const TDeviceListingRow& row)
             FirstSeenText(row.FirstSeen),
             row.ShownIPv6,
             row.AutoName,
-            row.AutoNameSource};
+            row.AutoNameSource,
+            row.Site.value_or("")};
 }
 
 // Columns are padded by characters, not bytes, so names beyond ASCII line up too.
@@ -157,21 +158,24 @@ std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDevic
 
 std::string DevicesText(const std::vector<TDeviceListingRow>& rows)
 {
-    const std::array<std::string, 10> heading{"MAC",  "NAME",       "MAKER", "STATE",     "LAST SEEN (UTC)",
-                                              "IPV4", "FIRST SEEN", "IPV6",  "AUTO NAME", "AUTO NAME SOURCE"};
-    std::array<std::size_t, 10> widths{};
-    std::vector<std::array<std::string, 10>> lines{heading};
+    const std::array<std::string, 11> heading{"MAC",  "NAME",       "MAKER", "STATE",     "LAST SEEN (UTC)",
+                                              "IPV4", "FIRST SEEN", "IPV6",  "AUTO NAME", "AUTO NAME SOURCE",
+                                              "SITE"};
+    const bool sites = std::ranges::any_of(rows, [](const TDeviceListingRow& row) { return row.Site.has_value(); });
+    const std::size_t columns = sites ? heading.size() : heading.size() - 1;
+    std::array<std::size_t, 11> widths{};
+    std::vector<std::array<std::string, 11>> lines{heading};
     for (const TDeviceListingRow& row : rows)
         lines.push_back(Fields(row));
     for (const auto& line : lines)
-        for (std::size_t column = 0; column < widths.size(); ++column)
+        for (std::size_t column = 0; column < columns; ++column)
             widths[column] = std::max(widths[column], Characters(line[column]));
     std::string out;
     for (const auto& line : lines) {
         std::string text;
-        for (std::size_t column = 0; column < widths.size(); ++column) {
+        for (std::size_t column = 0; column < columns; ++column) {
             text += line[column];
-            if (column + 1 < widths.size())
+            if (column + 1 < columns)
                 text.append(widths[column] - Characters(line[column]) + 2, ' ');
         }
         while (!text.empty() && text.back() == ' ')
@@ -186,7 +190,7 @@ std::string DevicesJSON(const std::vector<TDeviceListingRow>& rows)
     std::string out = "[";
     bool first = true;
     for (const TDeviceListingRow& row : rows) {
-        const std::array<std::string, 10> fields = Fields(row);
+        const std::array<std::string, 11> fields = Fields(row);
         out += first ? "\n    {" : ",\n    {";
         first = false;
         const std::array<const char*, 7> keys{"mac", "name", "maker", "state", "last_seen", "ipv4", "first_seen"};
@@ -209,6 +213,10 @@ std::string DevicesJSON(const std::vector<TDeviceListingRow>& rows)
         AppendJSONUTF8(out, row.AutoName);
         out += ",\n        \"auto_name_source\": ";
         AppendJSONUTF8(out, row.AutoNameSource);
+        if (row.Site) {
+            out += ",\n        \"site\": ";
+            AppendJSONUTF8(out, *row.Site);
+        }
         out += "\n    }";
     }
     out += first ? "]\n" : "\n]\n";

@@ -28,6 +28,8 @@ struct TDeviceListingRow {
     // The name the device gave itself that shows, and where it was heard ("dhcp"...).
     std::string AutoName;
     std::string AutoNameSource;
+    // The site it was seen at, for listings of the central store; the column shows only then.
+    std::optional<std::string> Site;
 
     bool operator==(const TDeviceListingRow&) const = default;
 };

@@ -36,6 +36,11 @@ namespace {
 // Version 3:
 // auto_names (mac, source) -> name, heard_at: the name a device gave itself, by ENameSource
 // links      mac -> same_as: the device the user said the address belongs to
+// Version 4:
+// outbox     id (in the order of change), tbl (EOutboxTable), mac, key: the rows a central store
+//            has yet to receive, one entry per row, whose id moves on with each change; filled by
+//            OutboxTriggers in the writing transaction, made only while outbox_on holds a row
+// outbox_on  pending_all: 1 while the central store has yet to receive everything
 // Every time is in seconds since the epoch, UTC.
 constexpr std::array<const char*, DeviceStoreVersion> Migrations{
     R"(CREATE TABLE devices (
@@ -82,7 +87,113 @@ constexpr std::array<const char*, DeviceStoreVersion> Migrations{
        CREATE TABLE links (
            mac INTEGER PRIMARY KEY,
            same_as INTEGER NOT NULL);)",
+    R"(CREATE TABLE outbox (
+           id INTEGER PRIMARY KEY AUTOINCREMENT,
+           tbl INTEGER NOT NULL,
+           mac INTEGER NOT NULL,
+           key NOT NULL,
+           UNIQUE (tbl, mac, key));
+       CREATE TABLE outbox_on (pending_all INTEGER NOT NULL);)",
 };
+
+}  // namespace
+
+// The upserts' own conflict handling would overrule a trigger's OR REPLACE, hence delete and insert.
+const char* const OutboxTriggers = R"(
+       CREATE TRIGGER IF NOT EXISTS outbox_devices_insert AFTER INSERT ON devices
+           BEGIN
+               DELETE FROM outbox WHERE tbl = 1 AND mac = NEW.mac AND key = 0;
+               INSERT INTO outbox (tbl, mac, key) VALUES (1, NEW.mac, 0);
+           END;
+       CREATE TRIGGER IF NOT EXISTS outbox_sightings_insert AFTER INSERT ON sightings
+           BEGIN
+               DELETE FROM outbox WHERE tbl = 2 AND mac = NEW.mac AND key = NEW.ip;
+               INSERT INTO outbox (tbl, mac, key) VALUES (2, NEW.mac, NEW.ip);
+           END;
+       CREATE TRIGGER IF NOT EXISTS outbox_presence_insert AFTER INSERT ON presence
+           BEGIN
+               DELETE FROM outbox WHERE tbl = 3 AND mac = NEW.mac AND key = NEW.start_time;
+               INSERT INTO outbox (tbl, mac, key) VALUES (3, NEW.mac, NEW.start_time);
+           END;
+       CREATE TRIGGER IF NOT EXISTS outbox_devices_update AFTER UPDATE ON devices
+           BEGIN
+               DELETE FROM outbox WHERE tbl = 1 AND mac = NEW.mac AND key = 0;
+               INSERT INTO outbox (tbl, mac, key) VALUES (1, NEW.mac, 0);
+           END;
+       CREATE TRIGGER IF NOT EXISTS outbox_sightings_update AFTER UPDATE ON sightings
+           BEGIN
+               DELETE FROM outbox WHERE tbl = 2 AND mac = NEW.mac AND key = NEW.ip;
+               INSERT INTO outbox (tbl, mac, key) VALUES (2, NEW.mac, NEW.ip);
+           END;
+       CREATE TRIGGER IF NOT EXISTS outbox_presence_update AFTER UPDATE ON presence
+           BEGIN
+               DELETE FROM outbox WHERE tbl = 3 AND mac = NEW.mac AND key = NEW.start_time;
+               INSERT INTO outbox (tbl, mac, key) VALUES (3, NEW.mac, NEW.start_time);
+           END;
+       CREATE TRIGGER IF NOT EXISTS outbox_events_insert AFTER INSERT ON events
+           BEGIN
+               DELETE FROM outbox WHERE tbl = 4 AND mac = NEW.mac AND key = NEW.id;
+               INSERT INTO outbox (tbl, mac, key) VALUES (4, NEW.mac, NEW.id);
+           END;
+       CREATE TRIGGER IF NOT EXISTS outbox_addresses6_insert AFTER INSERT ON addresses6
+           BEGIN
+               DELETE FROM outbox WHERE tbl = 5 AND mac = NEW.mac AND key = NEW.ip;
+               INSERT INTO outbox (tbl, mac, key) VALUES (5, NEW.mac, NEW.ip);
+           END;
+       CREATE TRIGGER IF NOT EXISTS outbox_addresses6_update AFTER UPDATE ON addresses6
+           BEGIN
+               DELETE FROM outbox WHERE tbl = 5 AND mac = NEW.mac AND key = NEW.ip;
+               INSERT INTO outbox (tbl, mac, key) VALUES (5, NEW.mac, NEW.ip);
+           END;
+       CREATE TRIGGER IF NOT EXISTS outbox_addresses6_delete AFTER DELETE ON addresses6
+           BEGIN
+               DELETE FROM outbox WHERE tbl = 5 AND mac = OLD.mac AND key = OLD.ip;
+               INSERT INTO outbox (tbl, mac, key) VALUES (5, OLD.mac, OLD.ip);
+           END;
+       CREATE TRIGGER IF NOT EXISTS outbox_auto_names_insert AFTER INSERT ON auto_names
+           BEGIN
+               DELETE FROM outbox WHERE tbl = 6 AND mac = NEW.mac AND key = NEW.source;
+               INSERT INTO outbox (tbl, mac, key) VALUES (6, NEW.mac, NEW.source);
+           END;
+       CREATE TRIGGER IF NOT EXISTS outbox_auto_names_update AFTER UPDATE ON auto_names
+           BEGIN
+               DELETE FROM outbox WHERE tbl = 6 AND mac = NEW.mac AND key = NEW.source;
+               INSERT INTO outbox (tbl, mac, key) VALUES (6, NEW.mac, NEW.source);
+           END;
+       CREATE TRIGGER IF NOT EXISTS outbox_links_insert AFTER INSERT ON links
+           BEGIN
+               DELETE FROM outbox WHERE tbl = 7 AND mac = NEW.mac AND key = 0;
+               INSERT INTO outbox (tbl, mac, key) VALUES (7, NEW.mac, 0);
+           END;
+       CREATE TRIGGER IF NOT EXISTS outbox_links_update AFTER UPDATE ON links
+           BEGIN
+               DELETE FROM outbox WHERE tbl = 7 AND mac = NEW.mac AND key = 0;
+               INSERT INTO outbox (tbl, mac, key) VALUES (7, NEW.mac, 0);
+           END;
+       CREATE TRIGGER IF NOT EXISTS outbox_links_delete AFTER DELETE ON links
+           BEGIN
+               DELETE FROM outbox WHERE tbl = 7 AND mac = OLD.mac AND key = 0;
+               INSERT INTO outbox (tbl, mac, key) VALUES (7, OLD.mac, 0);
+           END;)";
+
+const char* const DropOutboxTriggers = R"(
+       DROP TRIGGER IF EXISTS outbox_devices_insert;
+       DROP TRIGGER IF EXISTS outbox_sightings_insert;
+       DROP TRIGGER IF EXISTS outbox_presence_insert;
+       DROP TRIGGER IF EXISTS outbox_devices_update;
+       DROP TRIGGER IF EXISTS outbox_sightings_update;
+       DROP TRIGGER IF EXISTS outbox_presence_update;
+       DROP TRIGGER IF EXISTS outbox_events_insert;
+       DROP TRIGGER IF EXISTS outbox_addresses6_insert;
+       DROP TRIGGER IF EXISTS outbox_addresses6_update;
+       DROP TRIGGER IF EXISTS outbox_addresses6_delete;
+       DROP TRIGGER IF EXISTS outbox_auto_names_insert;
+       DROP TRIGGER IF EXISTS outbox_auto_names_update;
+       DROP TRIGGER IF EXISTS outbox_links_insert;
+       DROP TRIGGER IF EXISTS outbox_links_update;
+       DROP TRIGGER IF EXISTS outbox_links_delete;)";
+
+namespace {
 
 // How long a write waits for another writer before it gives up.
 constexpr int BusyTimeoutMilliseconds = 1000;

@@ -21,7 +21,12 @@ class TDatabase;
 
 inline const std::filesystem::path DeviceStoreFileName = "brellion.sqlite";
 // The schema's version, PRAGMA user_version; a store of a later one is only read.
-inline constexpr int DeviceStoreVersion = 3;
+inline constexpr int DeviceStoreVersion = 4;
+
+// The triggers that fill the outbox of schema 4 in the writing transaction, and their removal: they
+// exist only while a central store is kept, so that a store without one writes at full speed.
+extern const char* const OutboxTriggers;
+extern const char* const DropOutboxTriggers;
 
 // What one flush writes, all in one transaction.
 struct TStoreBatch {

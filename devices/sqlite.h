@@ -71,6 +71,8 @@ public:
     std::optional<std::int64_t> OptionalInteger(int column) const;
     std::string Text(int column) const;
 
+    sqlite3_stmt* Handle() const { return statement_; }
+
 private:
     TDatabase& db_;
     sqlite3_stmt* statement_ = nullptr;

@@ -6,6 +6,7 @@
 namespace brellion {
 
 class TEventCommand;
+class TCentralSync;
 class TWatch;
 class TMQTTFeed;
 
@@ -26,6 +27,7 @@ private:
     // The command run for each event (setting events/command).
     TEventCommand* events_;
     std::unique_ptr<TMQTTFeed> mqtt_;
+    TCentralSync* central_;
 };
 
 }  // namespace brellion

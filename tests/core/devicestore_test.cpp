@@ -194,7 +194,7 @@ TEST_F(DeviceStoreTest, ANewStoreHasTheSchemaInWALMode)
     EXPECT_EQ(RunSQL(path_,
                      "PRAGMA user_version; PRAGMA journal_mode; SELECT name FROM sqlite_schema WHERE "
                      "type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name;"),
-              "3\nwal\naddresses6\nauto_names\ndevices\nevents\nlinks\npresence\nsightings\n");
+              "4\nwal\naddresses6\nauto_names\ndevices\nevents\nlinks\noutbox\noutbox_on\npresence\nsightings\n");
 }
 
 struct NameCase {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devicelisting.h"
+#include "outbox.h"
+#include "postgres.h"
+
+namespace brellion {
+
+// The central store's schema version, in its table brellion_schema.
+inline constexpr int CentralSchemaVersion = 2;
+
+// Brings the central store's schema up to version (the current one unless told), under a lock so
+// that sites starting together migrate it once. A store of a newer schema raises a THistoryError
+// (ENOTSUP) and is left as it was.
+void MigrateCentral(pg::TConnection& connection, int version = CentralSchemaVersion);
+
+// The version brellion_schema holds; 0 for a store without one.
+int CentralVersion(pg::TConnection& connection);
+
+// The central PostgreSQL store as one site writes to it: every write is an upsert by the row's key,
+// so a batch sent twice changes nothing the second time.
+class TCentralStore final {
+public:
+    // Connects and brings the schema up to date; raises the connection's or the schema's error.
+    TCentralStore(const std::string& conninfo, std::string site);
+
+    // Sends the batch in one transaction; a batch of everything also drops the site's IPv6
+    // addresses and links that the store no longer holds.
+    void Send(const TCentralBatch& batch);
+
+    pg::TConnection& Connection() { return connection_; }
+
+private:
+    pg::TConnection connection_;
+    std::string site_;
+};
+
+// The devices the central store holds of the site, or of every site without one, by site and MAC,
+// as `brellion --devices` lists them; only reads. maker may be empty. A store without the schema
+// reads as empty; one of another schema raises a THistoryError (ENOTSUP).
+std::vector<TDeviceListingRow> CentralDevices(pg::TConnection& connection, const std::optional<std::string>& site,
+                                              const std::function<std::string(std::string_view)>& maker);
+
+}  // namespace brellion

@@ -1,0 +1,488 @@
+#include <csignal>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "centralsender.h"
+#include "centralstore.h"
+#include "datafile.h"
+#include "datetime.h"
+#include "devicestore.h"
+#include "ipv4.h"
+#include "macaddress.h"
+#include "outbox.h"
+#include "postgrescluster.h"
+#include "testsupport.h"
+
+namespace brellion {
+namespace {
+
+// One cluster for the program; each test gets a database of its own.
+TPostgresCluster& Cluster()
+{
+    static TPostgresCluster cluster;
+    return cluster;
+}
+
+int databases = 0;
+
+std::string NewDatabase()
+{
+    const std::string name = "test" + std::to_string(++databases);
+    pg::TConnection(Cluster().ConnInfo()).Execute(("CREATE DATABASE " + name).c_str());
+    std::string conninfo = Cluster().ConnInfo();
+    return conninfo.replace(conninfo.find("dbname=central"), std::string::npos, "dbname=" + name);
+}
+
+// Each row of the query's result as one line of its columns, '|' between.
+std::string Lines(pg::TConnection& connection, const char* sql, const pg::TParams& params = {})
+{
+    const pg::TResult result = connection.Query(sql, params);
+    std::string text;
+    for (int row = 0; row < result.Rows(); ++row) {
+        for (int column = 0; column < result.Columns(); ++column)
+            text += (column > 0 ? "|" : "") + (result.Null(row, column) ? "NULL" : result.Text(row, column));
+        text += "\n";
+    }
+    return text;
+}
+
+// What the central store holds of the site, in a form the local store's rows are also put in.
+std::string CentralDump(pg::TConnection& connection, const std::string& site)
+{
+    return "devices\n" +
+           Lines(connection,
+                 "SELECT mac || '|' || name || '|' || note || '|' || known || '|' || state FROM devices "
+                 "WHERE site = $1 ORDER BY mac",
+                 {site}) +
+           "sightings\n" +
+           Lines(connection,
+                 "SELECT mac || '|' || ip || '|' || last_seen || '|' || source FROM sightings WHERE site = $1 "
+                 "ORDER BY mac, ip",
+                 {site}) +
+           "presence\n" +
+           Lines(connection,
+                 "SELECT mac || '|' || start_time || '|' || end_time FROM presence WHERE site = $1 ORDER BY 1",
+                 {site}) +
+           "events\n" +
+           Lines(connection,
+                 "SELECT seq || '|' || time || '|' || kind || '|' || mac || '|' || ip || '|' || detail FROM events "
+                 "WHERE site = $1 ORDER BY seq",
+                 {site}) +
+           "addresses6\n" +
+           Lines(connection, "SELECT mac || '|' || ip FROM addresses6 WHERE site = $1 ORDER BY 1", {site}) +
+           "auto_names\n" +
+           Lines(connection, "SELECT mac || '|' || source || '|' || name FROM auto_names WHERE site = $1 ORDER BY 1",
+                 {site}) +
+           "links\n" + Lines(connection, "SELECT mac || '|' || same_as FROM links WHERE site = $1 ORDER BY 1", {site});
+}
+
+// The same of the local store; events numbered from 1 in the order written.
+std::string LocalDump(const std::filesystem::path& path)
+{
+    const TDeviceStore store(path, TDeviceStore::EAccess::Read);
+    std::ostringstream out;
+    out << "devices\n";
+    for (const TStoredDevice& device : store.Devices())
+        out << FormatMAC(device.MAC) << "|" << device.Name.Name << "|" << device.Name.Note << "|"
+            << (device.Name.Known ? "true" : "false") << "|" << static_cast<int>(device.State) << "\n";
+    out << "sightings\n";
+    for (const TStoredSighting& sighting : store.Sightings())
+        out << FormatMAC(sighting.MAC) << "|" << FormatIPv4(sighting.IP) << "|" << sighting.LastSeen << "|"
+            << static_cast<int>(sighting.Source) << "\n";
+    out << "presence\n";
+    std::vector<std::string> intervals;
+    for (const TStoredDevice& device : store.Devices())
+        for (const TPresenceInterval& interval : store.Intervals(device.MAC, 0))
+            intervals.push_back(FormatMAC(interval.MAC) + "|" + std::to_string(interval.Start) + "|" +
+                                std::to_string(interval.End));
+    std::ranges::sort(intervals);
+    for (const std::string& line : intervals)
+        out << line << "\n";
+    out << "events\n";
+    int seq = 0;
+    for (const TStoreEvent& event : store.Events())
+        out << ++seq << "|" << event.Time << "|" << static_cast<int>(event.Kind) << "|" << FormatMAC(event.MAC) << "|"
+            << event.IP << "|" << event.Detail << "\n";
+    out << "addresses6\n";
+    for (const TStoredAddress6& address : store.Addresses6())
+        out << FormatMAC(address.MAC) << "|" << FormatIPv6(address.IP) << "\n";
+    out << "auto_names\n";
+    for (const THeardName& name : store.AutoNames())
+        out << FormatMAC(name.MAC) << "|" << static_cast<int>(name.Source) << "|" << name.Name << "\n";
+    out << "links\n";
+    for (const auto& [mac, sameAs] : store.Links().All())
+        out << FormatMAC(mac) << "|" << FormatMAC(sameAs) << "\n";
+    return out.str();
+}
+
+constexpr std::uint64_t DeviceA = 0x020000000001;
+constexpr std::uint64_t DeviceB = 0x020000000002;
+constexpr std::uint64_t DeviceC = 0x020000000003;
+
+// A device first seen at the time: its sighting, state, interval and new-device event.
+TStoreBatch NewDevice(std::uint64_t mac, const char* ip, TUnixTime time)
+{
+    TStoreBatch batch;
+    batch.Sightings.push_back({mac, *ParseIPv4(ip), time, ESightingSource::Listener});
+    batch.States.emplace_back(mac, EPresenceState::Here);
+    batch.Intervals.push_back({mac, time, time});
+    batch.Events.push_back({time, EEventKind::NewDevice, mac, ip, ""});
+    return batch;
+}
+
+TStoredAddress6 Address6(std::uint64_t mac, const char* ip)
+{
+    TStoredAddress6 address;
+    address.MAC = mac;
+    address.IP = *ParseIPv6(ip);
+    address.FirstSeen = 1000;
+    address.LastSeen = 1000;
+    address.Scope = EIPv6Scope::Global;
+    return address;
+}
+
+// Waits up to ten seconds for the condition.
+bool Eventually(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+struct TConnectionCase {
+    std::string Name;
+    std::string ConnInfo;
+    // The error's text, empty when the string is taken.
+    std::string Error;
+
+    friend void PrintTo(const TConnectionCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class ConnectionStringTest : public testing::TestWithParam<TConnectionCase> {};
+
+TEST_P(ConnectionStringTest, APasswordIsRefusedWithoutBeingRepeated)
+{
+    const TConnectionCase& test = GetParam();
+    if (test.Error.empty()) {
+        EXPECT_NO_THROW(pg::CheckConnectionString(test.ConnInfo));
+        return;
+    }
+    ExpectHistoryError([&] { pg::CheckConnectionString(test.ConnInfo); }, std::errc::invalid_argument, test.Error);
+}
+
+const std::string PasswordError =
+    "The central store's connection string carries a password; keep it in ~/.pgpass or the file PGPASSFILE names "
+    "instead";
+
+INSTANTIATE_TEST_SUITE_P(
+    Central, ConnectionStringTest,
+    testing::ValuesIn(std::vector<TConnectionCase>{
+        {"KeywordsWithoutPassword", "host=db.example dbname=brellion user=site1", ""},
+        {"URIWithoutPassword", "postgresql://site1@db.example:5433/brellion?sslmode=require", ""},
+        {"PasswordKeyword", "host=db.example password=s3cret dbname=brellion", PasswordError},
+        {"PasswordInURI", "postgresql://site1:s3cret@db.example/brellion", PasswordError},
+        {"PasswordAsURIParameter", "postgresql://db.example/brellion?password=s3cret", PasswordError},
+        {"Unparsable", "host='db.example",
+         "The central store's connection string is invalid: unterminated quoted string in connection info "
+         "string"},
+    }),
+    [](const auto& info) { return info.param.Name; });
+
+class CentralSchemaTest : public testing::Test {
+protected:
+    std::string conninfo_ = NewDatabase();
+    pg::TConnection connection_{conninfo_};
+};
+
+TEST_F(CentralSchemaTest, AnEmptyDatabaseGetsTheWholeSchema)
+{
+    TCentralStore store(conninfo_, "site1");
+    EXPECT_EQ(CentralVersion(connection_), CentralSchemaVersion);
+    EXPECT_EQ(
+        Lines(connection_, "SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' ORDER BY 1"),
+        "addresses6\nauto_names\nbrellion_schema\ndevices\nevents\nlinks\npresence\nsightings\nsites\n");
+}
+
+TEST_F(CentralSchemaTest, AnOlderSchemaIsBroughtForwardKeepingItsRows)
+{
+    MigrateCentral(connection_, 1);
+    connection_.Execute("INSERT INTO devices (site, mac, name) VALUES ('site1', '02-00-00-00-00-01', 'printer')");
+    ASSERT_EQ(CentralVersion(connection_), 1);
+
+    TCentralStore store(conninfo_, "site1");
+
+    EXPECT_EQ(CentralVersion(connection_), CentralSchemaVersion);
+    EXPECT_EQ(Lines(connection_, "SELECT name FROM devices"), "printer\n");
+    EXPECT_EQ(Lines(connection_, "SELECT COUNT(*) FROM links"), "0\n");
+}
+
+TEST_F(CentralSchemaTest, ANewerSchemaIsRefusedAndLeftAlone)
+{
+    connection_.Execute(
+        "CREATE TABLE brellion_schema (version integer NOT NULL); INSERT INTO brellion_schema "
+        "VALUES (3)");
+
+    ExpectHistoryError([&] { TCentralStore store(conninfo_, "site1"); }, std::errc::not_supported,
+                       "The central store's schema is version 3, newer than this Brellion's 2; nothing is sent to "
+                       "it until Brellion is updated");
+
+    EXPECT_EQ(
+        Lines(connection_, "SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' ORDER BY 1"),
+        "brellion_schema\n");
+    EXPECT_EQ(CentralVersion(connection_), 3);
+}
+
+// A local store with its outbox kept, and the central database it is sent to.
+class OutboxTest : public testing::Test {
+protected:
+    void Send()
+    {
+        const TCentralBatch batch = outbox_->Next(SendBatch);
+        central_.Send(batch);
+        outbox_->Done(batch);
+    }
+
+    TTempFolder folder_;
+    std::filesystem::path path_ = folder_ / "brellion.sqlite";
+    TDeviceStore store_{path_};
+    std::string conninfo_ = NewDatabase();
+    pg::TConnection connection_{conninfo_};
+    TCentralStore central_{conninfo_, "site1"};
+    std::unique_ptr<TOutbox> outbox_ = std::make_unique<TOutbox>(path_);
+};
+
+TEST_F(OutboxTest, NothingIsKeptUntilEnabledAndThenTheWholeStoreGoesFirst)
+{
+    store_.Write(NewDevice(DeviceA, "198.51.100.1", 1000));
+    // What COPY must escape, and a NULL away time.
+    const std::pair<std::uint64_t, TDeviceName> name{DeviceA, {"printer\tA\\B", "hall\nsecond floor", true}};
+    store_.SaveNames({&name, 1});
+    EXPECT_EQ(outbox_->Waiting(), 0);
+
+    outbox_->Enable();
+    store_.Write(NewDevice(DeviceB, "198.51.100.2", 1100));
+    const TCentralBatch first = outbox_->Next(SendBatch);
+    EXPECT_TRUE(first.All);
+    central_.Send(first);
+    outbox_->Done(first);
+
+    EXPECT_EQ(outbox_->Waiting(), 0);
+    EXPECT_TRUE(outbox_->Next(SendBatch).Empty());
+    EXPECT_EQ(CentralDump(connection_, "site1"), LocalDump(path_));
+}
+
+TEST_F(OutboxTest, TheFirstSyncCarriesTheHistorysFirstSightings)
+{
+    TMACList history;
+    history.Add("02-00-00-00-00-01", {IPText("198.51.100.1   "), FromUnixTime(500)});
+    TDataFile(folder_ / "data.qtx").SaveData(history);
+    store_.Write(NewDevice(DeviceA, "198.51.100.1", 1000));
+    store_.Write(NewDevice(DeviceB, "198.51.100.2", 1100));
+    outbox_->Enable();
+    Send();
+    // Later sightings keep the earliest.
+    store_.Write(NewDevice(DeviceA, "198.51.100.1", 2000));
+    Send();
+
+    EXPECT_EQ(Lines(connection_, "SELECT mac, ip, first_seen, last_seen FROM sightings ORDER BY mac"),
+              "02-00-00-00-00-01|198.51.100.1|500|2000\n02-00-00-00-00-02|198.51.100.2|1100|1100\n");
+}
+
+TEST_F(OutboxTest, WithoutACentralStoreTheOutboxStopsAndEmpties)
+{
+    outbox_->Enable();
+    store_.Write(NewDevice(DeviceA, "198.51.100.1", 1000));
+    TOutbox::Disable(path_);
+    EXPECT_EQ(outbox_->Waiting(), 0);
+    store_.Write(NewDevice(DeviceB, "198.51.100.2", 1100));
+    EXPECT_EQ(outbox_->Waiting(), 0);
+    outbox_->Enable();
+    EXPECT_TRUE(outbox_->Next(SendBatch).All) << "started again, the whole store goes first";
+}
+
+TEST_F(OutboxTest, ChangesArriveAsTheyStandAndGoneRowsGoCentrallyToo)
+{
+    outbox_->Enable();
+    Send();
+    TStoreBatch batch = NewDevice(DeviceA, "198.51.100.1", 1000);
+    batch.Addresses6 = {Address6(DeviceA, "2001:db8::1"), Address6(DeviceA, "2001:db8::2")};
+    batch.AutoNames.push_back({DeviceA, ENameSource::DHCP, "printer", 1000});
+    store_.Write(batch);
+    TDeviceLinks links;
+    links.Link(DeviceB, DeviceA);
+    store_.SaveLinks(links);
+    Send();
+    ASSERT_EQ(CentralDump(connection_, "site1"), LocalDump(path_));
+
+    TStoreBatch later;
+    later.Sightings.push_back({DeviceA, *ParseIPv4("198.51.100.1"), 2000, ESightingSource::Kernel});
+    later.DroppedAddresses6.emplace_back(DeviceA, *ParseIPv6("2001:db8::2"));
+    store_.Write(later);
+    store_.SaveLinks(TDeviceLinks());
+    Send();
+
+    EXPECT_EQ(CentralDump(connection_, "site1"), LocalDump(path_));
+    EXPECT_EQ(Lines(connection_, "SELECT first_seen, last_seen FROM sightings"), "1000|2000\n")
+        << "the first sighting stays";
+}
+
+TEST_F(OutboxTest, ARowChangedWhileItWasSentStaysInTheOutbox)
+{
+    outbox_->Enable();
+    Send();
+    store_.Write(NewDevice(DeviceA, "198.51.100.1", 1000));
+    const TCentralBatch batch = outbox_->Next(SendBatch);
+    TStoreBatch later;
+    later.Sightings.push_back({DeviceA, *ParseIPv4("198.51.100.1"), 2000, ESightingSource::Kernel});
+    store_.Write(later);
+    central_.Send(batch);
+    outbox_->Done(batch);
+
+    EXPECT_EQ(outbox_->Waiting(), 1);
+    Send();
+    EXPECT_EQ(CentralDump(connection_, "site1"), LocalDump(path_));
+}
+
+TEST_F(OutboxTest, ABatchSentTwiceChangesNothing)
+{
+    outbox_->Enable();
+    Send();
+    store_.Write(NewDevice(DeviceA, "198.51.100.1", 1000));
+    store_.Write(NewDevice(DeviceB, "198.51.100.2", 1100));
+    const TCentralBatch batch = outbox_->Next(SendBatch);
+    central_.Send(batch);
+    const std::string once = CentralDump(connection_, "site1");
+    // As when the commit reached the server but its answer never came back.
+    central_.Send(batch);
+    outbox_->Done(batch);
+
+    EXPECT_EQ(CentralDump(connection_, "site1"), once);
+    EXPECT_EQ(once, LocalDump(path_));
+}
+
+TEST_F(OutboxTest, SitesKeepTheirOwnRows)
+{
+    outbox_->Enable();
+    store_.Write(NewDevice(DeviceA, "198.51.100.1", 1000));
+    Send();
+    TTempFolder other;
+    {
+        TDeviceStore store(other / "brellion.sqlite");
+        store.Write(NewDevice(DeviceB, "203.0.113.2", 1100));
+    }
+    TOutbox outbox(other / "brellion.sqlite");
+    outbox.Enable();
+    TCentralStore central(conninfo_, "site2");
+    central.Send(outbox.Next(SendBatch));
+
+    EXPECT_EQ(CentralDump(connection_, "site1"), LocalDump(path_));
+    EXPECT_EQ(CentralDump(connection_, "site2"), LocalDump(other / "brellion.sqlite"));
+    EXPECT_EQ(Lines(connection_, "SELECT site FROM sites ORDER BY 1"), "site1\nsite2\n");
+}
+
+// A collector in a process of its own: writes each batch to the store while its sender runs, telling
+// its pipe after each, then waits to be killed, at the latest with the object.
+class TCollector final {
+public:
+    TCollector(const std::filesystem::path& path, const std::string& conninfo, const std::vector<TStoreBatch>& batches)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            try {
+                TDeviceStore store(path);
+                TCentralSender sender(conninfo, "site1", path);
+                for (const TStoreBatch& batch : batches) {
+                    store.Write(batch);
+                    sender.Wake();
+                    if (::write(fds[1], "w", 1) != 1)
+                        ::_exit(1);
+                }
+                while (true)
+                    ::pause();
+            } catch (...) {
+                // Never back into the test program's own run.
+                ::_exit(1);
+            }
+        }
+        ::close(fds[1]);
+        written_ = fds[0];
+    }
+    ~TCollector() { Kill(); }
+    TCollector(const TCollector&) = delete;
+    TCollector& operator=(const TCollector&) = delete;
+
+    // Whether the collector wrote its batches.
+    bool Written(std::size_t count) const
+    {
+        char byte = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            if (::read(written_, &byte, 1) != 1)
+                return false;
+        return true;
+    }
+
+    void Kill()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        ::close(written_);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int written_ = -1;
+};
+
+TEST(CentralSenderTest, WhatCameDuringAnOutageArrivesOnceAndInOrderAcrossARestart)
+{
+    TTempFolder folder;
+    const std::filesystem::path path = folder / "brellion.sqlite";
+    const std::string conninfo = NewDatabase();
+    const auto centralEvents = [&] {
+        try {
+            pg::TConnection connection(conninfo);
+            return Lines(connection, "SELECT COUNT(*) FROM events");
+        } catch (const THistoryError&) {
+            return std::string("down");
+        }
+    };
+
+    auto collector =
+        std::make_unique<TCollector>(path, conninfo, std::vector{NewDevice(DeviceA, "198.51.100.1", 1000)});
+    ASSERT_TRUE(collector->Written(1));
+    ASSERT_TRUE(Eventually([&] { return centralEvents() == "1\n"; }));
+
+    Cluster().Stop();
+    // Two devices come while the database is away; the collector dies after the first and is started again.
+    collector.reset();
+    collector = std::make_unique<TCollector>(path, conninfo, std::vector{NewDevice(DeviceB, "198.51.100.2", 1100)});
+    ASSERT_TRUE(collector->Written(1));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    collector.reset();
+    collector = std::make_unique<TCollector>(path, conninfo, std::vector{NewDevice(DeviceC, "198.51.100.3", 1200)});
+    ASSERT_TRUE(collector->Written(1));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(TOutbox(path).Waiting(), 2 * 4) << "each device's sighting, state, interval and event wait";
+    Cluster().Start();
+
+    ASSERT_TRUE(Eventually([&] { return centralEvents() == "3\n"; }));
+    ASSERT_TRUE(Eventually([&] { return TOutbox(path).Waiting() == 0; }));
+    collector.reset();
+    pg::TConnection connection(conninfo);
+    EXPECT_EQ(CentralDump(connection, "site1"), LocalDump(path));
+    EXPECT_EQ(Lines(connection, "SELECT seq FROM events ORDER BY seq"), "1\n2\n3\n");
+}
+
+}  // namespace
+}  // namespace brellion

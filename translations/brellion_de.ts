@@ -150,6 +150,26 @@
         <source>--headless goes alone</source>
         <translation>--headless steht allein</translation>
     </message>
+    <message>
+        <source>With --devices: the devices the central store (setting central/url) holds of the site NAME, with a site column.</source>
+        <translation>Mit --devices: die Geräte des Standorts NAME aus dem zentralen Speicher (Einstellung central/url), mit einer Spalte für den Standort.</translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <translation>NAME</translation>
+    </message>
+    <message>
+        <source>With --devices: the devices of every site in the central store.</source>
+        <translation>Mit --devices: die Geräte aller Standorte im zentralen Speicher.</translation>
+    </message>
+    <message>
+        <source>--site and --all-sites go with --devices</source>
+        <translation>--site und --all-sites gehören zu --devices</translation>
+    </message>
+    <message>
+        <source>--site and --all-sites go one at a time</source>
+        <translation>--site und --all-sites schließen einander aus</translation>
+    </message>
 </context>
 <context>
     <name>brellion::Commands</name>
@@ -184,6 +204,10 @@
     <message>
         <source>%1; the export leaves the names out</source>
         <translation>%1; der Export erfolgt ohne die Namen</translation>
+    </message>
+    <message>
+        <source>no central store is set (setting central/url)</source>
+        <translation>kein zentraler Speicher eingestellt (Einstellung central/url)</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "devicename.h"
 #include "ipv6kind.h"
@@ -81,6 +82,9 @@ enum class EEventKind : std::uint8_t {
     Flood = 7,
     NewRouter = 8,  // an IPv6 router announced itself on a segment that knew another
 };
+
+// "new_device", "ip_change", ... as events are named to other programs.
+std::string_view EventKindText(EEventKind kind);
 
 // A line of the event journal; IP and Detail are free text (an IP, "old -> new", a count).
 struct TStoreEvent {

@@ -86,29 +86,6 @@ std::optional<QStringList> SplitCommandWords(const QString& line)
     return words;
 }
 
-QString EventKindName(EEventKind kind)
-{
-    switch (kind) {
-    case EEventKind::NewDevice:
-        return QStringLiteral("new_device");
-    case EEventKind::IPChange:
-        return QStringLiteral("ip_change");
-    case EEventKind::Gone:
-        return QStringLiteral("gone");
-    case EEventKind::Back:
-        return QStringLiteral("back");
-    case EEventKind::GatewayChanged:
-        return QStringLiteral("gateway_changed");
-    case EEventKind::Conflict:
-        return QStringLiteral("conflict");
-    case EEventKind::Flood:
-        return QStringLiteral("flood");
-    case EEventKind::NewRouter:
-        return QStringLiteral("new_router");
-    }
-    return QStringLiteral("unknown");
-}
-
 TEventCommand::TEventCommand(TWatch& watch, const QString& command, std::chrono::milliseconds timeLimit,
                              std::chrono::milliseconds reportInterval, QObject* parent)
     : QObject(parent),
@@ -174,7 +151,7 @@ void TEventCommand::StartNext()
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         const bool hasMAC = event.MAC != 0;
         const auto makers = watch_.Makers();
-        environment.insert(QStringLiteral("BRELLION_EVENT"), EventKindName(event.Kind));
+        environment.insert(QStringLiteral("BRELLION_EVENT"), QString::fromLatin1(EventKindText(event.Kind)));
         environment.insert(QStringLiteral("BRELLION_SITE"), site_);
         environment.insert(QStringLiteral("BRELLION_MAC"), hasMAC ? Text(FormatMAC(event.MAC)) : QString());
         environment.insert(QStringLiteral("BRELLION_IP"), Text(event.IP));

@@ -29,9 +29,6 @@ inline constexpr std::size_t EventCommandQueue = 1000;
 // expansion of any kind; nothing for an unclosed quote or a trailing backslash.
 std::optional<QStringList> SplitCommandWords(const QString& line);
 
-// The name an event kind goes by in BRELLION_EVENT: new_device, ip_change and so on.
-QString EventKindName(EEventKind kind);
-
 // Runs the user's command once for each event of the watch's journal, without a shell, with the
 // event in its environment (BRELLION_EVENT, _SITE, _MAC, _IP, _OLD_IP, _DETAIL, _NAME, _MAKER,
 // _TIME). A few run at once and the rest wait in a bounded queue; one that runs past the time

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <algorithm>
 
+#include "devicelisting.h"
 #include "macaddress.h"
 
 namespace brellion {
@@ -54,44 +55,6 @@ std::string TopicSafe(std::string_view text)
     return safe;
 }
 
-std::string_view EventKindText(EEventKind kind)
-{
-    switch (kind) {
-    case EEventKind::NewDevice:
-        return "new_device";
-    case EEventKind::IPChange:
-        return "ip_change";
-    case EEventKind::Gone:
-        return "gone";
-    case EEventKind::Back:
-        return "back";
-    case EEventKind::GatewayChanged:
-        return "gateway_changed";
-    case EEventKind::Conflict:
-        return "conflict";
-    case EEventKind::Flood:
-        return "flood";
-    case EEventKind::NewRouter:
-        return "new_router";
-    }
-    return "unknown";
-}
-
-std::string_view StateText(EPresenceState state)
-{
-    switch (state) {
-    case EPresenceState::Here:
-        return "here";
-    case EPresenceState::Quiet:
-        return "quiet";
-    case EPresenceState::Gone:
-        return "gone";
-    case EPresenceState::Unknown:
-        break;
-    }
-    return {};
-}
-
 TMQTTMessage EventMessage(const TMQTTPlace& place, std::string_view siteName, const TStoreEvent& event,
                           std::string_view name, std::string_view maker)
 {
@@ -115,9 +78,10 @@ std::string DiscoveryTopic(const TMQTTPlace& place, std::uint64_t mac)
 
 std::vector<TMQTTMessage> DeviceMessages(const TMQTTPlace& place, const TFeedDevice& device)
 {
-    const std::string_view state = StateText(device.State);
-    if (state.empty())
+    // A device never seen has no state to tell.
+    if (device.State == EPresenceState::Unknown)
         return {};
+    const std::string_view state = StateName(device.State);
     const std::string topic = DeviceTopic(place, device.MAC);
     std::vector<TMQTTMessage> messages{{topic + "/state", std::string(state), true}};
     if (!device.Tracked)

@@ -38,11 +38,6 @@ struct TFeedDevice {
 // replaced by '_'; an empty text becomes "_", since an empty level matches nothing on purpose.
 std::string TopicSafe(std::string_view text);
 
-// "new_device", "ip_change", ...
-std::string_view EventKindText(EEventKind kind);
-// "here", "quiet" or "gone"; empty for a device never seen.
-std::string_view StateText(EPresenceState state);
-
 // The event as JSON on <prefix>/<site>/event, not retained.
 TMQTTMessage EventMessage(const TMQTTPlace& place, std::string_view siteName, const TStoreEvent& event,
                           std::string_view name, std::string_view maker);

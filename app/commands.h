@@ -21,6 +21,9 @@ int DevicesCommand(bool json);
 // `brellion --devices --site NAME` (or every site when site is empty): the devices the central store
 // holds, read only, with a site column.
 int CentralDevicesCommand(bool json, const QString& site);
+// `brellion --export FILE --site NAME` (or every site when site is empty): the central store's
+// (device, IP) pairs as the export writes them, with a site column.
+int CentralExportCommand(const QString& file, const QString& site);
 
 // Starts the window, or brings up the one that keeps the folder already. In the background the
 // window stays hidden while the tray holds the program's icon.

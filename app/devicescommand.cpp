@@ -1,10 +1,13 @@
 #include <QCoreApplication>
+#include <QFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "appsettings.h"
+#include "centralexport.h"
 #include "centralstore.h"
 #include "centralsync.h"
 #include "commands.h"
@@ -32,22 +35,73 @@ int Print(const std::string& out)
 
 }  // namespace
 
-int CentralDevicesCommand(bool json, const QString& site)
+namespace {
+
+void PrintError(const QString& text)
+{
+    std::fprintf(stderr, "brellion: %s\n", qPrintable(text));
+}
+
+// A read-only connection to the central store the settings name; none, told, without the setting.
+std::unique_ptr<pg::TConnection> OpenCentral()
 {
     const QString url = TCentralSync::Url();
     if (url.isEmpty()) {
-        std::fprintf(stderr, "brellion: %s\n",
-                     qPrintable(QCoreApplication::translate("brellion::Commands",
-                                                            "no central store is set (setting central/url)")));
+        PrintError(QCoreApplication::translate("brellion::Commands", "no central store is set (setting central/url)"));
+        return nullptr;
+    }
+    auto connection = std::make_unique<pg::TConnection>(url.toStdString());
+    connection->Execute("SET default_transaction_read_only = on");
+    return connection;
+}
+
+std::optional<std::string> SiteOf(const QString& site)
+{
+    return site.isEmpty() ? std::nullopt : std::optional(site.toStdString());
+}
+
+}  // namespace
+
+int CentralDevicesCommand(bool json, const QString& site)
+{
+    try {
+        const auto connection = OpenCentral();
+        if (!connection)
+            return 1;
+        const TMakerTable makers = TMakerTable::Load();
+        const auto rows =
+            CentralDevices(*connection, SiteOf(site), [&](std::string_view mac) { return makers.Lookup(mac); });
+        return Print(json ? DevicesJSON(rows) : DevicesText(rows));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "brellion: %s\n", error.what());
+        return 1;
+    }
+}
+
+int CentralExportCommand(const QString& file, const QString& site)
+{
+    if (file != u"-" && !ExportFormatOf(QFile::encodeName(file).toStdString())) {
+        PrintError(QCoreApplication::translate(
+            "brellion::Commands",
+            "the export file's name must end in .csv or .json, or be - for CSV on standard output"));
         return 1;
     }
     try {
-        pg::TConnection connection(url.toStdString());
-        connection.Execute("SET default_transaction_read_only = on");
+        const auto connection = OpenCentral();
+        if (!connection)
+            return 1;
         const TMakerTable makers = TMakerTable::Load();
-        const auto rows = CentralDevices(connection, site.isEmpty() ? std::nullopt : std::optional(site.toStdString()),
-                                         [&](std::string_view mac) { return makers.Lookup(mac); });
-        return Print(json ? DevicesJSON(rows) : DevicesText(rows));
+        const TExportRows rows = [&](const std::function<void(const TExportRow&)>& row) {
+            ForEachCentralExportRow(
+                *connection, SiteOf(site), [&](std::string_view mac) { return makers.Lookup(mac); }, row);
+        };
+        if (file != u"-") {
+            ExportSites(rows, QFile::encodeName(file).toStdString());
+            return 0;
+        }
+        std::string text;
+        ExportSitesCSV(rows, [&](std::string_view bytes) { text += bytes; });
+        return Print(text);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "brellion: %s\n", error.what());
         return 1;

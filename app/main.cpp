@@ -43,13 +43,15 @@ struct TCommandLine {
                                                             "without a display, telling notices on standard error.")};
     QCommandLineOption Site{QStringLiteral("site"),
                             QCoreApplication::translate("brellion::CommandLine",
-                                                        "With --devices: the devices the central store (setting "
-                                                        "central/url) holds of the site NAME, with a site column."),
+                                                        "With --devices or --export: the devices the central store "
+                                                        "(setting central/url) holds of the site NAME, with a site "
+                                                        "column."),
                             QCoreApplication::translate("brellion::CommandLine", "NAME")};
     QCommandLineOption AllSites{
         QStringLiteral("all-sites"),
         QCoreApplication::translate("brellion::CommandLine",
-                                    "With --devices: the devices of every site in the central store.")};
+                                    "With --devices or --export: the devices of every site in the central "
+                                    "store.")};
     QCommandLineOption Background{QStringLiteral("background"),
                                   QCoreApplication::translate("brellion::CommandLine",
                                                               "Starts the checks with the window hidden when the "
@@ -176,12 +178,14 @@ int main(int argc, char* argv[])
         if (line.Parser.isSet(line.Json) && !line.Parser.isSet(line.Devices))
             return UsageError(QCoreApplication::translate("brellion::CommandLine", "--json goes with --devices"));
         const bool central = line.Parser.isSet(line.Site) || line.Parser.isSet(line.AllSites);
-        if (central && !line.Parser.isSet(line.Devices))
-            return UsageError(
-                QCoreApplication::translate("brellion::CommandLine", "--site and --all-sites go with --devices"));
+        if (central && !line.Parser.isSet(line.Devices) && !line.Parser.isSet(line.Export))
+            return UsageError(QCoreApplication::translate("brellion::CommandLine",
+                                                          "--site and --all-sites go with --devices or --export"));
         if (line.Parser.isSet(line.Site) && line.Parser.isSet(line.AllSites))
             return UsageError(
                 QCoreApplication::translate("brellion::CommandLine", "--site and --all-sites go one at a time"));
+        if (central && line.Parser.isSet(line.Export))
+            return brellion::CentralExportCommand(line.Parser.value(line.Export), line.Parser.value(line.Site));
         if (central)
             return brellion::CentralDevicesCommand(line.Parser.isSet(line.Json), line.Parser.value(line.Site));
         if (line.Parser.isSet(line.Devices))

@@ -290,18 +290,41 @@ void TCentralStore::Send(const TCentralBatch& batch)
     transaction.Commit();
 }
 
-std::vector<TDeviceListingRow> CentralDevices(pg::TConnection& connection, const std::optional<std::string>& site,
-                                              const std::function<std::string(std::string_view)>& maker)
+bool CentralReadable(pg::TConnection& connection)
 {
-    std::vector<TDeviceListingRow> rows;
     const int version = CentralVersion(connection);
     if (version == 0)
-        return rows;
+        return false;
     if (version != CentralSchemaVersion)
         throw THistoryError(std::make_error_code(std::errc::not_supported),
                             "The central store's schema is version " + std::to_string(version) +
                                 ", which this Brellion does not read (it reads " +
                                 std::to_string(CentralSchemaVersion) + ")");
+    return true;
+}
+
+std::map<std::string, TAutoNames> CentralAutoNames(pg::TConnection& connection, const std::optional<std::string>& site)
+{
+    std::map<std::string, TAutoNames> autoNames;
+    const pg::TResult heard = connection.Query(
+        "SELECT site, mac, source, name, heard_at FROM auto_names WHERE $1::text IS NULL OR site = $1", {site});
+    for (int row = 0; row < heard.Rows(); ++row) {
+        const std::int64_t source = heard.Integer(row, 2);
+        const std::optional<std::uint64_t> mac = ParseMAC(heard.Text(row, 1));
+        if (!mac || source < 1 || source > static_cast<std::int64_t>(NameSources.size()))
+            continue;
+        autoNames[heard.Text(row, 0)].Hear(
+            {*mac, static_cast<ENameSource>(source), heard.Text(row, 3), heard.Integer(row, 4)});
+    }
+    return autoNames;
+}
+
+std::vector<TDeviceListingRow> CentralDevices(pg::TConnection& connection, const std::optional<std::string>& site,
+                                              const std::function<std::string(std::string_view)>& maker)
+{
+    std::vector<TDeviceListingRow> rows;
+    if (!CentralReadable(connection))
+        return rows;
     // One read-only snapshot for all the queries.
     pg::TTransaction transaction(connection);
     connection.Execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
@@ -325,17 +348,7 @@ std::vector<TDeviceListingRow> CentralDevices(pg::TConnection& connection, const
         address.Router = found6.Text(row, 5) == "t";
         addresses[{found6.Text(row, 0), found6.Text(row, 1)}].push_back(address);
     }
-    std::map<std::string, TAutoNames> autoNames;
-    const pg::TResult heard = connection.Query(
-        "SELECT site, mac, source, name, heard_at FROM auto_names WHERE $1::text IS NULL OR site = $1", params);
-    for (int row = 0; row < heard.Rows(); ++row) {
-        const std::int64_t source = heard.Integer(row, 2);
-        const std::optional<std::uint64_t> mac = ParseMAC(heard.Text(row, 1));
-        if (!mac || source < 1 || source > static_cast<std::int64_t>(NameSources.size()))
-            continue;
-        autoNames[heard.Text(row, 0)].Hear(
-            {*mac, static_cast<ENameSource>(source), heard.Text(row, 3), heard.Integer(row, 4)});
-    }
+    const std::map<std::string, TAutoNames> autoNames = CentralAutoNames(connection, site);
     const pg::TResult found = connection.Query(
         "WITH seen AS (SELECT site, mac FROM sightings WHERE $1::text IS NULL OR site = $1 "
         "              UNION SELECT site, mac FROM addresses6 WHERE $1::text IS NULL OR site = $1) "

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "autonames.h"
 #include "devicelisting.h"
 #include "outbox.h"
 #include "postgres.h"
@@ -40,6 +42,13 @@ private:
     pg::TConnection connection_;
     std::string site_;
 };
+
+// Whether the central store has a schema to read: false without one; a THistoryError (ENOTSUP) for
+// one of another version.
+bool CentralReadable(pg::TConnection& connection);
+
+// The names devices gave themselves, by site, of the site or of every site without one.
+std::map<std::string, TAutoNames> CentralAutoNames(pg::TConnection& connection, const std::optional<std::string>& site);
 
 // The devices the central store holds of the site, or of every site without one, by site and MAC,
 // as `brellion --devices` lists them; only reads. maker may be empty. A store without the schema

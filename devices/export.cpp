@@ -195,6 +195,96 @@ std::pair<std::string_view, std::string_view> AutoNameOf(const TAutoNames* autoN
     return bits ? AutoNameOf(autoNames, *bits) : std::pair<std::string_view, std::string_view>{};
 }
 
+// A row the plain way, its site last when it has one.
+void AppendCSVRow(std::string& out, const TExportRow& row)
+{
+    for (const std::string_view field : {row.MAC, row.Maker, row.Name}) {
+        AppendExportField(out, field);
+        out += ',';
+    }
+    out += row.Known ? "yes," : "no,";
+    AppendExportField(out, row.IP);
+    out += ',';
+    AppendISODateTime(out, row.FirstSeen);
+    out += ',';
+    if (row.LastSeen > 0)
+        out += ISOUTCTime(row.LastSeen);
+    out += ',';
+    out += std::to_string(row.Family);
+    out += ',';
+    AppendExportField(out, row.AutoName);
+    out += ',';
+    out += row.AutoNameSource;
+    if (!row.Site.empty()) {
+        out += ',';
+        AppendExportField(out, row.Site);
+    }
+    out += "\r\n";
+}
+
+// The rows as a JSON array of objects, fields in name order; site only with sites.
+std::string JSONOf(const TExportRows& rows, bool sites)
+{
+    std::string out = "[\n";
+    bool first = true;
+    rows([&](const TExportRow& row) {
+        out += first ? "    {\n" : ",\n    {\n";
+        first = false;
+        out += "        \"auto_name\": ";
+        AppendJSONUTF8(out, row.AutoName);
+        out += ",\n        \"auto_name_source\": ";
+        AppendJSONUTF8(out, row.AutoNameSource);
+        out += ",\n        \"family\": ";
+        out += std::to_string(row.Family);
+        out += ",\n        \"first_seen\": ";
+        const std::size_t at = out.size();
+        AppendISODateTime(out, row.FirstSeen);
+        if (out.size() == at)
+            out += "null";
+        else
+            out.insert(at, 1, '"') += '"';
+        out += ",\n        \"ip\": ";
+        AppendJSONLatin1(out, row.IP);
+        out += row.Known ? ",\n        \"known\": true" : ",\n        \"known\": false";
+        out += ",\n        \"last_seen\": ";
+        out += row.LastSeen > 0 ? '"' + ISOUTCTime(row.LastSeen) + '"' : std::string("null");
+        out += ",\n        \"mac\": ";
+        AppendJSONLatin1(out, row.MAC);
+        out += ",\n        \"maker\": ";
+        AppendJSONUTF8(out, row.Maker);
+        out += ",\n        \"name\": ";
+        AppendJSONUTF8(out, row.Name);
+        if (sites) {
+            out += ",\n        \"site\": ";
+            AppendJSONUTF8(out, row.Site);
+        }
+        out += "\n    }";
+    });
+    out += first ? "]\n" : "\n]\n";
+    return out;
+}
+
+// Replaces the file with the CSV or JSON its name's ending asks for; a failure leaves the old file.
+void WriteExportFile(const std::filesystem::path& file,
+                     const std::function<void(const std::function<void(std::string_view)>&)>& csv,
+                     const std::function<std::string()>& json)
+{
+    const auto format = ExportFormatOf(file.native());
+    if (!format)
+        throw THistoryError(std::make_error_code(std::errc::invalid_argument),
+                            "The export file's name must end in .csv or .json: " + file.string());
+    try {
+        ReplaceFile(file, [&](TPosixFile& out) {
+            if (*format == TExportFormat::CSV)
+                csv([&](std::string_view bytes) { out.WriteAll(bytes); });
+            else
+                out.WriteAll(json());
+        });
+    } catch (const THistoryError& error) {
+        throw NamingTheFile(error, file);
+    }
+}
+
 // The IPv6 rows, after the history's: by device, each one's addresses oldest first.
 void ForEachIPv6Row(const TNeighbours6* addresses6, const TDeviceNames& names, const TMakerLookup& maker,
                     const TAutoNames* autoNames, const std::function<void(const TExportRow&)>& row)
@@ -212,9 +302,17 @@ void ForEachIPv6Row(const TNeighbours6* addresses6, const TDeviceNames& names, c
         const auto [autoName, autoNameSource] = AutoNameOf(autoNames, mac);
         for (const TStoredAddress6& address : addresses) {
             const std::string ip = FormatIPv6(address.IP);
-            row({text, deviceMaker, device != nullptr ? std::string_view(device->Name) : std::string_view(),
-                 device != nullptr && device->Known, ip, FromUnixTime(address.FirstSeen), address.LastSeen, 6, autoName,
-                 autoNameSource});
+            row({text,
+                 deviceMaker,
+                 device != nullptr ? std::string_view(device->Name) : std::string_view(),
+                 device != nullptr && device->Known,
+                 ip,
+                 FromUnixTime(address.FirstSeen),
+                 address.LastSeen,
+                 6,
+                 autoName,
+                 autoNameSource,
+                 {}});
         }
     }
 }
@@ -232,9 +330,17 @@ void ForEachExportRow(const TMACList& history, const TDeviceNames& names, const 
         const auto [autoName, autoNameSource] = AutoNameOf(autoNames, item.MAC().View());
         for (const TIPEntry& entry : item.IPs.Entries()) {
             const std::string_view ip = WithoutTrailingBlanks(entry.IP.View());
-            row({item.MAC().View(), itemMaker, device != nullptr ? std::string_view(device->Name) : std::string_view(),
-                 device != nullptr && device->Known, ip, entry.Time, lastSeen ? lastSeen(item.MAC().View(), ip) : 0, 4,
-                 autoName, autoNameSource});
+            row({item.MAC().View(),
+                 itemMaker,
+                 device != nullptr ? std::string_view(device->Name) : std::string_view(),
+                 device != nullptr && device->Known,
+                 ip,
+                 entry.Time,
+                 lastSeen ? lastSeen(item.MAC().View(), ip) : 0,
+                 4,
+                 autoName,
+                 autoNameSource,
+                 {}});
         }
     }
     ForEachIPv6Row(addresses6, names, maker, autoNames, row);
@@ -324,24 +430,7 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
         write({text.data(), used});
     // Far fewer, so written the plain way.
     std::string rows;
-    ForEachIPv6Row(addresses6, names, maker, autoNames, [&rows](const TExportRow& row) {
-        for (const std::string_view field : {row.MAC, row.Maker, row.Name}) {
-            AppendExportField(rows, field);
-            rows += ',';
-        }
-        rows += row.Known ? "yes," : "no,";
-        rows += row.IP;
-        rows += ',';
-        AppendISODateTime(rows, row.FirstSeen);
-        rows += ',';
-        if (row.LastSeen > 0)
-            rows += ISOUTCTime(row.LastSeen);
-        rows += ",6,";
-        AppendExportField(rows, row.AutoName);
-        rows += ',';
-        rows += row.AutoNameSource;
-        rows += "\r\n";
-    });
+    ForEachIPv6Row(addresses6, names, maker, autoNames, [&rows](const TExportRow& row) { AppendCSVRow(rows, row); });
     if (!rows.empty())
         write(rows);
 }
@@ -349,42 +438,39 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
 std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                        const TLastSeenLookup& lastSeen, const TNeighbours6* addresses6, const TAutoNames* autoNames)
 {
-    std::string out = "[\n";
-    bool first = true;
-    ForEachExportRow(
-        history, names, maker, lastSeen,
-        [&](const TExportRow& row) {
-            out += first ? "    {\n" : ",\n    {\n";
-            first = false;
-            out += "        \"auto_name\": ";
-            AppendJSONUTF8(out, row.AutoName);
-            out += ",\n        \"auto_name_source\": ";
-            AppendJSONUTF8(out, row.AutoNameSource);
-            out += ",\n        \"family\": ";
-            out += std::to_string(row.Family);
-            out += ",\n        \"first_seen\": ";
-            const std::size_t at = out.size();
-            AppendISODateTime(out, row.FirstSeen);
-            if (out.size() == at)
-                out += "null";
-            else
-                out.insert(at, 1, '"') += '"';
-            out += ",\n        \"ip\": ";
-            AppendJSONLatin1(out, row.IP);
-            out += row.Known ? ",\n        \"known\": true" : ",\n        \"known\": false";
-            out += ",\n        \"last_seen\": ";
-            out += row.LastSeen > 0 ? '"' + ISOUTCTime(row.LastSeen) + '"' : std::string("null");
-            out += ",\n        \"mac\": ";
-            AppendJSONLatin1(out, row.MAC);
-            out += ",\n        \"maker\": ";
-            AppendJSONUTF8(out, row.Maker);
-            out += ",\n        \"name\": ";
-            AppendJSONUTF8(out, row.Name);
-            out += "\n    }";
+    return JSONOf(
+        [&](const std::function<void(const TExportRow&)>& row) {
+            ForEachExportRow(history, names, maker, lastSeen, row, addresses6, autoNames);
         },
-        addresses6, autoNames);
-    out += first ? "]\n" : "\n]\n";
-    return out;
+        false);
+}
+
+void ExportSitesCSV(const TExportRows& rows, const std::function<void(std::string_view)>& write)
+{
+    std::string text;
+    AppendCSVRecord(text, {"mac", "maker", "name", "known", "ip", "first_seen", "last_seen", "family", "auto_name",
+                           "auto_name_source", "site"});
+    rows([&](const TExportRow& row) {
+        AppendCSVRow(text, row);
+        if (text.size() >= ChunkSize) {
+            write(text);
+            text.clear();
+        }
+    });
+    if (!text.empty())
+        write(text);
+}
+
+std::string ExportSitesJSON(const TExportRows& rows)
+{
+    return JSONOf(rows, true);
+}
+
+void ExportSites(const TExportRows& rows, const std::filesystem::path& file)
+{
+    WriteExportFile(
+        file, [&](const std::function<void(std::string_view)>& write) { ExportSitesCSV(rows, write); },
+        [&] { return ExportSitesJSON(rows); });
 }
 
 std::optional<TExportFormat> ExportFormatOf(std::string_view file)
@@ -408,22 +494,12 @@ void ExportHistory(const TMACList& history, const TDeviceNames& names, const TMa
                    const std::filesystem::path& file, const TLastSeenLookup& lastSeen, const TNeighbours6* addresses6,
                    const TAutoNames* autoNames)
 {
-    const auto format = ExportFormatOf(file.native());
-    if (!format)
-        throw THistoryError(std::make_error_code(std::errc::invalid_argument),
-                            "The export file's name must end in .csv or .json: " + file.string());
-    try {
-        ReplaceFile(file, [&](TPosixFile& out) {
-            if (*format == TExportFormat::CSV)
-                ExportCSV(
-                    history, names, maker, [&](std::string_view bytes) { out.WriteAll(bytes); }, lastSeen, addresses6,
-                    autoNames);
-            else
-                out.WriteAll(ExportJSON(history, names, maker, lastSeen, addresses6, autoNames));
-        });
-    } catch (const THistoryError& error) {
-        throw NamingTheFile(error, file);
-    }
+    WriteExportFile(
+        file,
+        [&](const std::function<void(std::string_view)>& write) {
+            ExportCSV(history, names, maker, write, lastSeen, addresses6, autoNames);
+        },
+        [&] { return ExportJSON(history, names, maker, lastSeen, addresses6, autoNames); });
 }
 
 }  // namespace brellion

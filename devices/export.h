@@ -30,7 +30,12 @@ struct TExportRow {
     // The name the device gave itself that shows, and where it was heard ("dhcp"...); empty for none.
     std::string_view AutoName;
     std::string_view AutoNameSource;
+    // The site it was seen at, in exports of the central store; empty otherwise.
+    std::string_view Site;
 };
+
+// Hands each row of an export to the callback, in order.
+using TExportRows = std::function<void(const std::function<void(const TExportRow&)>&)>;
 
 // The maker of an address, such as TMakerTable::Lookup gives it.
 using TMakerLookup = std::function<std::string(std::string_view mac)>;
@@ -69,6 +74,14 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
 std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                        const TLastSeenLookup& lastSeen = {}, const TNeighbours6* addresses6 = nullptr,
                        const TAutoNames* autoNames = nullptr);
+
+// Rows of the central store's sites as the export writes them: the CSV's columns with site last,
+// and the JSON's fields with site among them.
+void ExportSitesCSV(const TExportRows& rows, const std::function<void(std::string_view)>& write);
+std::string ExportSitesJSON(const TExportRows& rows);
+// Replaces the file with the sites' rows in the format of its name's ending; a failure leaves the
+// old file and raises.
+void ExportSites(const TExportRows& rows, const std::filesystem::path& file);
 
 enum class TExportFormat { CSV, JSON };
 

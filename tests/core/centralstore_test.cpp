@@ -2,11 +2,13 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include "centralexport.h"
 #include "centralsender.h"
 #include "centralstore.h"
 #include "datafile.h"
 #include "datetime.h"
 #include "devicestore.h"
+#include "export.h"
 #include "ipv4.h"
 #include "macaddress.h"
 #include "outbox.h"
@@ -382,6 +384,58 @@ TEST_F(OutboxTest, SitesKeepTheirOwnRows)
     EXPECT_EQ(CentralDump(connection_, "site1"), LocalDump(path_));
     EXPECT_EQ(CentralDump(connection_, "site2"), LocalDump(other / "brellion.sqlite"));
     EXPECT_EQ(Lines(connection_, "SELECT site FROM sites ORDER BY 1"), "site1\nsite2\n");
+}
+
+TEST_F(OutboxTest, TheSitesExportCarriesEachPairWithItsSiteLast)
+{
+    outbox_->Enable();
+    TStoreBatch batch = NewDevice(DeviceA, "198.51.100.1", 1000);
+    batch.Addresses6 = {Address6(DeviceA, "2001:db8::1")};
+    batch.AutoNames.push_back({DeviceA, ENameSource::DHCP, "=cmd", 1000});
+    store_.Write(batch);
+    const std::pair<std::uint64_t, TDeviceName> name{DeviceA, {"printer, hall", "", true}};
+    store_.SaveNames({&name, 1});
+    Send();
+    TTempFolder other;
+    {
+        TDeviceStore store(other / "brellion.sqlite");
+        store.Write(NewDevice(DeviceB, "203.0.113.2", 1100));
+    }
+    TOutbox outbox(other / "brellion.sqlite");
+    outbox.Enable();
+    TCentralStore(conninfo_, "site2").Send(outbox.Next(SendBatch));
+
+    const auto csv = [&](std::optional<std::string> site) {
+        std::string text;
+        ExportSitesCSV(
+            [&](const std::function<void(const TExportRow&)>& row) {
+                ForEachCentralExportRow(
+                    connection_, site, [](std::string_view mac) { return "maker of " + std::string(mac); }, row);
+            },
+            [&](std::string_view bytes) { text += bytes; });
+        return text;
+    };
+    const auto local = [](TUnixTime time) {
+        std::string text;
+        AppendISODateTime(text, FromUnixTime(time));
+        return text;
+    };
+    const std::string header =
+        "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source,site\r\n";
+    const std::string site2 = "02-00-00-00-00-02,maker of 02-00-00-00-00-02,,no,203.0.113.2," + local(1100) +
+                              ",1970-01-01T00:18:20Z,4,,,site2\r\n";
+    EXPECT_EQ(csv(std::nullopt),
+              header + "02-00-00-00-00-01,maker of 02-00-00-00-00-01,\"printer, hall\",yes,198.51.100.1," +
+                  local(1000) + ",1970-01-01T00:16:40Z,4,'=cmd,dhcp,site1\r\n" +
+                  "02-00-00-00-00-01,maker of 02-00-00-00-00-01,\"printer, hall\",yes,2001:db8::1," + local(1000) +
+                  ",1970-01-01T00:16:40Z,6,'=cmd,dhcp,site1\r\n" + site2);
+    EXPECT_EQ(csv("site2"), header + site2);
+    EXPECT_EQ(csv("elsewhere"), header);
+
+    std::string json = ExportSitesJSON([&](const std::function<void(const TExportRow&)>& row) {
+        ForEachCentralExportRow(connection_, "site2", {}, row);
+    });
+    EXPECT_NE(json.find("\"name\": \"\",\n        \"site\": \"site2\"\n    }"), std::string::npos) << json;
 }
 
 // A collector in a process of its own: writes each batch to the store while its sender runs, telling

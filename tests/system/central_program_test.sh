@@ -1,7 +1,7 @@
 #!/bin/bash
 # The program passes what it sees on to a central PostgreSQL store of the test's own (a cluster in a
-# temporary folder, on a socket there only), and `brellion --devices --site/--all-sites` lists it back;
-# a connection string with a password is refused without being repeated.
+# temporary folder, on a socket there only), and `brellion --devices` and `--export` with --site or
+# --all-sites read it back; a connection string with a password is refused without being repeated.
 set -eu
 program=$1
 here=$(dirname "$0")
@@ -84,6 +84,17 @@ echo "$out" | grep -q '^02-00-5e-00-00-07 .* 198\.51\.100\.7 ' || fail "the firs
 json=$(list --all-sites --json) || fail "--devices --all-sites --json"
 [ "$(echo "$json" | grep -c '"site": "alpha"')" = 2 ] || fail "the JSON lacks the sites: $json"
 echo "ok: --devices --site and --all-sites list the central store"
+
+export_() { (cd "$work" && XDG_CONFIG_HOME="$work/config" "$program" --export "$@"); }
+csv=$(export_ - --all-sites) || fail "--export - --all-sites: $csv"
+[ "$(echo "$csv" | head -n 1 | tr -d '\r')" = "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source,site" ] ||
+    fail "the sites' export has another header: $csv"
+[ "$(echo "$csv" | tr -d '\r' | grep -c '^02-00-5e-00-00-0[78],.*,198\.51\.100\.[78],.*,4,,,alpha$')" = 2 ] ||
+    fail "the sites' export lacks alpha's pairs: $csv"
+export_ "$work/alpha.json" --site alpha || fail "--export FILE.json --site alpha"
+[ "$(grep -c '"site": "alpha"' "$work/alpha.json")" = 2 ] || fail "the JSON export lacks the site: $(cat "$work/alpha.json")"
+if out=$(export_ "$work/alpha.txt" --site alpha 2>&1); then fail "an export to .txt was taken"; fi
+echo "ok: --export --site and --all-sites write the central store's pairs"
 
 kill "$running"
 wait "$running" 2>/dev/null || true

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "appsettings.h"
+#include "centralsync.h"
 #include "datafile.h"
 #include "devicelisting.h"
 #include "desktop.h"
@@ -222,6 +223,7 @@ int WindowCommand(bool background)
     if (AppSettings().value("names/lookUpDNS", true).toBool())
         desktop.Watch().SetNameLookup(SystemReverseLookup);
     const TServices services(desktop.Watch());
+    QObject::connect(services.Central(), &TCentralSync::Problem, &desktop.Window(), &TMainForm::ShowCentralProblem);
     desktop.Start(background);
     return QApplication::exec();
 }

@@ -13,6 +13,7 @@
 
 #include "appid.h"
 #include "appsettings.h"
+#include "centralsync.h"
 #include "instancelock.h"
 #include "instanceserver.h"
 #include "language.h"
@@ -97,6 +98,10 @@ int Collect()
             PrintError(text);
     });
     const TServices services(watch);
+    QObject::connect(services.Central(), &TCentralSync::Problem, [](const QString& text) {
+        if (!text.isEmpty())
+            PrintError(QCoreApplication::translate("brellion::Headless", "central store: %1").arg(text));
+    });
 
     QSocketNotifier ending(signalSockets[1], QSocketNotifier::Read);
     QObject::connect(&ending, &QSocketNotifier::activated, [&watch, &ending] {

@@ -1,7 +1,5 @@
 #include "services.h"
 
-#include <cstdio>
-
 #include "appsettings.h"
 #include "centralsync.h"
 #include "eventcommand.h"
@@ -20,11 +18,6 @@ TServices::TServices(TWatch& watch, QObject* parent)
 {
     // Told where the watch's own troubles are: the window's error report, or standard error without one.
     connect(events_, &TEventCommand::Failed, &watch_, &TWatch::Failed);
-    // The central store's trouble is told where the collector's output goes.
-    connect(central_, &TCentralSync::Problem, this, [](const QString& text) {
-        if (!text.isEmpty())
-            std::fprintf(stderr, "brellion: central store: %s\n", qPrintable(text));
-    });
     QSettings settings = AppSettings();
     if (const QString url = settings.value("mqtt/url").toString().trimmed(); !url.isEmpty())
         mqtt_ = std::make_unique<TMQTTFeed>(

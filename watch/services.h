@@ -21,6 +21,8 @@ public:
 
     // The MQTT feed, when the setting mqtt/url names a broker.
     TMQTTFeed* MQTT() const { return mqtt_.get(); }
+    // Passes the device store on to the central store; its Problem tells what keeps it from that.
+    TCentralSync* Central() const { return central_; }
 
 private:
     TWatch& watch_;

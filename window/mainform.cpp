@@ -283,6 +283,20 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
 
 TMainForm::~TMainForm() = default;
 
+void TMainForm::ShowCentralProblem(const QString& text)
+{
+    // An outage is one line for as long as it lasts; the sending goes on by itself once it ends.
+    if (text.isEmpty()) {
+        if (lbStatus->property("central").toBool())
+            lbStatus->clear();
+        lbStatus->setProperty("central", false);
+        return;
+    }
+    lbStatus->setProperty("central", true);
+    lbStatus->setText(tr("Central store: %1").arg(text.section(u'\n', 0, 0)));
+    lbStatus->setToolTip(Qt::convertFromPlainText(text));
+}
+
 void TMainForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -48,6 +48,9 @@ public:
     // Actions of the services that act on the selected address, placed in the popup menu.
     void AddMenuActions(const QList<QAction*>& actions);
     void ShowError(const QString& text);
+    // What keeps the central store from being sent, on the status line while it lasts; empty once
+    // it is sent again.
+    void ShowCentralProblem(const QString& text);
     // Asked as the window is closed: true when it only hides while the program goes on.
     void SetCloseHides(std::function<bool()> closeHides) { closeHides_ = std::move(closeHides); }
 

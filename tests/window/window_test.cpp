@@ -87,6 +87,7 @@ private slots:
     void loadedHistoryIsListedWhileTheFirstCheckRuns();
     void statusCountsTheListingsSkippedRows();
     void statusSaysWhenNoListenerRuns();
+    void statusCarriesACentralOutageWhileItLasts();
     void withoutATrayClosingEndsTheProgram();
     void everyPartTheKeyboardReachesIsNamed();
     void tabGoesThroughTheWindowInItsOrder();
@@ -571,6 +572,21 @@ void TMainFormTest::statusSaysWhenNoListenerRuns()
     QTRY_COMPARE(Part<QLabel>("lbStatus")->text(), QStringLiteral("Kernel table only"));
     QCOMPARE(Part<QLabel>("lbStatus")->textFormat(), Qt::PlainText);
     QVERIFY(Part<QLabel>("lbStatus")->toolTip().contains("brellion-listen"));
+}
+
+void TMainFormTest::statusCarriesACentralOutageWhileItLasts()
+{
+    Start();
+    auto* status = Part<QLabel>("lbStatus");
+    status->setText("Kernel table only");
+    // An empty problem when none was shown leaves the line to whoever wrote it.
+    form_->ShowCentralProblem({});
+    QCOMPARE(status->text(), QStringLiteral("Kernel table only"));
+    form_->ShowCentralProblem("connection to server failed: Connection refused\n\tIs the server running?");
+    QCOMPARE(status->text(), QStringLiteral("Central store: connection to server failed: Connection refused"));
+    QVERIFY(status->toolTip().contains("running?"));
+    form_->ShowCentralProblem({});
+    QCOMPARE(status->text(), QString());
 }
 
 void TMainFormTest::withoutATrayClosingEndsTheProgram()

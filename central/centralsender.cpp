@@ -80,7 +80,7 @@ void TCentralSender::Run(std::stop_token stop)
                 continue;
             }
             if (!central)
-                central = std::make_unique<TCentralStore>(conninfo_, site_);
+                central = std::make_unique<TCentralStore>(conninfo_, site_, stop);
             central->Send(batch);
             outbox->Done(batch);
             retry = FirstRetry;

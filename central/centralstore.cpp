@@ -243,8 +243,8 @@ void MigrateCentral(pg::TConnection& connection, int version)
     transaction.Commit();
 }
 
-TCentralStore::TCentralStore(const std::string& conninfo, std::string site)
-    : connection_(conninfo),
+TCentralStore::TCentralStore(const std::string& conninfo, std::string site, std::stop_token stop)
+    : connection_(conninfo, std::move(stop)),
       site_(std::move(site))
 {
     MigrateCentral(connection_);

@@ -30,7 +30,8 @@ int CentralVersion(pg::TConnection& connection);
 class TCentralStore final {
 public:
     // Connects and brings the schema up to date; raises the connection's or the schema's error.
-    TCentralStore(const std::string& conninfo, std::string site);
+    // Once stop is asked, whatever waits on the database gives up with an error.
+    TCentralStore(const std::string& conninfo, std::string site, std::stop_token stop = {});
 
     // Sends the batch in one transaction; a batch of everything also drops the site's IPv6
     // addresses and links that the store no longer holds.

@@ -1,8 +1,15 @@
 #include "postgres.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <libpq-fe.h>
+#include <limits>
 #include <memory>
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace brellion::pg {
 namespace {
@@ -38,6 +45,19 @@ std::string Trimmed(const char* text)
     while (!result.empty() && (result.back() == '\n' || result.back() == ' '))
         result.pop_back();
     return result;
+}
+
+// The connection's connect_timeout in seconds: the string's, the environment's or the default given.
+int ConnectTimeout(pg_conn* conn)
+{
+    const std::unique_ptr<PQconninfoOption, TOptionsFree> options(PQconninfo(conn));
+    for (const PQconninfoOption* option = options.get(); option != nullptr && option->keyword != nullptr; ++option)
+        if (std::strcmp(option->keyword, "connect_timeout") == 0 && option->val != nullptr) {
+            const int seconds = std::atoi(option->val);
+            // libpq's own reading: none or 0 waits for ever, and less than 2 means 2.
+            return seconds <= 0 ? std::numeric_limits<int>::max() / 2 : std::max(seconds, 2);
+        }
+    return 5;
 }
 
 }  // namespace
@@ -103,27 +123,61 @@ std::string DescribeConnection(const std::string& conninfo)
     return text;
 }
 
-TConnection::TConnection(const std::string& conninfo)
+TConnection::TConnection(const std::string& conninfo, std::stop_token stop)
 {
     CheckConnectionString(conninfo);
     // Later keywords win, so the string's own timeout overrides the default before it.
     const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
     const char* values[] = {"5", "brellion", conninfo.c_str(), nullptr};
-    conn_ = PQconnectdbParams(keywords, values, 1);
+    conn_ = PQconnectStartParams(keywords, values, 1);
     if (conn_ == nullptr)
         throw THistoryError(Code(std::errc::not_enough_memory), "Out of memory connecting to the central store");
-    if (PQstatus(conn_) != CONNECTION_OK) {
-        const THistoryError error(Code(std::errc::connection_refused), "Cannot connect to the central store (" +
-                                                                           DescribeConnection(conninfo) +
-                                                                           "): " + Trimmed(PQerrorMessage(conn_)));
+    try {
+        Connect(stop);
+    } catch (const THistoryError& error) {
         PQfinish(conn_);
-        throw error;
+        throw THistoryError(error.Code(), "Cannot connect to the central store (" + DescribeConnection(conninfo) +
+                                              "): " + error.what());
     }
-    Execute("SET client_min_messages = warning");
+    // A call blocked on a server that stopped answering returns once the connection is cut.
+    cut_.emplace(std::move(stop), [this] { ::shutdown(PQsocket(conn_), SHUT_RDWR); });
+    try {
+        Execute("SET client_min_messages = warning");
+    } catch (...) {
+        cut_.reset();
+        PQfinish(conn_);
+        throw;
+    }
+}
+
+void TConnection::Connect(const std::stop_token& stop)
+{
+    // The asynchronous connection leaves its timeout to its caller.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ConnectTimeout(conn_));
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (PQstatus(conn_) != CONNECTION_BAD && state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        pollfd socket{PQsocket(conn_), static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        while (true) {
+            if (stop.stop_requested())
+                throw THistoryError(Code(std::errc::operation_canceled), "stopped");
+            if (std::chrono::steady_clock::now() >= deadline)
+                throw THistoryError(Code(std::errc::timed_out), "timeout expired");
+            const int ready = ::poll(&socket, 1, 100);
+            if (ready > 0)
+                break;
+            if (ready < 0 && errno != EINTR)
+                throw THistoryError(std::error_code(errno, std::generic_category()), "poll");
+        }
+        state = PQconnectPoll(conn_);
+    }
+    if (PQstatus(conn_) != CONNECTION_OK)
+        throw THistoryError(Code(std::errc::connection_refused), Trimmed(PQerrorMessage(conn_)));
 }
 
 TConnection::~TConnection()
 {
+    // The cut may be under way; it ends before the socket goes.
+    cut_.reset();
     PQfinish(conn_);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <stop_token>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,8 +49,10 @@ std::string DescribeConnection(const std::string& conninfo);
 // ECONNREFUSED when the server cannot be reached or the connection broke, EIO for a failed statement.
 class TConnection final {
 public:
-    // Waits at most connect_timeout seconds (5 unless the string says otherwise).
-    explicit TConnection(const std::string& conninfo);
+    // Waits at most connect_timeout seconds (5 unless the string says otherwise). Once stop is
+    // asked, the connection is given up or cut, so that whatever waits on the server returns with
+    // an error.
+    explicit TConnection(const std::string& conninfo, std::stop_token stop = {});
     ~TConnection();
     TConnection(const TConnection&) = delete;
     TConnection& operator=(const TConnection&) = delete;
@@ -63,10 +67,12 @@ public:
     pg_conn* Handle() const { return conn_; }
 
 private:
+    void Connect(const std::stop_token& stop);
     THistoryError Error(std::string_view what) const;
     TResult Checked(pg_result* result, std::string_view what);
 
     pg_conn* conn_ = nullptr;
+    std::optional<std::stop_callback<std::function<void()>>> cut_;
 };
 
 // A transaction, rolled back unless committed.

@@ -1,5 +1,10 @@
 #include <csignal>
+#include <cstring>
+#include <future>
+#include <poll.h>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include "centralexport.h"
@@ -497,6 +502,68 @@ private:
     pid_t pid_ = -1;
     int written_ = -1;
 };
+
+// Ends the sender on a thread of its own, so that a test can tell whether that returns well before
+// the database would let it, and then release the database either way.
+std::future<void> End(std::unique_ptr<TCentralSender>& sender)
+{
+    return std::async(std::launch::async, [&] { sender.reset(); });
+}
+
+bool Soon(const std::future<void>& ending)
+{
+    return ending.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+}
+
+TEST(CentralSenderTest, EndsAtOnceWhileTheDatabaseGivesNoAnswer)
+{
+    TTempFolder folder;
+    const std::filesystem::path path = folder / "brellion.sqlite";
+    {
+        TDeviceStore store(path);
+        TOutbox(path).Enable();
+        store.Write(NewDevice(DeviceA, "198.51.100.1", 1000));
+    }
+
+    // A server that takes connections and never answers them.
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (folder / ".s.PGSQL.5999").string();
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 8), 0);
+    auto sender = std::make_unique<TCentralSender>(
+        "host=" + folder.Path().string() + " port=5999 dbname=central user=brellion connect_timeout=600", "site1",
+        path);
+    pollfd waiting{server, POLLIN, 0};
+    ASSERT_EQ(::poll(&waiting, 1, 10000), 1) << "the sender never tried to connect";
+    std::future<void> ending = End(sender);
+    EXPECT_TRUE(Soon(ending)) << "the sender waited on a connection that never answers";
+    ::close(server);
+    ending.wait();
+
+    // A database that stops answering in the middle of a send.
+    const std::string conninfo = NewDatabase();
+    sender = std::make_unique<TCentralSender>(conninfo, "site1", path);
+    pg::TConnection connection(conninfo);
+    ASSERT_TRUE(Eventually([&] {
+        return Lines(connection, "SELECT COUNT(*) FROM pg_tables WHERE tablename = 'events'") == "1\n" &&
+               Lines(connection, "SELECT COUNT(*) FROM events") == "1\n";
+    }));
+    const pg::TResult backend = connection.Query(
+        "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
+        "AND application_name = 'brellion'");
+    ASSERT_EQ(backend.Rows(), 1);
+    const auto pid = static_cast<pid_t>(backend.Integer(0, 0));
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    TDeviceStore(path).Write(NewDevice(DeviceB, "198.51.100.2", 1100));
+    sender->Wake();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ending = End(sender);
+    EXPECT_TRUE(Soon(ending)) << "the sender waited on a database that stopped answering";
+    ::kill(pid, SIGCONT);
+}
 
 TEST(CentralSenderTest, WhatCameDuringAnOutageArrivesOnceAndInOrderAcrossARestart)
 {

@@ -1,0 +1,128 @@
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "centralsync.h"
+#include "postgrescluster.h"
+#include "testfolder.h"
+#include "watch.h"
+
+using namespace brellion;
+
+namespace {
+
+constexpr int Wait = 10000;
+
+std::string Count(pg::TConnection& connection, const char* sql)
+{
+    try {
+        return connection.Query(sql).Text(0, 0);
+    } catch (const THistoryError&) {
+        // The sender makes the tables.
+        return {};
+    }
+}
+
+}  // namespace
+
+// A real watch over a folder of its own, passing its store on to a real PostgreSQL.
+class TCentralSyncTest final : public QObject, protected TTestFolder {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void aCheckWithNothingNewSendsNothing();
+    void anOutageIsToldOnceAndClearedWhenItEnds();
+
+private:
+    void Check();
+
+    std::unique_ptr<TPostgresCluster> cluster_;
+    std::unique_ptr<TWatch> watch_;
+};
+
+void TCentralSyncTest::init()
+{
+    MakeFolder();
+    cluster_ = std::make_unique<TPostgresCluster>();
+    watch_ = std::make_unique<TWatch>();
+    WriteText("listing.txt", ListingRow("198.51.100.1", "02-00-00-00-00-01") + "\n" +
+                                 ListingRow("198.51.100.2", "02-00-00-00-00-02") + "\n");
+}
+
+void TCentralSyncTest::cleanup()
+{
+    watch_.reset();
+    cluster_.reset();
+    RemoveFolder();
+}
+
+void TCentralSyncTest::Check()
+{
+    QSignalSpy finished(watch_.get(), &TWatch::CheckFinished);
+    if (watch_->Started())
+        watch_->CheckNow();
+    else
+        watch_->Start();
+    QVERIFY(finished.wait(Wait));
+}
+
+void TCentralSyncTest::aCheckWithNothingNewSendsNothing()
+{
+    TCentralSync sync(*watch_, QString::fromStdString(cluster_->ConnInfo()), "lab");
+    Check();
+    pg::TConnection connection(cluster_->ConnInfo());
+    QTRY_COMPARE_WITH_TIMEOUT(Count(connection, "SELECT COUNT(*) FROM events"), std::string("2"), Wait);
+    // Every send marks the site; a trigger counts the marks from here on.
+    connection.Execute(
+        "CREATE TABLE sends (n integer); INSERT INTO sends VALUES (0); "
+        "CREATE FUNCTION count_send() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$ BEGIN UPDATE sends SET n = n + 1; RETURN NULL; END $$; "
+        "CREATE TRIGGER counted AFTER INSERT OR UPDATE ON sites FOR EACH ROW EXECUTE FUNCTION count_send()");
+
+    Check();
+    Check();
+    // The sender looks at the outbox every second even unwoken.
+    QTest::qWait(2500);
+    QCOMPARE(Count(connection, "SELECT n FROM sends"), std::string("0"));
+
+    // Something new is sent, which the count sees.
+    WriteText("listing.txt", ListingRow("198.51.100.3", "02-00-00-00-00-03") + "\n");
+    Check();
+    QTRY_VERIFY_WITH_TIMEOUT(Count(connection, "SELECT n FROM sends") != "0", Wait);
+}
+
+void TCentralSyncTest::anOutageIsToldOnceAndClearedWhenItEnds()
+{
+    TCentralSync sync(*watch_, QString::fromStdString(cluster_->ConnInfo()), "lab");
+    QSignalSpy problems(&sync, &TCentralSync::Problem);
+    Check();
+    pg::TConnection connection(cluster_->ConnInfo());
+    QTRY_COMPARE_WITH_TIMEOUT(Count(connection, "SELECT COUNT(*) FROM events"), std::string("2"), Wait);
+    QCOMPARE(problems.size(), 0);
+
+    cluster_->Stop();
+    WriteText("listing.txt", ListingRow("198.51.100.3", "02-00-00-00-00-03") + "\n");
+    Check();
+    QTRY_VERIFY_WITH_TIMEOUT(!problems.empty(), Wait);
+    // Tried again after 1, 2, 4 s: the same trouble is not told again. The connection cut by the
+    // stop and the refused ones after it differ.
+    QTest::qWait(3500);
+    QVERIFY(problems.size() <= 2);
+    for (qsizetype i = 0; i < problems.size(); ++i) {
+        QVERIFY(problems[i].front().toString().contains("central store"));
+        QVERIFY(i == 0 || problems[i] != problems[i - 1]);
+    }
+
+    const qsizetype told = problems.size();
+    cluster_->Start();
+    QTRY_COMPARE_WITH_TIMEOUT(problems.size(), told + 1, 3 * Wait);
+    QCOMPARE(problems.back().front().toString(), QString());
+    pg::TConnection again(cluster_->ConnInfo());
+    QCOMPARE(Count(again, "SELECT COUNT(*) FROM events"), std::string("3"));
+}
+
+QTEST_GUILESS_MAIN(TCentralSyncTest)
+#include "centralsync_test.moc"

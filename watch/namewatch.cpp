@@ -87,18 +87,18 @@ void TNameWatch::Heard(const THeardName& heard)
     writeSoon_->start();
 }
 
-void TNameWatch::Checked(const std::vector<TLookupCandidate>& devices, TUnixTime now)
+void TNameWatch::Checked(const std::function<bool(std::uint64_t mac)>& userNamed, TUnixTime now)
 {
     if (lookup_ != nullptr)
-        for (const TLookupCandidate& device : devices) {
-            if (device.UserNamed || NamedItself(names_, device.MAC) || lookup_->Asking(device.MAC))
-                continue;
+        presence_.ForEachListedPair([&](const TAddressPair& device) {
+            if (NamedItself(names_, device.MAC) || lookup_->Asking(device.MAC) || userNamed(device.MAC))
+                return;
             const auto asked = askedAt_.find(device.MAC);
             if (asked != askedAt_.end() && now - asked->second < LookupAgainSeconds)
-                continue;
+                return;
             askedAt_[device.MAC] = now;
             lookup_->Ask(device.MAC, device.IP);
-        }
+        });
     if (!refreshed_.empty() && now - lastWrite_ >= PresenceFlushSeconds)
         Write();
 }

@@ -23,13 +23,6 @@ class TReverseLookup;
 // window's thread.
 using TNameLookup = std::function<std::string(std::uint32_t ip)>;
 
-// A device the resolver may be asked about: its latest IPv4, and whether the user named it.
-struct TLookupCandidate {
-    std::uint64_t MAC = 0;
-    std::uint32_t IP = 0;
-    bool UserNamed = false;
-};
-
 // Keeps the names devices give themselves: what the listener hears (DHCP, mDNS, NetBIOS) and what
 // the resolver answers for devices that named themselves nowhere. A new or changed name reaches
 // the store at once, so that `brellion --devices` shows it; refreshed times go with the presence
@@ -49,9 +42,9 @@ public:
     void SetLookup(TNameLookup lookup);
 
     void Heard(const THeardName& heard);
-    // After a check: asks the resolver about the devices without a heard name whose last answer
-    // is a day old, the ones the user named aside.
-    void Checked(const std::vector<TLookupCandidate>& devices, TUnixTime now);
+    // After a check: asks the resolver about the listed devices without a heard name whose last
+    // answer is a day old, the ones the user named aside.
+    void Checked(const std::function<bool(std::uint64_t mac)>& userNamed, TUnixTime now);
     // Writes what waits, as the program ends.
     void Finish();
 

@@ -59,6 +59,13 @@ void TPresenceWatch::Keep(TStoreBatch more)
     Write();
 }
 
+void TPresenceWatch::ForEachListedPair(const std::function<void(const TAddressPair&)>& pair) const
+{
+    for (const TNumberedPair& numbered : numbered_)
+        if (numbered.Pair.MAC != 0)
+            pair(numbered.Pair);
+}
+
 void TPresenceWatch::Checked(const TCheckReport& report, const std::vector<TListedPair>& listed,
                              const std::vector<TConfirmedNeighbour>& kernel, TUnixTime now)
 {

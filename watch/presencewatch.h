@@ -41,6 +41,8 @@ public:
     // After a check: its listed pairs and the kernel's confirmed neighbours are sightings, its
     // report goes to the journal, and the states are settled and written. The listed pairs point
     // into one history that lives as long as this.
+    // The last check's listed pairs that read as addresses, in the listing's order.
+    void ForEachListedPair(const std::function<void(const TAddressPair&)>& pair) const;
     void Checked(const TCheckReport& report, const std::vector<TListedPair>& listed,
                  const std::vector<TConfirmedNeighbour>& kernel, TUnixTime now);
     void RecordFlood(std::uint64_t ignored, TUnixTime now);

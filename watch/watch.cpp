@@ -232,7 +232,12 @@ void TWatch::FinishCheck(std::exception_ptr scriptError, const TKernelNeighbours
         emit Checked(report);
         presence_->Checked(report, history_.Listed(), kernel.IPv4, now);
         ipv6_->Checked(kernel.IPv6, now);
-        autoNames_->Checked(LookupCandidates(), now);
+        autoNames_->Checked(
+            [this](std::uint64_t mac) {
+                const TDeviceName* name = names_.Find(mac);
+                return name != nullptr && !name->Name.empty();
+            },
+            now);
         if (saveError)
             std::rethrow_exception(saveError);
     } catch (const std::exception& error) {
@@ -304,20 +309,6 @@ const TAutoNames& TWatch::AutoNames() const
 void TWatch::SetNameLookup(TNameLookup lookup)
 {
     autoNames_->SetLookup(std::move(lookup));
-}
-
-std::vector<TLookupCandidate> TWatch::LookupCandidates() const
-{
-    std::vector<TLookupCandidate> candidates;
-    for (const TListedPair& pair : history_.Listed()) {
-        const auto mac = ParseMAC(pair.item->MAC().View());
-        const auto ip = ParseIPv4(WithoutTrailingBlanks(pair.ip.View()));
-        if (!mac || !ip)
-            continue;
-        const TDeviceName* name = names_.Find(*mac);
-        candidates.push_back({*mac, *ip, name != nullptr && !name->Name.empty()});
-    }
-    return candidates;
 }
 
 void TWatch::SetLink(std::uint64_t mac, std::optional<std::uint64_t> sameAs)

@@ -138,8 +138,6 @@ private:
     void TakeStore();
     // The store to save to; raises the error that kept it from opening.
     TDeviceStore& WritableStore();
-    // The devices the last check listed, for the resolver.
-    std::vector<TLookupCandidate> LookupCandidates() const;
 
     TAddressHistory history_;
     TDeviceNames names_;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "appsettings.h"
+#include "centralsync.h"
 #include "datafile.h"
 #include "devicelisting.h"
 #include "desktop.h"
@@ -221,6 +222,7 @@ int WindowCommand(bool background)
     // The resolver may know devices by the names a router's DHCP server registered.
     if (AppSettings().value("names/lookUpDNS", true).toBool())
         desktop.Watch().SetNameLookup(SystemReverseLookup);
+    desktop.SetCentral(TCentralSync::Url(), SiteName());
     const TServices services(desktop.Watch());
     desktop.Start(background);
     return QApplication::exec();

@@ -222,6 +222,7 @@ int WindowCommand(bool background)
     // The resolver may know devices by the names a router's DHCP server registered.
     if (AppSettings().value("names/lookUpDNS", true).toBool())
         desktop.Watch().SetNameLookup(SystemReverseLookup);
+    desktop.SetCentral(TCentralSync::Url(), SiteName());
     const TServices services(desktop.Watch());
     QObject::connect(services.Central(), &TCentralSync::Problem, &desktop.Window(), &TMainForm::ShowCentralProblem);
     desktop.Start(background);

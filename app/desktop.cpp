@@ -30,10 +30,16 @@ TDesktop::TDesktop(const QString& folder, std::function<void()> quit)
     QObject::connect(&window_, &TMainForm::Closed, &watch_, &TWatch::Stop);
 }
 
+void TDesktop::SetCentral(const QString& url, const QString& site)
+{
+    centralUrl_ = url;
+    site_ = site;
+}
+
 TDevicesWindow& TDesktop::Devices()
 {
     if (!devices_)
-        devices_ = std::make_unique<TDevicesWindow>(watch_);
+        devices_ = std::make_unique<TDevicesWindow>(watch_, centralUrl_, site_);
     return *devices_;
 }
 

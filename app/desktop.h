@@ -30,6 +30,9 @@ public:
     TMainForm& Window() { return window_; }
     TTrayIcon& Tray() { return tray_; }
     TInstanceServer& Server() { return server_; }
+    // The central store's connection string and this site's name, for the Devices window to show
+    // other sites' devices; set before the window is first made. Without it the window shows this site's.
+    void SetCentral(const QString& url, const QString& site);
     // The Devices window, made when first asked for.
     TDevicesWindow& Devices();
     // Opens the Devices window over the others.
@@ -42,6 +45,8 @@ private:
     TTrayIcon tray_;
     TInstanceServer server_;
     QAction* miDevices;
+    QString centralUrl_;
+    QString site_;
     std::unique_ptr<TDevicesWindow> devices_;
 };
 

@@ -396,4 +396,15 @@ std::vector<TDeviceListingRow> CentralDevices(pg::TConnection& connection, const
     return rows;
 }
 
+std::vector<std::string> CentralSites(pg::TConnection& connection)
+{
+    std::vector<std::string> sites;
+    if (CentralVersion(connection) == 0)
+        return sites;
+    const pg::TResult found = connection.Query("SELECT site FROM sites ORDER BY site");
+    for (int row = 0; row < found.Rows(); ++row)
+        sites.push_back(found.Text(row, 0));
+    return sites;
+}
+
 }  // namespace brellion

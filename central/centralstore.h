@@ -57,4 +57,7 @@ std::map<std::string, TAutoNames> CentralAutoNames(pg::TConnection& connection, 
 std::vector<TDeviceListingRow> CentralDevices(pg::TConnection& connection, const std::optional<std::string>& site,
                                               const std::function<std::string(std::string_view)>& maker);
 
+// The names of the sites that sent to the central store, in order; none from a store without the schema.
+std::vector<std::string> CentralSites(pg::TConnection& connection);
+
 }  // namespace brellion

@@ -253,6 +253,17 @@
     </message>
 </context>
 <context>
+    <name>brellion::TCentralDevices</name>
+    <message>
+        <source>Devices of other sites</source>
+        <translation>Geräte anderer Standorte</translation>
+    </message>
+    <message>
+        <source>The central store could not be read: %1</source>
+        <translation>Der zentrale Speicher konnte nicht gelesen werden: %1</translation>
+    </message>
+</context>
+<context>
     <name>brellion::TDesktop</name>
     <message>
         <source>Devices…</source>
@@ -331,6 +342,18 @@
     <message>
         <source>Not the same device</source>
         <translation>Nicht dasselbe Gerät</translation>
+    </message>
+    <message>
+        <source>Site</source>
+        <translation>Standort</translation>
+    </message>
+    <message>
+        <source>This site (%1)</source>
+        <translation>Dieser Standort (%1)</translation>
+    </message>
+    <message>
+        <source>All sites</source>
+        <translation>Alle Standorte</translation>
     </message>
 </context>
 <context>
@@ -808,6 +831,45 @@
     <message>
         <source>%1 could not be started: %2</source>
         <translation>%1 konnte nicht gestartet werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TSiteDevicesModel</name>
+    <message>
+        <source>State</source>
+        <translation>Zustand</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Maker</source>
+        <translation>Hersteller</translation>
+    </message>
+    <message>
+        <source>Hardware address</source>
+        <translation>Hardware-Adresse</translation>
+    </message>
+    <message>
+        <source>IPv4</source>
+        <translation>IPv4</translation>
+    </message>
+    <message>
+        <source>IPv6</source>
+        <translation>IPv6</translation>
+    </message>
+    <message>
+        <source>Last seen</source>
+        <translation>Zuletzt gesehen</translation>
+    </message>
+    <message>
+        <source>First seen</source>
+        <translation>Zuerst gesehen</translation>
+    </message>
+    <message>
+        <source>Site</source>
+        <translation>Standort</translation>
     </message>
 </context>
 <context>

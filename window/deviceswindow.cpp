@@ -2,12 +2,15 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <ctime>
@@ -15,6 +18,7 @@
 #include <unordered_set>
 
 #include "appsettings.h"
+#include "centraldevices.h"
 #include "devicelisting.h"
 #include "devicetablemodel.h"
 #include "macaddress.h"
@@ -33,6 +37,8 @@ namespace {
 // The away times offered: -1 for the default, 0 for never.
 constexpr int AwayChoices[] = {-1, 15, 60, 240, 1440, 0};
 
+constexpr int CentralReadInterval = 30000;
+
 TUnixTime UnixNow()
 {
     return static_cast<TUnixTime>(std::time(nullptr));
@@ -40,9 +46,10 @@ TUnixTime UnixNow()
 
 }  // namespace
 
-TDevicesWindow::TDevicesWindow(TWatch& watch, QWidget* parent)
+TDevicesWindow::TDevicesWindow(TWatch& watch, const QString& centralUrl, const QString& site, QWidget* parent)
     : QWidget(parent, Qt::Window),
       watch_(watch),
+      site_(site),
       model_(new TDeviceTableModel(watch, this)),
       edFilter(new QLineEdit(this)),
       tvDevices(new QTableView(this)),
@@ -105,8 +112,31 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, QWidget* parent)
     pmDevices->addMenu(pmNotSame);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(edFilter);
+    auto* top = new QHBoxLayout;
+    layout->addLayout(top);
+    top->addWidget(edFilter, 1);
     layout->addWidget(tvDevices, 1);
+    if (!centralUrl.isEmpty()) {
+        cbSite = new QComboBox(this);
+        cbSite->setObjectName("cbSite");
+        cbSite->setAccessibleName(tr("Site"));
+        cbSite->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        top->insertWidget(0, cbSite);
+        central_ = new TCentralDevices(centralUrl, this);
+        central_->setObjectName("CentralDevices");
+        central_->SetMakers(watch_.Makers());
+        central_->hide();
+        layout->addWidget(central_, 1);
+        tmCentral = new QTimer(this);
+        tmCentral->setObjectName("tmCentral");
+        tmCentral->setInterval(CentralReadInterval);
+        ListSites({});
+        connect(cbSite, &QComboBox::currentIndexChanged, this, &TDevicesWindow::ShowChosen);
+        connect(central_, &TCentralDevices::SitesListed, this, &TDevicesWindow::ListSites);
+        connect(central_->Table(), &QWidget::customContextMenuRequested, this, &TDevicesWindow::OpenCentralMenu);
+        connect(tmCentral, &QTimer::timeout, central_, &TCentralDevices::Reread);
+        connect(&watch_, &TWatch::MakersLoaded, central_, &TCentralDevices::SetMakers);
+    }
     layout->addWidget(strip_);
 
     connect(edFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -114,6 +144,8 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, QWidget* parent)
         const int column = tvDevices->currentIndex().column();
         model_->SetFilter(text);
         Select(selected, column);
+        if (central_ != nullptr)
+            central_->SetFilter(text);
     });
     connect(tvDevices, &QAbstractItemView::doubleClicked, this, &TDevicesWindow::OpenNameDialogOfSelected);
     connect(tvDevices, &QWidget::customContextMenuRequested, this, &TDevicesWindow::OpenMenu);
@@ -165,10 +197,76 @@ void TDevicesWindow::BringToFront()
     ShowInFront(*this);
 }
 
+void TDevicesWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (central_ != nullptr) {
+        central_->Reread();
+        tmCentral->start();
+    }
+}
+
 void TDevicesWindow::hideEvent(QHideEvent* event)
 {
     SaveLayout();
+    if (tmCentral != nullptr)
+        tmCentral->stop();
     QWidget::hideEvent(event);
+}
+
+void TDevicesWindow::ListSites(QStringList sites)
+{
+    sites.removeAll(site_);
+    const TCentralQuery chosen = Chosen();
+    // A chosen site the store no longer lists stays until another is chosen.
+    if (chosen.Site && !sites.contains(*chosen.Site)) {
+        sites << *chosen.Site;
+        sites.sort();
+    }
+    if (cbSite->count() > 0 && sites == sites_)
+        return;
+    sites_ = sites;
+    const QSignalBlocker blocker(cbSite);
+    cbSite->clear();
+    cbSite->addItem(tr("This site (%1)").arg(site_));
+    cbSite->addItems(sites_);
+    cbSite->addItem(tr("All sites"));
+    if (chosen.Devices)
+        cbSite->setCurrentIndex(chosen.Site ? static_cast<int>(sites_.indexOf(*chosen.Site)) + 1 : cbSite->count() - 1);
+}
+
+TCentralQuery TDevicesWindow::Chosen() const
+{
+    const int index = cbSite->currentIndex();
+    if (index <= 0)
+        return {};
+    if (index == cbSite->count() - 1)
+        return {true, std::nullopt};
+    return {true, cbSite->itemText(index)};
+}
+
+void TDevicesWindow::ShowChosen()
+{
+    const TCentralQuery query = Chosen();
+    const bool own = !query.Devices;
+    tvDevices->setVisible(own);
+    strip_->setVisible(own);
+    central_->setVisible(!own);
+    // The central store's rows are read-only; the live table's shortcuts come back with it.
+    for (QAction* action : pmDevices->actions())
+        action->setEnabled(own);
+    central_->Show(query);
+}
+
+void TDevicesWindow::OpenCentralMenu(const QPoint& position)
+{
+    QTableView* table = central_->Table();
+    if (!table->currentIndex().isValid())
+        return;
+    miTell->setChecked(false);
+    miNotSame->setVisible(false);
+    pmNotSame->menuAction()->setVisible(false);
+    pmDevices->popup(table->viewport()->mapToGlobal(position));
 }
 
 void TDevicesWindow::SaveLayout() const

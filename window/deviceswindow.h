@@ -1,27 +1,35 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <vector>
 
+class QComboBox;
 class QLineEdit;
 class QMenu;
 class QAction;
 class QTableView;
+class QTimer;
 
 namespace brellion {
 
+class TCentralDevices;
+struct TCentralQuery;
 class TDeviceTableModel;
 class TPresenceStrip;
 class TWatch;
 
 // Every device with whether it is here, quiet or gone: a sortable table with a filter, and the
 // selected device's presence over the last week. Its size, columns and order are remembered.
+// With a central store (its connection string and this site's name), a choice above the table
+// shows instead the devices of another site or of every site, as the central store holds them.
 class TDevicesWindow final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TDevicesWindow(TWatch& watch, QWidget* parent = nullptr);
+    explicit TDevicesWindow(TWatch& watch, const QString& centralUrl = {}, const QString& site = {},
+                            QWidget* parent = nullptr);
     ~TDevicesWindow() override;
 
     TDeviceTableModel* Model() const { return model_; }
@@ -31,9 +39,16 @@ public:
     void BringToFront();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Lists the other sites in the choice, keeping what is chosen.
+    void ListSites(QStringList sites);
+    // Shows this site's devices or the central store's, as chosen.
+    void ShowChosen();
+    TCentralQuery Chosen() const;
+    void OpenCentralMenu(const QPoint& position);
     void ShowPresence();
     void OpenMenu(const QPoint& position);
     void SetTell(bool tell);
@@ -54,7 +69,14 @@ private:
     void ShowError(const QString& text);
 
     TWatch& watch_;
+    const QString site_;
     TDeviceTableModel* model_;
+    // None of these without a central store.
+    QComboBox* cbSite = nullptr;
+    TCentralDevices* central_ = nullptr;
+    QTimer* tmCentral = nullptr;
+    // The other sites the choice lists.
+    QStringList sites_;
     QLineEdit* edFilter;
     QTableView* tvDevices;
     TPresenceStrip* strip_;

@@ -32,22 +32,6 @@ std::uint64_t MACOf(const TMACItem& item)
     return ParseMAC(item.MAC().View()).value_or(0);
 }
 
-// Here first, then quiet, gone and unknown.
-int StateRank(EPresenceState state)
-{
-    switch (state) {
-    case EPresenceState::Here:
-        return 0;
-    case EPresenceState::Quiet:
-        return 1;
-    case EPresenceState::Gone:
-        return 2;
-    case EPresenceState::Unknown:
-        break;
-    }
-    return 3;
-}
-
 }  // namespace
 
 TDeviceTableModel::TDeviceTableModel(const TWatch& watch, QObject* parent)

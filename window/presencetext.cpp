@@ -26,6 +26,21 @@ QString Minutes(int minutes)
 
 }  // namespace
 
+int StateRank(EPresenceState state)
+{
+    switch (state) {
+    case EPresenceState::Here:
+        return 0;
+    case EPresenceState::Quiet:
+        return 1;
+    case EPresenceState::Gone:
+        return 2;
+    case EPresenceState::Unknown:
+        break;
+    }
+    return 3;
+}
+
 QString StateWord(EPresenceState state)
 {
     switch (state) {

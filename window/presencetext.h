@@ -10,6 +10,8 @@ namespace brellion {
 
 // "here", "quiet", "gone" or "unknown", in the user's language.
 QString StateWord(EPresenceState state);
+// Where the state sorts: here first, then quiet, gone and unknown.
+int StateRank(EPresenceState state);
 // The mark beside the word: green, amber, grey, or none for unknown.
 QColor StateColour(EPresenceState state);
 // "just now", "3 min ago", "2 h ago", "5 days ago", or "never" when lastSeen is zero.

@@ -207,6 +207,7 @@ protected:
 
 TEST_F(CentralSchemaTest, AnEmptyDatabaseGetsTheWholeSchema)
 {
+    EXPECT_TRUE(CentralSites(connection_).empty());
     TCentralStore store(conninfo_, "site1");
     EXPECT_EQ(CentralVersion(connection_), CentralSchemaVersion);
     EXPECT_EQ(
@@ -389,6 +390,7 @@ TEST_F(OutboxTest, SitesKeepTheirOwnRows)
     EXPECT_EQ(CentralDump(connection_, "site1"), LocalDump(path_));
     EXPECT_EQ(CentralDump(connection_, "site2"), LocalDump(other / "brellion.sqlite"));
     EXPECT_EQ(Lines(connection_, "SELECT site FROM sites ORDER BY 1"), "site1\nsite2\n");
+    EXPECT_EQ(CentralSites(connection_), (std::vector<std::string>{"site1", "site2"}));
 }
 
 TEST_F(OutboxTest, TheSitesExportCarriesEachPairWithItsSiteLast)

@@ -151,24 +151,24 @@
         <translation>--headless steht allein</translation>
     </message>
     <message>
-        <source>With --devices: the devices the central store (setting central/url) holds of the site NAME, with a site column.</source>
-        <translation>Mit --devices: die Geräte des Standorts NAME aus dem zentralen Speicher (Einstellung central/url), mit einer Spalte für den Standort.</translation>
-    </message>
-    <message>
         <source>NAME</source>
         <translation>NAME</translation>
     </message>
     <message>
-        <source>With --devices: the devices of every site in the central store.</source>
-        <translation>Mit --devices: die Geräte aller Standorte im zentralen Speicher.</translation>
-    </message>
-    <message>
-        <source>--site and --all-sites go with --devices</source>
-        <translation>--site und --all-sites gehören zu --devices</translation>
-    </message>
-    <message>
         <source>--site and --all-sites go one at a time</source>
         <translation>--site und --all-sites schließen einander aus</translation>
+    </message>
+    <message>
+        <source>With --devices or --export: the devices the central store (setting central/url) holds of the site NAME, with a site column.</source>
+        <translation>Mit --devices oder --export: die Geräte des Standorts NAME aus dem zentralen Speicher (Einstellung central/url), mit einer Spalte für den Standort.</translation>
+    </message>
+    <message>
+        <source>With --devices or --export: the devices of every site in the central store.</source>
+        <translation>Mit --devices oder --export: die Geräte aller Standorte im zentralen Speicher.</translation>
+    </message>
+    <message>
+        <source>--site and --all-sites go with --devices or --export</source>
+        <translation>--site und --all-sites gehören zu --devices oder --export</translation>
     </message>
 </context>
 <context>
@@ -219,6 +219,10 @@
     <message>
         <source>Watches the network from the working folder without a display, telling its notices on standard error.</source>
         <translation>Beobachtet das Netz aus dem Arbeitsordner ohne Bildschirm und meldet seine Hinweise auf der Standardfehlerausgabe.</translation>
+    </message>
+    <message>
+        <source>central store: %1</source>
+        <translation>zentraler Speicher: %1</translation>
     </message>
 </context>
 <context>
@@ -607,6 +611,10 @@
     <message>
         <source>IPv6 addresses</source>
         <translation>IPv6-Adressen</translation>
+    </message>
+    <message>
+        <source>Central store: %1</source>
+        <translation>Zentraler Speicher: %1</translation>
     </message>
 </context>
 <context>

@@ -47,7 +47,7 @@ void TCentralReader::Run(const std::stop_token& stop)
         }
         try {
             if (!connection) {
-                connection = std::make_unique<pg::TConnection>(url_);
+                connection = std::make_unique<pg::TConnection>(url_, stop);
                 connection->Execute("SET default_transaction_read_only = on");
             }
             QStringList sites;

@@ -1,12 +1,14 @@
 #include "mqttfeed.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <mosquitto.h>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
 #include "macaddress.h"
@@ -198,41 +200,58 @@ void TMQTTFeed::Refresh()
 {
     const TPresence& presence = watch_.Presence();
     const auto makers = watch_.Makers();
-    std::map<std::string, std::string> wanted;
-    for (const auto& [mac, state] : presence.States()) {
+    const auto states = presence.States();
+    for (const auto& [mac, state] : states) {
         TFeedDevice device;
         device.MAC = mac;
         device.State = state;
-        const std::string text = FormatMAC(mac);
-        device.Tracked = presence.TellPresence(mac) && watch_.Names().IsKnown(text);
+        const TDeviceName* given = watch_.Names().Find(mac);
+        device.Tracked = given != nullptr && given->Known && presence.TellPresence(mac);
         if (device.Tracked) {
-            if (const TDeviceName* given = watch_.Names().Find(mac); given != nullptr)
-                device.Name = given->Name;
+            device.Name = given->Name;
             if (const THeardName* heard = watch_.AutoNames().Best(mac); device.Name.empty() && heard != nullptr)
                 device.Name = heard->Name;
             if (makers)
-                device.Maker = makers->Lookup(text);
+                device.Maker = makers->Lookup(FormatMAC(mac));
         }
-        for (TMQTTMessage& message : DeviceMessages(place_, device))
-            wanted.insert_or_assign(std::move(message.Topic), std::move(message.Payload));
-    }
-    // A device no longer tracked leaves Home Assistant: an empty retained message clears its topic.
-    for (auto it = retained_.begin(); it != retained_.end();) {
-        if (!wanted.contains(it->first)) {
-            queue_.Push({it->first, {}, true});
-            it = retained_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto& [topic, payload] : wanted) {
-        const auto [it, added] = retained_.try_emplace(topic, payload);
-        if (!added && it->second == payload)
+        // Most devices are as they were: their messages are not made again.
+        const auto [it, added] = published_.try_emplace(mac, device);
+        if (!added && it->second == device)
             continue;
-        it->second = payload;
-        queue_.Push({topic, std::move(payload), true});
+        Republish(added ? nullptr : &it->second, &device);
+        it->second = std::move(device);
+    }
+    if (published_.size() > states.size()) {
+        std::unordered_set<std::uint64_t> current;
+        for (const auto& [mac, state] : states)
+            current.insert(mac);
+        for (auto it = published_.begin(); it != published_.end();)
+            if (!current.contains(it->first)) {
+                Republish(&it->second, nullptr);
+                it = published_.erase(it);
+            } else {
+                ++it;
+            }
     }
     Drain();
+}
+
+void TMQTTFeed::Republish(const TFeedDevice* before, const TFeedDevice* now)
+{
+    std::vector<TMQTTMessage> messages = now != nullptr ? DeviceMessages(place_, *now) : std::vector<TMQTTMessage>();
+    // A device no longer tracked leaves Home Assistant: an empty retained message clears its topic.
+    if (before != nullptr)
+        for (const TMQTTMessage& old : DeviceMessages(place_, *before))
+            if (std::ranges::none_of(messages, [&](const TMQTTMessage& m) { return m.Topic == old.Topic; }) &&
+                retained_.erase(old.Topic) > 0)
+                queue_.Push({old.Topic, {}, true});
+    for (TMQTTMessage& message : messages) {
+        const auto [it, added] = retained_.try_emplace(message.Topic, message.Payload);
+        if (!added && it->second == message.Payload)
+            continue;
+        it->second = message.Payload;
+        queue_.Push({std::move(message.Topic), std::move(message.Payload), true});
+    }
 }
 
 void TMQTTFeed::Drain()

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "mqttmessages.h"
 #include "mqttqueue.h"
@@ -59,8 +60,11 @@ private:
     void Start(const TMQTTFeedOptions& options);
     void Run(std::stop_token stop);
     void TakeEvents(const std::vector<TStoreEvent>& events);
-    // Queues each retained message whose payload differs from the last one queued for its topic.
+    // Queues the retained messages of each device whose state, tracking, name or maker changed.
     void Refresh();
+    // Queues the device's retained messages that differ from the last ones queued, and clears the
+    // topics it had before and has no longer; none for either side when it has none.
+    void Republish(const TFeedDevice* before, const TFeedDevice* now);
     void Drain();
     void LinkUp();
     void LinkDown();
@@ -78,6 +82,8 @@ private:
     TMQTTQueue queue_;
     // The last payload queued for each retained topic, sent again after each connect.
     std::map<std::string, std::string> retained_;
+    // What the retained messages of each device were last made from.
+    std::unordered_map<std::uint64_t, TFeedDevice> published_;
     bool connected_ = false;
     std::uint64_t toldDrops_ = 0;
     std::chrono::steady_clock::time_point lastDropReport_{};

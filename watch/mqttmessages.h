@@ -32,6 +32,8 @@ struct TFeedDevice {
     bool Tracked = false;
     std::string Name;  // the user's, else the one it gave itself, else empty
     std::string Maker;
+
+    bool operator==(const TFeedDevice&) const = default;
 };
 
 // The text with each character that would make it a wildcard or a level of its own (+, #, /, NUL)

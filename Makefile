@@ -102,6 +102,7 @@ bench: deps
 		|| [ $$? -eq 77 ] || status=1; \
 	bench/ipv6_latency.sh $(BENCH_BUILD)/brellion || [ $$? -eq 77 ] || status=1; \
 	bench/names_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/namesend || [ $$? -eq 77 ] || status=1; \
+	bench/central_sites.sh $(BENCH_BUILD)/brellion || [ $$? -eq 77 ] || status=1; \
 	exit $$status
 
 # The tree keeps one format (.clang-format) and passes a small set of clang-tidy checks (.clang-tidy,

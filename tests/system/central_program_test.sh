@@ -7,41 +7,25 @@ program=$1
 here=$(dirname "$0")
 . "$here/netns.sh"
 netns_require_root
-bin=/usr/lib/postgresql/15/bin
-[ -x "$bin/postgres" ] || { echo "SKIP: needs postgresql-15"; exit 77; }
+. "$here/postgres.sh"
 
 work=$(mktemp -d)
-chmod 755 "$work"
-pg_pid=
 running=
 cleanup() {
     [ -z "$running" ] || { kill "$running" 2>/dev/null; wait "$running" 2>/dev/null || true; }
-    [ -z "$pg_pid" ] || { kill -INT "$pg_pid" 2>/dev/null; wait "$pg_pid" 2>/dev/null || true; }
+    postgres_stop
     rm -rf "$work"
 }
 netns_trap cleanup
 fail() { echo "FAIL: $*"; exit 1; }
 
-# PostgreSQL refuses to run as root; setpriv runs it as nobody in its own process, to be stopped by its id.
-mkdir "$work/pg"
-chown nobody:nogroup "$work/pg"
-port=$((20000 + $$ % 20000))
-setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$bin/initdb" -D "$work/pg/data" -U brellion --auth=trust --no-sync -E UTF8 --locale=C \
-    >"$work/initdb.log" 2>&1 || { cat "$work/initdb.log"; fail "initdb"; }
-setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$bin/postgres" -D "$work/pg/data" -k "$work/pg" -p "$port" -c listen_addresses= \
-    >"$work/postgres.log" 2>&1 &
-pg_pid=$!
-server="host=$work/pg port=$port user=brellion"
-for _ in $(seq 100); do "$bin/pg_isready" -q -h "$work/pg" -p "$port" && break; sleep 0.1; done
-"$bin/psql" -q -h "$work/pg" -p "$port" -U brellion -d postgres -c "CREATE DATABASE central" ||
-    fail "creating the database"
-sql() { "$bin/psql" -At -h "$work/pg" -p "$port" -U brellion -d central -c "$1" 2>/dev/null; }
+postgres_start "$work"
 
 settings() {
     mkdir -p "$work/config/Brellion"
     printf '[central]\nurl=%s\n[site]\nname=alpha\n[names]\nlookUpDNS=false\n' "$1" >"$work/config/Brellion/Brellion.conf"
 }
-settings "$server dbname=central"
+settings "$POSTGRES_URL"
 
 # A folder whose capture script lists two devices; the program runs in a namespace of its own.
 netns_switch && netns_host A 198.51.100.2/24 || fail "making the namespace"
@@ -60,19 +44,19 @@ chmod 755 "$work/a/arp.bat"
 running=$!
 
 for _ in $(seq 200); do
-    [ "$(sql "SELECT COUNT(*) FROM sightings WHERE site = 'alpha'")" = 2 ] && break
+    [ "$(postgres_sql "SELECT COUNT(*) FROM sightings WHERE site = 'alpha'")" = 2 ] && break
     sleep 0.1
 done
-[ "$(sql "SELECT mac || ' ' || ip FROM sightings WHERE site = 'alpha' ORDER BY mac")" = \
+[ "$(postgres_sql "SELECT mac || ' ' || ip FROM sightings WHERE site = 'alpha' ORDER BY mac")" = \
   "02-00-5e-00-00-07 198.51.100.7
 02-00-5e-00-00-08 198.51.100.8" ] ||
     { cat "$work/a.log"; ls -l "$work/a"; fail "the sightings did not reach the central store"; }
 for _ in $(seq 100); do
-    [ "$(sql "SELECT COUNT(*) FROM events WHERE site = 'alpha' AND kind = 1")" = 2 ] && break
+    [ "$(postgres_sql "SELECT COUNT(*) FROM events WHERE site = 'alpha' AND kind = 1")" = 2 ] && break
     sleep 0.1
 done
-[ "$(sql "SELECT string_agg(seq::text, ' ' ORDER BY seq) FROM events WHERE site = 'alpha'")" = "1 2" ] ||
-    fail "the events are not numbered 1 2: $(sql "SELECT seq, kind, mac FROM events")"
+[ "$(postgres_sql "SELECT string_agg(seq::text, ' ' ORDER BY seq) FROM events WHERE site = 'alpha'")" = "1 2" ] ||
+    fail "the events are not numbered 1 2: $(postgres_sql "SELECT seq, kind, mac FROM events")"
 echo "ok: the program sends its sightings and events"
 
 list() { (cd "$work" && XDG_CONFIG_HOME="$work/config" "$program" --devices "$@"); }

@@ -6,7 +6,9 @@
 #   netns_require_root        exits 77 (skipped) unless root with a working "ip netns"
 #   netns_trap [command]      on every way out, runs the command given (if any), then netns_cleanup
 #   netns_switch              makes the switch namespace with its bridge br0, up
-#   netns_host NAME ADDR/LEN  makes host NAME on the switch, with ADDR/LEN on its eth0, up
+#   netns_bridge BRIDGE       adds another bridge to the switch, up: a segment of its own
+#   netns_host NAME ADDR/LEN [BRIDGE]  makes host NAME on the switch's bridge (br0 unless named),
+#                             with ADDR/LEN on its eth0, up
 #   netns_router              makes hosts "router" and "peer" joined by capv0-capv0p and capv1-capv1p,
 #                             the router with 198.51.100.1/24 on capv0, 203.0.113.1/24 on capv1 and
 #                             the neighbour entries that netns_router_listing prints
@@ -60,12 +62,17 @@ netns_switch() {
         ip -n "$(netns_name switch)" link set br0 up
 }
 
+netns_bridge() {
+    ip -n "$(netns_name switch)" link add "$1" type bridge &&
+        ip -n "$(netns_name switch)" link set "$1" up
+}
+
 netns_host() {
     netns_add "$1" || return 1
     NETNS_PORTS=$((NETNS_PORTS + 1))
     netns_port=port$NETNS_PORTS
     ip -n "$(netns_name switch)" link add "$netns_port" type veth peer name eth0 netns "$(netns_name "$1")" &&
-        ip -n "$(netns_name switch)" link set "$netns_port" master br0 up &&
+        ip -n "$(netns_name switch)" link set "$netns_port" master "${3:-br0}" up &&
         ip -n "$(netns_name "$1")" addr add "$2" dev eth0 &&
         ip -n "$(netns_name "$1")" link set eth0 up
 }

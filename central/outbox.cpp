@@ -155,8 +155,8 @@ TFirstSeen HistoryFirstSeen(const std::filesystem::path& history)
     return firstSeen;
 }
 
-// The history's first sighting of the pair the row names, if any.
-std::optional<TUnixTime> FirstSeenOf(const TCentralRow& row, const TFirstSeen& firstSeen)
+// Takes the history's first sighting of the pair the row names out of firstSeen, if it is there.
+std::optional<TUnixTime> TakeFirstSeen(const TCentralRow& row, TFirstSeen& firstSeen)
 {
     const std::optional<std::uint64_t> mac = row[0] ? ParseMAC(*row[0]) : std::nullopt;
     const auto ips = mac ? firstSeen.find(*mac) : firstSeen.end();
@@ -164,19 +164,29 @@ std::optional<TUnixTime> FirstSeenOf(const TCentralRow& row, const TFirstSeen& f
         return std::nullopt;
     const std::optional<std::uint32_t> ip = ParseIPv4(*row[1]);
     const auto found = ip ? ips->second.find(*ip) : ips->second.end();
-    return found != ips->second.end() ? std::optional(found->second) : std::nullopt;
+    if (found == ips->second.end())
+        return std::nullopt;
+    const TUnixTime time = found->second;
+    ips->second.erase(found);
+    return time;
 }
 
-// A sighting's row gains its first time seen: the history's when it is earlier, else its last.
-void AddFirstSeen(TCentralRows& sightings, const TFirstSeen& firstSeen)
+// A sighting's row gains its first time seen: the history's when it is earlier, else its last. The
+// history's pairs the store has no sighting of, as from before the store began, come as rows of
+// their own, never seen since (last seen 0).
+void AddFirstSeen(TCentralRows& sightings, TFirstSeen firstSeen)
 {
     for (TCentralRow& row : sightings) {
         std::optional<std::string> first = row[2];
-        if (const std::optional<TUnixTime> history = FirstSeenOf(row, firstSeen);
+        if (const std::optional<TUnixTime> history = TakeFirstSeen(row, firstSeen);
             history && first && *history < std::stoll(*first))
             first = std::to_string(*history);
         row.push_back(std::move(first));
     }
+    const std::string source = std::to_string(static_cast<int>(ESightingSource::Listing));
+    for (const auto& [mac, ips] : firstSeen)
+        for (const auto& [ip, time] : ips)
+            sightings.push_back({FormatMAC(mac), FormatIPv4(ip), "0", source, std::to_string(time)});
 }
 
 // A read transaction, so that the entries and the rows they name agree.

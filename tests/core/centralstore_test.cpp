@@ -287,6 +287,8 @@ TEST_F(OutboxTest, TheFirstSyncCarriesTheHistorysFirstSightings)
 {
     TMACList history;
     history.Add("02-00-00-00-00-01", {IPText("198.51.100.1   "), FromUnixTime(500)});
+    // From before the store began: never seen since.
+    history.Add("02-00-00-00-00-03", {IPText("198.51.100.3   "), FromUnixTime(400)});
     TDataFile(folder_ / "data.qtx").SaveData(history);
     store_.Write(NewDevice(DeviceA, "198.51.100.1", 1000));
     store_.Write(NewDevice(DeviceB, "198.51.100.2", 1100));
@@ -297,7 +299,8 @@ TEST_F(OutboxTest, TheFirstSyncCarriesTheHistorysFirstSightings)
     Send();
 
     EXPECT_EQ(Lines(connection_, "SELECT mac, ip, first_seen, last_seen FROM sightings ORDER BY mac"),
-              "02-00-00-00-00-01|198.51.100.1|500|2000\n02-00-00-00-00-02|198.51.100.2|1100|1100\n");
+              "02-00-00-00-00-01|198.51.100.1|500|2000\n02-00-00-00-00-02|198.51.100.2|1100|1100\n"
+              "02-00-00-00-00-03|198.51.100.3|400|0\n");
 }
 
 TEST_F(OutboxTest, WithoutACentralStoreTheOutboxStopsAndEmpties)

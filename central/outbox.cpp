@@ -226,7 +226,7 @@ void TOutbox::Enable()
     sqlite::TTransaction transaction(*db_);
     if (db_->Integer("SELECT COUNT(*) FROM outbox_on").value_or(0) == 0)
         db_->Execute("INSERT INTO outbox_on (pending_all) VALUES (1)");
-    db_->Execute(OutboxTriggers);
+    db_->Execute(OutboxTriggers().c_str());
     transaction.Commit();
 }
 
@@ -242,7 +242,7 @@ void TOutbox::Disable(const std::filesystem::path& store)
         db.Integer("SELECT COUNT(*) FROM outbox_on").value_or(0) == 0)
         return;
     sqlite::TTransaction transaction(db);
-    db.Execute(DropOutboxTriggers);
+    db.Execute(DropOutboxTriggers().c_str());
     db.Execute("DELETE FROM outbox_on; DELETE FROM outbox;");
     transaction.Commit();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <tuple>
 #include <sqlite3.h>
@@ -98,100 +99,67 @@ constexpr std::array<const char*, DeviceStoreVersion> Migrations{
 
 }  // namespace
 
-// The upserts' own conflict handling would overrule a trigger's OR REPLACE, hence delete and insert.
-const char* const OutboxTriggers = R"(
-       CREATE TRIGGER IF NOT EXISTS outbox_devices_insert AFTER INSERT ON devices
-           BEGIN
-               DELETE FROM outbox WHERE tbl = 1 AND mac = NEW.mac AND key = 0;
-               INSERT INTO outbox (tbl, mac, key) VALUES (1, NEW.mac, 0);
-           END;
-       CREATE TRIGGER IF NOT EXISTS outbox_sightings_insert AFTER INSERT ON sightings
-           BEGIN
-               DELETE FROM outbox WHERE tbl = 2 AND mac = NEW.mac AND key = NEW.ip;
-               INSERT INTO outbox (tbl, mac, key) VALUES (2, NEW.mac, NEW.ip);
-           END;
-       CREATE TRIGGER IF NOT EXISTS outbox_presence_insert AFTER INSERT ON presence
-           BEGIN
-               DELETE FROM outbox WHERE tbl = 3 AND mac = NEW.mac AND key = NEW.start_time;
-               INSERT INTO outbox (tbl, mac, key) VALUES (3, NEW.mac, NEW.start_time);
-           END;
-       CREATE TRIGGER IF NOT EXISTS outbox_devices_update AFTER UPDATE ON devices
-           BEGIN
-               DELETE FROM outbox WHERE tbl = 1 AND mac = NEW.mac AND key = 0;
-               INSERT INTO outbox (tbl, mac, key) VALUES (1, NEW.mac, 0);
-           END;
-       CREATE TRIGGER IF NOT EXISTS outbox_sightings_update AFTER UPDATE ON sightings
-           BEGIN
-               DELETE FROM outbox WHERE tbl = 2 AND mac = NEW.mac AND key = NEW.ip;
-               INSERT INTO outbox (tbl, mac, key) VALUES (2, NEW.mac, NEW.ip);
-           END;
-       CREATE TRIGGER IF NOT EXISTS outbox_presence_update AFTER UPDATE ON presence
-           BEGIN
-               DELETE FROM outbox WHERE tbl = 3 AND mac = NEW.mac AND key = NEW.start_time;
-               INSERT INTO outbox (tbl, mac, key) VALUES (3, NEW.mac, NEW.start_time);
-           END;
-       CREATE TRIGGER IF NOT EXISTS outbox_events_insert AFTER INSERT ON events
-           BEGIN
-               DELETE FROM outbox WHERE tbl = 4 AND mac = NEW.mac AND key = NEW.id;
-               INSERT INTO outbox (tbl, mac, key) VALUES (4, NEW.mac, NEW.id);
-           END;
-       CREATE TRIGGER IF NOT EXISTS outbox_addresses6_insert AFTER INSERT ON addresses6
-           BEGIN
-               DELETE FROM outbox WHERE tbl = 5 AND mac = NEW.mac AND key = NEW.ip;
-               INSERT INTO outbox (tbl, mac, key) VALUES (5, NEW.mac, NEW.ip);
-           END;
-       CREATE TRIGGER IF NOT EXISTS outbox_addresses6_update AFTER UPDATE ON addresses6
-           BEGIN
-               DELETE FROM outbox WHERE tbl = 5 AND mac = NEW.mac AND key = NEW.ip;
-               INSERT INTO outbox (tbl, mac, key) VALUES (5, NEW.mac, NEW.ip);
-           END;
-       CREATE TRIGGER IF NOT EXISTS outbox_addresses6_delete AFTER DELETE ON addresses6
-           BEGIN
-               DELETE FROM outbox WHERE tbl = 5 AND mac = OLD.mac AND key = OLD.ip;
-               INSERT INTO outbox (tbl, mac, key) VALUES (5, OLD.mac, OLD.ip);
-           END;
-       CREATE TRIGGER IF NOT EXISTS outbox_auto_names_insert AFTER INSERT ON auto_names
-           BEGIN
-               DELETE FROM outbox WHERE tbl = 6 AND mac = NEW.mac AND key = NEW.source;
-               INSERT INTO outbox (tbl, mac, key) VALUES (6, NEW.mac, NEW.source);
-           END;
-       CREATE TRIGGER IF NOT EXISTS outbox_auto_names_update AFTER UPDATE ON auto_names
-           BEGIN
-               DELETE FROM outbox WHERE tbl = 6 AND mac = NEW.mac AND key = NEW.source;
-               INSERT INTO outbox (tbl, mac, key) VALUES (6, NEW.mac, NEW.source);
-           END;
-       CREATE TRIGGER IF NOT EXISTS outbox_links_insert AFTER INSERT ON links
-           BEGIN
-               DELETE FROM outbox WHERE tbl = 7 AND mac = NEW.mac AND key = 0;
-               INSERT INTO outbox (tbl, mac, key) VALUES (7, NEW.mac, 0);
-           END;
-       CREATE TRIGGER IF NOT EXISTS outbox_links_update AFTER UPDATE ON links
-           BEGIN
-               DELETE FROM outbox WHERE tbl = 7 AND mac = NEW.mac AND key = 0;
-               INSERT INTO outbox (tbl, mac, key) VALUES (7, NEW.mac, 0);
-           END;
-       CREATE TRIGGER IF NOT EXISTS outbox_links_delete AFTER DELETE ON links
-           BEGIN
-               DELETE FROM outbox WHERE tbl = 7 AND mac = OLD.mac AND key = 0;
-               INSERT INTO outbox (tbl, mac, key) VALUES (7, OLD.mac, 0);
-           END;)";
+namespace {
 
-const char* const DropOutboxTriggers = R"(
-       DROP TRIGGER IF EXISTS outbox_devices_insert;
-       DROP TRIGGER IF EXISTS outbox_sightings_insert;
-       DROP TRIGGER IF EXISTS outbox_presence_insert;
-       DROP TRIGGER IF EXISTS outbox_devices_update;
-       DROP TRIGGER IF EXISTS outbox_sightings_update;
-       DROP TRIGGER IF EXISTS outbox_presence_update;
-       DROP TRIGGER IF EXISTS outbox_events_insert;
-       DROP TRIGGER IF EXISTS outbox_addresses6_insert;
-       DROP TRIGGER IF EXISTS outbox_addresses6_update;
-       DROP TRIGGER IF EXISTS outbox_addresses6_delete;
-       DROP TRIGGER IF EXISTS outbox_auto_names_insert;
-       DROP TRIGGER IF EXISTS outbox_auto_names_update;
-       DROP TRIGGER IF EXISTS outbox_links_insert;
-       DROP TRIGGER IF EXISTS outbox_links_update;
-       DROP TRIGGER IF EXISTS outbox_links_delete;)";
+// What leaves an outbox entry: a table, its number there, the column after the MAC that keys its
+// rows (0 for tables keyed by the MAC alone), and whether deleting a row goes centrally too.
+struct TOutboxSource {
+    const char* Table;
+    int Number;
+    const char* Key;
+    bool Deletes;
+};
+
+constexpr TOutboxSource OutboxSources[] = {
+    {"devices", 1, nullptr, false}, {"sightings", 2, "ip", false}, {"presence", 3, "start_time", false},
+    {"events", 4, "id", false},     {"addresses6", 5, "ip", true}, {"auto_names", 6, "source", false},
+    {"links", 7, nullptr, true},
+};
+
+std::vector<std::pair<const TOutboxSource*, const char*>> OutboxTriggerKinds()
+{
+    std::vector<std::pair<const TOutboxSource*, const char*>> kinds;
+    for (const TOutboxSource& source : OutboxSources)
+        for (const char* change : {"INSERT", "UPDATE", "DELETE"})
+            // Events are only ever added.
+            if ((change[0] != 'U' || source.Number != 4) && (change[0] != 'D' || source.Deletes))
+                kinds.emplace_back(&source, change);
+    return kinds;
+}
+
+std::string TriggerName(const TOutboxSource& source, const char* change)
+{
+    std::string name = std::string("outbox_") + source.Table + "_" + change;
+    std::ranges::transform(name, name.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+    return name;
+}
+
+}  // namespace
+
+std::string OutboxTriggers()
+{
+    // The upserts' own conflict handling would overrule a trigger's OR REPLACE, hence delete and insert.
+    std::string sql;
+    for (const auto& [source, change] : OutboxTriggerKinds()) {
+        const std::string row = change[0] == 'D' ? "OLD." : "NEW.";
+        const std::string mac = row + "mac";
+        const std::string key = source->Key != nullptr ? row + source->Key : "0";
+        const std::string number = std::to_string(source->Number);
+        sql += "CREATE TRIGGER IF NOT EXISTS " + TriggerName(*source, change) + " AFTER " + change + " ON " +
+               source->Table + " BEGIN DELETE FROM outbox WHERE tbl = " + number + " AND mac = " + mac +
+               " AND key = " + key + "; INSERT INTO outbox (tbl, mac, key) VALUES (" + number + ", " + mac + ", " +
+               key + "); END;\n";
+    }
+    return sql;
+}
+
+std::string DropOutboxTriggers()
+{
+    std::string sql;
+    for (const auto& [source, change] : OutboxTriggerKinds())
+        sql += "DROP TRIGGER IF EXISTS " + TriggerName(*source, change) + ";\n";
+    return sql;
+}
 
 namespace {
 

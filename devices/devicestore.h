@@ -25,8 +25,8 @@ inline constexpr int DeviceStoreVersion = 4;
 
 // The triggers that fill the outbox of schema 4 in the writing transaction, and their removal: they
 // exist only while a central store is kept, so that a store without one writes at full speed.
-extern const char* const OutboxTriggers;
-extern const char* const DropOutboxTriggers;
+std::string OutboxTriggers();
+std::string DropOutboxTriggers();
 
 // What one flush writes, all in one transaction.
 struct TStoreBatch {

@@ -75,14 +75,19 @@ QStringList ProblemLines(const std::vector<TImportProblem>& problems)
 
 }  // namespace
 
+bool IsExportName(const QString& file)
+{
+    if (file == u"-" || ExportFormatOf(QFile::encodeName(file).toStdString()))
+        return true;
+    PrintError(QCoreApplication::translate(
+        "brellion::Commands", "the export file's name must end in .csv or .json, or be - for CSV on standard output"));
+    return false;
+}
+
 int ExportCommand(const QString& file)
 {
-    if (file != u"-" && !ExportFormatOf(QFile::encodeName(file).toStdString())) {
-        PrintError(QCoreApplication::translate(
-            "brellion::Commands",
-            "the export file's name must end in .csv or .json, or be - for CSV on standard output"));
+    if (!IsExportName(file))
         return 1;
-    }
     try {
         // Read only: the command never saves, so a file it cannot read stays as it is.
         TMACList history;

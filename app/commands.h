@@ -10,6 +10,9 @@ namespace brellion {
 // Writes the history with names and makers to file, CSV or JSON by its ending, or CSV to standard
 // output for "-". Reads the folder's files only, so it runs beside a window.
 int ExportCommand(const QString& file);
+// Whether the file names an export: .csv or .json by its ending, or - for standard output; told
+// on standard error when not.
+bool IsExportName(const QString& file);
 
 // Imports a names list: through the window when one keeps the folder, else into the names file
 // under the folder's lock. A list with any bad line imports nothing.

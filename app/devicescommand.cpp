@@ -80,12 +80,8 @@ int CentralDevicesCommand(bool json, const QString& site)
 
 int CentralExportCommand(const QString& file, const QString& site)
 {
-    if (file != u"-" && !ExportFormatOf(QFile::encodeName(file).toStdString())) {
-        PrintError(QCoreApplication::translate(
-            "brellion::Commands",
-            "the export file's name must end in .csv or .json, or be - for CSV on standard output"));
+    if (!IsExportName(file))
         return 1;
-    }
     try {
         const auto connection = OpenCentral();
         if (!connection)

@@ -298,7 +298,12 @@ QVariant TDeviceTableModel::headerData(int section, Qt::Orientation orientation,
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    switch (section) {
+    return ColumnTitle(section);
+}
+
+QString TDeviceTableModel::ColumnTitle(int column)
+{
+    switch (column) {
     case StateColumn:
         return tr("State");
     case NameColumn:

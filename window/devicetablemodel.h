@@ -53,6 +53,9 @@ public:
     std::uint64_t MAC(int row) const;
     int RowOf(std::uint64_t mac) const;
 
+    // The column's title; other device tables share the columns up to the first seen.
+    static QString ColumnTitle(int column);
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

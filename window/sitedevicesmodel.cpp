@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "datetime.h"
+#include "devicetablemodel.h"
 #include "ipv4.h"
 #include "macaddress.h"
 #include "presencetext.h"
@@ -167,28 +168,9 @@ QVariant TSiteDevicesModel::headerData(int section, Qt::Orientation orientation,
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    switch (section) {
-    case StateColumn:
-        return tr("State");
-    case NameColumn:
-        return tr("Name");
-    case MakerColumn:
-        return tr("Maker");
-    case AddressColumn:
-        return tr("Hardware address");
-    case IPColumn:
-        return tr("IPv4");
-    case IPv6Column:
-        return tr("IPv6");
-    case LastSeenColumn:
-        return tr("Last seen");
-    case FirstSeenColumn:
-        return tr("First seen");
-    case SiteColumn:
-        return tr("Site");
-    default:
-        return {};
-    }
+    // The columns before the site are the live table's.
+    static_assert(static_cast<int>(SiteColumn) == static_cast<int>(TDeviceTableModel::AwayColumn));
+    return section == SiteColumn ? tr("Site") : TDeviceTableModel::ColumnTitle(section);
 }
 
 void TSiteDevicesModel::sort(int column, Qt::SortOrder order)

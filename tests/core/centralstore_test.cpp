@@ -148,10 +148,10 @@ TStoredAddress6 Address6(std::uint64_t mac, const char* ip)
     return address;
 }
 
-// Waits up to ten seconds for the condition.
-bool Eventually(const std::function<bool()>& condition)
+// Waits for the condition, ten seconds unless told.
+bool Eventually(const std::function<bool()>& condition, std::chrono::seconds time = std::chrono::seconds(10))
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + time;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -252,6 +252,18 @@ protected:
         const TCentralBatch batch = outbox_->Next(SendBatch);
         central_.Send(batch);
         outbox_->Done(batch);
+    }
+
+    // A second site, with a store in the folder that knows one device, sent whole as site2.
+    void SendSecondSite(const TTempFolder& folder)
+    {
+        {
+            TDeviceStore store(folder / "brellion.sqlite");
+            store.Write(NewDevice(DeviceB, "203.0.113.2", 1100));
+        }
+        TOutbox outbox(folder / "brellion.sqlite");
+        outbox.Enable();
+        TCentralStore(conninfo_, "site2").Send(outbox.Next(SendBatch));
     }
 
     TTempFolder folder_;
@@ -381,14 +393,7 @@ TEST_F(OutboxTest, SitesKeepTheirOwnRows)
     store_.Write(NewDevice(DeviceA, "198.51.100.1", 1000));
     Send();
     TTempFolder other;
-    {
-        TDeviceStore store(other / "brellion.sqlite");
-        store.Write(NewDevice(DeviceB, "203.0.113.2", 1100));
-    }
-    TOutbox outbox(other / "brellion.sqlite");
-    outbox.Enable();
-    TCentralStore central(conninfo_, "site2");
-    central.Send(outbox.Next(SendBatch));
+    SendSecondSite(other);
 
     EXPECT_EQ(CentralDump(connection_, "site1"), LocalDump(path_));
     EXPECT_EQ(CentralDump(connection_, "site2"), LocalDump(other / "brellion.sqlite"));
@@ -407,13 +412,7 @@ TEST_F(OutboxTest, TheSitesExportCarriesEachPairWithItsSiteLast)
     store_.SaveNames({&name, 1});
     Send();
     TTempFolder other;
-    {
-        TDeviceStore store(other / "brellion.sqlite");
-        store.Write(NewDevice(DeviceB, "203.0.113.2", 1100));
-    }
-    TOutbox outbox(other / "brellion.sqlite");
-    outbox.Enable();
-    TCentralStore(conninfo_, "site2").Send(outbox.Next(SendBatch));
+    SendSecondSite(other);
 
     const auto csv = [&](std::optional<std::string> site) {
         std::string text;
@@ -590,7 +589,9 @@ TEST(CentralSenderTest, WhatCameDuringAnOutageArrivesOnceAndInOrderAcrossARestar
     ASSERT_TRUE(Eventually([&] { return centralEvents() == "1\n"; }));
 
     Cluster().Stop();
-    // Two devices come while the database is away; the collector dies after the first and is started again.
+    const auto stopped = std::chrono::steady_clock::now();
+    // Two devices come while the database is away for a minute; the collector dies after the first
+    // and is started again.
     collector.reset();
     collector = std::make_unique<TCollector>(path, conninfo, std::vector{NewDevice(DeviceB, "198.51.100.2", 1100)});
     ASSERT_TRUE(collector->Written(1));
@@ -598,11 +599,12 @@ TEST(CentralSenderTest, WhatCameDuringAnOutageArrivesOnceAndInOrderAcrossARestar
     collector.reset();
     collector = std::make_unique<TCollector>(path, conninfo, std::vector{NewDevice(DeviceC, "198.51.100.3", 1200)});
     ASSERT_TRUE(collector->Written(1));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::this_thread::sleep_until(stopped + std::chrono::minutes(1));
     EXPECT_EQ(TOutbox(path).Waiting(), 2 * 4) << "each device's sighting, state, interval and event wait";
     Cluster().Start();
 
-    ASSERT_TRUE(Eventually([&] { return centralEvents() == "3\n"; }));
+    // By then the sender waits up to a minute between tries.
+    ASSERT_TRUE(Eventually([&] { return centralEvents() == "3\n"; }, std::chrono::seconds(70)));
     ASSERT_TRUE(Eventually([&] { return TOutbox(path).Waiting() == 0; }));
     collector.reset();
     pg::TConnection connection(conninfo);

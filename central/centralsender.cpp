@@ -70,7 +70,16 @@ void TCentralSender::Run(std::stop_token stop)
                         return;
                     continue;
                 }
-                outbox = std::make_unique<TOutbox>(store_);
+                try {
+                    outbox = std::make_unique<TOutbox>(store_);
+                } catch (const THistoryError& error) {
+                    // An older store, which the watch brings up to date as it opens it.
+                    if (error.Code() != std::errc::resource_unavailable_try_again)
+                        throw;
+                    if (!Wait(stop, Poll))
+                        return;
+                    continue;
+                }
                 outbox->Enable();
             }
             const TCentralBatch batch = outbox->Next(SendBatch);

@@ -16,7 +16,9 @@ namespace {
 // each collector goes by. MACs are "aa-bb-cc-dd-ee-ff", IPv4 addresses dotted, IPv6 addresses as
 // RFC 5952 text, times seconds since the epoch (UTC) and kinds, states and sources the device store's
 // numbers.
-// Version 2 adds the links the user made between addresses.
+// Version 2 adds the links the user made between addresses. Version 3 keys events by the local store
+// that wrote them too, so that a store made anew, or a second collector under the same site name,
+// adds its events instead of losing them to numbers already taken; older events have store ''.
 constexpr std::array<const char*, CentralSchemaVersion> Migrations{
     R"(CREATE TABLE sites (
            site text PRIMARY KEY,
@@ -76,6 +78,9 @@ constexpr std::array<const char*, CentralSchemaVersion> Migrations{
            mac text NOT NULL,
            same_as text NOT NULL,
            PRIMARY KEY (site, mac));)",
+    R"(ALTER TABLE events ADD COLUMN store text NOT NULL DEFAULT '';
+       ALTER TABLE events DROP CONSTRAINT events_pkey;
+       ALTER TABLE events ADD PRIMARY KEY (site, store, seq);)",
 };
 
 // Any number that no other user of the database is likely to lock.
@@ -97,9 +102,9 @@ constexpr std::array<const char*, OutboxTables> Upserts{
     "INSERT INTO presence (site, mac, start_time, end_time) "
     "SELECT $1, * FROM unnest($2::text[], $3::bigint[], $4::bigint[]) "
     "ON CONFLICT (site, mac, start_time) DO UPDATE SET end_time = excluded.end_time",
-    "INSERT INTO events (site, mac, seq, time, kind, ip, detail) "
-    "SELECT $1, * FROM unnest($2::text[], $3::bigint[], $4::bigint[], $5::integer[], $6::text[], $7::text[]) "
-    "ON CONFLICT (site, seq) DO NOTHING",
+    "INSERT INTO events (site, mac, seq, time, kind, ip, detail, store) "
+    "SELECT $1, * FROM unnest($2::text[], $3::bigint[], $4::bigint[], $5::integer[], $6::text[], $7::text[], "
+    "$8::text[]) ON CONFLICT (site, store, seq) DO NOTHING",
     "INSERT INTO addresses6 (site, mac, ip, first_seen, last_seen, scope, identifier, router) "
     "SELECT $1, * FROM unnest($2::text[], $3::text[], $4::bigint[], $5::bigint[], $6::integer[], $7::integer[], "
     "$8::boolean[]) ON CONFLICT (site, mac, ip) DO UPDATE SET first_seen = excluded.first_seen, "
@@ -128,7 +133,7 @@ const std::array<TCopy, OutboxTables>& Copies()
          {0, 1, 2, 3, 4, 5, 6}},
         {"sightings", "COPY sightings (site, mac, ip, first_seen, last_seen, source) FROM STDIN", {0, 1, 4, 2, 3}},
         {"presence", "COPY presence (site, mac, start_time, end_time) FROM STDIN", {0, 1, 2}},
-        {"events", "COPY events (site, mac, seq, time, kind, ip, detail) FROM STDIN", {0, 1, 2, 3, 4, 5}},
+        {"events", "COPY events (site, mac, seq, time, kind, ip, detail, store) FROM STDIN", {0, 1, 2, 3, 4, 5, 6}},
         {"addresses6",
          "COPY addresses6 (site, mac, ip, first_seen, last_seen, scope, identifier, router) FROM STDIN",
          {0, 1, 2, 3, 4, 5, 6}},

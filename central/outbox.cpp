@@ -17,8 +17,9 @@
 namespace brellion {
 namespace {
 
-// The first store version with an outbox.
+// The first store version with an outbox, and the first whose events name their store.
 constexpr int OutboxVersion = 4;
+constexpr int IdentityVersion = 5;
 constexpr int BusyTimeoutMilliseconds = 5000;
 
 enum class EColumn { MAC, IPv4, Integer, Text, Flag };
@@ -46,9 +47,9 @@ const std::array<TTableRead, OutboxTables>& TableReads()
         {"SELECT mac, start_time, end_time FROM presence",
          " WHERE mac = ?1 AND start_time = ?2",
          {MAC, Integer, Integer}},
-        {"SELECT mac, id, time, kind, ip, detail FROM events",
+        {"SELECT mac, id, time, kind, ip, detail, (SELECT id FROM identity) FROM events",
          " WHERE mac = ?1 AND id = ?2",
-         {MAC, Integer, Integer, Integer, Text, Text}},
+         {MAC, Integer, Integer, Integer, Text, Text, Text}},
         {"SELECT mac, ip, first_seen, last_seen, scope, identifier, router FROM addresses6",
          " WHERE mac = ?1 AND ip = ?2",
          {MAC, Text, Integer, Integer, Integer, Integer, Flag},
@@ -208,7 +209,7 @@ TOutbox::TOutbox(const std::filesystem::path& store) : history_(store.parent_pat
     db_ = std::make_unique<sqlite::TDatabase>(store, SQLITE_OPEN_READWRITE);
     db_->Check(sqlite3_busy_timeout(db_->Handle(), BusyTimeoutMilliseconds));
     const auto version = db_->Integer("PRAGMA user_version").value_or(0);
-    if (version < OutboxVersion)
+    if (version < IdentityVersion)
         throw NamingTheFile(THistoryError(std::make_error_code(std::errc::resource_unavailable_try_again),
                                           "The device store has no outbox yet"),
                             store);

@@ -50,7 +50,8 @@ struct TCentralBatch {
 // when no change came after the send read it; a restart finds the entries where they were.
 class TOutbox final {
 public:
-    // Opens an existing store of the outbox's version or later; raises a THistoryError otherwise.
+    // Opens an existing store of the outbox's version or later; raises a THistoryError otherwise,
+    // EAGAIN for an older one that the watch has yet to bring up to date.
     explicit TOutbox(const std::filesystem::path& store);
     ~TOutbox();
     TOutbox(const TOutbox&) = delete;

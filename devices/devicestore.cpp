@@ -42,6 +42,9 @@ namespace {
 //            has yet to receive, one entry per row, whose id moves on with each change; filled by
 //            OutboxTriggers in the writing transaction, made only while outbox_on holds a row
 // outbox_on  pending_all: 1 while the central store has yet to receive everything
+// Version 5:
+// identity   id: random text made with the store, which keeps its events apart from another
+//            store's at a central store (one made anew, or two collectors under one site name)
 // Every time is in seconds since the epoch, UTC.
 constexpr std::array<const char*, DeviceStoreVersion> Migrations{
     R"(CREATE TABLE devices (
@@ -95,6 +98,8 @@ constexpr std::array<const char*, DeviceStoreVersion> Migrations{
            key NOT NULL,
            UNIQUE (tbl, mac, key));
        CREATE TABLE outbox_on (pending_all INTEGER NOT NULL);)",
+    R"(CREATE TABLE identity (id TEXT NOT NULL);
+       INSERT INTO identity VALUES (lower(hex(randomblob(16))));)",
 };
 
 }  // namespace

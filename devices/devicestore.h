@@ -21,7 +21,7 @@ class TDatabase;
 
 inline const std::filesystem::path DeviceStoreFileName = "brellion.sqlite";
 // The schema's version, PRAGMA user_version; a store of a later one is only read.
-inline constexpr int DeviceStoreVersion = 4;
+inline constexpr int DeviceStoreVersion = 5;
 
 // The triggers that fill the outbox of schema 4 in the writing transaction, and their removal: they
 // exist only while a central store is kept, so that a store without one writes at full speed.

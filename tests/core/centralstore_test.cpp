@@ -218,7 +218,9 @@ TEST_F(CentralSchemaTest, AnEmptyDatabaseGetsTheWholeSchema)
 TEST_F(CentralSchemaTest, AnOlderSchemaIsBroughtForwardKeepingItsRows)
 {
     MigrateCentral(connection_, 1);
-    connection_.Execute("INSERT INTO devices (site, mac, name) VALUES ('site1', '02-00-00-00-00-01', 'printer')");
+    connection_.Execute(
+        "INSERT INTO devices (site, mac, name) VALUES ('site1', '02-00-00-00-00-01', 'printer'); "
+        "INSERT INTO events VALUES ('site1', 1, 1000, 1, '02-00-00-00-00-01', '198.51.100.1', '')");
     ASSERT_EQ(CentralVersion(connection_), 1);
 
     TCentralStore store(conninfo_, "site1");
@@ -226,22 +228,23 @@ TEST_F(CentralSchemaTest, AnOlderSchemaIsBroughtForwardKeepingItsRows)
     EXPECT_EQ(CentralVersion(connection_), CentralSchemaVersion);
     EXPECT_EQ(Lines(connection_, "SELECT name FROM devices"), "printer\n");
     EXPECT_EQ(Lines(connection_, "SELECT COUNT(*) FROM links"), "0\n");
+    EXPECT_EQ(Lines(connection_, "SELECT seq, store FROM events"), "1|\n");
 }
 
 TEST_F(CentralSchemaTest, ANewerSchemaIsRefusedAndLeftAlone)
 {
     connection_.Execute(
         "CREATE TABLE brellion_schema (version integer NOT NULL); INSERT INTO brellion_schema "
-        "VALUES (3)");
+        "VALUES (4)");
 
     ExpectHistoryError([&] { TCentralStore store(conninfo_, "site1"); }, std::errc::not_supported,
-                       "The central store's schema is version 3, newer than this Brellion's 2; nothing is sent to "
+                       "The central store's schema is version 4, newer than this Brellion's 3; nothing is sent to "
                        "it until Brellion is updated");
 
     EXPECT_EQ(
         Lines(connection_, "SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' ORDER BY 1"),
         "brellion_schema\n");
-    EXPECT_EQ(CentralVersion(connection_), 3);
+    EXPECT_EQ(CentralVersion(connection_), 4);
 }
 
 // A local store with its outbox kept, and the central database it is sent to.
@@ -399,6 +402,29 @@ TEST_F(OutboxTest, SitesKeepTheirOwnRows)
     EXPECT_EQ(CentralDump(connection_, "site2"), LocalDump(other / "brellion.sqlite"));
     EXPECT_EQ(Lines(connection_, "SELECT site FROM sites ORDER BY 1"), "site1\nsite2\n");
     EXPECT_EQ(CentralSites(connection_), (std::vector<std::string>{"site1", "site2"}));
+}
+
+TEST_F(OutboxTest, AStoreMadeAnewUnderTheSameSiteAddsItsEvents)
+{
+    outbox_->Enable();
+    store_.Write(NewDevice(DeviceA, "198.51.100.1", 1000));
+    Send();
+    // As when the store was set aside and made again, or a second collector took the same site name:
+    // its events are numbered from 1 again.
+    TTempFolder other;
+    {
+        TDeviceStore store(other / "brellion.sqlite");
+        store.Write(NewDevice(DeviceB, "198.51.100.2", 1100));
+    }
+    TOutbox outbox(other / "brellion.sqlite");
+    outbox.Enable();
+    TCentralStore(conninfo_, "site1").Send(outbox.Next(SendBatch));
+    store_.Write(NewDevice(DeviceC, "198.51.100.3", 1200));
+    Send();
+
+    EXPECT_EQ(Lines(connection_, "SELECT seq, mac FROM events ORDER BY time"),
+              "1|02-00-00-00-00-01\n1|02-00-00-00-00-02\n2|02-00-00-00-00-03\n");
+    EXPECT_EQ(Lines(connection_, "SELECT COUNT(DISTINCT store) FROM events WHERE store <> ''"), "2\n");
 }
 
 TEST_F(OutboxTest, TheSitesExportCarriesEachPairWithItsSiteLast)

@@ -17,7 +17,14 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
-fail() { echo "FAIL: $*"; exit 1; }
+# What the program said, and whether it and the display still ran, tell a slow start from a failed one.
+fail() {
+    echo "FAIL: $*"
+    [ -n "${app:-}" ] && { kill -0 "$app" 2>/dev/null && echo "the program still runs" || echo "the program ended"; }
+    kill -0 "$XVFB_PID" 2>/dev/null || echo "Xvfb ended: $(tail -n 3 "$work/xvfb.log")"
+    cat "$work/app.log" 2>/dev/null
+    exit 1
+}
 
 xvfb_start "$work"
 unset QT_QPA_PLATFORM

@@ -9,8 +9,9 @@ XVFB_PID=
 
 xvfb_start() {
     command -v Xvfb >/dev/null || { echo "SKIP: needs Xvfb (xvfb)"; exit 77; }
-    # Xvfb writes the display's number once it takes connections.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$1/display" >"$1/xvfb.log" 2>&1 &
+    # Xvfb writes the display's number once it takes connections. Without -noreset it starts over
+    # each time its last client leaves, and a program that connects meanwhile finds no display.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$1/display" >"$1/xvfb.log" 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 100); do
         [ -s "$1/display" ] && break

@@ -90,8 +90,9 @@ std::vector<TExpectedItem> ExpectedHistory(std::string_view listing, std::size_t
         const auto [found, added] = byMAC.try_emplace(Folded(mac), items.size());
         if (added)
             items.push_back({mac, {}});
+        // Within one listing, an address gains an entry only for an IP it was not listed with yet.
         auto& entries = items[found->second].Entries;
-        if (entries.empty() || entries.back().first != ip)
+        if (std::ranges::find(entries, ip, &std::pair<std::string, double>::first) == entries.end())
             entries.emplace_back(ip, ++clock);
     }
     return items;
@@ -114,7 +115,7 @@ void CheckHistory(std::string_view listing, const std::filesystem::path& file)
         Require(item.MAC().View() == expected[i].MAC, "the address is columns 25-41");
         Require(macList.IndexOf(item.MAC().View()) == static_cast<long>(i), "the address is found where it is");
         const auto entries = item.IPs.Entries();
-        Require(entries.size() == expected[i].Entries.size(), "an entry for each change of IP");
+        Require(entries.size() == expected[i].Entries.size(), "an entry for each IP new to the address");
         for (std::size_t e = 0; e < entries.size(); ++e) {
             Require(entries[e].IP.View() == expected[i].Entries[e].first, "the IP is columns 3-17");
             Require(entries[e].Time == expected[i].Entries[e].second, "entries are stamped in listing order");

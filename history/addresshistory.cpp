@@ -24,10 +24,13 @@ void TAddressHistory::RunCapture(std::stop_token stop)
 TCheckReport TAddressHistory::Check(const std::function<double()>& now)
 {
     TCheckReport report;
+    std::vector<TListedPair> previous = listed_.empty() ? std::move(heldOver_) : std::move(listed_);
     listed_.clear();
+    heldOver_.clear();
     try {
-        listed_ = ReadArpCache(macList_, report, captureFile_, now, watched_);
+        listed_ = ReadArpCache(macList_, report, captureFile_, now, watched_, previous);
     } catch (...) {
+        heldOver_ = std::move(previous);
         if (report.Added())
             unsorted_ = unsaved_ = true;
         throw;

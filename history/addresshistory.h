@@ -33,7 +33,7 @@ public:
     // to be sorted and saved by the next check.
     TCheckReport Check(const std::function<double()>& now = TLocalClock());
 
-    // Every pair the last check's listing gave, in its order.
+    // Every pair the last check's listing gave, in its order; none when it failed.
     const std::vector<TListedPair>& Listed() const { return listed_; }
 
     // IPs whose holders every check reports, in the listing's form (blanks to 15 characters).
@@ -50,6 +50,8 @@ private:
     std::filesystem::path captureFile_;
     std::vector<IPText> watched_;
     std::vector<TListedPair> listed_;
+    // The last listing read, kept through failed checks for the next one to compare with.
+    std::vector<TListedPair> heldOver_;
     // Both start set, so the first check sorts and saves whatever was loaded.
     bool unsorted_ = true;
     bool unsaved_ = true;

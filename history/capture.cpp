@@ -29,7 +29,8 @@ std::string_view ExtractIP(std::string_view line)
 }
 
 std::vector<TListedPair> ReadArpCache(TMACList& macList, TCheckReport& report, const std::filesystem::path& file,
-                                      const std::function<double()>& now, const std::vector<IPText>& watched)
+                                      const std::function<double()>& now, const std::vector<IPText>& watched,
+                                      const std::vector<TListedPair>& previous)
 {
     try {
         // Without waiting for a writer a pipe might never get, nor for a device.
@@ -40,7 +41,7 @@ std::vector<TListedPair> ReadArpCache(TMACList& macList, TCheckReport& report, c
         if (!S_ISREG(status.st_mode))
             throw THistoryError(std::make_error_code(std::errc::invalid_argument), "Not a regular file");
         TLineReader reader(capture);
-        TListingMerge merge(macList, report, now);
+        TListingMerge merge(macList, report, now, previous);
         std::string_view line;
         while (reader.Next(line))
             merge.Merge(line);

@@ -119,12 +119,24 @@ struct TIPHash {
 
 }  // namespace
 
-TListingMerge::TListingMerge(TMACList& macList, TCheckReport& report, const std::function<double()>& now)
+TListingMerge::TListingMerge(TMACList& macList, TCheckReport& report, const std::function<double()>& now,
+                             const std::vector<TListedPair>& previous)
     : macList_(macList),
       report_(report),
       now_(now),
       seen_((std::size_t{1} << SeenBits) / 64)
 {
+    for (const TListedPair& pair : previous) {
+        if (pair.item->IPs.IsLastIP(pair.ip.View()) || WasListed(pair.item, pair.ip))
+            continue;
+        alsoListed_[pair.item].push_back(pair.ip);
+    }
+}
+
+bool TListingMerge::WasListed(const TMACItem* item, const IPText& ip) const
+{
+    const auto found = alsoListed_.find(item);
+    return found != alsoListed_.end() && std::ranges::find(found->second, ip) != found->second.end();
 }
 
 void TListingMerge::Merge(std::string_view line)
@@ -141,8 +153,10 @@ void TListingMerge::Merge(std::string_view line)
     if (item == nullptr) {
         item = &macList_.Add(mac, {ip, now_()});
         report_.NewAddresses.push_back({item->MAC(), ip});
-    } else if (!item->IPs.IsLastIP(ip.View())) {
+    } else if (!item->IPs.IsLastIP(ip.View()) && !WasListed(item, ip)) {
         const IPText old = item->IPs.Entries().back().IP;
+        // The IP it leaves is still one it is listed with, should it come later in this listing.
+        alsoListed_[item].push_back(old);
         item->IPs.AddIP(ip.View(), now_());
         report_.IPChanges.push_back({item->MAC(), old, ip});
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "checkreport.h"
@@ -17,10 +18,14 @@ struct TListedPair {
 };
 
 // Merges the lines of one listing into the history and reports what they changed; at the end,
-// every IP that two addresses of the same listing claim and who holds the watched IPs.
+// every IP that two addresses of the same listing claim and who holds the watched IPs. An address
+// listed with several IPs gains an entry only for one it was not listed with at the previous check
+// (its last recorded IP counting as listed), so that IPs listed together never alternate.
 class TListingMerge final {
 public:
-    TListingMerge(TMACList& macList, TCheckReport& report, const std::function<double()>& now);
+    // previous: the pairs the last check's listing gave, none after a start.
+    TListingMerge(TMACList& macList, TCheckReport& report, const std::function<double()>& now,
+                  const std::vector<TListedPair>& previous = {});
     TListingMerge(const TListingMerge&) = delete;
     TListingMerge& operator=(const TListingMerge&) = delete;
 
@@ -32,6 +37,8 @@ public:
     std::vector<TListedPair> TakeListed() { return std::move(claims_); }
 
 private:
+    bool WasListed(const TMACItem* item, const IPText& ip) const;
+
     TMACList& macList_;
     TCheckReport& report_;
     const std::function<double()>& now_;
@@ -40,6 +47,8 @@ private:
     std::vector<TListedPair> claims_;
     std::vector<std::uint64_t> seen_;
     std::vector<IPText> suspects_;
+    // The IPs each address was listed with besides its last recorded one; most have none.
+    std::unordered_map<const TMACItem*, std::vector<IPText>> alsoListed_;
 };
 
 }  // namespace brellion

@@ -157,5 +157,64 @@ TEST_F(AddressHistoryTest, ACaptureThatFailsPartWayLeavesItsEntriesToBeSaved)
     EXPECT_TRUE(history.Unsaved());
 }
 
+// One address's IPs in each check's listing, in listing order, and what the history then holds.
+struct TSeveralIPsCase {
+    std::string name;
+    std::vector<std::vector<std::string>> checks;
+    // The IPs of the address's entries after the last check, and the IP changes each check told.
+    std::vector<std::string> entries;
+    std::vector<std::size_t> changes;
+    friend void PrintTo(const TSeveralIPsCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SeveralIPsTest : public AddressHistoryTest, public testing::WithParamInterface<TSeveralIPsCase> {};
+
+TEST_P(SeveralIPsTest, AnAddressGainsAnEntryOnlyForAnIPItWasNotListedWith)
+{
+    const TSeveralIPsCase& c = GetParam();
+    TAddressHistory history;
+    std::vector<std::size_t> changes;
+    for (const auto& ips : c.checks) {
+        std::vector<std::string> rows;
+        for (const auto& ip : ips)
+            rows.push_back(ListingRow(ip, A));
+        changes.push_back(CheckOver(rows, history).IPChanges.size());
+    }
+    std::vector<std::string> entries;
+    for (const TIPEntry& entry : history.MACList()[0].IPs.Entries())
+        entries.emplace_back(entry.IP.View().substr(0, entry.IP.View().find(' ')));
+    EXPECT_EQ(entries, c.entries);
+    EXPECT_EQ(changes, c.changes);
+}
+
+const std::string IP1 = "198.51.100.50";
+const std::string IP2 = "198.51.100.51";
+const std::string IP3 = "198.51.100.52";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SeveralIPsTest,
+    testing::Values(
+        TSeveralIPsCase{"TwoIPsSteady", {{IP1, IP2}, {IP1, IP2}, {IP2, IP1}, {IP1, IP2}}, {IP1, IP2}, {1, 0, 0, 0}},
+        TSeveralIPsCase{
+            "AStaleOldIPBesideANewOne", {{IP1}, {IP1, IP2}, {IP1, IP2}, {IP2, IP1}}, {IP1, IP2}, {0, 1, 0, 0}},
+        TSeveralIPsCase{"TheOldOneLeaving", {{IP1}, {IP2, IP1}, {IP2}, {IP2}}, {IP1, IP2}, {0, 1, 0, 0}},
+        TSeveralIPsCase{"OneAtATimeBackAndForth", {{IP1}, {IP2}, {IP1}}, {IP1, IP2, IP1}, {0, 1, 1}},
+        TSeveralIPsCase{"ThreeIPsRotatingTheirOrder",
+                        {{IP1, IP2, IP3}, {IP2, IP3, IP1}, {IP3, IP1, IP2}, {IP1, IP2, IP3}},
+                        {IP1, IP2, IP3},
+                        {2, 0, 0, 0}},
+        TSeveralIPsCase{"ListedAgainAfterLeavingIsNew", {{IP1, IP2}, {IP2}, {IP2, IP1}}, {IP1, IP2, IP1}, {1, 0, 1}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(AddressHistoryTest, AFailedCheckKeepsTheListingTheNextOneComparesWith)
+{
+    TAddressHistory history;
+    CheckOver({ListingRow(IP1, A), ListingRow(IP2, A)}, history);
+    std::filesystem::remove(folder_ / "ArpCache.txt");
+    EXPECT_THROW(history.Check(), THistoryError);
+    EXPECT_TRUE(history.Listed().empty()) << "a failed check listed nobody";
+    EXPECT_FALSE(CheckOver({ListingRow(IP1, A), ListingRow(IP2, A)}, history).Added());
+}
+
 }  // namespace
 }  // namespace brellion

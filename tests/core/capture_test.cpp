@@ -99,14 +99,19 @@ TEST_F(ReadArpCacheTest, AddsAnEntryOnlyWhenTheIPDiffersFromTheLast)
     EXPECT_EQ(History(), std::vector<std::string>{"aa-bb-cc-dd-ee-ff 10.0.0.1_______ 10.0.0.2_______ 10.0.0.1_______"});
 }
 
-TEST_F(ReadArpCacheTest, AnAddressUnderTwoInterfacesGainsTwoEntriesEachTime)
+TEST_F(ReadArpCacheTest, AnAddressUnderTwoInterfacesGainsOneEntryForEachIPOnce)
 {
     const std::string listing = "Interface: 10.0.0.9 --- 0x2\n" + ListingRow("10.0.0.1", "aa-bb-cc-dd-ee-ff") +
                                 "\nInterface: 10.1.0.9 --- 0x3\n" + ListingRow("10.1.0.1", "aa-bb-cc-dd-ee-ff") + "\n";
-    Read(listing);
-    Read(listing);
+    WriteFile(capture_, listing);
+    TCheckReport report;
+    std::vector<TListedPair> listed = ReadArpCache(macList_, report, capture_, [this] { return ++clock_; });
+    report = {};
+    ReadArpCache(
+        macList_, report, capture_, [this] { return ++clock_; }, {}, listed);
+    EXPECT_FALSE(report.Added()) << "both IPs were listed at the previous check";
     ASSERT_EQ(macList_.Count(), 1u);
-    EXPECT_EQ(macList_[0].IPs.Count(), 4u);
+    EXPECT_EQ(macList_[0].IPs.Count(), 2u);
 }
 
 TEST_F(ReadArpCacheTest, SkipsLinesThatAreNoEntry)

@@ -106,14 +106,17 @@ bench: deps
 	exit $$status
 
 # The tree keeps one format (.clang-format) and passes a small set of clang-tidy checks (.clang-tidy,
-# over the compile commands of the default build).
+# over the compile commands of the default build, which hold the tests and the fuzz replays but not bench/).
 FORMATTED := $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
+TIDIED := $(filter %.cpp,$(filter $(addsuffix /%,history devices central watch window app listen testkit tests fuzz),$(FORMATTED)))
 
 format-check: deps
 	clang-format --dry-run --Werror $(FORMATTED)
 
+# One file a job; a file's findings are printed together, and any finding fails.
 tidy: build
-	clang-tidy -p $(BUILD) --quiet $(filter %.cpp,$(filter history/% devices/% watch/% window/% app/% listen/%,$(FORMATTED)))
+	@printf '%s\n' $(TIDIED) | xargs -P$(JOBS) -n1 sh -c 'out=$$(clang-tidy -p $(BUILD) --quiet "$$0" 2>&1) || \
+		{ printf "%s\n" "$$out"; exit 1; }'
 
 .PHONY: format-check tidy
 

@@ -91,7 +91,7 @@ std::optional<TDeviceName> ParseMdnsFrame(std::span<const std::uint8_t> packet, 
         EEvidence evidence = EEvidence::None;
         std::size_t unused = 0;
         if (type == TypeA && length == 4 && IPv4At(data, 0) == datagram->Source) {
-            named = std::move(owner);
+            named = owner;
             evidence = EEvidence::Address;
         } else if (type == TypePtr && ReverseNameOf(*owner, datagram->Source)) {
             named = ReadDnsName(message.first(at), dataAt, unused);
@@ -102,7 +102,7 @@ std::optional<TDeviceName> ParseMdnsFrame(std::span<const std::uint8_t> packet, 
         }
         if (named && evidence > best && LocalHostName(*named) && !CleanName(named->Label(0)).empty()) {
             best = evidence;
-            kept = std::move(named);
+            kept = named;
         }
     }
     if (!kept)

@@ -44,7 +44,7 @@ void TReverseLookup::StartNext()
         const auto [mac, ip] = queue_.front();
         queue_.pop_front();
         ++inFlight_;
-        std::thread([lookup = lookup_, inbox = inbox_, mac, ip] {
+        std::thread([lookup = lookup_, inbox = inbox_, mac = mac, ip = ip] {
             std::string name = lookup(ip);
             const std::lock_guard lock(inbox->Lock);
             if (inbox->Target != nullptr)

@@ -15,8 +15,10 @@ constexpr std::chrono::milliseconds Poll{1000};
 
 }  // namespace
 
-TCentralSender::TCentralSender(std::string conninfo, std::string site, std::filesystem::path store, TReport report)
+TCentralSender::TCentralSender(std::string conninfo, std::string site, std::filesystem::path store, TReport report,
+                               std::chrono::milliseconds lastRetry)
     : conninfo_(std::move(conninfo)),
+      lastRetry_(lastRetry),
       site_(std::move(site)),
       store_(std::move(store)),
       report_(std::move(report))
@@ -104,7 +106,7 @@ void TCentralSender::Run(std::stop_token stop)
                 if (woken_.wait_for(lock, stop, retry, [] { return false; }); stop.stop_requested())
                     return;
             }
-            retry = std::min<std::chrono::milliseconds>(retry * 2, LastRetry);
+            retry = std::min(retry * 2, lastRetry_);
         }
     }
 }

@@ -27,8 +27,10 @@ public:
     // sends again.
     using TReport = std::function<void(const std::string& problem)>;
 
-    // Raises a THistoryError for a connection string that carries a password.
-    TCentralSender(std::string conninfo, std::string site, std::filesystem::path store, TReport report = {});
+    // Raises a THistoryError for a connection string that carries a password. lastRetry is the
+    // longest wait between tries.
+    TCentralSender(std::string conninfo, std::string site, std::filesystem::path store, TReport report = {},
+                   std::chrono::milliseconds lastRetry = LastRetry);
     ~TCentralSender();
     TCentralSender(const TCentralSender&) = delete;
     TCentralSender& operator=(const TCentralSender&) = delete;
@@ -43,6 +45,7 @@ private:
     void Report(const std::string& problem);
 
     std::string conninfo_;
+    std::chrono::milliseconds lastRetry_;
     std::string site_;
     std::filesystem::path store_;
     TReport report_;

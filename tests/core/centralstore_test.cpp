@@ -477,7 +477,8 @@ TEST_F(OutboxTest, TheSitesExportCarriesEachPairWithItsSiteLast)
 // its pipe after each, then waits to be killed, at the latest with the object.
 class TCollector final {
 public:
-    TCollector(const std::filesystem::path& path, const std::string& conninfo, const std::vector<TStoreBatch>& batches)
+    TCollector(const std::filesystem::path& path, const std::string& conninfo, const std::vector<TStoreBatch>& batches,
+               std::chrono::milliseconds lastRetry = LastRetry)
     {
         int fds[2];
         if (::pipe(fds) != 0)
@@ -487,7 +488,7 @@ public:
             ::close(fds[0]);
             try {
                 TDeviceStore store(path);
-                TCentralSender sender(conninfo, "site1", path);
+                TCentralSender sender(conninfo, "site1", path, {}, lastRetry);
                 for (const TStoreBatch& batch : batches) {
                     store.Write(batch);
                     sender.Wake();
@@ -609,28 +610,33 @@ TEST(CentralSenderTest, WhatCameDuringAnOutageArrivesOnceAndInOrderAcrossARestar
         }
     };
 
+    // The outage outlasts the sender's longest wait between tries, which is shortened for the test.
+    constexpr std::chrono::seconds lastRetry{4};
+    constexpr auto outage = 3 * lastRetry;
     auto collector =
-        std::make_unique<TCollector>(path, conninfo, std::vector{NewDevice(DeviceA, "198.51.100.1", 1000)});
+        std::make_unique<TCollector>(path, conninfo, std::vector{NewDevice(DeviceA, "198.51.100.1", 1000)}, lastRetry);
     ASSERT_TRUE(collector->Written(1));
     ASSERT_TRUE(Eventually([&] { return centralEvents() == "1\n"; }));
 
     Cluster().Stop();
     const auto stopped = std::chrono::steady_clock::now();
-    // Two devices come while the database is away for a minute; the collector dies after the first
-    // and is started again.
+    // Two devices come while the database is away; the collector dies after the first and is started
+    // again.
     collector.reset();
-    collector = std::make_unique<TCollector>(path, conninfo, std::vector{NewDevice(DeviceB, "198.51.100.2", 1100)});
+    collector =
+        std::make_unique<TCollector>(path, conninfo, std::vector{NewDevice(DeviceB, "198.51.100.2", 1100)}, lastRetry);
     ASSERT_TRUE(collector->Written(1));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     collector.reset();
-    collector = std::make_unique<TCollector>(path, conninfo, std::vector{NewDevice(DeviceC, "198.51.100.3", 1200)});
+    collector =
+        std::make_unique<TCollector>(path, conninfo, std::vector{NewDevice(DeviceC, "198.51.100.3", 1200)}, lastRetry);
     ASSERT_TRUE(collector->Written(1));
-    std::this_thread::sleep_until(stopped + std::chrono::minutes(1));
+    std::this_thread::sleep_until(stopped + outage);
     EXPECT_EQ(TOutbox(path).Waiting(), 2 * 4) << "each device's sighting, state, interval and event wait";
     Cluster().Start();
 
-    // By then the sender waits up to a minute between tries.
-    ASSERT_TRUE(Eventually([&] { return centralEvents() == "3\n"; }, std::chrono::seconds(70)));
+    // By then the sender waits its longest between tries.
+    ASSERT_TRUE(Eventually([&] { return centralEvents() == "3\n"; }, lastRetry + std::chrono::seconds(10)));
     ASSERT_TRUE(Eventually([&] { return TOutbox(path).Waiting() == 0; }));
     collector.reset();
     pg::TConnection connection(conninfo);

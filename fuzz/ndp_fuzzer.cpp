@@ -115,7 +115,7 @@ void CheckLines(std::string_view lines, const TNeighbourFrame& frame)
         const auto* pair = line ? std::get_if<TPair6Line>(&*line) : nullptr;
         Require(pair != nullptr, "an IPv6 line the program reads");
         Require((pair->Kind == TPair6Line::EKind::Tentative) == frame.Tentative, "probes alone are tentative");
-        Require(pair->Kind != TPair6Line::EKind::Router || frame.Router, "router6 only for a default router");
+        Require(pair->Kind != TPair6Line::EKind::Router || frame.Router, "a router line only for a default router");
         Require(pair->IP == frame.Pair.IP && pair->MAC == frame.Pair.MAC, "the pair reads back");
     }
     Require(count <= 2, "at most a sighting and a router line");

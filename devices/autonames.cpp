@@ -7,8 +7,6 @@
 namespace brellion {
 namespace {
 
-constexpr std::array<std::string_view, NameSources.size()> SourceTexts{"dhcp", "mdns", "netbios", "dns"};
-
 std::size_t Slot(ENameSource source)
 {
     return static_cast<std::size_t>(source) - 1;
@@ -20,19 +18,6 @@ bool SameLetterCaseAside(std::string_view a, std::string_view b)
 }
 
 }  // namespace
-
-std::string_view NameSourceText(ENameSource source)
-{
-    return SourceTexts[Slot(source)];
-}
-
-std::optional<ENameSource> ParseNameSource(std::string_view text)
-{
-    for (const ENameSource source : NameSources)
-        if (NameSourceText(source) == text)
-            return source;
-    return std::nullopt;
-}
 
 TAutoNames::EHeard TAutoNames::Hear(const THeardName& heard)
 {

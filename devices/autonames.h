@@ -8,22 +8,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "protocol.h"
 #include "storerecords.h"
 
 namespace brellion {
-
-// Where a name a device gave itself was heard, in the order of trust: a DHCP client's host name
-// is what its owner set, an mDNS name what the device announces, a NetBIOS name an older
-// announcement of the same, and the resolver's answer only what a server was told.
-enum class ENameSource : std::uint8_t {
-    DHCP = 1,
-    MDNS = 2,
-    NetBIOS = 3,
-    DNS = 4,
-};
-
-inline constexpr std::array<ENameSource, 4> NameSources{ENameSource::DHCP, ENameSource::MDNS, ENameSource::NetBIOS,
-                                                        ENameSource::DNS};
 
 // A name heard for a device, and when it was last heard.
 struct THeardName {
@@ -34,10 +22,6 @@ struct THeardName {
 
     bool operator==(const THeardName&) const = default;
 };
-
-// "dhcp", "mdns", "netbios" or "dns", as the listener's lines and the listings write them.
-std::string_view NameSourceText(ENameSource source);
-std::optional<ENameSource> ParseNameSource(std::string_view text);
 
 // The names devices gave themselves, the latest of each source per device.
 class TAutoNames final {

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::uint8_t pick = data[0];
     const std::span<const std::uint8_t> packet(data + 1, size - 1);
-    std::optional<TDeviceName> name;
+    std::optional<TSelfName> name;
     switch (pick % 3) {
     case 0:
         if (const auto frame = ParseDhcpFrame(packet, Link)) {
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Require(!frame->Requested || frame->Kind == EDhcpMessage::Request, "only requests name an address");
             Require(!frame->Requested || UsableSenderIP(*frame->Requested), "a usable requested address");
             if (!frame->HostName.empty())
-                name = TDeviceName{frame->Client, ENameSource::Dhcp, frame->HostName, 7};
+                name = TSelfName{frame->Client, brellion::ENameSource::DHCP, frame->HostName, 7};
         }
         break;
     case 1:
@@ -89,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto now = TClock::time_point() + std::chrono::hours(1);
     const std::string expected = NameLine(*name);
     Require(lines.Take(*name, now) == expected, "a new name is told at once");
+    Require(ReadLine(expected) == TLine{TNameLine{name->MAC, name->Source, name->Name}}, "the program reads it back");
     for (int i = 0; i < pick / 3 % 8; ++i) {
         now += std::chrono::seconds(20);
         const std::string line = lines.Take(*name, now);

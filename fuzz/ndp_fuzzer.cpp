@@ -1,15 +1,16 @@
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "fuzzcheck.h"
 #include "ndpframe.h"
 #include "neighbourlines.h"
+#include "protocol.h"
 
 namespace brellion::listen {
 namespace {
@@ -101,27 +102,21 @@ std::optional<TNeighbourFrame> CheckPacket(std::uint8_t facts, std::uint8_t sour
     return frame;
 }
 
-// Every line is of a known kind and names the frame's pair as text that reads back.
+// Every line is an IPv6 line the program reads back as the frame's pair.
 void CheckLines(std::string_view lines, const TNeighbourFrame& frame)
 {
     int count = 0;
     while (!lines.empty()) {
         const std::size_t end = lines.find('\n');
         Require(end != std::string_view::npos, "each line ends");
-        const std::string_view line = lines.substr(0, end);
+        const auto line = ReadLine(lines.substr(0, end));
         lines.remove_prefix(end + 1);
         ++count;
-        const std::size_t first = line.find(' ');
-        const std::size_t second = line.rfind(' ');
-        Require(first != std::string_view::npos && second > first, "three fields");
-        const std::string_view kind = line.substr(0, first);
-        Require(kind == "new6" || kind == "seen6" || kind == "tentative6" || kind == "router6", "a known kind");
-        Require((kind == "tentative6") == frame.Tentative, "probes alone are tentative");
-        Require(kind != "router6" || frame.Router, "router6 only for a default router");
-        TIPv6 ip{};
-        const std::string text(line.substr(first + 1, second - first - 1));
-        Require(::inet_pton(AF_INET6, text.c_str(), ip.data()) == 1 && ip == frame.Pair.IP, "the IP reads back");
-        Require(line.substr(second + 1) == FormatHardwareAddress(frame.Pair.MAC), "the hardware address");
+        const auto* pair = line ? std::get_if<TPair6Line>(&*line) : nullptr;
+        Require(pair != nullptr, "an IPv6 line the program reads");
+        Require((pair->Kind == TPair6Line::EKind::Tentative) == frame.Tentative, "probes alone are tentative");
+        Require(pair->Kind != TPair6Line::EKind::Router || frame.Router, "a router line only for a default router");
+        Require(pair->IP == frame.Pair.IP && pair->MAC == frame.Pair.MAC, "the pair reads back");
     }
     Require(count <= 2, "at most a sighting and a router line");
 }

@@ -1,7 +1,6 @@
 #include "arpframe.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace brellion::listen {
 namespace {
@@ -41,13 +40,6 @@ std::optional<TSighting> ParseArpFrame(std::span<const std::uint8_t> body, const
     if (!UsableSenderIP(sighting.IP) || !UsableNeighbourMAC(sighting.MAC))
         return std::nullopt;
     return sighting;
-}
-
-std::string FormatIPv4(const TIPv4& ip)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", ip[0], ip[1], ip[2], ip[3]);
-    return text;
 }
 
 }  // namespace brellion::listen

@@ -10,8 +10,6 @@
 
 namespace brellion::listen {
 
-using TIPv4 = std::array<std::uint8_t, 4>;
-
 // The size of an Ethernet/IPv4 ARP body; longer ones carry padding.
 inline constexpr std::size_t ArpBodySize = 28;
 
@@ -30,8 +28,5 @@ std::optional<TSighting> ParseArpFrame(std::span<const std::uint8_t> body, const
 
 // An IPv4 address a neighbour can hold.
 bool UsableSenderIP(const TIPv4& ip);
-
-// "198.51.100.3"
-std::string FormatIPv4(const TIPv4& ip);
 
 }  // namespace brellion::listen

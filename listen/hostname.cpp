@@ -69,17 +69,4 @@ std::string CleanName(std::string_view raw)
     return name;
 }
 
-const char* NameSourceText(ENameSource source)
-{
-    switch (source) {
-    case ENameSource::Dhcp:
-        return "dhcp";
-    case ENameSource::Mdns:
-        return "mdns";
-    case ENameSource::Netbios:
-        return "netbios";
-    }
-    return "";
-}
-
 }  // namespace brellion::listen

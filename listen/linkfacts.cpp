@@ -1,7 +1,6 @@
 #include "linkfacts.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace brellion::listen {
 namespace {
@@ -26,13 +25,6 @@ bool FromEthernetNeighbour(const TLinkFacts& link)
 bool UsableNeighbourMAC(const THardwareAddress& mac)
 {
     return (mac[0] & 1) == 0 && std::ranges::any_of(mac, [](std::uint8_t octet) { return octet != 0; });
-}
-
-std::string FormatHardwareAddress(const THardwareAddress& mac)
-{
-    char text[18];
-    std::snprintf(text, sizeof text, "%02x-%02x-%02x-%02x-%02x-%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-    return text;
 }
 
 }  // namespace brellion::listen

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-namespace brellion::listen {
+#include "protocol.h"
 
-using THardwareAddress = std::array<std::uint8_t, 6>;
+namespace brellion::listen {
 
 // What the packet socket tells about a frame beside its body (sockaddr_ll), in host byte order.
 struct TLinkFacts {
@@ -22,8 +22,5 @@ struct TLinkFacts {
 bool FromEthernetNeighbour(const TLinkFacts& link);
 // A hardware address that can be one device's: neither a group address nor all zeros.
 bool UsableNeighbourMAC(const THardwareAddress& mac);
-
-// "02-00-5e-00-00-03", as the capture listing writes it
-std::string FormatHardwareAddress(const THardwareAddress& mac);
 
 }  // namespace brellion::listen

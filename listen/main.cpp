@@ -3,18 +3,9 @@
 // themselves in DHCP, multicast DNS and NetBIOS, sending nothing. It needs cap_net_raw only to open
 // its sockets, and drops it before the first frame.
 //
-// Its lines on standard output, each pair told at once when new, then at most once a seen interval:
-//   new <ip> <mac>          an ARP pair listed in ArpSeen.txt, told once the file is written
-//   seen <ip> <mac>         a listed ARP pair heard again
-//   new6 <ip6> <mac>        an IPv6 pair the table took
-//   seen6 <ip6> <mac>       a known IPv6 pair heard again
-//   tentative6 <ip6> <mac>  a duplicate address probe: the sender wants the address, not holding it yet
-//   router6 <ip6> <mac>     a router advertising itself as a default router
-//   name <mac> <source> <name>  a name the device gave itself, source dhcp, mdns or netbios; the
-//                           name last, blanks and all
-//   ignored <count>         the new senders dropped by the tables so far, told now and then
-// as "seen6 2001:db8::b 02-00-5e-00-00-0b". A DHCP request for an address from the client's own
-// hardware address is a sighting of that ARP pair too.
+// Its lines on standard output are described in protocol.h, each pair told at once when new, then at
+// most once a seen interval. A DHCP request for an address from the client's own hardware address is
+// a sighting of that ARP pair too.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -49,6 +40,7 @@
 #include "neighbourlines.h"
 #include "netbiosframe.h"
 #include "privileges.h"
+#include "protocol.h"
 #include "receivering.h"
 #include "seenfile.h"
 #include "sightings.h"
@@ -278,7 +270,7 @@ private:
             const auto datagram = ReadDatagram(packet, link);
             if (!datagram)
                 return;
-            std::optional<TDeviceName> name;
+            std::optional<TSelfName> name;
             switch (datagram->DestinationPort) {
             case 67:
                 name = TakeDhcp(packet, link, source, now);
@@ -301,8 +293,8 @@ private:
 
     // A client that asks for an address from its own hardware address holds it, or is about to:
     // a sighting of the pair as ARP would give. A relay's frames come from the relay.
-    std::optional<TDeviceName> TakeDhcp(std::span<const std::uint8_t> packet, const TLinkFacts& link,
-                                        const THardwareAddress& source, TClock::time_point now)
+    std::optional<TSelfName> TakeDhcp(std::span<const std::uint8_t> packet, const TLinkFacts& link,
+                                      const THardwareAddress& source, TClock::time_point now)
     {
         const auto frame = ParseDhcpFrame(packet, link);
         if (!frame)
@@ -311,7 +303,7 @@ private:
             TakeSighting({*frame->Requested, frame->Client, frame->InterfaceIndex}, now);
         if (frame->HostName.empty())
             return std::nullopt;
-        return TDeviceName{frame->Client, ENameSource::Dhcp, frame->HostName, frame->InterfaceIndex};
+        return TSelfName{frame->Client, ENameSource::DHCP, frame->HostName, frame->InterfaceIndex};
     }
 
     void Take(const std::uint8_t* frame, std::size_t size, const sockaddr_ll& from, TClock::time_point now)
@@ -324,7 +316,7 @@ private:
     {
         const auto merge = sightings_.Merge(sighting, now);
         if (merge.Seen)
-            output_.Add(Line("seen", sighting));
+            output_.Add(WriteLine(TPairLine{TPairLine::EKind::Seen, sighting.IP, sighting.MAC}));
         switch (merge.Change) {
         case TSightings::EChange::Added:
             added_.push_back(sighting);
@@ -354,14 +346,9 @@ private:
         }
         lastError_ = 0;
         for (const TSighting& sighting : added_)
-            output_.Add(Line("new", sighting));
+            output_.Add(WriteLine(TPairLine{TPairLine::EKind::New, sighting.IP, sighting.MAC}));
         added_.clear();
         output_.Flush();
-    }
-
-    static std::string Line(const char* kind, const TSighting& sighting)
-    {
-        return std::string(kind) + " " + FormatIPv4(sighting.IP) + " " + FormatHardwareAddress(sighting.MAC) + "\n";
     }
 
     // While new senders are being dropped, their count is told now and then, not for every one.
@@ -372,7 +359,7 @@ private:
             return;
         reportedIgnored_ = ignored;
         lastReport_ = now;
-        output_.Add("ignored " + std::to_string(ignored) + "\n");
+        output_.Add(WriteLine(TIgnoredLine{ignored}));
         output_.Flush();
     }
 

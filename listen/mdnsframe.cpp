@@ -50,8 +50,8 @@ bool ReverseNameOf(const TDnsName& name, const TIPv4& ip)
 
 // A sleep proxy answers for a sleeping device from its own hardware address with the device's
 // address records; their address is not the proxy's, so they name nobody here.
-std::optional<TDeviceName> ParseMdnsFrame(std::span<const std::uint8_t> packet, const TLinkFacts& link,
-                                          const THardwareAddress& frameSource)
+std::optional<TSelfName> ParseMdnsFrame(std::span<const std::uint8_t> packet, const TLinkFacts& link,
+                                        const THardwareAddress& frameSource)
 {
     const auto datagram = ReadDatagram(packet, link);
     // Responses come from the port itself; one from any other is no multicast DNS response.
@@ -107,7 +107,7 @@ std::optional<TDeviceName> ParseMdnsFrame(std::span<const std::uint8_t> packet, 
     }
     if (!kept)
         return std::nullopt;
-    return TDeviceName{frameSource, ENameSource::Mdns, CleanName(kept->Label(0)), link.InterfaceIndex};
+    return TSelfName{frameSource, ENameSource::MDNS, CleanName(kept->Label(0)), link.InterfaceIndex};
 }
 
 }  // namespace brellion::listen

@@ -15,7 +15,7 @@ namespace brellion::listen {
 // owner that has the sender's address, else the target of a reverse PTR record for the sender's
 // address, else an SRV record's target. Nothing for queries, for malformed messages and for
 // messages that hold no such name.
-std::optional<TDeviceName> ParseMdnsFrame(std::span<const std::uint8_t> packet, const TLinkFacts& link,
-                                          const THardwareAddress& frameSource);
+std::optional<TSelfName> ParseMdnsFrame(std::span<const std::uint8_t> packet, const TLinkFacts& link,
+                                        const THardwareAddress& frameSource);
 
 }  // namespace brellion::listen

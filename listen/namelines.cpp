@@ -2,12 +2,12 @@
 
 namespace brellion::listen {
 
-std::string NameLine(const TDeviceName& name)
+std::string NameLine(const TSelfName& name)
 {
-    return "name " + FormatHardwareAddress(name.MAC) + " " + NameSourceText(name.Source) + " " + name.Name + "\n";
+    return WriteLine(TNameLine{name.MAC, name.Source, name.Name});
 }
 
-std::string TNameLines::Take(const TDeviceName& name, TClock::time_point now)
+std::string TNameLines::Take(const TSelfName& name, TClock::time_point now)
 {
     if (name.Name.empty())
         return {};

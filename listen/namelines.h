@@ -10,11 +10,10 @@
 
 namespace brellion::listen {
 
-// The names devices give themselves, one per hardware address and source, each told at once when
-// new or changed, else at most once a seen interval:
-//   name <mac> <source> <name>   the name last, blanks and all
-// Bounded as the pair tables are: at most MaxPairs entries, and hardware addresses it does not hold
-// only through the admission, so a flood of forged names grows nothing past the cap.
+// The names devices give themselves, one per hardware address and source, each told in a name line
+// at once when new or changed, else at most once a seen interval. Bounded as the pair tables are:
+// at most MaxPairs entries, and hardware addresses it does not hold only through the admission, so
+// a flood of forged names grows nothing past the cap.
 class TNameLines final {
 public:
     static constexpr auto Lifetime = std::chrono::minutes(10);
@@ -27,7 +26,7 @@ public:
     }
 
     // The line the name makes due now, ending in a newline; often none.
-    std::string Take(const TDeviceName& name, TClock::time_point now);
+    std::string Take(const TSelfName& name, TClock::time_point now);
     // Drops the names not heard for Lifetime.
     void Expire(TClock::time_point now);
     // The new senders dropped so far.
@@ -37,7 +36,7 @@ public:
 private:
     struct TKey {
         THardwareAddress MAC{};
-        ENameSource Source = ENameSource::Dhcp;
+        ENameSource Source = ENameSource::DHCP;
         bool operator==(const TKey&) const = default;
     };
     struct TKeyHash {
@@ -61,7 +60,6 @@ private:
     std::unordered_map<THardwareAddress, int, TKeyHash> held_;
 };
 
-// "name 02-00-5e-00-00-0b dhcp kitchen-pi\n"
-std::string NameLine(const TDeviceName& name);
+std::string NameLine(const TSelfName& name);
 
 }  // namespace brellion::listen

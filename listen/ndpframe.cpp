@@ -1,7 +1,6 @@
 #include "ndpframe.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 
 namespace brellion::listen {
 namespace {
@@ -177,14 +176,6 @@ std::optional<TNeighbourFrame> ParseNeighbourFrame(std::span<const std::uint8_t>
     if (!UsableNeighbourIP(frame.Pair.IP) || !UsableNeighbourMAC(frame.Pair.MAC))
         return std::nullopt;
     return frame;
-}
-
-std::string FormatIPv6(const TIPv6& ip)
-{
-    char text[INET6_ADDRSTRLEN];
-    if (::inet_ntop(AF_INET6, ip.data(), text, sizeof text) == nullptr)
-        return {};
-    return text;
 }
 
 }  // namespace brellion::listen

@@ -10,8 +10,6 @@
 
 namespace brellion::listen {
 
-using TIPv6 = std::array<std::uint8_t, 16>;
-
 // The fixed IPv6 header, before the ICMPv6 message.
 inline constexpr std::size_t IPv6HeaderSize = 40;
 
@@ -50,8 +48,5 @@ struct TNeighbourFrame {
 // Nothing for any packet that is not a valid solicitation or advertisement naming a usable pair.
 std::optional<TNeighbourFrame> ParseNeighbourFrame(std::span<const std::uint8_t> packet, const TLinkFacts& link,
                                                    const THardwareAddress& frameSource);
-
-// "2001:db8::b", as inet_ntop writes it
-std::string FormatIPv6(const TIPv6& ip);
 
 }  // namespace brellion::listen

@@ -2,9 +2,9 @@
 
 namespace brellion::listen {
 
-std::string NeighbourLine(const char* kind, const TNeighbourSighting& pair)
+std::string NeighbourLine(TPair6Line::EKind kind, const TNeighbourSighting& pair)
 {
-    return std::string(kind) + " " + FormatIPv6(pair.IP) + " " + FormatHardwareAddress(pair.MAC) + "\n";
+    return WriteLine(TPair6Line{kind, pair.IP, pair.MAC});
 }
 
 std::string TNeighbourLines::Take(const TNeighbourFrame& frame, TClock::time_point now)
@@ -14,17 +14,17 @@ std::string TNeighbourLines::Take(const TNeighbourFrame& frame, TClock::time_poi
         // A new prober is rationed as a new sender is, so that forged probes cannot flood the lines.
         if (!probes_.Due(pair, now) || !table_.Admit(pair.MAC, now) || !probes_.Tell(pair, now))
             return {};
-        return NeighbourLine("tentative6", pair);
+        return NeighbourLine(TPair6Line::EKind::Tentative, pair);
     }
     const auto merge = table_.Merge(pair, now);
     std::string lines;
     if (merge.Change == TNeighbourSightings::EChange::Added)
-        lines = NeighbourLine("new6", pair);
+        lines = NeighbourLine(TPair6Line::EKind::New, pair);
     else if (merge.Seen)
-        lines = NeighbourLine("seen6", pair);
+        lines = NeighbourLine(TPair6Line::EKind::Seen, pair);
     if (frame.Router && merge.Change != TNeighbourSightings::EChange::Ignored && routers_.Due(pair, now) &&
         routers_.Tell(pair, now))
-        lines += NeighbourLine("router6", pair);
+        lines += NeighbourLine(TPair6Line::EKind::Router, pair);
     return lines;
 }
 

@@ -12,11 +12,7 @@
 namespace brellion::listen {
 
 // The lines the listener tells of the IPv6 neighbours it hears, each pair at once when new, then at
-// most once a seen interval:
-//   new6 <ip6> <mac>        a pair the table took
-//   seen6 <ip6> <mac>       a known pair heard again
-//   tentative6 <ip6> <mac>  a probe for an address the sender wants (it joins no table)
-//   router6 <ip6> <mac>     a router offering itself as a default router (its pair is a sighting too)
+// most once a seen interval. A probe joins no table; a router's pair is a sighting too.
 class TNeighbourLines final {
 public:
     explicit TNeighbourLines(TAdmission admission = {},
@@ -41,7 +37,6 @@ private:
     TToldPairs routers_;
 };
 
-// "new6 2001:db8::b 02-00-5e-00-00-0b\n"
-std::string NeighbourLine(const char* kind, const TNeighbourSighting& pair);
+std::string NeighbourLine(TPair6Line::EKind kind, const TNeighbourSighting& pair);
 
 }  // namespace brellion::listen

@@ -59,8 +59,8 @@ std::optional<std::array<std::uint8_t, 16>> DecodeNetbiosName(std::string_view l
 // The record that carries the name is the additional record of a registration or refresh and the
 // answer of a query response; its first address entry must be the sender's own, so that a name
 // server answering for another host names nobody.
-std::optional<TDeviceName> ParseNetbiosFrame(std::span<const std::uint8_t> packet, const TLinkFacts& link,
-                                             const THardwareAddress& frameSource)
+std::optional<TSelfName> ParseNetbiosFrame(std::span<const std::uint8_t> packet, const TLinkFacts& link,
+                                           const THardwareAddress& frameSource)
 {
     const auto datagram = ReadDatagram(packet, link);
     if (!datagram || datagram->DestinationPort != NameServicePort || !UsableNeighbourMAC(frameSource))
@@ -108,7 +108,7 @@ std::optional<TDeviceName> ParseNetbiosFrame(std::span<const std::uint8_t> packe
     std::string cleaned = CleanName(text);
     if (cleaned.empty())
         return std::nullopt;
-    return TDeviceName{frameSource, ENameSource::Netbios, std::move(cleaned), link.InterfaceIndex};
+    return TSelfName{frameSource, ENameSource::NetBIOS, std::move(cleaned), link.InterfaceIndex};
 }
 
 }  // namespace brellion::listen

@@ -15,8 +15,8 @@ namespace brellion::listen {
 // service port gives its sender, the IPv4 header first as a packet socket of type SOCK_DGRAM hands
 // it over; frameSource is the frame's sender. Only a unique name with the workstation or server
 // suffix, for the sender's own address, names it. Nothing for anything else.
-std::optional<TDeviceName> ParseNetbiosFrame(std::span<const std::uint8_t> packet, const TLinkFacts& link,
-                                             const THardwareAddress& frameSource);
+std::optional<TSelfName> ParseNetbiosFrame(std::span<const std::uint8_t> packet, const TLinkFacts& link,
+                                           const THardwareAddress& frameSource);
 
 // The 16 bytes of a NetBIOS name from its 32-character first-level encoding: each byte's two halves
 // as letters 'A' to 'P'. Nothing for a label that is not one.

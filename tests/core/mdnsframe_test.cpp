@@ -35,15 +35,15 @@ TUdpPacket Mdns(TDnsMessage message)
             .DestinationPort = 5353};
 }
 
-TDeviceName Named(std::string name)
+TSelfName Named(std::string name)
 {
-    return {ClientMAC, ENameSource::Mdns, std::move(name), 7};
+    return {ClientMAC, ENameSource::MDNS, std::move(name), 7};
 }
 
 struct MdnsCase {
     const char* name;
     TUdpPacket packet;
-    std::optional<TDeviceName> expected;
+    std::optional<TSelfName> expected;
     THardwareAddress frameSource = ClientMAC;
 
     friend void PrintTo(const MdnsCase& c, std::ostream* out) { *out << c.name; }

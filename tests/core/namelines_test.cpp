@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 const TClock::time_point Start = TClock::time_point() + 1h;
 
-TDeviceName Name(std::string name, ENameSource source = ENameSource::Dhcp, const THardwareAddress& mac = ClientMAC)
+TSelfName Name(std::string name, ENameSource source = ENameSource::DHCP, const THardwareAddress& mac = ClientMAC)
 {
     return {mac, source, std::move(name), 7};
 }
@@ -20,7 +20,7 @@ TDeviceName Name(std::string name, ENameSource source = ENameSource::Dhcp, const
 // One frame of a run: when it comes, what it names, and the line expected of it.
 struct Step {
     std::chrono::seconds at;
-    TDeviceName name;
+    TSelfName name;
     std::string line;
 };
 
@@ -58,19 +58,19 @@ INSTANTIATE_TEST_SUITE_P(
                                {6s, Name("pantry-pi"), ""}}},
                     LinesCase{"EachSourceOnItsOwn",
                               {{0s, Name("kitchen-pi"), "name 02-00-5e-00-00-0b dhcp kitchen-pi\n"},
-                               {1s, Name("kitchen-pi", Mdns), "name 02-00-5e-00-00-0b mdns kitchen-pi\n"},
-                               {2s, Name("KITCHEN", Netbios), "name 02-00-5e-00-00-0b netbios KITCHEN\n"},
-                               {3s, Name("kitchen-pi", Mdns), ""}}},
+                               {1s, Name("kitchen-pi", MDNS), "name 02-00-5e-00-00-0b mdns kitchen-pi\n"},
+                               {2s, Name("KITCHEN", NetBIOS), "name 02-00-5e-00-00-0b netbios KITCHEN\n"},
+                               {3s, Name("kitchen-pi", MDNS), ""}}},
                     LinesCase{"EachDeviceOnItsOwn",
                               {{0s, Name("pi"), "name 02-00-5e-00-00-0b dhcp pi\n"},
-                               {1s, Name("pi", Dhcp, OtherMAC), "name 02-00-5e-00-00-0c dhcp pi\n"}}},
+                               {1s, Name("pi", DHCP, OtherMAC), "name 02-00-5e-00-00-0c dhcp pi\n"}}},
                     LinesCase{"NameWithBlanksLast",
-                              {{0s, Name("Living Room TV", Mdns), "name 02-00-5e-00-00-0b mdns Living Room TV\n"}}},
+                              {{0s, Name("Living Room TV", MDNS), "name 02-00-5e-00-00-0b mdns Living Room TV\n"}}},
                     LinesCase{"EmptyNameTellsNothing", {{0s, Name(""), ""}}},
                     LinesCase{"ForgottenAfterSilence",
                               {{0s, Name("pi"), "name 02-00-5e-00-00-0b dhcp pi\n"},
-                               {30s, Name("pi", Mdns), "name 02-00-5e-00-00-0b mdns pi\n"},
-                               {630s, Name("pi", Mdns), "name 02-00-5e-00-00-0b mdns pi\n"}}}),
+                               {30s, Name("pi", MDNS), "name 02-00-5e-00-00-0b mdns pi\n"},
+                               {630s, Name("pi", MDNS), "name 02-00-5e-00-00-0b mdns pi\n"}}}),
     [](const auto& info) { return info.param.name; });
 
 THardwareAddress Forged(std::uint32_t n)
@@ -92,7 +92,7 @@ TEST(NameLinesFloodTest, GrowsNothingPastTheCap)
     std::size_t told = 0;
     for (std::uint32_t n = 0; n < 100000; ++n) {
         now += 1ms;
-        told += lines.Take(Name("forged", ENameSource::Dhcp, Forged(n)), now).empty() ? 0 : 1;
+        told += lines.Take(Name("forged", ENameSource::DHCP, Forged(n)), now).empty() ? 0 : 1;
         if (n % 1000 == 0)
             lines.Expire(now);
     }
@@ -106,8 +106,8 @@ TEST(NameLinesFloodTest, AHeldDeviceTakesRoomForAnotherSourceOnlyUnderTheCap)
 {
     TNameLines lines(TAdmission{.MaxPairs = 2});
     EXPECT_FALSE(lines.Take(Name("pi"), Start).empty());
-    EXPECT_FALSE(lines.Take(Name("pi", ENameSource::Mdns), Start).empty());
-    EXPECT_EQ(lines.Take(Name("PI", ENameSource::Netbios), Start), "");
+    EXPECT_FALSE(lines.Take(Name("pi", ENameSource::MDNS), Start).empty());
+    EXPECT_EQ(lines.Take(Name("PI", ENameSource::NetBIOS), Start), "");
     EXPECT_EQ(lines.Count(), 2u);
 }
 

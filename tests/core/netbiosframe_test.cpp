@@ -28,15 +28,15 @@ TDnsMessage Answer(std::string_view name, std::uint8_t suffix, const TIPv4& ip, 
     return {flags, 0, 1, 0, 0, Record(DnsName({EncodeNetbios(name, suffix)}), TypeNB, AddressEntry(ip))};
 }
 
-TDeviceName Named(std::string name)
+TSelfName Named(std::string name)
 {
-    return {ClientMAC, ENameSource::Netbios, std::move(name), 7};
+    return {ClientMAC, ENameSource::NetBIOS, std::move(name), 7};
 }
 
 struct NetbiosCase {
     const char* name;
     TUdpPacket packet;
-    std::optional<TDeviceName> expected;
+    std::optional<TSelfName> expected;
 
     friend void PrintTo(const NetbiosCase& c, std::ostream* out) { *out << c.name; }
 };

@@ -8,7 +8,6 @@
 #include "datetime.h"
 #include "devicestore.h"
 #include "macaddress.h"
-#include "sightingsource.h"
 #include "testfolder.h"
 #include "watch.h"
 
@@ -24,8 +23,6 @@ private slots:
     void init() { MakeFolder(); }
     void cleanup() { RemoveFolder(); }
 
-    void readsTheListenersNameLines_data();
-    void readsTheListenersNameLines();
     void keepsHeardNamesInTheStore();
     void asksTheResolverOnlyAboutDevicesWithoutNames();
 };
@@ -47,43 +44,6 @@ std::string ListingOf(const std::vector<std::pair<std::string, std::string>>& pa
 }
 
 }  // namespace
-
-void TNameWatchTest::readsTheListenersNameLines_data()
-{
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("heard");
-    QTest::newRow("dhcp") << "name 02:00:5e:00:00:0b dhcp kitchen-pi"
-                          << "02-00-5e-00-00-0b dhcp kitchen-pi";
-    QTest::newRow("blanks in the name") << "name 02-00-5e-00-00-0b netbios LIVING ROOM"
-                                        << "02-00-5e-00-00-0b netbios LIVING ROOM";
-    QTest::newRow("mdns") << "name 02-00-5e-00-00-0b mdns Anna’s iPhone"
-                          << "02-00-5e-00-00-0b mdns Anna’s iPhone";
-    QTest::newRow("no name") << "name 02-00-5e-00-00-0b dhcp "
-                             << "";
-    QTest::newRow("unknown source") << "name 02-00-5e-00-00-0b llmnr box"
-                                    << "";
-    QTest::newRow("resolver's source") << "name 02-00-5e-00-00-0b dns box.lan"
-                                       << "";
-    QTest::newRow("no address") << "name 02-00-5e-00-0b dhcp box"
-                                << "";
-    QTest::newRow("control character") << "name 02-00-5e-00-00-0b dhcp box\x1b[2J"
-                                       << "";
-    QTest::newRow("64 bytes") << "name 02-00-5e-00-00-0b dhcp " + QString(64, u'x') << "";
-    QTest::newRow("another line") << "seen 198.51.100.7 02-00-5e-00-00-0b"
-                                  << "";
-}
-
-void TNameWatchTest::readsTheListenersNameLines()
-{
-    QFETCH(QString, line);
-    QFETCH(QString, heard);
-    const QByteArray bytes = line.toUtf8();
-    const auto name = HeardNameLine(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    const QString got = name ? QString::fromStdString(FormatMAC(name->MAC) + " " +
-                                                      std::string(NameSourceText(name->Source)) + " " + name->Name)
-                             : QString();
-    QCOMPARE(got, heard);
-}
 
 // A name reaches the store within moments, where `brellion --devices` reads it; the same name heard
 // again is no news, and the better source shows.

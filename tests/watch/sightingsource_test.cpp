@@ -1,6 +1,5 @@
 #include <QSignalSpy>
 #include <QTest>
-#include <arpa/inet.h>
 
 #include "macaddress.h"
 #include "sightingsource.h"
@@ -19,8 +18,6 @@ private slots:
 
     void tellsEveryPairHeard_data();
     void tellsEveryPairHeard();
-    void readsIPv6Lines_data();
-    void readsIPv6Lines();
 };
 
 void TSightingSourceTest::tellsEveryPairHeard_data()
@@ -82,41 +79,6 @@ void TSightingSourceTest::tellsEveryPairHeard()
     }
     QCOMPARE(told, heard);
     QCOMPARE(!newSpy.isEmpty(), newSighting);
-}
-
-void TSightingSourceTest::readsIPv6Lines_data()
-{
-    QTest::addColumn<QByteArray>("line");
-    // "kind ip mac" as read back, or empty for a line that is no IPv6 pair.
-    QTest::addColumn<QString>("heard");
-    QTest::newRow("new") << QByteArray("new6 2001:db8::b 02-00-5e-00-00-0b") << "0 2001:db8::b 02-00-5e-00-00-0b";
-    QTest::newRow("seen") << QByteArray("seen6 fe80::1 02-00-5e-00-00-01") << "0 fe80::1 02-00-5e-00-00-01";
-    QTest::newRow("tentative") << QByteArray("tentative6 2001:db8::c 02-00-5e-00-00-0c")
-                               << "1 2001:db8::c 02-00-5e-00-00-0c";
-    QTest::newRow("router") << QByteArray("router6 fe80::fe 02-00-5e-00-00-fe") << "2 fe80::fe 02-00-5e-00-00-fe";
-    QTest::newRow("IPv4 in an IPv6 line") << QByteArray("new6 198.51.100.1 02-00-5e-00-00-01") << QString();
-    QTest::newRow("zone") << QByteArray("new6 fe80::1%eth0 02-00-5e-00-00-01") << QString();
-    QTest::newRow("bad address") << QByteArray("new6 2001:db8:::1 02-00-5e-00-00-01") << QString();
-    QTest::newRow("too long") << QByteArray("new6 " + QByteArray(60, '1') + " 02-00-5e-00-00-01") << QString();
-    QTest::newRow("no hardware address") << QByteArray("new6 2001:db8::1") << QString();
-    QTest::newRow("bad hardware address") << QByteArray("new6 2001:db8::1 02-00-5e-00-00") << QString();
-    QTest::newRow("IPv4 line") << QByteArray("new 198.51.100.1 02-00-5e-00-00-01") << QString();
-}
-
-void TSightingSourceTest::readsIPv6Lines()
-{
-    QFETCH(QByteArray, line);
-    QFETCH(QString, heard);
-    const auto read = Heard6Line(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
-    QString told;
-    if (read) {
-        char text[INET6_ADDRSTRLEN] = {};
-        ::inet_ntop(AF_INET6, read->IP.data(), text, sizeof text);
-        told = QStringLiteral("%1 %2 %3")
-                   .arg(static_cast<int>(read->Kind))
-                   .arg(QString::fromLatin1(text), QString::fromStdString(FormatMAC(read->MAC)));
-    }
-    QCOMPARE(told, heard);
 }
 
 QTEST_GUILESS_MAIN(TSightingSourceTest)

@@ -1,81 +1,27 @@
 #include "sightingsource.h"
 
 #include <QDir>
-#include <arpa/inet.h>
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "appsettings.h"
-#include "macaddress.h"
+#include "protocol.h"
 #include "workingfolder.h"
 
 namespace brellion {
 namespace {
 
-// The pair of a "new" or "seen" line, as "seen 198.51.100.3 02-00-5e-00-00-03".
-std::optional<std::pair<quint32, quint64>> HeardPair(const QByteArray& line)
+std::uint64_t Bits(const listen::THardwareAddress& mac)
 {
-    const QList<QByteArray> fields = line.split(' ');
-    if (fields.size() != 3 || (fields[0] != "new" && fields[0] != "seen"))
-        return std::nullopt;
-    in_addr ip{};
-    if (::inet_pton(AF_INET, fields[1].constData(), &ip) != 1)
-        return std::nullopt;
-    const auto mac = ParseMAC(std::string_view(fields[2].constData(), static_cast<std::size_t>(fields[2].size())));
-    if (!mac)
-        return std::nullopt;
-    return std::pair{ntohl(ip.s_addr), *mac};
+    std::uint64_t bits = 0;
+    for (const std::uint8_t octet : mac)
+        bits = bits << 8 | octet;
+    return bits;
 }
 
 }  // namespace
-
-std::optional<THeard6> Heard6Line(std::string_view line)
-{
-    constexpr std::pair<std::string_view, THeard6::EKind> Kinds[] = {{"new6 ", THeard6::EKind::Sighting},
-                                                                     {"seen6 ", THeard6::EKind::Sighting},
-                                                                     {"tentative6 ", THeard6::EKind::Tentative},
-                                                                     {"router6 ", THeard6::EKind::Router}};
-    for (const auto& [word, kind] : Kinds) {
-        if (!line.starts_with(word))
-            continue;
-        const std::string_view rest = line.substr(word.size());
-        const std::size_t blank = rest.find(' ');
-        // An IPv6 in text is at most 45 characters.
-        if (blank == std::string_view::npos || blank > 45)
-            return std::nullopt;
-        char text[46] = {};
-        rest.copy(text, blank);
-        THeard6 heard{kind};
-        const auto mac = ParseMAC(rest.substr(blank + 1));
-        if (::inet_pton(AF_INET6, text, heard.IP.data()) != 1 || !mac)
-            return std::nullopt;
-        heard.MAC = *mac;
-        return heard;
-    }
-    return std::nullopt;
-}
-
-std::optional<THeardName> HeardNameLine(std::string_view line)
-{
-    constexpr std::string_view Word = "name ";
-    if (!line.starts_with(Word))
-        return std::nullopt;
-    line.remove_prefix(Word.size());
-    const std::size_t macEnd = line.find(' ');
-    const std::size_t sourceEnd = macEnd == std::string_view::npos ? macEnd : line.find(' ', macEnd + 1);
-    if (sourceEnd == std::string_view::npos)
-        return std::nullopt;
-    const auto mac = ParseMAC(line.substr(0, macEnd));
-    const auto source = ParseNameSource(line.substr(macEnd + 1, sourceEnd - macEnd - 1));
-    const std::string_view name = line.substr(sourceEnd + 1);
-    // The listener cleans names; a line that is not clean is none of its.
-    const bool clean =
-        std::ranges::none_of(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
-    if (!mac || !source || *source == ENameSource::DNS || name.empty() || name.size() > MostHeardNameBytes || !clean)
-        return std::nullopt;
-    return THeardName{*mac, *source, std::string(name), 0};
-}
 
 TSightingSource::TSightingSource(QObject* parent)
     : QObject(parent),
@@ -118,22 +64,29 @@ void TSightingSource::Start()
 
 void TSightingSource::ReadOutput()
 {
+    using namespace listen;
     bool sighted = false;
     std::optional<quint64> ignored;
     while (listener_->canReadLine()) {
-        const QByteArray line = listener_->readLine().trimmed();
-        sighted |= line.startsWith("new ");
-        if (const auto pair = HeardPair(line))
-            emit Heard(pair->first, pair->second);
-        else if (const auto heard =
-                     Heard6Line(std::string_view(line.constData(), static_cast<std::size_t>(line.size()))))
-            emit Heard6(*heard);
-        else if (const auto name =
-                     HeardNameLine(std::string_view(line.constData(), static_cast<std::size_t>(line.size()))))
-            emit NameHeard(*name);
-        bool number = false;
-        if (const quint64 total = line.mid(8).toULongLong(&number); line.startsWith("ignored ") && number)
-            ignored = total;
+        const QByteArray bytes = listener_->readLine();
+        const auto line = ReadLine(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        if (!line)
+            continue;
+        if (const auto* pair = std::get_if<TPairLine>(&*line)) {
+            sighted |= pair->Kind == TPairLine::EKind::New;
+            emit Heard(
+                quint32{pair->IP[0]} << 24 | quint32{pair->IP[1]} << 16 | quint32{pair->IP[2]} << 8 | pair->IP[3],
+                Bits(pair->MAC));
+        } else if (const auto* pair6 = std::get_if<TPair6Line>(&*line)) {
+            constexpr THeard6::EKind Kinds[] = {THeard6::EKind::Sighting, THeard6::EKind::Sighting,
+                                                THeard6::EKind::Tentative, THeard6::EKind::Router};
+            emit Heard6({Kinds[static_cast<std::size_t>(pair6->Kind)], pair6->IP, Bits(pair6->MAC)});
+        } else if (const auto* name = std::get_if<TNameLine>(&*line)) {
+            // Its time is left for the receiver.
+            emit NameHeard({Bits(name->MAC), name->Source, name->Name, 0});
+        } else {
+            ignored = std::get<TIgnoredLine>(*line).Count;
+        }
     }
     if (ignored)
         emit Ignored(*ignored);

@@ -7,8 +7,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 #include "autonames.h"
 
@@ -24,16 +22,6 @@ struct THeard6 {
 
     bool operator==(const THeard6&) const = default;
 };
-
-// The heard IPv6 pair of a listener's line ("new6", "seen6", "tentative6" or "router6"), or none.
-std::optional<THeard6> Heard6Line(std::string_view line);
-
-// A name is at most this long in a listener's line.
-inline constexpr std::size_t MostHeardNameBytes = 63;
-
-// The name of a listener's "name <mac> <dhcp|mdns|netbios> <name>" line, or none; its time is left
-// for the receiver.
-std::optional<THeardName> HeardNameLine(std::string_view line);
 
 // A listener that ends is started again, but no more often than this.
 inline constexpr std::chrono::seconds ListenerRestartPause{60};

@@ -9,6 +9,7 @@
 #include <QValidator>
 #include <QVBoxLayout>
 
+#include "chosenname.h"
 #include "macaddress.h"
 #include "qttext.h"
 #include "watch.h"
@@ -48,11 +49,11 @@ QString NameProblem(const QString& name)
 
 }  // namespace
 
-TNameDialog::TNameDialog(const QString& mac, const TDeviceName& device, bool tellPresence, TSave save, QWidget* parent,
-                         const QString& suggestedName)
+TNameDialog::TNameDialog(const QString& mac, const TDeviceName& device, const QString& shownName, bool tellPresence,
+                         TSave save, QWidget* parent)
     : QDialog(parent),
       save_(std::move(save)),
-      edName(new QLineEdit(device.Name.empty() ? suggestedName : FromUTF8(device.Name), this)),
+      edName(new QLineEdit(shownName, this)),
       edNote(new QPlainTextEdit(FromUTF8(device.Note), this)),
       cbKnown(new QCheckBox(tr("Known device: never reported as new"), this)),
       cbTell(new QCheckBox(tr("Tell me when it leaves or comes back"), this)),
@@ -134,15 +135,15 @@ void OpenNameDialog(TWatch& watch, const std::string& mac, QWidget* parent)
     if (!bits)
         return;
     const TDeviceName* device = watch.Names().Find(*bits);
-    const THeardName* heard = watch.AutoNames().Best(*bits);
     auto* dialog = new TNameDialog(
-        FromShortText(mac), device != nullptr ? *device : TDeviceName(), watch.Presence().TellPresence(*bits),
+        FromShortText(mac), device != nullptr ? *device : TDeviceName(),
+        FromUTF8(ChosenName(&watch.Names(), &watch.AutoNames(), *bits).Name), watch.Presence().TellPresence(*bits),
         [&watch, mac, bits](const TDeviceName& entry, bool tell) {
             watch.SetDeviceName(mac, entry);
             if (tell != watch.Presence().TellPresence(*bits))
                 watch.SetPresenceWish(*bits, watch.Presence().AwayMinutes(*bits), tell);
         },
-        parent, heard != nullptr ? FromUTF8(heard->Name) : QString());
+        parent);
     dialog->setObjectName("NameDialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();

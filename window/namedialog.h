@@ -22,9 +22,10 @@ class TNameDialog final : public QDialog {
 public:
     using TSave = std::function<void(const TDeviceName&, bool tellPresence)>;
 
-    // A device without a name of the user's starts with suggestedName, selected so typing replaces it.
-    TNameDialog(const QString& mac, const TDeviceName& device, bool tellPresence, TSave save, QWidget* parent = nullptr,
-                const QString& suggestedName = {});
+    // The name field starts with the name the device is shown by, selected when it is not the user's
+    // so that typing replaces it.
+    TNameDialog(const QString& mac, const TDeviceName& device, const QString& shownName, bool tellPresence, TSave save,
+                QWidget* parent = nullptr);
 
     TDeviceName Entry() const;
     bool TellPresence() const;

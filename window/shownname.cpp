@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include "chosenname.h"
 #include "contrast.h"
 #include "qttext.h"
 
@@ -16,13 +17,8 @@ class TShownNameText final {
 
 TShownName ShownName(const TDeviceNames* names, const TAutoNames* autoNames, std::uint64_t mac)
 {
-    if (names != nullptr)
-        if (const TDeviceName* device = names->Find(mac); device != nullptr && !device->Name.empty())
-            return {FromUTF8(device->Name), nullptr};
-    if (autoNames != nullptr)
-        if (const THeardName* heard = autoNames->Best(mac); heard != nullptr)
-            return {FromUTF8(heard->Name), heard};
-    return {};
+    const TChosenName chosen = ChosenName(names, autoNames, mac);
+    return {FromUTF8(chosen.Name), chosen.Heard};
 }
 
 QString NameSourceName(ENameSource source)

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <tuple>
 
+#include "chosenname.h"
 #include "datetime.h"
 #include "devicetablemodel.h"
 #include "ipv4.h"
@@ -27,7 +28,7 @@ std::uint64_t MACOf(const TDeviceListingRow& row)
 // A name the device gave itself shows where the user gave none, set apart as in the live table.
 bool ShowsAutoName(const TDeviceListingRow& row)
 {
-    return row.Name.empty() && !row.AutoName.empty();
+    return ChooseName(row.Name, row.AutoName) == EChosenName::Heard;
 }
 
 }  // namespace

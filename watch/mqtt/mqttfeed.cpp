@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "chosenname.h"
 #include "macaddress.h"
 #include "watch.h"
 
@@ -183,11 +184,7 @@ void TMQTTFeed::TakeEvents(const std::vector<TStoreEvent>& events)
 {
     const auto makers = watch_.Makers();
     for (const TStoreEvent& event : events) {
-        std::string name;
-        if (const TDeviceName* given = watch_.Names().Find(event.MAC); given != nullptr)
-            name = given->Name;
-        if (const THeardName* heard = watch_.AutoNames().Best(event.MAC); name.empty() && heard != nullptr)
-            name = heard->Name;
+        const std::string name(ChosenName(&watch_.Names(), &watch_.AutoNames(), event.MAC).Name);
         const std::string maker = makers && event.MAC != 0 ? makers->Lookup(FormatMAC(event.MAC)) : std::string();
         queue_.Push(EventMessage(place_, siteName_, event, name, maker));
     }
@@ -208,9 +205,7 @@ void TMQTTFeed::Refresh()
         const TDeviceName* given = watch_.Names().Find(mac);
         device.Tracked = given != nullptr && given->Known && presence.TellPresence(mac);
         if (device.Tracked) {
-            device.Name = given->Name;
-            if (const THeardName* heard = watch_.AutoNames().Best(mac); device.Name.empty() && heard != nullptr)
-                device.Name = heard->Name;
+            device.Name = ChosenName(&watch_.Names(), &watch_.AutoNames(), mac).Name;
             if (makers)
                 device.Maker = makers->Lookup(FormatMAC(mac));
         }

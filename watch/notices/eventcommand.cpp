@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include "appsettings.h"
+#include "chosenname.h"
 #include "macaddress.h"
+#include "qttext.h"
 #include "watch.h"
 
 namespace brellion {
@@ -27,10 +29,7 @@ QString Text(const std::string& text)
 // The user's name for the device, else the one it gave itself.
 QString DeviceName(const TWatch& watch, std::uint64_t mac)
 {
-    if (const TDeviceName* device = watch.Names().Find(mac); device != nullptr && !device->Name.empty())
-        return Text(device->Name);
-    const THeardName* heard = watch.AutoNames().Best(mac);
-    return heard != nullptr ? Text(heard->Name) : QString();
+    return FromUTF8(ChosenName(&watch.Names(), &watch.AutoNames(), mac).Name);
 }
 
 QString Seconds(std::chrono::milliseconds duration)

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "appsettings.h"
+#include "chosenname.h"
 #include "datetime.h"
 #include "macaddress.h"
 #include "virtualprefixes.h"
@@ -27,11 +28,10 @@ TNoticePlan::TName NoticeName(const TWatch& watch, std::string_view mac)
     const std::optional<std::uint64_t> bits = ParseMAC(mac);
     if (!bits)
         return {};
-    if (const TDeviceName* device = watch.Names().Find(*bits); device != nullptr && !device->Name.empty())
-        return {device->Name};
-    const THeardName* heard = watch.AutoNames().Best(*bits);
+    const TChosenName chosen = ChosenName(&watch.Names(), &watch.AutoNames(), *bits);
+    const THeardName* heard = chosen.Heard;
     if (heard == nullptr)
-        return {};
+        return {std::string(chosen.Name)};
     // The resolver's and NetBIOS's names are what others were told, no sign of the same device.
     const bool ownName = heard->Source == ENameSource::DHCP || heard->Source == ENameSource::MDNS;
     return {heard->Name,

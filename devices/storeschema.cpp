@@ -1,0 +1,157 @@
+#include "devicestore.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "storeparts.h"
+
+namespace brellion {
+
+// The schema, one step per version: step n takes a store from user_version n to n + 1. A later
+// version adds a step and never changes an earlier one.
+//
+// devices    mac            INTEGER PRIMARY KEY, the 48 bits of the hardware address (ParseMAC)
+//            name, note     TEXT, '' for none
+//            known          1 when the device belongs on this network
+//            away_minutes   how long it may stay unseen before it counts as gone; NULL for the
+//                           program's default, 0 for never
+//            tell_presence  1 to tell when it comes and goes
+//            state          EPresenceState
+// sightings  (mac, ip) -> last_seen, source (ESightingSource); ip as a.b.c.d is a << 24 | ... | d
+// presence   (mac, start_time) -> end_time: stretches in which the device was not gone
+// events     id (in the order written), time, kind (EEventKind), mac, ip, detail
+// Version 2:
+// addresses6 (mac, ip) -> first_seen, last_seen, scope (EIPv6Scope), identifier (EInterfaceID),
+//            router (1 when a router advertisement came from it); ip as RFC 5952 text, so that
+//            people and other programs read it
+// Version 3:
+// auto_names (mac, source) -> name, heard_at: the name a device gave itself, by ENameSource
+// links      mac -> same_as: the device the user said the address belongs to
+// Version 4:
+// outbox     id (in the order of change), tbl (EOutboxTable), mac, key: the rows a central store
+//            has yet to receive, one entry per row, whose id moves on with each change; filled by
+//            OutboxTriggers in the writing transaction, made only while outbox_on holds a row
+// outbox_on  pending_all: 1 while the central store has yet to receive everything
+// Version 5:
+// identity   id: random text made with the store, which keeps its events apart from another
+//            store's at a central store (one made anew, or two collectors under one site name)
+// Every time is in seconds since the epoch, UTC.
+const std::array<const char*, DeviceStoreVersion> storeparts::Migrations{
+    R"(CREATE TABLE devices (
+           mac INTEGER PRIMARY KEY,
+           name TEXT NOT NULL DEFAULT '',
+           note TEXT NOT NULL DEFAULT '',
+           known INTEGER NOT NULL DEFAULT 0,
+           away_minutes INTEGER,
+           tell_presence INTEGER NOT NULL DEFAULT 0,
+           state INTEGER NOT NULL DEFAULT 0);
+       CREATE TABLE sightings (
+           mac INTEGER NOT NULL,
+           ip INTEGER NOT NULL,
+           last_seen INTEGER NOT NULL,
+           source INTEGER NOT NULL,
+           PRIMARY KEY (mac, ip)) WITHOUT ROWID;
+       CREATE TABLE presence (
+           mac INTEGER NOT NULL,
+           start_time INTEGER NOT NULL,
+           end_time INTEGER NOT NULL,
+           PRIMARY KEY (mac, start_time)) WITHOUT ROWID;
+       CREATE TABLE events (
+           id INTEGER PRIMARY KEY AUTOINCREMENT,
+           time INTEGER NOT NULL,
+           kind INTEGER NOT NULL,
+           mac INTEGER NOT NULL,
+           ip TEXT NOT NULL,
+           detail TEXT NOT NULL);)",
+    R"(CREATE TABLE addresses6 (
+           mac INTEGER NOT NULL,
+           ip TEXT NOT NULL,
+           first_seen INTEGER NOT NULL,
+           last_seen INTEGER NOT NULL,
+           scope INTEGER NOT NULL,
+           identifier INTEGER NOT NULL,
+           router INTEGER NOT NULL DEFAULT 0,
+           PRIMARY KEY (mac, ip)) WITHOUT ROWID;)",
+    R"(CREATE TABLE auto_names (
+           mac INTEGER NOT NULL,
+           source INTEGER NOT NULL,
+           name TEXT NOT NULL,
+           heard_at INTEGER NOT NULL,
+           PRIMARY KEY (mac, source)) WITHOUT ROWID;
+       CREATE TABLE links (
+           mac INTEGER PRIMARY KEY,
+           same_as INTEGER NOT NULL);)",
+    R"(CREATE TABLE outbox (
+           id INTEGER PRIMARY KEY AUTOINCREMENT,
+           tbl INTEGER NOT NULL,
+           mac INTEGER NOT NULL,
+           key NOT NULL,
+           UNIQUE (tbl, mac, key));
+       CREATE TABLE outbox_on (pending_all INTEGER NOT NULL);)",
+    R"(CREATE TABLE identity (id TEXT NOT NULL);
+       INSERT INTO identity VALUES (lower(hex(randomblob(16))));)",
+};
+
+namespace {
+
+// What leaves an outbox entry: a table, its number there, the column after the MAC that keys its
+// rows (0 for tables keyed by the MAC alone), and whether deleting a row goes centrally too.
+struct TOutboxSource {
+    const char* Table;
+    int Number;
+    const char* Key;
+    bool Deletes;
+};
+
+constexpr TOutboxSource OutboxSources[] = {
+    {"devices", 1, nullptr, false}, {"sightings", 2, "ip", false}, {"presence", 3, "start_time", false},
+    {"events", 4, "id", false},     {"addresses6", 5, "ip", true}, {"auto_names", 6, "source", false},
+    {"links", 7, nullptr, true},
+};
+
+std::vector<std::pair<const TOutboxSource*, const char*>> OutboxTriggerKinds()
+{
+    std::vector<std::pair<const TOutboxSource*, const char*>> kinds;
+    for (const TOutboxSource& source : OutboxSources)
+        for (const char* change : {"INSERT", "UPDATE", "DELETE"})
+            // Events are only ever added.
+            if ((change[0] != 'U' || source.Number != 4) && (change[0] != 'D' || source.Deletes))
+                kinds.emplace_back(&source, change);
+    return kinds;
+}
+
+std::string TriggerName(const TOutboxSource& source, const char* change)
+{
+    std::string name = std::string("outbox_") + source.Table + "_" + change;
+    std::ranges::transform(name, name.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+    return name;
+}
+
+}  // namespace
+
+std::string OutboxTriggers()
+{
+    // The upserts' own conflict handling would overrule a trigger's OR REPLACE, hence delete and insert.
+    std::string sql;
+    for (const auto& [source, change] : OutboxTriggerKinds()) {
+        const std::string row = change[0] == 'D' ? "OLD." : "NEW.";
+        const std::string mac = row + "mac";
+        const std::string key = source->Key != nullptr ? row + source->Key : "0";
+        const std::string number = std::to_string(source->Number);
+        sql += "CREATE TRIGGER IF NOT EXISTS " + TriggerName(*source, change) + " AFTER " + change + " ON " +
+               source->Table + " BEGIN DELETE FROM outbox WHERE tbl = " + number + " AND mac = " + mac +
+               " AND key = " + key + "; INSERT INTO outbox (tbl, mac, key) VALUES (" + number + ", " + mac + ", " +
+               key + "); END;\n";
+    }
+    return sql;
+}
+
+std::string DropOutboxTriggers()
+{
+    std::string sql;
+    for (const auto& [source, change] : OutboxTriggerKinds())
+        sql += "DROP TRIGGER IF EXISTS " + TriggerName(*source, change) + ";\n";
+    return sql;
+}
+
+}  // namespace brellion

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include "appsettings.h"
 #include "macaddress.h"
 #include "workingfolder.h"
 
@@ -77,15 +76,17 @@ std::optional<THeardName> HeardNameLine(std::string_view line)
     return THeardName{*mac, *source, std::string(name), 0};
 }
 
+void TSightingSource::SetMaxPairs(const std::optional<QString>& maxPairs)
+{
+    listener_->setArguments(maxPairs ? QStringList{QStringLiteral("--max-pairs"), *maxPairs} : QStringList{});
+}
+
 TSightingSource::TSightingSource(QObject* parent)
     : QObject(parent),
       listener_(new QProcess(this)),
       restart_(new QTimer(this))
 {
     listener_->setProgram(QString::fromStdString((ProgramFolder() / ListenerName).string()));
-    // The most pairs the listener lists at once, when the user set it.
-    if (const QVariant maxPairs = AppSettings().value(QStringLiteral("listener/maxPairs")); maxPairs.isValid())
-        listener_->setArguments({QStringLiteral("--max-pairs"), maxPairs.toString()});
     listener_->setWorkingDirectory(QDir::currentPath());
     restart_->setSingleShot(true);
     restart_->setInterval(ListenerRestartPause);

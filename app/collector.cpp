@@ -54,7 +54,8 @@ void TCollector::Start()
 
 void TCollector::Stop()
 {
-    Watch().Stop();
+    if (watch_)
+        watch_->Stop();
 }
 
 }  // namespace brellion

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <unistd.h>
 
-#include "appsettings.h"
-#include "centralsync.h"
+#include "collector.h"
 #include "datafile.h"
 #include "devicelisting.h"
 #include "desktop.h"
@@ -24,8 +24,6 @@
 #include "makertable.h"
 #include "openedstore.h"
 #include "posixfile.h"
-#include "reverselookup.h"
-#include "services.h"
 
 namespace brellion {
 namespace {
@@ -198,9 +196,9 @@ int ImportNamesCommand(const QString& file)
 int WindowCommand(bool background)
 {
     const QString folder = QDir::currentPath();
-    TInstanceLock lock(QFile::encodeName(folder).toStdString());
+    auto collector = std::make_unique<TCollector>(folder, ReadStartSettings());
     try {
-        if (!lock.TryLock()) {
+        if (!collector->Lock()) {
             if (background)
                 return 0;
             const auto answer = SendToInstance(folder, QStringLiteral("show"), 5000);
@@ -217,19 +215,13 @@ int WindowCommand(bool background)
                        .arg(folder, QString::fromLocal8Bit(error.what())));
         return 1;
     }
-    TDesktop desktop(folder);
+    TDesktop desktop(std::move(collector), ReadDesktopSettings());
     try {
-        desktop.Server().Listen();
+        desktop.Collector().Listen();
     } catch (const std::exception& error) {
         // Without the socket the window still works; only later programs cannot reach it.
         PrintError(error);
     }
-    // The resolver may know devices by the names a router's DHCP server registered.
-    if (AppSettings().value("names/lookUpDNS", true).toBool())
-        desktop.Watch().SetNameLookup(SystemReverseLookup);
-    desktop.SetCentral(TCentralSync::Url(), SiteName());
-    const TServices services(desktop.Watch());
-    QObject::connect(services.Central(), &TCentralSync::Problem, &desktop.Window(), &TMainForm::ShowCentralProblem);
     desktop.Start(background);
     return QApplication::exec();
 }

@@ -4,14 +4,25 @@
 #include <QCoreApplication>
 #include <QKeySequence>
 
+#include "centralreader.h"
+#include "centralsync.h"
+#include "instanceserver.h"
+#include "services.h"
+#include "watch.h"
+
 namespace brellion {
 
-TDesktop::TDesktop(const QString& folder, std::function<void()> quit)
-    : notifier_(watch_),
-      window_(watch_),
-      tray_(watch_, window_, notifier_.NotifyAction(), std::move(quit)),
-      server_(watch_, folder),
-      miDevices(new QAction(QCoreApplication::translate("brellion::TDesktop", "Devices…"), &window_))
+TDesktop::TDesktop(std::unique_ptr<TCollector> collector, const TDesktopSettings& settings, std::function<void()> quit)
+    : collector_(std::move(collector)),
+      devicesLayout_(settings.Devices),
+      watch_(collector_->Watch()),
+      exporter_(watch_),
+      notifier_(watch_, collector_->Settings().Notices),
+      window_(watch_, settings.Window),
+      tray_(watch_, window_, notifier_.NotifyAction(), settings.TrayTold, std::move(quit)),
+      miDevices(new QAction(QCoreApplication::translate("brellion::TDesktop", "Devices…"), &window_)),
+      centralUrl_(collector_->Settings().Services.CentralUrl),
+      site_(collector_->Settings().Services.Site)
 {
     miDevices->setObjectName("miDevices");
     miDevices->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
@@ -23,12 +34,23 @@ TDesktop::TDesktop(const QString& folder, std::function<void()> quit)
     QObject::connect(&window_, &TMainForm::SelectionChanged, &notifier_, &TNotifier::SetSelectedAddress);
     QObject::connect(&notifier_, &TNotifier::AddressChosen, &window_,
                      [this](const QString& mac) { window_.SelectAddress(mac.toStdString()); });
-    QObject::connect(&server_, &TInstanceServer::ShowRequested, &window_, &TMainForm::BringToFront);
+    QObject::connect(&Server(), &TInstanceServer::ShowRequested, &window_, &TMainForm::BringToFront);
     QObject::connect(&tray_, &TTrayIcon::Failed, &window_, &TMainForm::ShowError);
+    QObject::connect(&window_, &TMainForm::ExportRequested, &exporter_, &TExporter::Export);
+    QObject::connect(&exporter_, &TExporter::Failed, &window_, &TMainForm::ShowError);
+    // What the user changes is kept for the next start.
+    QObject::connect(&window_, &TMainForm::LayoutChanged, &WriteWindowLayout);
+    QObject::connect(&window_, &TMainForm::ShowNamesChanged, &WriteShowNames);
+    QObject::connect(&tray_, &TTrayIcon::Told, &WriteTrayTold);
+    QObject::connect(&notifier_, &TNotifier::EnabledChanged, &WriteNoticesEnabled);
+    QObject::connect(&notifier_, &TNotifier::MutedChanged, &WriteMuted);
     window_.SetCloseHides([this] { return tray_.WindowClosing(); });
     // Without a tray, closing the window ends the program and its checks with it.
-    QObject::connect(&window_, &TMainForm::Closed, &watch_, &TWatch::Stop);
+    QObject::connect(&window_, &TMainForm::Closed, &watch_, [this] { collector_->Stop(); });
 }
+
+// The desktop's parts go before the collector they stand on.
+TDesktop::~TDesktop() = default;
 
 void TDesktop::SetCentral(const QString& url, const QString& site)
 {
@@ -38,8 +60,11 @@ void TDesktop::SetCentral(const QString& url, const QString& site)
 
 TDevicesWindow& TDesktop::Devices()
 {
-    if (!devices_)
-        devices_ = std::make_unique<TDevicesWindow>(watch_, centralUrl_, site_);
+    if (!devices_) {
+        devices_ = std::make_unique<TDevicesWindow>(
+            watch_, devicesLayout_, centralUrl_.isEmpty() ? nullptr : new TCentralReader(centralUrl_), site_);
+        QObject::connect(devices_.get(), &TDevicesWindow::LayoutChanged, &WriteDevicesLayout);
+    }
     return *devices_;
 }
 
@@ -50,7 +75,9 @@ void TDesktop::ShowDevices()
 
 void TDesktop::Start(bool background)
 {
-    watch_.Start();
+    collector_->Start();
+    QObject::connect(collector_->Services()->Central(), &TCentralSync::Problem, &window_,
+                     &TMainForm::ShowCentralProblem);
     if (!background || !tray_.Visible())
         window_.show();
 }

@@ -4,34 +4,41 @@
 #include <functional>
 #include <memory>
 
+#include "collector.h"
+#include "desktopsettings.h"
 #include "deviceswindow.h"
-#include "instanceserver.h"
+#include "exporter.h"
 #include "mainform.h"
 #include "notifier.h"
 #include "trayicon.h"
-#include "watch.h"
+
+class QAction;
 
 namespace brellion {
 
-// The program on a desktop: the watch, its notices, the window, the tray icon and the answers to
-// later programs on the same folder, connected to each other.
+// The program on a desktop: the collector with its notices, the window and the tray icon on top,
+// made after it and freed before it.
 class TDesktop final {
 public:
     // quit ends the program; the application's quit unless a test watches it.
-    explicit TDesktop(const QString& folder, std::function<void()> quit = {});
+    explicit TDesktop(std::unique_ptr<TCollector> collector, const TDesktopSettings& settings,
+                      std::function<void()> quit = {});
     TDesktop(const TDesktop&) = delete;
     TDesktop& operator=(const TDesktop&) = delete;
+    ~TDesktop();
 
-    // Starts the watch with the window shown, or hidden in the background when a tray holds the icon.
+    // Starts the collector with the window shown, or hidden in the background when a tray holds the icon.
     void Start(bool background);
 
+    TCollector& Collector() { return *collector_; }
     TWatch& Watch() { return watch_; }
     TNotifier& Notices() { return notifier_; }
     TMainForm& Window() { return window_; }
     TTrayIcon& Tray() { return tray_; }
-    TInstanceServer& Server() { return server_; }
+    TInstanceServer& Server() { return collector_->Server(); }
     // The central store's connection string and this site's name, for the Devices window to show
-    // other sites' devices; set before the window is first made. Without it the window shows this site's.
+    // other sites' devices; the settings' unless set before the window is first made. Without a
+    // connection string the window shows this site's.
     void SetCentral(const QString& url, const QString& site);
     // The Devices window, made when first asked for.
     TDevicesWindow& Devices();
@@ -39,11 +46,13 @@ public:
     void ShowDevices();
 
 private:
-    TWatch watch_;
+    std::unique_ptr<TCollector> collector_;
+    TDevicesSettings devicesLayout_;
+    TWatch& watch_;
+    TExporter exporter_;
     TNotifier notifier_;
     TMainForm window_;
     TTrayIcon tray_;
-    TInstanceServer server_;
     QAction* miDevices;
     QString centralUrl_;
     QString site_;

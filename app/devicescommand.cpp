@@ -6,10 +6,9 @@
 #include <ctime>
 #include <memory>
 
-#include "appsettings.h"
+#include "startsettings.h"
 #include "centralexport.h"
 #include "centralstore.h"
-#include "centralsync.h"
 #include "commands.h"
 #include "datafile.h"
 #include "devicelisting.h"
@@ -45,7 +44,7 @@ void PrintError(const QString& text)
 // A read-only connection to the central store the settings name; none, told, without the setting.
 std::unique_ptr<pg::TConnection> OpenCentral()
 {
-    const QString url = TCentralSync::Url();
+    const QString url = CentralUrl();
     if (url.isEmpty()) {
         PrintError(QCoreApplication::translate("brellion::Commands", "no central store is set (setting central/url)"));
         return nullptr;
@@ -114,7 +113,7 @@ int DevicesCommand(bool json)
         TStoreContents contents = ReadStoreContents(store);
         const TDeviceNames& names = contents.Names;
         TPresence& presence = contents.Presence;
-        presence.SetDefaultAway(AppSettings().value("presence/awayMinutes", DefaultAwayMinutes).toInt());
+        presence.SetDefaultAway(ReadStartSettings().Watch.AwayMinutes);
         const TMakerTable makers = TMakerTable::Load();
         const auto rows = ListDevices(
             history, names, contents.AutoNames, presence, contents.Addresses6,

@@ -3,7 +3,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -12,14 +11,10 @@
 #include <unistd.h>
 
 #include "appid.h"
-#include "appsettings.h"
 #include "centralsync.h"
-#include "instancelock.h"
-#include "instanceserver.h"
+#include "collector.h"
 #include "language.h"
 #include "noticeteller.h"
-#include "reverselookup.h"
-#include "services.h"
 #include "watch.h"
 
 namespace {
@@ -59,9 +54,9 @@ bool CatchEndSignals()
 int Collect()
 {
     const QString folder = QDir::currentPath();
-    TInstanceLock lock(QFile::encodeName(folder).toStdString());
+    TCollector collector(folder, ReadStartSettings());
     try {
-        if (!lock.TryLock()) {
+        if (!collector.Lock()) {
             PrintLine(QCoreApplication::translate("brellion::Commands", "Brellion is already running in %1")
                           .arg(QDir::toNativeSeparators(folder)));
             return 1;
@@ -76,17 +71,14 @@ int Collect()
         return 1;
     }
 
-    TWatch watch;
-    TInstanceServer server(watch, folder);
+    TWatch& watch = collector.Watch();
     try {
-        server.Listen();
+        collector.Listen();
     } catch (const std::exception& error) {
         // Without the socket the checks still run; only later programs cannot reach this one.
         PrintError(QString::fromLocal8Bit(error.what()));
     }
-    if (AppSettings().value("names/lookUpDNS", true).toBool())
-        watch.SetNameLookup(SystemReverseLookup);
-    TNoticeTeller notices(watch);
+    TNoticeTeller notices(watch, collector.Settings().Notices.Muted);
     QObject::connect(&notices, &TNoticeTeller::Notice, [](const TNotice& notice) { PrintLine(NoticeLine(notice)); });
     QObject::connect(&watch, &TWatch::Failed, &PrintError);
     QObject::connect(&watch, &TWatch::ListenerUnavailable, [](const QString& reason) {
@@ -97,21 +89,20 @@ int Collect()
         if (!text.isEmpty())
             PrintError(text);
     });
-    const TServices services(watch);
-    QObject::connect(services.Central(), &TCentralSync::Problem, [](const QString& text) {
+    collector.Start();
+    QObject::connect(collector.Services()->Central(), &TCentralSync::Problem, [](const QString& text) {
         if (!text.isEmpty())
             PrintError(QCoreApplication::translate("brellion::Headless", "central store: %1").arg(text));
     });
 
     QSocketNotifier ending(signalSockets[1], QSocketNotifier::Read);
-    QObject::connect(&ending, &QSocketNotifier::activated, [&watch, &ending] {
+    QObject::connect(&ending, &QSocketNotifier::activated, [&collector, &ending] {
         char signal = 0;
         [[maybe_unused]] const ssize_t read = ::read(signalSockets[1], &signal, 1);
         ending.setEnabled(false);
-        watch.Stop();
+        collector.Stop();
         QCoreApplication::quit();
     });
-    watch.Start();
     return QCoreApplication::exec();
 }
 

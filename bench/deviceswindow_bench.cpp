@@ -88,7 +88,10 @@ void BM_OpenDevicesWindow(benchmark::State& state)
     for (auto _ : state) {
         folder.Reset();
         AppSettings().clear();
-        TDesktop desktop(folder.Path(), [] {});
+        TStartSettings settings;
+        // As in the tests: nobody is asked for the devices' names.
+        settings.LookUpNames = false;
+        TDesktop desktop(std::make_unique<TCollector>(folder.Path(), settings), TDesktopSettings{}, [] {});
         bool checked = false;
         QObject::connect(&desktop.Watch(), &TWatch::CheckFinished, [&] { checked = true; });
         desktop.Start(false);

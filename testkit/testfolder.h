@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
 #include <clocale>
@@ -9,7 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "appsettings.h"
+#include "appid.h"
 #include "testkit.h"
 
 namespace brellion {
@@ -26,7 +27,7 @@ protected:
     void MakeFolder()
     {
         std::setlocale(LC_TIME, "C");
-        AppSettings().clear();
+        QSettings(QString::fromLatin1(OrganisationName), QString::fromLatin1(ApplicationName)).clear();
         folder_ = std::make_unique<QTemporaryDir>();
         previousFolder_ = QDir::currentPath();
         QDir::setCurrent(folder_->path());

@@ -14,7 +14,6 @@
 #include "macaddress.h"
 #include "neighbourlisting6.h"
 #include "workingfolder.h"
-#include "appsettings.h"
 #include "ipv6watch.h"
 #include "neighbourwatch.h"
 #include "quickcheck.h"
@@ -108,13 +107,14 @@ TWatch::~TWatch()
     }
 }
 
-void TWatch::Start()
+void TWatch::Start(const TWatchSettings& settings)
 {
     if (std::exchange(started_, true))
         return;
     tmr->start();
+    sightings_->SetMaxPairs(settings.ListenerMaxPairs);
     sightings_->Start();
-    presence_->SetDefaultAway(AppSettings().value("presence/awayMinutes", DefaultAwayMinutes).toInt());
+    presence_->SetDefaultAway(settings.AwayMinutes);
     storeOpen_ = std::jthread([this] {
         // Below the start's own work, which on a busy machine it would otherwise slow down.
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);

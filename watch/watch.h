@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -33,6 +34,16 @@ class TIPv6Watch;
 inline constexpr std::chrono::milliseconds CheckInterval{60000};
 inline constexpr std::chrono::milliseconds QuickCheckDelay{50};
 
+// What the user set for the watch, read by the program at its start.
+struct TWatchSettings {
+    // A device is gone after this long unheard, unless it has its own time.
+    int AwayMinutes = DefaultAwayMinutes;
+    // The most pairs the listener lists at once; none for the listener's own limit.
+    std::optional<QString> ListenerMaxPairs;
+
+    bool operator==(const TWatchSettings&) const = default;
+};
+
 // The watch over the working folder's network: loads the history and the device names, checks at
 // start, every minute, on request and soon after the listener or the kernel sees news, and saves
 // after every change. It shows nothing; the window and the services follow its signals.
@@ -47,7 +58,7 @@ public:
     // names file into it and reads the names and presence; loads the history and starts the
     // checks, once. What the thread read is taken when it is done, and at the latest when the
     // first check has saved the history.
-    void Start();
+    void Start(const TWatchSettings& settings = {});
     // Ends a running capture and the minute's checks, as the program is closing.
     void Stop();
     void CheckNow();

@@ -10,9 +10,9 @@
 
 namespace brellion {
 
-TCentralDevices::TCentralDevices(const QString& url, QWidget* parent)
+TCentralDevices::TCentralDevices(TCentralReader* reader, QWidget* parent)
     : QWidget(parent),
-      reader_(new TCentralReader(url, this)),
+      reader_(reader),
       model_(new TSiteDevicesModel(this)),
       lbCentral(new QLabel(this)),
       tvSite(new QTableView(this))
@@ -40,6 +40,7 @@ TCentralDevices::TCentralDevices(const QString& url, QWidget* parent)
     layout->addWidget(lbCentral);
     layout->addWidget(tvSite, 1);
 
+    reader_->setParent(this);
     connect(reader_, &TCentralReader::Listed, this, &TCentralDevices::ShowRows);
     connect(reader_, &TCentralReader::Failed, this, &TCentralDevices::ShowFailure);
 }

@@ -22,7 +22,8 @@ class TCentralDevices final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TCentralDevices(const QString& url, QWidget* parent = nullptr);
+    // Takes the reader, which the program made for the central store.
+    explicit TCentralDevices(TCentralReader* reader, QWidget* parent = nullptr);
 
     TSiteDevicesModel* Model() const { return model_; }
     QTableView* Table() const { return tvSite; }

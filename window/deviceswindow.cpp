@@ -17,7 +17,6 @@
 #include <iterator>
 #include <unordered_set>
 
-#include "appsettings.h"
 #include "centraldevices.h"
 #include "devicelisting.h"
 #include "devicetablemodel.h"
@@ -46,7 +45,8 @@ TUnixTime UnixNow()
 
 }  // namespace
 
-TDevicesWindow::TDevicesWindow(TWatch& watch, const QString& centralUrl, const QString& site, QWidget* parent)
+TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, TCentralReader* central,
+                               const QString& site, QWidget* parent)
     : QWidget(parent, Qt::Window),
       watch_(watch),
       site_(site),
@@ -116,13 +116,13 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const QString& centralUrl, const Q
     layout->addLayout(top);
     top->addWidget(edFilter, 1);
     layout->addWidget(tvDevices, 1);
-    if (!centralUrl.isEmpty()) {
+    if (central != nullptr) {
         cbSite = new QComboBox(this);
         cbSite->setObjectName("cbSite");
         cbSite->setAccessibleName(tr("Site"));
         cbSite->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         top->insertWidget(0, cbSite);
-        central_ = new TCentralDevices(centralUrl, this);
+        central_ = new TCentralDevices(central, this);
         central_->setObjectName("CentralDevices");
         central_->SetMakers(watch_.Makers());
         central_->hide();
@@ -174,10 +174,9 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const QString& centralUrl, const Q
     connect(&watch_, &TWatch::AutoNamesChanged, this, &TDevicesWindow::Refill);
     connect(&watch_, &TWatch::LinksChanged, this, &TDevicesWindow::Refill);
 
-    QSettings settings = AppSettings();
-    if (!restoreGeometry(settings.value("devices/geometry").toByteArray()))
+    if (!restoreGeometry(settings.Geometry))
         resize(820, 520);
-    const bool restored = tvDevices->horizontalHeader()->restoreState(settings.value("devices/header").toByteArray());
+    const bool restored = tvDevices->horizontalHeader()->restoreState(settings.Header);
     if (!restored)
         tvDevices->sortByColumn(TDeviceTableModel::StateColumn, Qt::AscendingOrder);
     else
@@ -208,7 +207,7 @@ void TDevicesWindow::showEvent(QShowEvent* event)
 
 void TDevicesWindow::hideEvent(QHideEvent* event)
 {
-    SaveLayout();
+    emit LayoutChanged(saveGeometry(), tvDevices->horizontalHeader()->saveState());
     if (tmCentral != nullptr)
         tmCentral->stop();
     QWidget::hideEvent(event);
@@ -267,13 +266,6 @@ void TDevicesWindow::OpenCentralMenu(const QPoint& position)
     miNotSame->setVisible(false);
     pmNotSame->menuAction()->setVisible(false);
     pmDevices->popup(table->viewport()->mapToGlobal(position));
-}
-
-void TDevicesWindow::SaveLayout() const
-{
-    QSettings settings = AppSettings();
-    settings.setValue("devices/geometry", saveGeometry());
-    settings.setValue("devices/header", tvDevices->horizontalHeader()->saveState());
 }
 
 std::uint64_t TDevicesWindow::Selected() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
@@ -15,21 +16,31 @@ class QTimer;
 namespace brellion {
 
 class TCentralDevices;
+class TCentralReader;
 struct TCentralQuery;
 class TDeviceTableModel;
 class TPresenceStrip;
 class TWatch;
 
+// How the user left the Devices window, read by the program at its start.
+struct TDevicesSettings {
+    QByteArray Geometry;
+    // The columns' widths and order, and the sorting.
+    QByteArray Header;
+
+    bool operator==(const TDevicesSettings&) const = default;
+};
+
 // Every device with whether it is here, quiet or gone: a sortable table with a filter, and the
-// selected device's presence over the last week. Its size, columns and order are remembered.
-// With a central store (its connection string and this site's name), a choice above the table
+// selected device's presence over the last week. Its size, columns and order are told as it hides.
+// With a central store (its reader, which the window takes, and this site's name), a choice above the table
 // shows instead the devices of another site or of every site, as the central store holds them.
 class TDevicesWindow final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TDevicesWindow(TWatch& watch, const QString& centralUrl = {}, const QString& site = {},
-                            QWidget* parent = nullptr);
+    explicit TDevicesWindow(TWatch& watch, const TDevicesSettings& settings = {}, TCentralReader* central = nullptr,
+                            const QString& site = {}, QWidget* parent = nullptr);
     ~TDevicesWindow() override;
 
     TDeviceTableModel* Model() const { return model_; }
@@ -37,6 +48,10 @@ public:
     TPresenceStrip* Strip() const { return strip_; }
     // Shows the window over the others.
     void BringToFront();
+
+signals:
+    // The window hides with this size and place and these columns, for the next start.
+    void LayoutChanged(const QByteArray& geometry, const QByteArray& header);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -65,7 +80,6 @@ private:
     std::uint64_t Selected() const;
     // Selects the address's row, or its device's row when it has none.
     void Select(std::uint64_t mac, int column);
-    void SaveLayout() const;
     void ShowError(const QString& text);
 
     TWatch& watch_;

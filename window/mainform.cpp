@@ -3,13 +3,9 @@
 #include "devicelisting.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFile>
-#include <QFileDialog>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +14,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSettings>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -26,16 +21,13 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "appsettings.h"
 #include "datetime.h"
 #include "detailline.h"
 #include "errorreport.h"
-#include "export.h"
 #include "ipv6text.h"
 #include "macaddress.h"
 #include "maclistmodel.h"
 #include "macrowdelegate.h"
-#include "namedialog.h"
 #include "showinfront.h"
 #include "watch.h"
 
@@ -66,10 +58,6 @@ Widget* Named(Widget* widget, const char* name)
     return widget;
 }
 
-const QString GeometryKey = QStringLiteral("window/geometry");
-const QString SplitterKey = QStringLiteral("window/splitter");
-const QString ShowNamesKey = QStringLiteral("window/showNames");
-
 // The width the IP list needs to show a line whole: the longest IP with the locale's longest date
 // and time (a fixed font, but the hours decide AM or PM), its margins, frame and scroll bar.
 int IPListWidth(const QListView* list)
@@ -87,7 +75,7 @@ int IPListWidth(const QListView* list)
 
 }  // namespace
 
-TMainForm::TMainForm(TWatch& watch, QWidget* parent)
+TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* parent)
     : QWidget(parent),
       watch_(watch),
       Panel1(Named(new QWidget(this), "Panel1")),
@@ -172,35 +160,7 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
                 "name contains it"));
     Describe(btnCheck, tr("Check now"), tr("Reads the network's address table now"));
     Describe(btnSetFilter, tr("Set filter"), tr("Lists the addresses that match the filter"));
-    // The menu key and Shift+F10 open the popup menu of the focused list at its current row.
-    auto* miMenuKey = Named(new QAction(this), "miMenuKey");
-    miMenuKey->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
-    miMenuKey->setShortcutContext(Qt::WidgetShortcut);
-    lbMAC->addAction(miMenuKey);
-    lbIP->addAction(miMenuKey);
-    connect(miMenuKey, &QAction::triggered, this, [this] {
-        QListView* list = lbIP->hasFocus() ? lbIP : lbMAC;
-        const QRect row = list->visualRect(list->currentIndex());
-        OpenPopupMenu(list->viewport()->mapToGlobal(row.isValid() ? row.bottomLeft() : QPoint(0, 0)));
-    });
-
-    pm->addAction(miCopy);
-    pm->addAction(miCopyName);
-    pm->addAction(miName);
-    pm->addAction(miTell);
-    pm->addAction(miShowNames);
-    pm->addSeparator();
-    pm->addAction(miExport);
-    pm->addAction(miImportNames);
-    pmIP->addAction(miCopy);
-    miTell->setCheckable(true);
-    miShowNames->setCheckable(true);
-    miShowNames->setChecked(AppSettings().value(ShowNamesKey, false).toBool());
-    macRows_->SetShowNames(miShowNames->isChecked());
-    miName->setEnabled(false);
-    miName->setShortcut(Qt::Key_F2);
-    miName->setShortcutContext(Qt::WidgetShortcut);
-    lbMAC->addAction(miName);
+    MakeMenus(settings.ShowNames);
 
     connect(btnCheck, &QPushButton::clicked, &watch_, &TWatch::CheckNow);
     connect(btnSetFilter, &QPushButton::clicked, this, &TMainForm::ApplyFilter);
@@ -209,18 +169,6 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
         ShowIPHistory();
         emit SelectionChanged(QString::fromStdString(SelectedAddress()));
     });
-    connect(lbMAC, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { OpenPopupMenu(lbMAC->viewport()->mapToGlobal(at)); });
-    connect(lbIP, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { OpenPopupMenu(lbIP->viewport()->mapToGlobal(at)); });
-    connect(miCopy, &QAction::triggered, this, &TMainForm::CopySelectedRow);
-    connect(miCopyName, &QAction::triggered, this, &TMainForm::CopySelectedName);
-    connect(miName, &QAction::triggered, this, &TMainForm::OpenNameDialog);
-    connect(miShowNames, &QAction::toggled, this, &TMainForm::SetShowNames);
-    connect(miTell, &QAction::triggered, this, &TMainForm::SetTellPresence);
-    connect(lbMAC, &QAbstractItemView::doubleClicked, this, &TMainForm::OpenNameDialog);
-    connect(miExport, &QAction::triggered, this, &TMainForm::ExportHistory);
-    connect(miImportNames, &QAction::triggered, this, &TMainForm::ImportNames);
 
     connect(&watch_, &TWatch::Loaded, this, &TMainForm::ShowMACList);
     connect(&watch_, &TWatch::NamesChanged, this, &TMainForm::ShowMACList);
@@ -278,7 +226,8 @@ TMainForm::TMainForm(TWatch& watch, QWidget* parent)
     btnCheck->setEnabled(!watch_.Checking());
     if (watch_.Started())
         ShowMACList();
-    RestoreLayout();
+    restoreGeometry(settings.Geometry);
+    Splitter1->restoreState(settings.Splitter);
 }
 
 TMainForm::~TMainForm() = default;
@@ -307,7 +256,7 @@ void TMainForm::hideEvent(QHideEvent* event)
 {
     // Saved as the window hides, which closing does too, so the next start opens it as it was.
     if (!event->spontaneous())
-        SaveLayout();
+        emit LayoutChanged(saveGeometry(), Splitter1->saveState());
     QWidget::hideEvent(event);
     emit VisibilityChanged(false);
 }
@@ -321,32 +270,6 @@ void TMainForm::closeEvent(QCloseEvent* event)
     }
     QWidget::closeEvent(event);
     emit Closed();
-}
-
-void TMainForm::SaveLayout() const
-{
-    QSettings settings = AppSettings();
-    settings.setValue(GeometryKey, saveGeometry());
-    settings.setValue(SplitterKey, Splitter1->saveState());
-}
-
-void TMainForm::RestoreLayout()
-{
-    const QSettings settings = AppSettings();
-    restoreGeometry(settings.value(GeometryKey).toByteArray());
-    Splitter1->restoreState(settings.value(SplitterKey).toByteArray());
-}
-
-void TMainForm::SetShowNames(bool show)
-{
-    AppSettings().setValue(ShowNamesKey, show);
-    macRows_->SetShowNames(show);
-}
-
-void TMainForm::AddMenuActions(const QList<QAction*>& actions)
-{
-    pm->insertActions(miExport, actions);
-    pm->insertSeparator(miExport);
 }
 
 void TMainForm::ShowError(const QString& text)
@@ -433,89 +356,9 @@ void TMainForm::ShowIPHistory()
     }
 }
 
-void TMainForm::OpenPopupMenu(const QPoint& globalPosition)
-{
-    PopupTarget = lbMAC->hasFocus() ? lbMAC : lbIP;
-    miCopy->setEnabled(PopupTarget->selectionModel()->hasSelection());
-    const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
-    miCopyName->setVisible(!selected.isEmpty() && !selected.front().data(TMACListModel::NameRole).toString().isEmpty());
-    const std::optional<std::uint64_t> mac = ParseMAC(SelectedAddress());
-    miTell->setEnabled(mac.has_value());
-    miTell->setChecked(mac && watch_.Presence().TellPresence(*mac));
-    (PopupTarget == lbMAC ? pm : pmIP)->popup(globalPosition);
-}
-
-void TMainForm::SetTellPresence(bool tell)
-{
-    const std::optional<std::uint64_t> mac = ParseMAC(SelectedAddress());
-    if (!mac)
-        return;
-    try {
-        watch_.SetPresenceWish(*mac, watch_.Presence().AwayMinutes(*mac), tell);
-    } catch (const std::exception& error) {
-        ShowError(QString::fromLocal8Bit(error.what()));
-    }
-}
-
-void TMainForm::CopySelectedRow()
-{
-    const QModelIndexList selected = PopupTarget->selectionModel()->selectedRows();
-    // The address list may show a name in place of the address; Copy takes the address.
-    if (!selected.isEmpty())
-        QGuiApplication::clipboard()->setText(
-            selected.front().data(PopupTarget == lbMAC ? TMACListModel::AddressRole : Qt::DisplayRole).toString());
-}
-
-void TMainForm::CopySelectedName()
-{
-    const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
-    if (!selected.isEmpty())
-        QGuiApplication::clipboard()->setText(selected.front().data(TMACListModel::NameRole).toString());
-}
-
-void TMainForm::OpenNameDialog()
-{
-    const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
-    if (selected.isEmpty())
-        return;
-    brellion::OpenNameDialog(watch_, std::string(macRows_->Item(selected.front().row()).MAC().View()), this);
-}
-
 void TMainForm::BringToFront()
 {
     ShowInFront(*this);
-}
-
-void TMainForm::ExportHistory()
-{
-    QString filter;
-    QString file = QFileDialog::getSaveFileName(this, tr("Export"), QStringLiteral("brellion-history.csv"),
-                                                tr("CSV (*.csv);;JSON (*.json)"), &filter);
-    if (file.isEmpty())
-        return;
-    if (!ExportFormatOf(QFile::encodeName(file).toStdString()))
-        file += filter.contains(u"json") ? QStringLiteral(".json") : QStringLiteral(".csv");
-    try {
-        auto makers = watch_.Makers();
-        if (makers == nullptr)
-            makers = std::make_shared<const TMakerTable>(TMakerTable::Load());
-        brellion::ExportHistory(
-            watch_.History().MACList(), watch_.Names(), [&](std::string_view mac) { return makers->Lookup(mac); },
-            QFile::encodeName(file).toStdString(), LastSeenLookup(watch_.Presence()), &watch_.Neighbours6(),
-            &watch_.AutoNames());
-    } catch (const std::exception& error) {
-        ShowError(QString::fromLocal8Bit(error.what()));
-    }
-}
-
-void TMainForm::ImportNames()
-{
-    const QString file = QFileDialog::getOpenFileName(this, tr("Import names"), {}, tr("CSV (*.csv);;All files (*)"));
-    if (file.isEmpty())
-        return;
-    const QStringList problems = watch_.ImportNamesFile(file);
-    if (!problems.isEmpty())
-        errors_->Show(problems.join(u'\n') + u'\n' + tr("Nothing was imported from %1").arg(file));
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QWidget>
 #include <functional>
@@ -26,13 +27,23 @@ struct TCheckReport;
 
 inline constexpr const char* AuthorWebAddress = "https://brellion.example/";
 
+// How the user left the window, read by the program at its start.
+struct TWindowSettings {
+    QByteArray Geometry;
+    QByteArray Splitter;
+    // Names in place of the addresses in the address list.
+    bool ShowNames = false;
+
+    bool operator==(const TWindowSettings&) const = default;
+};
+
 // The one window: the watch's address list, the IP history of the selected address, the IP
 // filter, and "Check now". It shows; the watch runs the checks.
 class TMainForm final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TMainForm(TWatch& watch, QWidget* parent = nullptr);
+    explicit TMainForm(TWatch& watch, const TWindowSettings& settings = {}, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // Lists the watch's addresses again, as the filter has them.
@@ -60,6 +71,11 @@ signals:
     void VisibilityChanged(bool visible);
     // The window was closed for good.
     void Closed();
+    // The window hides with this size, place and split, for the next start.
+    void LayoutChanged(const QByteArray& geometry, const QByteArray& splitter);
+    void ShowNamesChanged(bool show);
+    // The user chose a file to export the history to, its ending telling CSV or JSON.
+    void ExportRequested(const QString& file);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,16 +84,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The popup menus and their actions, in mainactions.cpp.
+    void MakeMenus(bool showNames);
     void ApplyFilter();
-    void SaveLayout() const;
-    void RestoreLayout();
     void SetShowNames(bool show);
     void ShowIPHistory();
     void OpenPopupMenu(const QPoint& globalPosition);
     void SetTellPresence(bool tell);
     void CopySelectedRow();
     void CopySelectedName();
-    void ExportHistory();
+    void ChooseExport();
     void ImportNames();
 
     TWatch& watch_;

@@ -5,21 +5,16 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMenu>
-#include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTime>
+#include <utility>
 
 #include "autostart.h"
 #include "mainform.h"
-#include "appsettings.h"
+#include "appid.h"
 #include "watch.h"
 
 namespace brellion {
-namespace {
-
-const QString ToldKey = QStringLiteral("tray/told");
-
-}  // namespace
 
 QIcon BrellionIcon()
 {
@@ -27,9 +22,10 @@ QIcon BrellionIcon()
                             QIcon(QStringLiteral(":/brellion/%1.svg").arg(QString::fromLatin1(DesktopEntryName))));
 }
 
-TTrayIcon::TTrayIcon(TWatch& watch, TMainForm& form, QAction* notify, std::function<void()> quit)
+TTrayIcon::TTrayIcon(TWatch& watch, TMainForm& form, QAction* notify, bool told, std::function<void()> quit)
     : watch_(watch),
       form_(form),
+      told_(told),
       quit_(quit ? std::move(quit) : [] { QCoreApplication::quit(); }),
       menu_(new QMenu(&form)),
       icon_(new QSystemTrayIcon(BrellionIcon(), this)),
@@ -138,10 +134,9 @@ void TTrayIcon::Quit()
 
 void TTrayIcon::TellOnce()
 {
-    QSettings settings = AppSettings();
-    if (settings.value(ToldKey, false).toBool())
+    if (std::exchange(told_, true))
         return;
-    settings.setValue(ToldKey, true);
+    emit Told();
     icon_->showMessage(tr("Brellion keeps watching"),
                        tr("The window is closed but the checks go on. Quit in the tray menu ends Brellion."),
                        BrellionIcon());

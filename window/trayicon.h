@@ -23,9 +23,10 @@ class TTrayIcon final : public QObject {
     Q_OBJECT
 
 public:
-    // notify is the notices' "Notify me"; quit ends the program, the application's quit unless a
-    // test watches it.
-    TTrayIcon(TWatch& watch, TMainForm& form, QAction* notify, std::function<void()> quit = {});
+    // notify is the notices' "Notify me"; told whether the user has heard that closing the window
+    // leaves the program running; quit ends the program, the application's quit unless a test
+    // watches it.
+    TTrayIcon(TWatch& watch, TMainForm& form, QAction* notify, bool told = false, std::function<void()> quit = {});
     ~TTrayIcon() override;
 
     // An action of the program's for the menu, placed after "Check now".
@@ -40,6 +41,8 @@ public:
 
 signals:
     void Failed(const QString& text);
+    // The user was told, once, that closing the window leaves the program running.
+    void Told();
 
 private:
     void ShowOrHide();
@@ -50,6 +53,7 @@ private:
 
     TWatch& watch_;
     TMainForm& form_;
+    bool told_;
     std::function<void()> quit_;
     QMenu* menu_;
     QSystemTrayIcon* icon_;

@@ -10,7 +10,6 @@
 #include <map>
 #include <sys/stat.h>
 
-#include "appsettings.h"
 #include "eventcommand.h"
 #include "macaddress.h"
 #include "testfolder.h"
@@ -22,6 +21,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int CheckWait = 10000;
+// The network's name the events are told under.
+const QString Site = QStringLiteral("attic");
 
 std::string Row(const std::string& ip, const std::string& mac)
 {
@@ -102,7 +103,6 @@ private:
 void TEventCommandTest::init()
 {
     MakeFolder();
-    AppSettings().setValue("site/name", "attic");
     watch_ = std::make_unique<TWatch>();
     // Events wait for the makers' listings, so that each can name its maker.
     QSignalSpy makers(watch_.get(), &TWatch::MakersLoaded);
@@ -160,7 +160,7 @@ void TEventCommandTest::eventsAreToldInTheEnvironmentWithoutAShell()
     const QString script = Script("record",
                                   "env >\"env-$BRELLION_EVENT-$BRELLION_IP\"\n"
                                   "printf '%s\\n' \"$@\" >\"args-$BRELLION_EVENT-$BRELLION_IP\"\n");
-    TEventCommand command(*watch_, QStringLiteral("%1 \"two words\" '$HOME;touch injected'").arg(script));
+    TEventCommand command(*watch_, QStringLiteral("%1 \"two words\" '$HOME;touch injected'").arg(script), Site);
     QSignalSpy failed(&command, &TEventCommand::Failed);
     WriteText("listing.txt", Row("198.51.100.7", "02-00-5e-10-00-07"));
     Check();
@@ -217,7 +217,7 @@ void TEventCommandTest::atMostFourRunAtOnceAndTheRestWait()
                                   "mkdir \"running/$$\"\nls running | wc -l >>counts\nsleep 1\n"
                                   "rmdir \"running/$$\"\necho \"$BRELLION_MAC\" >>done\n");
     QDir().mkdir("running");
-    TEventCommand command(*watch_, script);
+    TEventCommand command(*watch_, script, Site);
     std::vector<TStoreEvent> events;
     for (std::uint64_t mac = 1; mac <= 10; ++mac)
         events.push_back(Event(0x020000000000 + mac));
@@ -238,7 +238,7 @@ void TEventCommandTest::atMostFourRunAtOnceAndTheRestWait()
 void TEventCommandTest::aFullQueueDropsTheRestAndCountsThem()
 {
     const QString script = Script("slow", "sleep 60\n");
-    TEventCommand command(*watch_, script, 60s, 500ms);
+    TEventCommand command(*watch_, script, Site, 60s, 500ms);
     QSignalSpy failed(&command, &TEventCommand::Failed);
     std::vector<TStoreEvent> events;
     for (std::uint64_t mac = 1; mac <= EventCommandsAtOnce + EventCommandQueue + 6; ++mac)
@@ -266,7 +266,7 @@ void TEventCommandTest::aCommandPastItsTimeIsEndedWithItsGroup()
 {
     QFETCH(QString, body);
     const QString script = Script("hang", body.toStdString());
-    TEventCommand command(*watch_, script, 300ms, 60s);
+    TEventCommand command(*watch_, script, Site, 300ms, 60s);
     QSignalSpy failed(&command, &TEventCommand::Failed);
     QElapsedTimer clock;
     clock.start();
@@ -298,7 +298,7 @@ void TEventCommandTest::failuresAreToldOncePerIntervalWithTheirCount()
 {
     QFETCH(QString, command);
     QFETCH(QString, reason);
-    TEventCommand events(*watch_, command, 5s, 1500ms);
+    TEventCommand events(*watch_, command, Site, 5s, 1500ms);
     QSignalSpy failed(&events, &TEventCommand::Failed);
     emit watch_->Events({Event(0x020000000001)});
     QVERIFY(failed.wait(5000));

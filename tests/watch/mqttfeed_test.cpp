@@ -307,10 +307,11 @@ void TMQTTFeedTest::refusedSettingsAreToldAndNothingRuns()
     QFETCH(QString, told);
     WriteText("credentials", "home:s3cret\n");
     QCOMPARE(::chmod("credentials", static_cast<mode_t>(mode)), 0);
-    AppSettings().setValue("mqtt/url", url);
-    AppSettings().setValue("mqtt/credentials", QDir::current().filePath("credentials"));
     QSignalSpy failed(watch_.get(), &TWatch::Failed);
-    const TServices services(*watch_);
+    TServiceSettings settings;
+    settings.MQTTUrl = url;
+    settings.MQTTCredentials = QDir::current().filePath("credentials");
+    const TServices services(*watch_, settings);
     if (told.isEmpty()) {
         QVERIFY(services.MQTT() == nullptr);
         QCOMPARE(failed.size(), 0);

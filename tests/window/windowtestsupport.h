@@ -39,7 +39,12 @@ protected:
     void Make(std::function<void()> quit = [] {})
     {
         desktop_.reset();
-        desktop_ = std::make_unique<TDesktop>(Folder(), std::move(quit));
+        // Read as the program reads them, so that a test's settings reach the parts; the tests' own
+        // network has no resolver to ask.
+        TStartSettings settings = ReadStartSettings();
+        settings.LookUpNames = false;
+        desktop_ = std::make_unique<TDesktop>(std::make_unique<TCollector>(Folder(), std::move(settings)),
+                                              ReadDesktopSettings(), std::move(quit));
         watch_ = &desktop_->Watch();
         form_ = &desktop_->Window();
         notices_ = &desktop_->Notices();

@@ -3,7 +3,6 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include "appsettings.h"
 #include "centralsender.h"
 #include "outbox.h"
 #include "watch.h"
@@ -51,10 +50,5 @@ TCentralSync::TCentralSync(TWatch& watch, const QString& url, const QString& sit
 }
 
 TCentralSync::~TCentralSync() = default;
-
-QString TCentralSync::Url()
-{
-    return AppSettings().value("central/url").toString().trimmed();
-}
 
 }  // namespace brellion

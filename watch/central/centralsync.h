@@ -11,8 +11,8 @@ namespace brellion {
 class TCentralSender;
 class TWatch;
 
-// Passes the device store on to the central PostgreSQL store the setting central/url names, under
-// the site's name; nothing runs without the setting. The sending happens on a thread of its own,
+// Passes the device store on to the central PostgreSQL store the url names (setting central/url), under
+// the site's name; nothing runs without it. The sending happens on a thread of its own,
 // so the checks never wait for the database; the watch's news only wake it.
 class TCentralSync final : public QObject {
     Q_OBJECT
@@ -21,9 +21,6 @@ public:
     TCentralSync(TWatch& watch, const QString& url, const QString& site,
                  std::filesystem::path store = std::filesystem::absolute("brellion.sqlite"), QObject* parent = nullptr);
     ~TCentralSync() override;
-
-    // The setting's value, or empty when there is none.
-    static QString Url();
 
 signals:
     // What keeps the store from being sent, each time that changes; empty once it is sent again.

@@ -6,7 +6,6 @@
 #include <utility>
 #include <variant>
 
-#include "appsettings.h"
 #include "protocol.h"
 #include "workingfolder.h"
 
@@ -23,15 +22,17 @@ std::uint64_t Bits(const listen::THardwareAddress& mac)
 
 }  // namespace
 
+void TSightingSource::SetMaxPairs(const std::optional<QString>& maxPairs)
+{
+    listener_->setArguments(maxPairs ? QStringList{QStringLiteral("--max-pairs"), *maxPairs} : QStringList{});
+}
+
 TSightingSource::TSightingSource(QObject* parent)
     : QObject(parent),
       listener_(new QProcess(this)),
       restart_(new QTimer(this))
 {
     listener_->setProgram(QString::fromStdString((ProgramFolder() / ListenerName).string()));
-    // The most pairs the listener lists at once, when the user set it.
-    if (const QVariant maxPairs = AppSettings().value(QStringLiteral("listener/maxPairs")); maxPairs.isValid())
-        listener_->setArguments({QStringLiteral("--max-pairs"), maxPairs.toString()});
     listener_->setWorkingDirectory(QDir::currentPath());
     restart_->setSingleShot(true);
     restart_->setInterval(ListenerRestartPause);

@@ -37,6 +37,8 @@ public:
     ~TSightingSource() override;
 
     void Start();
+    // The most pairs the listener lists at once, when the user set it; taken at the next start.
+    void SetMaxPairs(const std::optional<QString>& maxPairs);
 
 signals:
     void NewSighting();

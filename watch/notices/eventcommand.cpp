@@ -8,7 +8,6 @@
 #include <csignal>
 #include <unistd.h>
 
-#include "appsettings.h"
 #include "chosenname.h"
 #include "macaddress.h"
 #include "qttext.h"
@@ -85,11 +84,12 @@ std::optional<QStringList> SplitCommandWords(const QString& line)
     return words;
 }
 
-TEventCommand::TEventCommand(TWatch& watch, const QString& command, std::chrono::milliseconds timeLimit,
-                             std::chrono::milliseconds reportInterval, QObject* parent)
+TEventCommand::TEventCommand(TWatch& watch, const QString& command, const QString& site,
+                             std::chrono::milliseconds timeLimit, std::chrono::milliseconds reportInterval,
+                             QObject* parent)
     : QObject(parent),
       watch_(watch),
-      site_(SiteName()),
+      site_(site),
       timeLimit_(timeLimit),
       reportInterval_(reportInterval),
       reportDue_(new QTimer(this))

@@ -39,8 +39,9 @@ class TEventCommand final : public QObject {
 
 public:
     // The command is a program and its arguments, split as a shell splits words; an empty one runs
-    // nothing.
-    TEventCommand(TWatch& watch, const QString& command, std::chrono::milliseconds timeLimit = EventCommandTimeLimit,
+    // nothing. site is the network's name the events are told under.
+    TEventCommand(TWatch& watch, const QString& command, const QString& site,
+                  std::chrono::milliseconds timeLimit = EventCommandTimeLimit,
                   std::chrono::milliseconds reportInterval = EventCommandReportInterval, QObject* parent = nullptr);
     ~TEventCommand() override;
 

@@ -3,13 +3,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
-#include <QSettings>
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 
-#include "appsettings.h"
 #include "chosenname.h"
 #include "datetime.h"
 #include "macaddress.h"
@@ -19,7 +17,6 @@
 namespace brellion {
 namespace {
 
-const QString MutedKey = QStringLiteral("notices/muted");
 constexpr double MillisecondsADay = 24.0 * 60 * 60 * 1000;
 
 // The name the user gave the device, else the one it gave itself.
@@ -55,14 +52,14 @@ QString NoticeLine(const TNotice& notice)
     return body.isEmpty() ? summary : summary + QStringLiteral(": ") + body;
 }
 
-TNoticeTeller::TNoticeTeller(TWatch& watch, QObject* parent)
+TNoticeTeller::TNoticeTeller(TWatch& watch, const QStringList& muted, QObject* parent)
     : QObject(parent),
       watch_(watch),
       now_([] { return Now(); }),
       gatherEnd_(new QTimer(this)),
       nameWaitEnd_(new QTimer(this))
 {
-    for (const QString& mac : AppSettings().value(MutedKey).toStringList())
+    for (const QString& mac : muted)
         plan_.SetMuted(true, mac.toStdString());
     plan_.SetTranslate(TranslateNotice);
     // A device the user marked as known is never announced as new.
@@ -96,7 +93,7 @@ void TNoticeTeller::SetMuted(bool muted, const QString& mac)
     QStringList saved;
     for (const auto& each : plan_.MutedAddresses())
         saved << QString::fromStdString(each);
-    AppSettings().setValue(MutedKey, saved);
+    emit MutedChanged(saved);
 }
 
 bool TNoticeTeller::HasMakers() const

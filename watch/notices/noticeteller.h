@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -20,18 +21,28 @@ class TWatch;
 // A device's DHCP REQUEST, with its host name, comes with its first ARP or just after it.
 inline constexpr std::chrono::milliseconds NewDeviceNameWait{2000};
 
+// What the user chose of the notices, read by the program at its start.
+struct TNoticeSettings {
+    // Notices go to the desktop.
+    bool Enabled = true;
+    QStringList Muted;
+
+    bool operator==(const TNoticeSettings&) const = default;
+};
+
 // A notice's text in the user's language, as the notices are planned in English.
 std::string TranslateNotice(const char* english);
 
 // Plans what each of the watch's checks, its IPv6 news, presence news and floods are worth telling
 // and tells each notice once it is due: new devices a moment after they came, for their names, and
-// many found at once as one. Whoever shows the notices follows Notice; the muted addresses are kept
-// in the settings.
+// many found at once as one. Whoever shows the notices follows Notice; whoever keeps the muted
+// addresses follows MutedChanged.
 class TNoticeTeller final : public QObject {
     Q_OBJECT
 
 public:
-    explicit TNoticeTeller(TWatch& watch, QObject* parent = nullptr);
+    // muted are the addresses the user muted before.
+    explicit TNoticeTeller(TWatch& watch, const QStringList& muted = {}, QObject* parent = nullptr);
     ~TNoticeTeller() override;
 
     bool HasMakers() const;
@@ -41,10 +52,12 @@ public:
     void SetNameWait(std::chrono::milliseconds wait) { nameWait_ = wait; }
 
     bool Muted(const QString& mac) const { return plan_.Muted(mac.toStdString()); }
-    // Mutes or unmutes the address and saves the muted ones.
+    // Mutes or unmutes the address and tells the muted ones.
     void SetMuted(bool muted, const QString& mac);
 
 signals:
+    // Every muted address, after the user muted or unmuted one.
+    void MutedChanged(const QStringList& muted);
     // A notice is due; it was planned whether or not anyone shows it, so nothing stale is told later.
     void Notice(const brellion::TNotice& notice);
 

@@ -4,9 +4,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QSettings>
 
-#include "appsettings.h"
+#include "appid.h"
 
 namespace brellion {
 namespace {
@@ -14,7 +13,6 @@ namespace {
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString ObjectPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString Interface = QStringLiteral("org.freedesktop.Notifications");
-const QString EnabledKey = QStringLiteral("notices/enabled");
 
 // Notification servers read the body as markup; names and listings must show as they are.
 QString MarkupEscaped(QString text)
@@ -26,9 +24,10 @@ QString MarkupEscaped(QString text)
 
 }  // namespace
 
-TNotifier::TNotifier(TWatch& watch, QObject* parent)
+TNotifier::TNotifier(TWatch& watch, const TNoticeSettings& settings, QObject* parent)
     : QObject(parent),
-      teller_(watch),
+      teller_(watch, settings.Muted),
+      enabled_(settings.Enabled),
       miNotify(new QAction(tr("Notify me"), this)),
       miMute(new QAction(tr("Mute"), this)),
       connectionName_(QStringLiteral("brellion-notices-%1").arg(reinterpret_cast<quintptr>(this)))
@@ -38,8 +37,8 @@ TNotifier::TNotifier(TWatch& watch, QObject* parent)
     miNotify->setCheckable(true);
     miMute->setEnabled(false);
 
-    enabled_ = AppSettings().value(EnabledKey, true).toBool();
     miNotify->setChecked(enabled_);
+    connect(&teller_, &TNoticeTeller::MutedChanged, this, &TNotifier::MutedChanged);
     // Planned even when notices are off, so that turning them on tells nothing stale.
     connect(&teller_, &TNoticeTeller::Notice, this, [this](const TNotice& notice) {
         if (enabled_)
@@ -62,7 +61,7 @@ void TNotifier::SetEnabled(bool enabled)
 {
     enabled_ = enabled;
     miNotify->setChecked(enabled);
-    AppSettings().setValue(EnabledKey, enabled);
+    emit EnabledChanged(enabled);
 }
 
 void TNotifier::SetMuted(bool muted, const QString& mac)

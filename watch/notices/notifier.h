@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -18,13 +19,13 @@ namespace brellion {
 class TWatch;
 
 // Tells the desktop, through its notification service on the session bus, the notices the watch's
-// news are worth; keeps the user's choice of notices and the muted addresses in the settings.
+// news are worth; tells whoever keeps them the user's choice of notices and the muted addresses.
 // Without a bus or a service it says so once on standard error and stays quiet.
 class TNotifier final : public QObject {
     Q_OBJECT
 
 public:
-    explicit TNotifier(TWatch& watch, QObject* parent = nullptr);
+    explicit TNotifier(TWatch& watch, const TNoticeSettings& settings = {}, QObject* parent = nullptr);
     ~TNotifier() override;
 
     bool HasMakers() const { return teller_.HasMakers(); }
@@ -43,6 +44,8 @@ public:
     void SetSelectedAddress(const QString& mac);
 
 signals:
+    void EnabledChanged(bool enabled);
+    void MutedChanged(const QStringList& muted);
     // The user asked to see this address from one of its notices.
     void AddressChosen(const QString& mac);
     // A notice went to the desktop's notification service.

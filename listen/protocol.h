@@ -23,6 +23,8 @@
 #include <string_view>
 #include <variant>
 
+#include "textchars.h"
+
 namespace brellion {
 
 // Where a name a device gave itself was heard, in the order of trust: a DHCP client's host name
@@ -137,31 +139,6 @@ inline constexpr std::array<std::string_view, 2> PairWords{"new", "seen"};
 inline constexpr std::array<std::string_view, 4> Pair6Words{"new6", "seen6", "tentative6", "router6"};
 inline constexpr std::string_view NameWord = "name";
 inline constexpr std::string_view IgnoredWord = "ignored";
-
-constexpr bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-constexpr std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-constexpr int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // In either letter case, with colons too, blanks around it aside.
 constexpr std::optional<THardwareAddress> ParseHardwareAddress(std::string_view text)

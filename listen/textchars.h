@@ -1,5 +1,7 @@
 #pragma once
 
+// Character tests on outside text, shared by the listener and the device records.
+
 #include <string_view>
 
 namespace brellion {
@@ -16,7 +18,7 @@ constexpr int HexDigit(char c)
     return -1;
 }
 
-inline bool IsBlank(char c)
+constexpr bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
@@ -27,7 +29,7 @@ constexpr char AsciiLower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-inline std::string_view TrimBlanks(std::string_view text)
+constexpr std::string_view TrimBlanks(std::string_view text)
 {
     while (!text.empty() && IsBlank(text.front()))
         text.remove_prefix(1);

@@ -805,13 +805,6 @@
     </message>
 </context>
 <context>
-    <name>brellion::TPresenceWatch</name>
-    <message>
-        <source>The device store is busy with another program; it is written at the next check</source>
-        <translation>Der Gerätespeicher ist von einem anderen Programm belegt; er wird bei der nächsten Prüfung geschrieben</translation>
-    </message>
-</context>
-<context>
     <name>brellion::TSameDeviceDialog</name>
     <message>
         <source>Same device as…</source>
@@ -846,6 +839,13 @@
     <message>
         <source>Site</source>
         <translation>Standort</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TStoreWriter</name>
+    <message>
+        <source>The device store is busy with another program; it is written at the next check</source>
+        <translation>Der Gerätespeicher ist von einem anderen Programm belegt; er wird bei der nächsten Prüfung geschrieben</translation>
     </message>
 </context>
 <context>

@@ -32,7 +32,9 @@ void CopyHistory(const TMACList& history, TMACList& copy)
 
 TExporter::TExporter(TWatch& watch, QObject* parent) : QObject(parent), watch_(watch)
 {
-    connect(&watch_, &TWatch::MakersLoaded, this, [this] {
+    connect(&watch_, &TWatch::DevicesChanged, this, [this](TDeviceChanges what) {
+        if (!what.testFlag(EDeviceChange::Makers))
+            return;
         for (const QString& file : std::exchange(waiting_, {}))
             Write(file);
     });

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "historyerror.h"
 #include "ipv4.h"
 #include "macaddress.h"
 
@@ -23,11 +22,8 @@ std::uint64_t MACBits(const MACText& mac)
 
 }  // namespace
 
-TPresenceWatch::TPresenceWatch(QObject* parent) : QObject(parent) {}
-
-void TPresenceWatch::Load(TDeviceStore& store, TPresence presence)
+void TPresenceWatch::Load(TPresence presence)
 {
-    store_ = &store;
     presence.SetDefaultAway(presence_.DefaultAway());
     presence_ = std::move(presence);
 }
@@ -46,19 +42,6 @@ bool TPresenceWatch::HeardDevice(std::uint64_t mac, TUnixTime when)
     return before == EPresenceState::Gone;
 }
 
-void TPresenceWatch::Keep(TStoreBatch more)
-{
-    const auto append = [](auto& to, auto& from) { to.insert(to.end(), from.begin(), from.end()); };
-    append(pending_.Sightings, more.Sightings);
-    append(pending_.States, more.States);
-    append(pending_.Intervals, more.Intervals);
-    append(pending_.Events, more.Events);
-    append(pending_.Addresses6, more.Addresses6);
-    append(pending_.DroppedAddresses6, more.DroppedAddresses6);
-    append(pending_.AutoNames, more.AutoNames);
-    Write();
-}
-
 void TPresenceWatch::ForEachListedPair(const std::function<void(const TAddressPair&)>& pair) const
 {
     for (const TNumberedPair& numbered : numbered_)
@@ -66,8 +49,8 @@ void TPresenceWatch::ForEachListedPair(const std::function<void(const TAddressPa
             pair(numbered.Pair);
 }
 
-void TPresenceWatch::Checked(const TCheckReport& report, const std::vector<TListedPair>& listed,
-                             const std::vector<TConfirmedNeighbour>& kernel, TUnixTime now)
+std::vector<TPresenceNews> TPresenceWatch::Checked(const TCheckReport& report, const std::vector<TListedPair>& listed,
+                                                   const std::vector<TConfirmedNeighbour>& kernel, TUnixTime now)
 {
     std::vector<std::pair<std::uint32_t, std::uint64_t>> confirmed;
     confirmed.reserve(kernel.size());
@@ -94,25 +77,22 @@ void TPresenceWatch::Checked(const TCheckReport& report, const std::vector<TList
             listedPairs_.push_back(pair);
     }
     presence_.SeeListed(listedPairs_, now, now - ListenerEvidenceSeconds);
-    Journal(report, now);
-    const std::size_t statesBefore = pending_.States.size();
-    std::vector<TPresenceNews> news = presence_.Settle(now, pending_);
-    const bool statesChanged = pending_.States.size() != statesBefore;
-    presence_.Flush(now, pending_);
-    Write();
-    if (statesChanged)
-        emit StatesChanged();
-    if (!news.empty())
-        emit News(news);
+    TStoreBatch rows;
+    Journal(report, now, rows);
+    std::vector<TPresenceNews> news = presence_.Settle(now, rows);
+    const TDeviceChanges what = rows.States.empty() ? TDeviceChanges() : EDeviceChange::Presence;
+    presence_.Flush(now, rows);
+    writer_.Keep(std::move(rows), what);
+    return news;
 }
 
-void TPresenceWatch::Journal(const TCheckReport& report, TUnixTime now)
+void TPresenceWatch::Journal(const TCheckReport& report, TUnixTime now, TStoreBatch& rows)
 {
     for (const TNewAddress& added : report.NewAddresses)
-        pending_.Events.push_back({now, EEventKind::NewDevice, MACBits(added.MAC), Trimmed(added.IP.View()), {}});
+        rows.Events.push_back({now, EEventKind::NewDevice, MACBits(added.MAC), Trimmed(added.IP.View()), {}});
     for (const TIPChange& change : report.IPChanges)
-        pending_.Events.push_back({now, EEventKind::IPChange, MACBits(change.MAC), Trimmed(change.NewIP.View()),
-                                   Trimmed(change.OldIP.View())});
+        rows.Events.push_back({now, EEventKind::IPChange, MACBits(change.MAC), Trimmed(change.NewIP.View()),
+                               Trimmed(change.OldIP.View())});
     for (const TIPClaim& claim : report.SharedIPs) {
         std::string claimants;
         for (const MACText& mac : claim.MACs) {
@@ -120,7 +100,7 @@ void TPresenceWatch::Journal(const TCheckReport& report, TUnixTime now)
                 claimants += ' ';
             claimants += mac.View();
         }
-        pending_.Events.push_back(
+        rows.Events.push_back(
             {now, EEventKind::Conflict, MACBits(claim.MACs.front()), Trimmed(claim.IP.View()), claimants});
     }
     for (const TIPHolder& holder : report.WatchedHolders) {
@@ -128,7 +108,7 @@ void TPresenceWatch::Journal(const TCheckReport& report, TUnixTime now)
         const std::string mac(holder.MAC.View());
         auto [known, added] = gatewayHolders_.try_emplace(ip, mac);
         if (!added && known->second != mac) {
-            pending_.Events.push_back({now, EEventKind::GatewayChanged, MACBits(holder.MAC), ip, known->second});
+            rows.Events.push_back({now, EEventKind::GatewayChanged, MACBits(holder.MAC), ip, known->second});
             known->second = mac;
         }
     }
@@ -140,55 +120,22 @@ void TPresenceWatch::RecordFlood(std::uint64_t ignored, TUnixTime now)
     if (now - lastFlood_ < 3600)
         return;
     lastFlood_ = now;
-    pending_.Events.push_back({now, EEventKind::Flood, 0, {}, std::to_string(ignored)});
+    TStoreBatch rows;
+    rows.Events.push_back({now, EEventKind::Flood, 0, {}, std::to_string(ignored)});
+    writer_.Keep(std::move(rows));
 }
 
 void TPresenceWatch::SetWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence)
 {
-    if (store_ == nullptr)
-        throw THistoryError(std::make_error_code(std::errc::bad_file_descriptor), "The device store is not open");
-    store_->SavePresenceWish(mac, awayMinutes, tellPresence);
+    writer_.Save([&](TDeviceStore& store) { store.SavePresenceWish(mac, awayMinutes, tellPresence); });
     presence_.SetWish(mac, awayMinutes, tellPresence);
 }
 
 void TPresenceWatch::Finish(TUnixTime now)
 {
-    presence_.Flush(now, pending_, true);
-    Write();
-}
-
-void TPresenceWatch::Write()
-{
-    if (pending_.Empty())
-        return;
-    // Told once each, whether or not the store can keep them.
-    if (pending_.Events.size() > eventsTold_) {
-        emit Events({pending_.Events.begin() + static_cast<std::ptrdiff_t>(eventsTold_), pending_.Events.end()});
-        eventsTold_ = pending_.Events.size();
-    }
-    // Without a store, or with one of a newer program, which is read but never written, nothing is kept.
-    if (store_ == nullptr || store_->ReadOnly()) {
-        pending_ = {};
-        eventsTold_ = 0;
-        return;
-    }
-    try {
-        store_->Write(pending_);
-        pending_ = {};
-        eventsTold_ = 0;
-        if (!std::exchange(lastProblem_, QString()).isEmpty())
-            emit Status({});
-    } catch (const THistoryError& error) {
-        const bool busy = error.Code() == std::errc::device_or_resource_busy;
-        const QString text = busy ? tr("The device store is busy with another program; it is written at the next check")
-                                  : QString::fromLocal8Bit(error.what());
-        if (std::exchange(lastProblem_, text) == text)
-            return;
-        if (busy)
-            emit Status(text);
-        else
-            emit Failed(text);
-    }
+    TStoreBatch rows;
+    presence_.Flush(now, rows, true);
+    writer_.Keep(std::move(rows));
 }
 
 }  // namespace brellion

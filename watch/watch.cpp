@@ -1,6 +1,5 @@
 #include "watch.h"
 
-#include <QFile>
 #include <QTimer>
 #include <algorithm>
 #include <ctime>
@@ -9,7 +8,6 @@
 #include <unistd.h>
 
 #include "devicelisting.h"
-#include "historyerror.h"
 #include "ipv4.h"
 #include "macaddress.h"
 #include "neighbourlisting6.h"
@@ -36,10 +34,11 @@ TWatch::TWatch(QObject* parent)
       quickCheck_(new TQuickCheck([this] { return busy_; }, [this] { CheckNow(); }, this)),
       sightings_(new TSightingSource(this)),
       neighbours_(new TNeighbourWatch(this)),
-      presence_(new TPresenceWatch(this)),
+      writer_(new TStoreWriter(this)),
+      presence_(*writer_),
       ipv6_(new TIPv6Watch(
-          *presence_, [this](std::uint64_t mac) { return HistoryHolds(history_.MACList(), mac); }, this)),
-      autoNames_(new TNameWatch(*presence_, this))
+          *writer_, presence_, [this](std::uint64_t mac) { return HistoryHolds(history_.MACList(), mac); }, this)),
+      autoNames_(new TNameWatch(*writer_, presence_, this))
 {
     tmr->setObjectName("tmr");
     tmr->setInterval(CheckInterval);
@@ -49,31 +48,28 @@ TWatch::TWatch(QObject* parent)
     connect(sightings_, &TSightingSource::Unavailable, this, &TWatch::ListenerUnavailable);
     connect(sightings_, &TSightingSource::Ignored, this, &TWatch::NewAddressesIgnored);
     connect(sightings_, &TSightingSource::Ignored, this,
-            [this](quint64 total) { presence_->RecordFlood(total, UnixNow()); });
+            [this](quint64 total) { presence_.RecordFlood(total, UnixNow()); });
+    // What is heard before the store's presence and names are read is added to them once they are.
     // A gone device heard again is checked for at once, so it shows here within moments.
     connect(sightings_, &TSightingSource::Heard, this, [this](quint32 ip, quint64 mac) {
-        TakeStore();
-        if (presence_->Heard(ip, mac, UnixNow()))
-            RequestQuickCheck(QuickCheckDelay);
+        WhenStoreReady([this, ip, mac, now = UnixNow()] {
+            if (presence_.Heard(ip, mac, now))
+                RequestQuickCheck(QuickCheckDelay);
+        });
     });
     connect(sightings_, &TSightingSource::Heard6, this, [this](const THeard6& heard) {
-        TakeStore();
-        ipv6_->Heard(heard, UnixNow());
+        WhenStoreReady([this, heard, now = UnixNow()] { ipv6_->Heard(heard, now); });
     });
     connect(sightings_, &TSightingSource::NameHeard, this, [this](THeardName name) {
-        TakeStore();
         name.HeardAt = UnixNow();
-        autoNames_->Heard(name);
+        WhenStoreReady([this, name] { autoNames_->Heard(name); });
     });
-    connect(autoNames_, &TNameWatch::NamesChanged, this, &TWatch::AutoNamesChanged);
     connect(ipv6_, &TIPv6Watch::Returned, this, [this] { RequestQuickCheck(QuickCheckDelay); });
     connect(ipv6_, &TIPv6Watch::News, this, &TWatch::IPv6News);
-    connect(ipv6_, &TIPv6Watch::AddressesChanged, this, &TWatch::IPv6Changed);
-    connect(presence_, &TPresenceWatch::StatesChanged, this, &TWatch::PresenceChanged);
-    connect(presence_, &TPresenceWatch::News, this, &TWatch::PresenceNews);
-    connect(presence_, &TPresenceWatch::Status, this, &TWatch::StoreStatus);
-    connect(presence_, &TPresenceWatch::Failed, this, &TWatch::Failed);
-    connect(presence_, &TPresenceWatch::Events, this, &TWatch::Events);
+    connect(writer_, &TStoreWriter::Events, this, &TWatch::Events);
+    connect(writer_, &TStoreWriter::DevicesChanged, this, &TWatch::DevicesChanged);
+    connect(writer_, &TStoreWriter::Status, this, &TWatch::StoreStatus);
+    connect(writer_, &TStoreWriter::Failed, this, &TWatch::Failed);
     connect(neighbours_, &TNeighbourWatch::News, this, [this] { RequestQuickCheck(NeighbourSettleTime); });
     connect(this, &TWatch::CheckFinished, quickCheck_, &TQuickCheck::CheckEnded);
 
@@ -84,7 +80,7 @@ TWatch::TWatch(QObject* parent)
             this,
             [this, makers] {
                 makers_ = makers;
-                emit MakersLoaded(makers);
+                emit DevicesChanged(EDeviceChange::Makers);
             },
             Qt::QueuedConnection);
     });
@@ -99,12 +95,8 @@ TWatch::~TWatch()
     if (makersLoad_.joinable())
         makersLoad_.join();
     // The last sightings reach the store however the program ends.
-    if (started_) {
-        TakeStore();
-        ipv6_->Finish();
-        autoNames_->Finish();
-        presence_->Finish(UnixNow());
-    }
+    if (started_)
+        FinishParts();
 }
 
 void TWatch::Start(const TWatchSettings& settings)
@@ -114,7 +106,8 @@ void TWatch::Start(const TWatchSettings& settings)
     tmr->start();
     sightings_->SetMaxPairs(settings.ListenerMaxPairs);
     sightings_->Start();
-    presence_->SetDefaultAway(settings.AwayMinutes);
+    presence_.SetDefaultAway(settings.AwayMinutes);
+    storeState_ = EStoreState::Opening;
     storeOpen_ = std::jthread([this] {
         // Below the start's own work, which on a busy machine it would otherwise slow down.
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
@@ -135,51 +128,13 @@ void TWatch::Start(const TWatchSettings& settings)
         CheckNow();
 }
 
-void TWatch::TakeStore()
-{
-    if (!storeOpen_.joinable())
-        return;
-    storeOpen_.join();
-    store_ = std::move(opened_.Store);
-    storeError_ = opened_.OpenError;
-    names_ = std::move(opened_.Contents.Names);
-    if (store_ != nullptr) {
-        presence_->Load(*store_, std::move(opened_.Contents.Presence));
-        ipv6_->Load(std::move(opened_.Contents.Addresses6));
-        autoNames_->Load(std::move(opened_.Contents.AutoNames));
-        links_ = std::move(opened_.Contents.Links);
-    }
-    for (const std::string& problem : opened_.Problems)
-        emit Failed(QString::fromLocal8Bit(problem));
-    opened_.Problems.clear();
-    // A store without names changes nothing shown.
-    if (names_.Count() > 0)
-        emit NamesChanged();
-    if (autoNames_->Names().Devices() > 0)
-        emit AutoNamesChanged();
-    if (!links_.Empty())
-        emit LinksChanged();
-    emit PresenceChanged();
-}
-
-TDeviceStore& TWatch::WritableStore()
-{
-    TakeStore();
-    if (store_ != nullptr)
-        return *store_;
-    if (storeError_)
-        std::rethrow_exception(storeError_);
-    throw THistoryError(std::make_error_code(std::errc::bad_file_descriptor), "The device store is not open yet");
-}
-
 void TWatch::Stop()
 {
+    // What waited for the store runs before the checks end.
+    TakeStore();
     tmr->stop();
     scriptRun_.request_stop();
-    TakeStore();
-    ipv6_->Finish();
-    autoNames_->Finish();
-    presence_->Finish(UnixNow());
+    FinishParts();
 }
 
 void TWatch::CheckNow()
@@ -210,42 +165,61 @@ void TWatch::CheckNow()
         auto kernel = std::make_shared<const TKernelNeighbours>(std::move(read));
         if (!stop.stop_requested())
             QMetaObject::invokeMethod(
-                this, [this, error, kernel, now] { FinishCheck(error, *kernel, now); }, Qt::QueuedConnection);
+                this, [this, error, kernel, now] { FinishCheck(error, kernel, now); }, Qt::QueuedConnection);
     });
 }
 
-void TWatch::FinishCheck(std::exception_ptr scriptError, const TKernelNeighbours& kernel, TUnixTime now)
+void TWatch::FinishCheck(std::exception_ptr scriptError, std::shared_ptr<const TKernelNeighbours> kernel, TUnixTime now)
 {
+    TCheckReport report;
     try {
         if (scriptError)
             std::rethrow_exception(scriptError);
-        const TCheckReport report = history_.Check();
-        // Saved before what the check found is passed on, which needs the store's names and so may
-        // wait for its thread at the first check; a failed save is told after it.
-        std::exception_ptr saveError;
-        try {
-            history_.Save();
-        } catch (const std::exception&) {
-            saveError = std::current_exception();
-        }
-        TakeStore();
-        emit Checked(report);
-        presence_->Checked(report, history_.Listed(), kernel.IPv4, now);
-        ipv6_->Checked(kernel.IPv6, now);
-        autoNames_->Checked(
-            [this](std::uint64_t mac) {
-                const TDeviceName* name = names_.Find(mac);
-                return name != nullptr && !name->Name.empty();
-            },
-            now);
-        if (saveError)
-            std::rethrow_exception(saveError);
+        report = history_.Check();
     } catch (const std::exception& error) {
         Fail(error);
+        busy_ = false;
+        tmr->start();
+        emit CheckFinished();
+        return;
     }
-    busy_ = false;
-    tmr->start();
-    emit CheckFinished();
+    // Saved before what the check found is passed on, which needs the store's names and so may
+    // wait for it at the first check; a failed save is told after it.
+    std::exception_ptr saveError;
+    try {
+        history_.Save();
+    } catch (const std::exception&) {
+        saveError = std::current_exception();
+    }
+    WhenStoreReady([this, report = std::move(report), kernel, now, saveError] {
+        try {
+            Settle(report, *kernel, now);
+            if (saveError)
+                std::rethrow_exception(saveError);
+        } catch (const std::exception& error) {
+            Fail(error);
+        }
+        busy_ = false;
+        tmr->start();
+        emit CheckFinished();
+    });
+}
+
+void TWatch::Settle(const TCheckReport& report, const TKernelNeighbours& kernel, TUnixTime now)
+{
+    emit Checked(report);
+    // Each part hands its rows to the writer, which writes the whole check in one transaction.
+    const std::vector<TPresenceNews> news = presence_.Checked(report, history_.Listed(), kernel.IPv4, now);
+    ipv6_->Checked(kernel.IPv6, now);
+    autoNames_->Checked(
+        [this](std::uint64_t mac) {
+            const TDeviceName* name = names_.Find(mac);
+            return name != nullptr && !name->Name.empty();
+        },
+        now);
+    writer_->Commit();
+    if (!news.empty())
+        emit PresenceNews(news);
 }
 
 void TWatch::RequestQuickCheck(std::chrono::milliseconds delay)
@@ -256,44 +230,6 @@ void TWatch::RequestQuickCheck(std::chrono::milliseconds delay)
 void TWatch::SetQuickCheckDistance(std::chrono::milliseconds distance)
 {
     quickCheck_->SetLeastDistance(distance);
-}
-
-void TWatch::SetDeviceName(std::string_view mac, TDeviceName device)
-{
-    const TDeviceName* found = names_.Find(mac);
-    const TDeviceName old = found != nullptr ? *found : TDeviceName();
-    const std::pair<std::uint64_t, TDeviceName> entry(ParseMAC(mac).value_or(0), device);
-    names_.SetGiven(mac, std::move(device));
-    try {
-        WritableStore().SaveNames({&entry, 1});
-    } catch (...) {
-        names_.SetStored(entry.first, old);
-        throw;
-    }
-    emit NamesChanged();
-}
-
-QStringList TWatch::ImportNamesFile(const QString& file)
-{
-    QStringList lines;
-    try {
-        for (const TImportProblem& problem :
-             ImportNamesIntoStore(WritableStore(), names_, QFile::encodeName(file).toStdString()))
-            lines << QString::fromUtf8(problem.Text());
-    } catch (const std::exception& error) {
-        return {QString::fromLocal8Bit(error.what())};
-    }
-    if (lines.isEmpty())
-        emit NamesChanged();
-    return lines;
-}
-
-void TWatch::SetPresenceWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence)
-{
-    // Raises why there is no store to keep the wish in.
-    WritableStore();
-    presence_->SetWish(mac, awayMinutes, tellPresence);
-    emit PresenceChanged();
 }
 
 const TNeighbours6& TWatch::Neighbours6() const
@@ -309,23 +245,6 @@ const TAutoNames& TWatch::AutoNames() const
 void TWatch::SetNameLookup(TNameLookup lookup)
 {
     autoNames_->SetLookup(std::move(lookup));
-}
-
-void TWatch::SetLink(std::uint64_t mac, std::optional<std::uint64_t> sameAs)
-{
-    TDeviceLinks links = links_;
-    if (sameAs)
-        links.Link(mac, *sameAs);
-    else
-        links.Unlink(mac);
-    WritableStore().SaveLinks(links);
-    links_ = std::move(links);
-    emit LinksChanged();
-}
-
-std::vector<TPresenceInterval> TWatch::PresenceIntervals(std::uint64_t mac, TUnixTime since) const
-{
-    return store_ != nullptr ? store_->Intervals(mac, since) : std::vector<TPresenceInterval>();
 }
 
 void TWatch::Fail(const std::exception& error)

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <thread>
 
 #include "addresshistory.h"
+#include "devicechanges.h"
 #include "devicenames.h"
 #include "devicestore.h"
 #include "gateways.h"
@@ -21,6 +23,7 @@
 #include "noticeplan.h"
 #include "openedstore.h"
 #include "presencewatch.h"
+#include "storewriter.h"
 
 class QTimer;
 
@@ -54,10 +57,13 @@ public:
     explicit TWatch(QObject* parent = nullptr);
     ~TWatch() override;
 
+    // Whether the device store is being opened, open, or could not be opened (which Failed told).
+    enum class EStoreState { Closed, Opening, Ready, Failed };
+
     // Opens the device store in the working folder on a thread of its own, which moves an old
     // names file into it and reads the names and presence; loads the history and starts the
-    // checks, once. What the thread read is taken when it is done, and at the latest when the
-    // first check has saved the history.
+    // checks, once. What the thread read is taken when it is done, and StoreReady tells it; what
+    // needs the store meanwhile, as a check's sightings, waits for it.
     void Start(const TWatchSettings& settings = {});
     // Ends a running capture and the minute's checks, as the program is closing.
     void Stop();
@@ -66,16 +72,16 @@ public:
     void RequestQuickCheck(std::chrono::milliseconds delay);
     bool Checking() const { return busy_; }
     bool Started() const { return started_; }
+    EStoreState StoreState() const { return storeState_; }
 
     const TAddressHistory& History() const { return history_; }
     const TDeviceNames& Names() const { return names_; }
-    // The device store once it is taken; none before, or when it could not be opened (which Failed
-    // told).
+    // The device store once it is ready; none before, or when it could not be opened.
     TDeviceStore* Store() { return store_.get(); }
     const TDeviceStore* Store() const { return store_.get(); }
     // The makers' table once it is read, else nothing.
     std::shared_ptr<const TMakerTable> Makers() const { return makers_; }
-    const TPresence& Presence() const { return presence_->Presence(); }
+    const TPresence& Presence() const { return presence_.Presence(); }
     // Every device's IPv6 addresses.
     const TNeighbours6& Neighbours6() const;
     // The names devices gave themselves, heard or from the resolver.
@@ -115,26 +121,21 @@ signals:
     void CheckFinished();
     // Something went wrong that the user should hear of.
     void Failed(const QString& text);
-    void NamesChanged();
-    // Names devices gave themselves were heard or looked up.
-    void AutoNamesChanged();
-    void LinksChanged();
-    void MakersLoaded(std::shared_ptr<const brellion::TMakerTable> makers);
+    // What is known about the devices changed, after the commit that holds it when it was stored.
+    void DevicesChanged(brellion::TDeviceChanges what);
+    // What the device store's thread read is taken, or its failure told; after StoreState() says which.
+    void StoreReady();
     // Once: the passive listener cannot run, with its one-line reason.
     void ListenerUnavailable(const QString& reason);
-    // Some device's state or presence wish changed.
-    void PresenceChanged();
     // Devices whose owners asked for it left or came back.
     void PresenceNews(const std::vector<brellion::TPresenceNews>& news);
-    // Devices gained or lost IPv6 addresses; newDevices when some had none before.
-    void IPv6Changed(bool newDevices);
     // What IPv6 brought that may be worth telling.
     void IPv6News(const std::vector<brellion::TIPv6Change>& changes);
     // A line for the status bar about the device store, empty when its trouble is over.
     void StoreStatus(const QString& text);
     // The listener drops new senders, as under a flood of forged ones: this many so far.
     void NewAddressesIgnored(quint64 total);
-    // Events of the journal as they are written, in order, each once.
+    // Events of the journal once committed, in order, each once.
     void Events(const std::vector<brellion::TStoreEvent>& events);
 
 private:
@@ -143,17 +144,23 @@ private:
         std::vector<TConfirmedNeighbour> IPv4;
         std::vector<TConfirmedNeighbour6> IPv6;
     };
-    void FinishCheck(std::exception_ptr scriptError, const TKernelNeighbours& kernel, TUnixTime now);
+    void FinishCheck(std::exception_ptr scriptError, std::shared_ptr<const TKernelNeighbours> kernel, TUnixTime now);
+    // The part of a check that needs the store's names and presence.
+    void Settle(const TCheckReport& report, const TKernelNeighbours& kernel, TUnixTime now);
     void Fail(const std::exception& error);
-    // Takes what the store's thread read, waiting for it if need be, once.
+    // Takes what the store's thread read, once, and runs what waited for it; waits for the thread
+    // only for what cannot wait for StoreReady, the user's own saves and the end.
     void TakeStore();
-    // The store to save to; raises the error that kept it from opening.
-    TDeviceStore& WritableStore();
+    // Runs work now, or once the store is ready when it is still being opened.
+    void WhenStoreReady(std::function<void()> work);
+    // Hands over what every part keeps and commits it, as the program ends.
+    void FinishParts();
 
     TAddressHistory history_;
     TDeviceNames names_;
     std::unique_ptr<TDeviceStore> store_;
-    std::exception_ptr storeError_;
+    EStoreState storeState_ = EStoreState::Closed;
+    std::vector<std::function<void()>> waitingForStore_;
     std::shared_ptr<const TMakerTable> makers_;
     std::filesystem::path routeFile_ = KernelRouteFile;
     bool busy_ = false;
@@ -162,7 +169,8 @@ private:
     TQuickCheck* quickCheck_;
     TSightingSource* sightings_;
     TNeighbourWatch* neighbours_;
-    TPresenceWatch* presence_;
+    TStoreWriter* writer_;
+    TPresenceWatch presence_;
     TIPv6Watch* ipv6_;
     TNameWatch* autoNames_;
     TDeviceLinks links_;

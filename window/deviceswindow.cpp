@@ -135,7 +135,10 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
         connect(central_, &TCentralDevices::SitesListed, this, &TDevicesWindow::ListSites);
         connect(central_->Table(), &QWidget::customContextMenuRequested, this, &TDevicesWindow::OpenCentralMenu);
         connect(tmCentral, &QTimer::timeout, central_, &TCentralDevices::Reread);
-        connect(&watch_, &TWatch::MakersLoaded, central_, &TCentralDevices::SetMakers);
+        connect(&watch_, &TWatch::DevicesChanged, central_, [this](TDeviceChanges what) {
+            if (what & EDeviceChange::Makers)
+                central_->SetMakers(watch_.Makers());
+        });
     }
     layout->addWidget(strip_);
 
@@ -159,20 +162,15 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
         if (report.Added() || report.Sorted)
             Refill();
     });
-    connect(&watch_, &TWatch::IPv6Changed, this, [this](bool newDevices) {
-        if (newDevices)
-            Refill();
-        else
-            model_->Refresh();
-    });
     connect(&watch_, &TWatch::CheckFinished, model_, &TDeviceTableModel::Refresh);
     connect(&watch_, &TWatch::CheckFinished, this, &TDevicesWindow::ShowPresence);
-    connect(&watch_, &TWatch::PresenceChanged, model_, &TDeviceTableModel::Refresh);
-    connect(&watch_, &TWatch::NamesChanged, model_, &TDeviceTableModel::Refresh);
-    connect(&watch_, &TWatch::MakersLoaded, model_, &TDeviceTableModel::Refresh);
-    // Names and links change which rows there are, and their order, as sorted and filtered.
-    connect(&watch_, &TWatch::AutoNamesChanged, this, &TDevicesWindow::Refill);
-    connect(&watch_, &TWatch::LinksChanged, this, &TDevicesWindow::Refill);
+    connect(&watch_, &TWatch::DevicesChanged, this, [this](TDeviceChanges what) {
+        // Names and links change which rows there are, and their order, as sorted and filtered.
+        if (what & (EDeviceChange::NewIPv6Devices | EDeviceChange::AutoNames | EDeviceChange::Links))
+            Refill();
+        else if (what & (EDeviceChange::IPv6 | EDeviceChange::Presence | EDeviceChange::Names | EDeviceChange::Makers))
+            model_->Refresh();
+    });
 
     if (!restoreGeometry(settings.Geometry))
         resize(820, 520);

@@ -171,8 +171,14 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
     });
 
     connect(&watch_, &TWatch::Loaded, this, &TMainForm::ShowMACList);
-    connect(&watch_, &TWatch::NamesChanged, this, &TMainForm::ShowMACList);
-    connect(&watch_, &TWatch::AutoNamesChanged, this, &TMainForm::ShowMACList);
+    connect(&watch_, &TWatch::DevicesChanged, this, [this](TDeviceChanges what) {
+        if (what & (EDeviceChange::Names | EDeviceChange::AutoNames))
+            ShowMACList();
+        if (what & EDeviceChange::IPv6)
+            ShowIPHistory();
+        if (what & EDeviceChange::Makers)
+            macRows_->SetMakers(watch_.Makers());
+    });
     connect(&watch_, &TWatch::Checked, this, [this](const TCheckReport& report) {
         if (report.Sorted)
             ShowMACList();
@@ -190,8 +196,6 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
         focusTakenFromCheck_ = nullptr;
     });
     connect(&watch_, &TWatch::Failed, this, &TMainForm::ShowError);
-    connect(&watch_, &TWatch::IPv6Changed, this, &TMainForm::ShowIPHistory);
-    connect(&watch_, &TWatch::MakersLoaded, macRows_, &TMACListModel::SetMakers);
     connect(&watch_, &TWatch::Checked, this, [this](const TCheckReport& report) {
         if (report.SkippedRows == 0)
             return;

@@ -73,7 +73,10 @@ TTrayIcon::TTrayIcon(TWatch& watch, TMainForm& form, QAction* notify, bool told,
         UpdateMenu();
     });
     connect(&watch_, &TWatch::CheckStarted, this, &TTrayIcon::UpdateMenu);
-    connect(&watch_, &TWatch::PresenceChanged, this, &TTrayIcon::UpdateToolTip);
+    connect(&watch_, &TWatch::DevicesChanged, this, [this](TDeviceChanges what) {
+        if (what & EDeviceChange::Presence)
+            UpdateToolTip();
+    });
     connect(&form_, &TMainForm::VisibilityChanged, this, &TTrayIcon::UpdateMenu);
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         icon_->show();

@@ -10,6 +10,7 @@
 #include <map>
 #include <sys/stat.h>
 
+#include "changespy.h"
 #include "eventcommand.h"
 #include "macaddress.h"
 #include "testfolder.h"
@@ -105,7 +106,7 @@ void TEventCommandTest::init()
     MakeFolder();
     watch_ = std::make_unique<TWatch>();
     // Events wait for the makers' listings, so that each can name its maker.
-    QSignalSpy makers(watch_.get(), &TWatch::MakersLoaded);
+    TChangeSpy makers(watch_.get(), EDeviceChange::Makers);
     QSignalSpy finished(watch_.get(), &TWatch::CheckFinished);
     watch_->Start();
     QVERIFY(makers.wait(CheckWait));

@@ -51,11 +51,10 @@ void TExporterTest::init()
                                  ListingRow("198.51.100.8", "00-00-0c-10-00-08") + "\n");
     watch_ = std::make_unique<TWatch>();
     exporter_ = std::make_unique<TExporter>(*watch_);
-    QSignalSpy makers(watch_.get(), &TWatch::MakersLoaded);
     QSignalSpy finished(watch_.get(), &TWatch::CheckFinished);
     watch_->Start();
     QVERIFY(finished.wait(CheckWait));
-    QVERIFY(watch_->Makers() != nullptr || makers.wait(CheckWait));
+    QTRY_VERIFY_WITH_TIMEOUT(watch_->Makers() != nullptr, CheckWait);
     watch_->SetDeviceName("02-00-5e-10-00-07", {"printer", "", true});
 }
 

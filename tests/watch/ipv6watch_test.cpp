@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "changespy.h"
 #include "datafile.h"
 #include "datetime.h"
 #include "devicestore.h"
@@ -73,7 +74,7 @@ void TIPv6WatchTest::keepsAddressesAndTellsWhatIsNews()
               "router6 fe80::c 02-00-5e-00-00-0c\n");
     TWatch watch;
     QSignalSpy news(&watch, &TWatch::IPv6News);
-    QSignalSpy changed(&watch, &TWatch::IPv6Changed);
+    TChangeSpy changed(&watch, EDeviceChange::IPv6);
     QSignalSpy failed(&watch, &TWatch::Failed);
     watch.Start();
     QTRY_VERIFY_WITH_TIMEOUT(watch.Neighbours6().Knows(0x02005e00000c), 5000);
@@ -118,7 +119,7 @@ void TIPv6WatchTest::aDeviceChangingItsAddressesStaysBoundedAndQuiet()
     WriteText("listener-lines", lines);
     TWatch watch;
     QSignalSpy news(&watch, &TWatch::IPv6News);
-    QSignalSpy changed(&watch, &TWatch::IPv6Changed);
+    TChangeSpy changed(&watch, EDeviceChange::IPv6);
     watch.Start();
     QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(TDeviceStore(DeviceStoreFileName, TDeviceStore::EAccess::Read).Addresses6().size(),

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "changespy.h"
 #include "datafile.h"
 #include "datetime.h"
 #include "devicestore.h"
@@ -55,7 +56,7 @@ void TNameWatchTest::keepsHeardNamesInTheStore()
               "name 02-00-5e-00-00-0b dhcp kitchen-pi\n"
               "name 02-00-5e-00-00-0c mdns printer\n");
     TWatch watch;
-    QSignalSpy changed(&watch, &TWatch::AutoNamesChanged);
+    TChangeSpy changed(&watch, EDeviceChange::AutoNames);
     watch.Start();
     QTRY_VERIFY_WITH_TIMEOUT(watch.AutoNames().Best(0x02005e00000c) != nullptr, 5000);
     QCOMPARE(watch.AutoNames().Best(0x02005e00000b)->Name, "kitchen-pi");

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "changespy.h"
 #include "contrast.h"
 #include "devicestore.h"
 #include "deviceswindow.h"
@@ -299,7 +300,7 @@ void TShownNamesTest::newNamesKeepTheSelection()
 
     watch_->SetNameLookup(
         [](std::uint32_t ip) { return ip == 0xc6336404 ? std::string("nas.example") : std::string(); });
-    QSignalSpy named(watch_, &TWatch::AutoNamesChanged);
+    TChangeSpy named(watch_, EDeviceChange::AutoNames);
     CheckNow();
     QTRY_VERIFY_WITH_TIMEOUT(!named.isEmpty(), CheckWait);
 

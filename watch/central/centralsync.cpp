@@ -41,12 +41,11 @@ TCentralSync::TCentralSync(TWatch& watch, const QString& url, const QString& sit
             this, [this, text] { emit Problem(text); }, Qt::QueuedConnection);
         return;
     }
-    const auto wake = [this] { sender_->Wake(); };
-    connect(&watch, &TWatch::Events, this, wake);
-    connect(&watch, &TWatch::CheckFinished, this, wake);
-    connect(&watch, &TWatch::NamesChanged, this, wake);
-    connect(&watch, &TWatch::LinksChanged, this, wake);
-    connect(&watch, &TWatch::PresenceChanged, this, wake);
+    // Once for each commit, which is when the outbox has news.
+    connect(&watch, &TWatch::DevicesChanged, this, [this](TDeviceChanges what) {
+        if (what & EDeviceChange::Stored)
+            sender_->Wake();
+    });
 }
 
 TCentralSync::~TCentralSync() = default;

@@ -45,10 +45,10 @@ TMQTTFeed::TMQTTFeed(TWatch& watch, const TMQTTFeedOptions& options, QObject* pa
         return;
     }
     connect(&watch_, &TWatch::Events, this, &TMQTTFeed::TakeEvents);
-    connect(&watch_, &TWatch::PresenceChanged, this, &TMQTTFeed::Refresh);
-    connect(&watch_, &TWatch::NamesChanged, this, &TMQTTFeed::Refresh);
-    connect(&watch_, &TWatch::AutoNamesChanged, this, &TMQTTFeed::Refresh);
-    connect(&watch_, &TWatch::MakersLoaded, this, &TMQTTFeed::Refresh);
+    connect(&watch_, &TWatch::DevicesChanged, this, [this](TDeviceChanges what) {
+        if (what & (EDeviceChange::Presence | EDeviceChange::Names | EDeviceChange::AutoNames | EDeviceChange::Makers))
+            Refresh();
+    });
     connect(&watch_, &TWatch::Loaded, this, &TMQTTFeed::Refresh);
     Refresh();
     loop_ = std::jthread([this](std::stop_token stop) { Run(stop); });

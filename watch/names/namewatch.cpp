@@ -1,19 +1,16 @@
 #include "namewatch.h"
 
-#include <QTimer>
-#include <chrono>
 #include <ctime>
 #include <utility>
 
 #include "presence.h"
 #include "presencewatch.h"
 #include "reverselookup.h"
+#include "storewriter.h"
 
 namespace brellion {
 namespace {
 
-// A new name is written and told this soon, so that many heard at once go together.
-constexpr std::chrono::milliseconds WriteDelay{100};
 // The resolver's answer, or its silence, holds this long.
 constexpr TUnixTime LookupAgainSeconds = 24 * 3600;
 // Longer answers are cut, as heard names are.
@@ -49,14 +46,11 @@ bool NamedItself(const TAutoNames& names, std::uint64_t mac)
 
 }  // namespace
 
-TNameWatch::TNameWatch(TPresenceWatch& presence, QObject* parent)
+TNameWatch::TNameWatch(TStoreWriter& writer, TPresenceWatch& presence, QObject* parent)
     : QObject(parent),
-      presence_(presence),
-      writeSoon_(new QTimer(this))
+      writer_(writer),
+      presence_(presence)
 {
-    writeSoon_->setSingleShot(true);
-    writeSoon_->setInterval(WriteDelay);
-    connect(writeSoon_, &QTimer::timeout, this, &TNameWatch::Write);
 }
 
 TNameWatch::~TNameWatch() = default;
@@ -83,8 +77,11 @@ void TNameWatch::Heard(const THeardName& heard)
         refreshed_.insert(heard.MAC);
         return;
     }
-    unwritten_.push_back(heard);
-    writeSoon_->start();
+    // Written and told within a moment, so that many heard at once go together.
+    TStoreBatch rows;
+    rows.AutoNames.push_back(heard);
+    writer_.Keep(std::move(rows), EDeviceChange::AutoNames);
+    writer_.CommitSoon();
 }
 
 void TNameWatch::Checked(const std::function<bool(std::uint64_t mac)>& userNamed, TUnixTime now)
@@ -100,7 +97,7 @@ void TNameWatch::Checked(const std::function<bool(std::uint64_t mac)>& userNamed
             lookup_->Ask(device.MAC, device.IP);
         });
     if (!refreshed_.empty() && now - lastWrite_ >= PresenceFlushSeconds)
-        Write();
+        HandRefreshed();
 }
 
 void TNameWatch::Answered(std::uint64_t mac, const QString& answer)
@@ -111,26 +108,21 @@ void TNameWatch::Answered(std::uint64_t mac, const QString& answer)
     Heard({mac, ENameSource::DNS, name, UnixNow()});
 }
 
-void TNameWatch::Write()
+void TNameWatch::HandRefreshed()
 {
-    writeSoon_->stop();
     lastWrite_ = UnixNow();
-    TStoreBatch batch;
-    const bool changed = !unwritten_.empty();
-    batch.AutoNames = std::exchange(unwritten_, {});
+    TStoreBatch rows;
     for (const std::uint64_t mac : std::exchange(refreshed_, {}))
         for (const ENameSource source : NameSources)
             if (const THeardName* name = names_.Of(mac, source))
-                batch.AutoNames.push_back(*name);
-    if (!batch.Empty())
-        presence_.Keep(std::move(batch));
-    if (changed)
-        emit NamesChanged();
+                rows.AutoNames.push_back(*name);
+    if (!rows.Empty())
+        writer_.Keep(std::move(rows));
 }
 
 void TNameWatch::Finish()
 {
-    Write();
+    HandRefreshed();
 }
 
 }  // namespace brellion

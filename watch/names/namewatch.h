@@ -12,12 +12,11 @@
 #include "autonames.h"
 #include "devicestore.h"
 
-class QTimer;
-
 namespace brellion {
 
 class TPresenceWatch;
 class TReverseLookup;
+class TStoreWriter;
 
 // The resolver's name for an IPv4 (a << 24 | ... | d), empty when it has none; called off the
 // window's thread.
@@ -25,13 +24,13 @@ using TNameLookup = std::function<std::string(std::uint32_t ip)>;
 
 // Keeps the names devices give themselves: what the listener hears (DHCP, mDNS, NetBIOS) and what
 // the resolver answers for devices that named themselves nowhere. A new or changed name reaches
-// the store at once, so that `brellion --devices` shows it; refreshed times go with the presence
-// flush.
+// the store within a moment, so that `brellion --devices` shows it; refreshed times go with the
+// presence flush.
 class TNameWatch final : public QObject {
     Q_OBJECT
 
 public:
-    explicit TNameWatch(TPresenceWatch& presence, QObject* parent = nullptr);
+    TNameWatch(TStoreWriter& writer, TPresenceWatch& presence, QObject* parent = nullptr);
     ~TNameWatch() override;
 
     // Takes the names read from the store.
@@ -45,23 +44,19 @@ public:
     // After a check: asks the resolver about the listed devices without a heard name whose last
     // answer is a day old, the ones the user named aside.
     void Checked(const std::function<bool(std::uint64_t mac)>& userNamed, TUnixTime now);
-    // Writes what waits, as the program ends.
+    // Hands over what waits, as the program ends.
     void Finish();
-
-signals:
-    // Names were heard or answered that change what shows; told at most every tenth of a second.
-    void NamesChanged();
 
 private:
     void Answered(std::uint64_t mac, const QString& name);
-    void Write();
+    // Hands the refreshed names to the writer.
+    void HandRefreshed();
 
+    TStoreWriter& writer_;
     TPresenceWatch& presence_;
     TAutoNames names_;
     TReverseLookup* lookup_ = nullptr;
-    QTimer* writeSoon_;
-    std::vector<THeardName> unwritten_;
-    // Devices whose names were heard again since the last write.
+    // Devices whose names were heard again since they were last handed over.
     std::unordered_set<std::uint64_t> refreshed_;
     // When the resolver was last asked about each device.
     std::unordered_map<std::uint64_t, TUnixTime> askedAt_;

@@ -1,7 +1,5 @@
 #include "ipv6watch.h"
 
-#include <QTimer>
-#include <chrono>
 #include <ctime>
 #include <utility>
 
@@ -10,27 +8,29 @@
 #include "macaddress.h"
 #include "presence.h"
 #include "presencewatch.h"
+#include "storewriter.h"
 
 namespace brellion {
 namespace {
 
-// A new address is written this soon, so that many heard at once go in one transaction.
-constexpr std::chrono::milliseconds WriteDelay{100};
 constexpr TUnixTime ConflictRepeatSeconds = 3600;
 // Forged conflicts cannot grow the list past this; it starts again when full.
 constexpr std::size_t MostConflictsKept = 1024;
 
 }  // namespace
 
-TIPv6Watch::TIPv6Watch(TPresenceWatch& presence, std::function<bool(std::uint64_t mac)> knownByIPv4, QObject* parent)
+TIPv6Watch::TIPv6Watch(TStoreWriter& writer, TPresenceWatch& presence,
+                       std::function<bool(std::uint64_t mac)> knownByIPv4, QObject* parent)
     : QObject(parent),
+      writer_(writer),
       presence_(presence),
-      knownByIPv4_(std::move(knownByIPv4)),
-      writeSoon_(new QTimer(this))
+      knownByIPv4_(std::move(knownByIPv4))
 {
-    writeSoon_->setSingleShot(true);
-    writeSoon_->setInterval(WriteDelay);
-    connect(writeSoon_, &QTimer::timeout, this, &TIPv6Watch::Write);
+    // Once a commit, so that an address dropped after it was seen is dropped in the same flush.
+    connect(&writer_, &TStoreWriter::Committing, this, [this] {
+        if (due_)
+            Hand();
+    });
 }
 
 void TIPv6Watch::Load(TNeighbours6 neighbours)
@@ -56,10 +56,12 @@ void TIPv6Watch::Heard(const THeard6& heard, TUnixTime now)
             journal_.Events.push_back({now, EEventKind::NewRouter, heard.MAC, FormatIPv6(heard.IP), {}});
         }
         // The router's mark is kept with its address.
-        writeSoon_->start();
+        due_ = true;
         break;
     }
     Tell(std::move(changes));
+    if (due_)
+        writer_.CommitSoon();
 }
 
 void TIPv6Watch::Checked(const std::vector<TConfirmedNeighbour6>& kernel, TUnixTime now)
@@ -69,7 +71,7 @@ void TIPv6Watch::Checked(const std::vector<TConfirmedNeighbour6>& kernel, TUnixT
         See(neighbour.MAC, neighbour.IP, neighbour.ConfirmedAt, changes);
     Tell(std::move(changes));
     if (now - lastWrite_ >= PresenceFlushSeconds)
-        Write();
+        Hand();
 }
 
 void TIPv6Watch::See(std::uint64_t mac, const TIPv6& ip, TUnixTime when, std::vector<TIPv6Change>& changes)
@@ -85,7 +87,7 @@ void TIPv6Watch::See(std::uint64_t mac, const TIPv6& ip, TUnixTime when, std::ve
     if (seen.ConflictWith)
         Conflict(mac, ip, *seen.ConflictWith, when, changes);
     if (seen.NewAddress)
-        writeSoon_->start();
+        due_ = true;
 }
 
 void TIPv6Watch::Conflict(std::uint64_t mac, const TIPv6& ip, std::uint64_t other, TUnixTime now,
@@ -103,7 +105,7 @@ void TIPv6Watch::Conflict(std::uint64_t mac, const TIPv6& ip, std::uint64_t othe
     changes.push_back({TIPv6Change::EKind::Conflict, FormatMAC(mac), FormatIPv6(ip), FormatMAC(other)});
     journal_.Events.push_back(
         {now, EEventKind::Conflict, mac, FormatIPv6(ip), FormatMAC(mac) + " " + FormatMAC(other)});
-    writeSoon_->start();
+    due_ = true;
 }
 
 void TIPv6Watch::Tell(std::vector<TIPv6Change> changes)
@@ -112,22 +114,23 @@ void TIPv6Watch::Tell(std::vector<TIPv6Change> changes)
         emit News(changes);
 }
 
-void TIPv6Watch::Write()
+void TIPv6Watch::Hand()
 {
-    writeSoon_->stop();
+    due_ = false;
     lastWrite_ = std::time(nullptr);
     TStoreBatch batch = std::exchange(journal_, {});
     neighbours_.Flush(batch);
-    const bool changed = !batch.Addresses6.empty() || !batch.DroppedAddresses6.empty();
+    TDeviceChanges what;
+    if (!batch.Addresses6.empty() || !batch.DroppedAddresses6.empty())
+        what = std::exchange(newDevices_, false) ? EDeviceChange::IPv6 | EDeviceChange::NewIPv6Devices
+                                                 : TDeviceChanges(EDeviceChange::IPv6);
     if (!batch.Empty())
-        presence_.Keep(std::move(batch));
-    if (changed)
-        emit AddressesChanged(std::exchange(newDevices_, false));
+        writer_.Keep(std::move(batch), what);
 }
 
 void TIPv6Watch::Finish()
 {
-    Write();
+    Hand();
 }
 
 }  // namespace brellion

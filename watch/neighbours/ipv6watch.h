@@ -11,36 +11,35 @@
 #include "noticeplan.h"
 #include "sightingsource.h"
 
-class QTimer;
-
 namespace brellion {
 
 class TPresenceWatch;
+class TStoreWriter;
 
 // Keeps every device's IPv6 addresses: the kernel's neighbours at each check and what the listener
-// hears between them. A new address reaches the store at once, so that `brellion --devices` lists
-// it; refreshed times go with the presence flush. Tells what is news: a device never seen, an
+// hears between them. A new address reaches the store within a moment, so that `brellion --devices`
+// lists it; refreshed times go with the presence flush. Tells what is news: a device never seen, an
 // address answered by a second device, a new router.
 class TIPv6Watch final : public QObject {
     Q_OBJECT
 
 public:
     // knownByIPv4 tells whether a device's IPv4 is in the history, where its news is told.
-    TIPv6Watch(TPresenceWatch& presence, std::function<bool(std::uint64_t mac)> knownByIPv4, QObject* parent = nullptr);
+    TIPv6Watch(TStoreWriter& writer, TPresenceWatch& presence, std::function<bool(std::uint64_t mac)> knownByIPv4,
+               QObject* parent = nullptr);
 
     // Takes the addresses read from the store.
     void Load(TNeighbours6 neighbours);
     const TNeighbours6& Neighbours() const { return neighbours_; }
 
     void Heard(const THeard6& heard, TUnixTime now);
+    // Hands new addresses to the check's commit, and refreshed times when the presence flush is due.
     void Checked(const std::vector<TConfirmedNeighbour6>& kernel, TUnixTime now);
-    // Writes what waits, as the program ends.
+    // Hands over what waits, as the program ends.
     void Finish();
 
 signals:
     void News(const std::vector<brellion::TIPv6Change>& changes);
-    // Devices gained or lost addresses; newDevices when some had none before.
-    void AddressesChanged(bool newDevices);
     // A device that was gone was heard again, so a check should follow at once.
     void Returned();
 
@@ -49,14 +48,16 @@ private:
     void Conflict(std::uint64_t mac, const TIPv6& ip, std::uint64_t other, TUnixTime now,
                   std::vector<TIPv6Change>& changes);
     void Tell(std::vector<TIPv6Change> changes);
-    void Write();
+    void Hand();
 
+    TStoreWriter& writer_;
     TPresenceWatch& presence_;
     std::function<bool(std::uint64_t)> knownByIPv4_;
     TNeighbours6 neighbours_;
-    QTimer* writeSoon_;
-    // Events waiting for the next write.
+    // Events waiting to be handed to the writer.
     TStoreBatch journal_;
+    // Something new waits to be handed over at the next commit.
+    bool due_ = false;
     bool newDevices_ = false;
     TUnixTime lastWrite_ = 0;
     // When each (address, newcomer) conflict was last told, so that one is told once an hour.

@@ -111,7 +111,10 @@ TEventCommand::TEventCommand(TWatch& watch, const QString& command, const QStrin
     });
     if (Active()) {
         connect(&watch_, &TWatch::Events, this, &TEventCommand::Take);
-        connect(&watch_, &TWatch::MakersLoaded, this, &TEventCommand::StartNext);
+        connect(&watch_, &TWatch::DevicesChanged, this, [this](TDeviceChanges what) {
+            if (what & EDeviceChange::Makers)
+                StartNext();
+        });
     }
 }
 

@@ -74,9 +74,13 @@ TNoticeTeller::TNoticeTeller(TWatch& watch, const QStringList& muted, QObject* p
     connect(gatherEnd_, &QTimer::timeout, this, &TNoticeTeller::TellGathered);
     nameWaitEnd_->setSingleShot(true);
     connect(nameWaitEnd_, &QTimer::timeout, this, [this] { TellNamed(true); });
-    connect(&watch_, &TWatch::AutoNamesChanged, this, [this] { TellNamed(false); });
+    connect(&watch_, &TWatch::DevicesChanged, this, [this](TDeviceChanges what) {
+        if (what & EDeviceChange::AutoNames)
+            TellNamed(false);
+        if (what & EDeviceChange::Makers)
+            TellWaiting();
+    });
     connect(&watch_, &TWatch::Checked, this, &TNoticeTeller::Tell);
-    connect(&watch_, &TWatch::MakersLoaded, this, &TNoticeTeller::TellWaiting);
     connect(&watch_, &TWatch::PresenceNews, this, &TNoticeTeller::TellPresence);
     connect(&watch_, &TWatch::IPv6News, this, &TNoticeTeller::TellIPv6);
     connect(&watch_, &TWatch::NewAddressesIgnored, this, [this](quint64 total) {

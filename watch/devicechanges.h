@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFlags>
+
+namespace brellion {
+
+// What a piece of news changed about the devices; the watch tells them together, once per change.
+enum class EDeviceChange : unsigned {
+    Names = 1,
+    AutoNames = 2,
+    Links = 4,
+    Presence = 8,
+    IPv6 = 16,
+    // Some devices had no IPv6 address before.
+    NewIPv6Devices = 32,
+    Makers = 64,
+    // The device store took a write, so its outbox has rows to send.
+    Stored = 128,
+};
+Q_DECLARE_FLAGS(TDeviceChanges, EDeviceChange)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TDeviceChanges)
+
+}  // namespace brellion

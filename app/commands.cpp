@@ -14,8 +14,8 @@
 
 #include "collector.h"
 #include "datafile.h"
-#include "devicelisting.h"
 #include "desktop.h"
+#include "devicelisting.h"
 #include "devicestore.h"
 #include "export.h"
 #include "historyerror.h"

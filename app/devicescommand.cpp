@@ -6,7 +6,6 @@
 #include <ctime>
 #include <memory>
 
-#include "startsettings.h"
 #include "centralexport.h"
 #include "centralstore.h"
 #include "commands.h"
@@ -16,6 +15,7 @@
 #include "instancelock.h"
 #include "makertable.h"
 #include "openedstore.h"
+#include "startsettings.h"
 
 namespace brellion {
 

@@ -1,22 +1,21 @@
 #pragma once
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <span>
 #include <fstream>
 #include <limits>
 #include <malloc.h>
+#include <span>
 #include <string>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "testkit.h"
 

@@ -5,8 +5,8 @@
 
 #include "benchsupport.h"
 #include "export.h"
-#include "posixfile.h"
 #include "makertable.h"
+#include "posixfile.h"
 
 namespace brellion::bench {
 namespace {

@@ -2,9 +2,9 @@
 #include <QDir>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
-#include <functional>
 #include <sys/stat.h>
 
 #include "benchsupport.h"

@@ -1,8 +1,8 @@
 #include "outbox.h"
 
 #include <ctime>
-#include <unordered_map>
 #include <sqlite3.h>
+#include <unordered_map>
 
 #include "datafile.h"
 #include "datetime.h"

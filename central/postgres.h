@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <stop_token>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <unordered_map>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "devicename.h"

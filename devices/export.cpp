@@ -1,9 +1,8 @@
 #include "export.h"
 
-#include <ctime>
-
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 #include "atomicfile.h"
 #include "csv.h"

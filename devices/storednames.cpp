@@ -1,5 +1,4 @@
 #include "devicestore.h"
-
 #include "historyerror.h"
 #include "keepaside.h"
 #include "storeparts.h"

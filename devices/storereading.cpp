@@ -1,8 +1,7 @@
-#include "devicestore.h"
-
 #include <algorithm>
 #include <tuple>
 
+#include "devicestore.h"
 #include "ipv6.h"
 #include "ipv6kind.h"
 #include "storeparts.h"

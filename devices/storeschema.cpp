@@ -1,8 +1,7 @@
-#include "devicestore.h"
-
 #include <algorithm>
 #include <cctype>
 
+#include "devicestore.h"
 #include "storeparts.h"
 
 namespace brellion {

@@ -1,5 +1,4 @@
 #include "devicestore.h"
-
 #include "ipv6.h"
 #include "storeparts.h"
 

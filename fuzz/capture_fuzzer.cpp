@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "capture.h"
-#include "linereader.h"
 #include "fuzzcheck.h"
+#include "linereader.h"
 
 namespace brellion {
 namespace {

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <limits>
-#include <stdexcept>
+#include <memory>
 #include <new>
 #include <numeric>
+#include <stdexcept>
 
 namespace brellion {
 namespace {

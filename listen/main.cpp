@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/if_ether.h>
@@ -18,7 +19,6 @@
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <sys/ioctl.h>

@@ -14,9 +14,9 @@
 #include <mosquitto.h>
 #include <mutex>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <stdexcept>
 #include <string>
+#include <sys/prctl.h>
 #include <vector>
 
 #include "mqttmessages.h"

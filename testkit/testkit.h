@@ -7,7 +7,6 @@
 #include <string>
 #include <system_error>
 #include <unistd.h>
-
 #include <vector>
 
 #include "datafile.h"

@@ -1,12 +1,11 @@
 #include "instanceserver.h"
 
-#include <QMetaMethod>
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMetaMethod>
 #include <QStandardPaths>
 
 #include "historyerror.h"

@@ -9,13 +9,13 @@
 
 #include "devicelisting.h"
 #include "ipv4.h"
+#include "ipv6watch.h"
 #include "macaddress.h"
 #include "neighbourlisting6.h"
-#include "workingfolder.h"
-#include "ipv6watch.h"
 #include "neighbourwatch.h"
 #include "quickcheck.h"
 #include "sightingsource.h"
+#include "workingfolder.h"
 
 namespace brellion {
 

@@ -1,12 +1,11 @@
 // The watch's side of the device store: taking it once it is open, and the user's own saves.
-#include "watch.h"
-
 #include <QFile>
 #include <ctime>
 #include <utility>
 
 #include "ipv6watch.h"
 #include "macaddress.h"
+#include "watch.h"
 
 namespace brellion {
 

@@ -22,10 +22,10 @@
 #include "devicetablemodel.h"
 #include "macaddress.h"
 #include "namedialog.h"
-#include "showinfront.h"
 #include "presencestrip.h"
 #include "presencetext.h"
 #include "samedevicedialog.h"
+#include "showinfront.h"
 #include "shownname.h"
 #include "watch.h"
 

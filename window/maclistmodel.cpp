@@ -1,20 +1,17 @@
 #include "maclistmodel.h"
 
-#include <ctime>
-
-#include "macaddress.h"
-
-#include "presencetext.h"
-
 #include <QColor>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
 #include <algorithm>
+#include <ctime>
 
 #include "contrast.h"
 #include "datetime.h"
 #include "detailline.h"
+#include "macaddress.h"
+#include "presencetext.h"
 #include "qttext.h"
 #include "rowstyle.h"
 #include "virtualprefixes.h"

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QString>
 #include <memory>
 #include <string_view>
 #include <vector>
-
-#include <QString>
 
 #include "autonames.h"
 #include "devicenames.h"

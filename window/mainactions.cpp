@@ -1,6 +1,4 @@
 // The main form's popup menus and what their actions do.
-#include "mainform.h"
-
 #include <QAction>
 #include <QClipboard>
 #include <QFile>
@@ -13,6 +11,7 @@
 #include "export.h"
 #include "macaddress.h"
 #include "maclistmodel.h"
+#include "mainform.h"
 #include "namedialog.h"
 #include "watch.h"
 

@@ -1,7 +1,5 @@
 #include "mainform.h"
 
-#include "devicelisting.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -23,6 +21,7 @@
 
 #include "datetime.h"
 #include "detailline.h"
+#include "devicelisting.h"
 #include "errorreport.h"
 #include "ipv6text.h"
 #include "macaddress.h"

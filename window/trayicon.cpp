@@ -9,9 +9,9 @@
 #include <QTime>
 #include <utility>
 
+#include "appid.h"
 #include "autostart.h"
 #include "mainform.h"
-#include "appid.h"
 #include "watch.h"
 
 namespace brellion {

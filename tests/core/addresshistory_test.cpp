@@ -1,10 +1,10 @@
-#include <string>
-#include <vector>
+#include "addresshistory.h"
 
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
-#include "addresshistory.h"
 #include "testsupport.h"
 
 namespace brellion {

@@ -1,9 +1,8 @@
-#include <optional>
-#include <vector>
+#include "arpframe.h"
 
 #include <gtest/gtest.h>
-
-#include "arpframe.h"
+#include <optional>
+#include <vector>
 
 namespace brellion::listen {
 namespace {

@@ -1,11 +1,11 @@
+#include "arpscript.h"
+
 #include <chrono>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <regex>
 #include <thread>
 
-#include <gtest/gtest.h>
-
-#include "arpscript.h"
 #include "capture.h"
 #include "testsupport.h"
 

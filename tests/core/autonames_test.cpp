@@ -1,6 +1,7 @@
+#include "autonames.h"
+
 #include <gtest/gtest.h>
 
-#include "autonames.h"
 #include "devicelinks.h"
 #include "macaddress.h"
 #include "makertable.h"

@@ -1,12 +1,12 @@
+#include "capture.h"
+
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "capture.h"
 #include "testsupport.h"
 
 namespace brellion {

@@ -1,3 +1,5 @@
+#include "centralstore.h"
+
 #include <csignal>
 #include <cstring>
 #include <future>
@@ -9,7 +11,6 @@
 
 #include "centralexport.h"
 #include "centralsender.h"
-#include "centralstore.h"
 #include "datafile.h"
 #include "datetime.h"
 #include "devicestore.h"

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "chosenname.h"
 
+#include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
 #include <vector>
-
-#include "chosenname.h"
 
 namespace brellion {
 namespace {

@@ -1,11 +1,10 @@
 #include <chrono>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <random>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "datafile.h"
 #include "testsupport.h"

@@ -1,9 +1,8 @@
-#include <string>
-#include <vector>
+#include "csv.h"
 
 #include <gtest/gtest.h>
-
-#include "csv.h"
+#include <string>
+#include <vector>
 
 namespace brellion {
 namespace {

@@ -1,14 +1,14 @@
+#include "datafile.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <new>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <gtest/gtest.h>
-
-#include "datafile.h"
 #include "datarecord.h"
 #include "testsupport.h"
 

@@ -1,12 +1,11 @@
+#include "datetime.h"
+
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <limits>
-
 #include <gtest/gtest.h>
-
-#include "datetime.h"
+#include <limits>
 
 namespace brellion {
 namespace {

@@ -1,12 +1,12 @@
+#include "devicelisting.h"
+
 #include <cstdlib>
 #include <ctime>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "datetime.h"
-#include "devicelisting.h"
 #include "ipv6.h"
 
 namespace brellion {

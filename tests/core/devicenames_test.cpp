@@ -1,14 +1,14 @@
+#include "devicenames.h"
+
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "csv.h"
 #include "datetime.h"
-#include "devicenames.h"
 #include "export.h"
 #include "macaddress.h"
 #include "testsupport.h"

@@ -1,7 +1,10 @@
+#include "devicestore.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <map>
 #include <random>
 #include <regex>
@@ -13,10 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "datetime.h"
-#include "devicestore.h"
 #include "ipv6.h"
 #include "macaddress.h"
 #include "openedstore.h"

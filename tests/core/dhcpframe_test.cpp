@@ -1,8 +1,8 @@
-#include <optional>
+#include "dhcpframe.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
-#include "dhcpframe.h"
 #include "namepacket.h"
 
 namespace brellion::listen {

@@ -1,18 +1,18 @@
+#include "export.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "atomicfile.h"
 #include "datetime.h"
-#include "export.h"
 #include "ipv6.h"
-#include "testsupport.h"
 #include "makertable.h"
+#include "testsupport.h"
 
 namespace brellion {
 namespace {

@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <optional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "capture.h"
 #include "datafile.h"

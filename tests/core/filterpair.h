@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <span>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace brellion::listen {
 

@@ -1,9 +1,9 @@
-#include <string>
+#include "hostname.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 #include "dnsname.h"
-#include "hostname.h"
 #include "namepacket.h"
 
 namespace brellion::listen {

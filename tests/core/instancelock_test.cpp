@@ -1,12 +1,12 @@
+#include "instancelock.h"
+
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include "instancelock.h"
 #include "testsupport.h"
 
 namespace brellion {

@@ -1,9 +1,8 @@
-#include <string>
-#include <vector>
+#include "iplist.h"
 
 #include <gtest/gtest.h>
-
-#include "iplist.h"
+#include <string>
+#include <vector>
 
 namespace brellion {
 namespace {

@@ -1,9 +1,9 @@
+#include "ipv6.h"
+
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "ipv6.h"
 #include "ipv6kind.h"
 
 namespace brellion {

@@ -1,12 +1,11 @@
+#include "maclist.h"
+
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "maclist.h"
 
 namespace brellion {
 namespace {

@@ -1,11 +1,11 @@
+#include "makertable.h"
+
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "testsupport.h"
-#include "makertable.h"
 
 namespace brellion {
 namespace {

@@ -1,8 +1,8 @@
-#include <optional>
+#include "mdnsframe.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
-#include "mdnsframe.h"
 #include "namepacket.h"
 
 namespace brellion::listen {

@@ -1,10 +1,10 @@
+#include "namefilter.h"
+
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include "namefilter.h"
 #include "filterpair.h"
 #include "namepacket.h"
 

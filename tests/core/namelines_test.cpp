@@ -1,8 +1,8 @@
-#include <string>
+#include "namelines.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
-#include "namelines.h"
 #include "namepacket.h"
 
 namespace brellion::listen {

@@ -1,10 +1,10 @@
+#include "ndpfilter.h"
+
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include "ndpfilter.h"
 #include "filterpair.h"
 #include "ndppacket.h"
 

@@ -1,9 +1,9 @@
+#include "ndpframe.h"
+
+#include <gtest/gtest.h>
 #include <optional>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "ndpframe.h"
 #include "ndppacket.h"
 
 namespace brellion::listen {

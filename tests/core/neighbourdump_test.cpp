@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "neighbourdump.h"
 
 #include <algorithm>
 #include <array>
@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iomanip>
 #include <sched.h>
 #include <spawn.h>
@@ -14,7 +15,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "neighbourdump.h"
 #include "netlinkbuilder.h"
 #include "testkit.h"
 

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "neighbourlisting6.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "ipv6.h"
 #include "macaddress.h"
-#include "neighbourlisting6.h"
 #include "testkit.h"
 
 namespace brellion {

@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
+#include "neighbourmessage.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <linux/neighbour.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 
 #include "gateways.h"
-#include "neighbourmessage.h"
 #include "netlinkbuilder.h"
 
 namespace brellion {

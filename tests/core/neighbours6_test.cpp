@@ -1,5 +1,8 @@
+#include "neighbours6.h"
+
 #include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <random>
@@ -7,9 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "neighbours6.h"
 #include "testsupport.h"
 
 namespace brellion {

@@ -1,9 +1,9 @@
-#include <optional>
+#include "netbiosframe.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "namepacket.h"
-#include "netbiosframe.h"
 
 namespace brellion::listen {
 namespace {

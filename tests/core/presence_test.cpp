@@ -1,12 +1,12 @@
+#include "presence.h"
+
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "ipv4.h"
-#include "presence.h"
 
 namespace brellion {
 namespace {

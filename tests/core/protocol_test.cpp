@@ -1,11 +1,10 @@
+#include "protocol.h"
+
+#include <gtest/gtest.h>
 #include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
-
-#include <gtest/gtest.h>
-
-#include "protocol.h"
 
 namespace brellion::listen {
 namespace {

@@ -1,12 +1,12 @@
+#include "readahead.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <memory>
 #include <sched.h>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "historyerror.h"
-#include "readahead.h"
 #include "testkit.h"
 
 namespace brellion {

@@ -1,13 +1,12 @@
 #include <cstdlib>
 #include <functional>
-#include <optional>
 #include <grp.h>
+#include <gtest/gtest.h>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "arpscript.h"
 #include "testsupport.h"

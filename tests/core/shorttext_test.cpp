@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "shorttext.h"
+
+#include <gtest/gtest.h>
 
 namespace brellion {
 namespace {

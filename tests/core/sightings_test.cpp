@@ -1,15 +1,15 @@
+#include "sightings.h"
+
 #include <chrono>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "capture.h"
 #include "listing.h"
 #include "neighbourlines.h"
 #include "seenfile.h"
-#include "sightings.h"
 #include "testsupport.h"
 #include "writeschedule.h"
 

@@ -1,9 +1,8 @@
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <malloc.h>
 #include <string>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "capture.h"
 #include "datafile.h"

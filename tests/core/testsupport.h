@@ -3,11 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "historyerror.h"
 #include "ipv6.h"

@@ -1,8 +1,9 @@
+#include "centralsync.h"
+
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
-#include "centralsync.h"
 #include "postgrescluster.h"
 #include "testfolder.h"
 #include "watch.h"

@@ -1,3 +1,5 @@
+#include "collector.h"
+
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -5,7 +7,6 @@
 #include <future>
 #include <memory>
 
-#include "collector.h"
 #include "datafile.h"
 #include "instancelock.h"
 #include "instanceserver.h"

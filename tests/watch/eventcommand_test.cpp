@@ -1,3 +1,5 @@
+#include "eventcommand.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -11,7 +13,6 @@
 #include <sys/stat.h>
 
 #include "changespy.h"
-#include "eventcommand.h"
 #include "macaddress.h"
 #include "testfolder.h"
 #include "watch.h"

@@ -1,11 +1,12 @@
+#include "exporter.h"
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
-#include "export.h"
 #include "devicelisting.h"
-#include "exporter.h"
+#include "export.h"
 #include "testfolder.h"
 #include "watch.h"
 

@@ -1,3 +1,5 @@
+#include "mqttfeed.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,7 +10,6 @@
 #include <sys/stat.h>
 
 #include "mqttbroker.h"
-#include "mqttfeed.h"
 #include "services.h"
 #include "testfolder.h"
 #include "watch.h"

@@ -1,11 +1,11 @@
+#include "mqttmessages.h"
+
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "historyerror.h"
-#include "mqttmessages.h"
 #include "mqttqueue.h"
 #include "mqtttarget.h"
 #include "testkit.h"

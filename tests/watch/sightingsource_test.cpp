@@ -1,8 +1,9 @@
+#include "sightingsource.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
 #include "macaddress.h"
-#include "sightingsource.h"
 #include "testfolder.h"
 
 using namespace brellion;

@@ -1,3 +1,5 @@
+#include "watch.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -14,7 +16,6 @@
 #include "noticeplan.h"
 #include "quickcheck.h"
 #include "testfolder.h"
-#include "watch.h"
 
 using namespace brellion;
 using namespace std::chrono_literals;

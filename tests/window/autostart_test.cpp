@@ -1,10 +1,11 @@
+#include "autostart.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "autostart.h"
 #include "historyerror.h"
 
 using namespace brellion;

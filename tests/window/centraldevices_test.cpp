@@ -1,3 +1,5 @@
+#include "centraldevices.h"
+
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
@@ -12,7 +14,6 @@
 #include <ctime>
 #include <memory>
 
-#include "centraldevices.h"
 #include "centralsender.h"
 #include "centralstore.h"
 #include "devicestore.h"

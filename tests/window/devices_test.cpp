@@ -12,9 +12,9 @@
 
 #include "datetime.h"
 #include "devicestore.h"
+#include "deviceswindow.h"
 #include "devicetablemodel.h"
 #include "ipv6.h"
-#include "deviceswindow.h"
 #include "maclistmodel.h"
 #include "presencestrip.h"
 #include "windowtestsupport.h"

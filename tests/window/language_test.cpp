@@ -1,10 +1,12 @@
+#include "language.h"
+
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QLineEdit>
-#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
@@ -14,17 +16,15 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <fstream>
 #include <memory>
 #include <sys/stat.h>
 
 #include "datafile.h"
 #include "datetime.h"
-#include "language.h"
+#include "mainform.h"
 #include "noticeplan.h"
 #include "notifier.h"
-#include "mainform.h"
 #include "trayicon.h"
 #include "windowtestsupport.h"
 

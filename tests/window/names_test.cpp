@@ -1,9 +1,9 @@
 #include <QAction>
 #include <QCheckBox>
-#include <QDialog>
-#include <QFont>
 #include <QClipboard>
+#include <QDialog>
 #include <QDialogButtonBox>
+#include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
-
 #include <clocale>
 #include <memory>
 #include <sys/stat.h>

@@ -10,7 +10,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <fstream>
 #include <memory>
 #include <sys/stat.h>
@@ -21,9 +20,9 @@
 #include "macaddress.h"
 #include "mainform.h"
 #include "neighbourwatch.h"
-#include "quickcheck.h"
 #include "notificationserver.h"
 #include "notifier.h"
+#include "quickcheck.h"
 #include "windowtestsupport.h"
 
 using namespace brellion;

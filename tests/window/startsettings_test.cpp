@@ -1,3 +1,5 @@
+#include "startsettings.h"
+
 #include <QSysInfo>
 #include <QTest>
 #include <functional>
@@ -5,7 +7,6 @@
 
 #include "appsettings.h"
 #include "desktopsettings.h"
-#include "startsettings.h"
 
 using namespace brellion;
 

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
-
 #include <fstream>
 #include <memory>
 #include <sys/stat.h>

@@ -5,35 +5,34 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QSystemTrayIcon>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
 #include <clocale>
+#include <csignal>
 #include <fstream>
 #include <memory>
-#include <csignal>
 #include <sys/stat.h>
 
+#include "contrast.h"
 #include "datafile.h"
 #include "datetime.h"
 #include "detailline.h"
 #include "errorreport.h"
 #include "maclistmodel.h"
 #include "mainform.h"
-#include "trayicon.h"
-#include "contrast.h"
 #include "rowstyle.h"
+#include "trayicon.h"
 #include "windowtestsupport.h"
 
 using namespace brellion;

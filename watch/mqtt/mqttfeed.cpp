@@ -2,9 +2,9 @@
 
 #include <QMetaObject>
 #include <algorithm>
-#include <mosquitto.h>
 #include <cerrno>
 #include <cstring>
+#include <mosquitto.h>
 #include <mutex>
 #include <optional>
 #include <stdexcept>

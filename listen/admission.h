@@ -20,7 +20,7 @@ using TClock = std::chrono::steady_clock;
 // the probation time: a real device repeats itself (its announcements come in pairs, its requests
 // every few minutes), a forged one-frame sender does not, so it cannot take them all.
 struct TAdmission {
-    std::size_t MaxPairs = 4096;
+    std::size_t MaxPairs = DefaultMaxPairs;
     double Burst = 1024;
     double PerSecond = 2;
     std::chrono::seconds Probation{60};

@@ -59,7 +59,6 @@ constexpr auto FramePause = std::chrono::milliseconds(20);
 // An ARP frame is 28 bytes; anything past this is padding.
 constexpr std::size_t MaxFrameSize = 128;
 constexpr auto IgnoredReportInterval = std::chrono::seconds(10);
-constexpr std::size_t MaxPairsLimit = 1000000;
 
 volatile std::sig_atomic_t stopSignal = 0;
 

@@ -75,6 +75,10 @@ using THardwareAddress = std::array<std::uint8_t, 6>;
 inline constexpr std::size_t MaxNameSize = 63;
 // The longest IPv6 address in text.
 inline constexpr std::size_t MaxIPv6Text = 45;
+// The most pairs the listener lists at once unless its --max-pairs says otherwise.
+inline constexpr std::size_t DefaultMaxPairs = 4096;
+// The most its --max-pairs, or any other figure of its command line, may be.
+inline constexpr std::size_t MaxPairsLimit = 1000000;
 
 // "02-00-5e-00-00-03", as the capture listing writes it
 inline std::string FormatHardwareAddress(const THardwareAddress& mac)

@@ -1,6 +1,7 @@
 #include "desktopsettings.h"
 
 #include "appsettings.h"
+#include "settingsreader.h"
 
 namespace brellion {
 namespace {
@@ -16,14 +17,15 @@ const QString ToldKey = QStringLiteral("tray/told");
 
 TDesktopSettings ReadDesktopSettings()
 {
-    const QSettings settings = AppSettings();
+    TSettingsReader settings;
     TDesktopSettings read;
-    read.Window.Geometry = settings.value(GeometryKey).toByteArray();
-    read.Window.Splitter = settings.value(SplitterKey).toByteArray();
-    read.Window.ShowNames = settings.value(ShowNamesKey, false).toBool();
-    read.Devices.Geometry = settings.value(DevicesGeometryKey).toByteArray();
-    read.Devices.Header = settings.value(DevicesHeaderKey).toByteArray();
-    read.TrayTold = settings.value(ToldKey, false).toBool();
+    read.Window.Geometry = settings.Value(GeometryKey).toByteArray();
+    read.Window.Splitter = settings.Value(SplitterKey).toByteArray();
+    read.Window.ShowNames = settings.Value(ShowNamesKey).toBool();
+    read.Devices.Geometry = settings.Value(DevicesGeometryKey).toByteArray();
+    read.Devices.Header = settings.Value(DevicesHeaderKey).toByteArray();
+    read.TrayTold = settings.Value(ToldKey).toBool();
+    read.Problems = settings.Problems();
     return read;
 }
 

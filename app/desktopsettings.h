@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 
 #include "deviceswindow.h"
 #include "mainform.h"
@@ -13,6 +14,8 @@ struct TDesktopSettings {
     TDevicesSettings Devices;
     // Whether the user has heard that closing the window leaves the program running.
     bool TrayTold = false;
+    // The settings that kept their default, each named once.
+    QStringList Problems;
 
     bool operator==(const TDesktopSettings&) const = default;
 };

@@ -15,6 +15,7 @@
 #include "instancelock.h"
 #include "makertable.h"
 #include "openedstore.h"
+#include "settingsreader.h"
 #include "startsettings.h"
 
 namespace brellion {
@@ -44,9 +45,12 @@ void PrintError(const QString& text)
 // A read-only connection to the central store the settings name; none, told, without the setting.
 std::unique_ptr<pg::TConnection> OpenCentral()
 {
-    const QString url = CentralUrl();
+    TSettingsReader settings;
+    const QString url = settings.Value("central/url").toString();
     if (url.isEmpty()) {
-        PrintError(QCoreApplication::translate("brellion::Commands", "no central store is set (setting central/url)"));
+        // A connection string the setting's rule refused is told for what it is.
+        PrintError(settings.Problems().value(
+            0, QCoreApplication::translate("brellion::Commands", "no central store is set (setting central/url)")));
         return nullptr;
     }
     auto connection = std::make_unique<pg::TConnection>(url.toStdString());

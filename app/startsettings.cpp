@@ -1,8 +1,7 @@
 #include "startsettings.h"
 
-#include <QSysInfo>
-
 #include "appsettings.h"
+#include "settingsreader.h"
 
 namespace brellion {
 namespace {
@@ -12,34 +11,25 @@ const QString MutedKey = QStringLiteral("notices/muted");
 
 }  // namespace
 
-QString SiteName()
-{
-    const QString name = AppSettings().value("site/name").toString().trimmed();
-    return name.isEmpty() ? QSysInfo::machineHostName() : name;
-}
-
-QString CentralUrl()
-{
-    return AppSettings().value("central/url").toString().trimmed();
-}
-
 TStartSettings ReadStartSettings()
 {
-    const QSettings settings = AppSettings();
+    TSettingsReader settings;
     TStartSettings read;
     // The resolver may know devices by the names a router's DHCP server registered.
-    read.LookUpNames = settings.value("names/lookUpDNS", true).toBool();
-    read.Watch.AwayMinutes = settings.value("presence/awayMinutes", DefaultAwayMinutes).toInt();
-    if (const QVariant maxPairs = settings.value("listener/maxPairs"); maxPairs.isValid())
-        read.Watch.ListenerMaxPairs = maxPairs.toString();
-    read.Services.Site = SiteName();
-    read.Services.EventCommand = settings.value("events/command").toString();
-    read.Services.MQTTUrl = settings.value("mqtt/url").toString().trimmed();
-    read.Services.MQTTCredentials = settings.value("mqtt/credentials").toString().trimmed();
-    read.Services.MQTTAuthority = settings.value("mqtt/authority").toString().trimmed();
-    read.Services.CentralUrl = CentralUrl();
-    read.Notices.Enabled = settings.value(EnabledKey, true).toBool();
-    read.Notices.Muted = settings.value(MutedKey).toStringList();
+    read.LookUpNames = settings.Value("names/lookUpDNS").toBool();
+    read.Watch.AwayMinutes = settings.Value("presence/awayMinutes").toInt();
+    // Unset, the listener keeps its own limit.
+    if (const auto maxPairs = settings.Set("listener/maxPairs"))
+        read.Watch.ListenerMaxPairs = maxPairs->toString();
+    read.Services.Site = settings.Value("site/name").toString();
+    read.Services.EventCommand = settings.Value("events/command").toString();
+    read.Services.MQTTUrl = settings.Value("mqtt/url").toString();
+    read.Services.MQTTCredentials = settings.Value("mqtt/credentials").toString();
+    read.Services.MQTTAuthority = settings.Value("mqtt/authority").toString();
+    read.Services.CentralUrl = settings.Value("central/url").toString();
+    read.Notices.Enabled = settings.Value(EnabledKey).toBool();
+    read.Notices.Muted = settings.Value(MutedKey).toStringList();
+    read.Problems = settings.Problems();
     return read;
 }
 

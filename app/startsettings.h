@@ -16,16 +16,14 @@ struct TStartSettings {
     TWatchSettings Watch;
     TServiceSettings Services;
     TNoticeSettings Notices;
+    // The settings that kept their default, each named once.
+    QStringList Problems;
 
     bool operator==(const TStartSettings&) const = default;
 };
 
+// Each setting by its rule in settingsreader.cpp.
 TStartSettings ReadStartSettings();
-
-// The name this program's network goes by among several: setting site/name, else the host's name.
-QString SiteName();
-// The central store's connection string (setting central/url), or empty for none.
-QString CentralUrl();
 
 // Keeps what the user changed while the program runs, for the next start.
 void WriteNoticesEnabled(bool enabled);

@@ -69,10 +69,71 @@ const std::vector<TSettingCase>& Cases()
     return cases;
 }
 
+QVariant FieldOf(const char* key, const TRead& read)
+{
+    for (const TSettingCase& tested : Cases())
+        if (qstrcmp(tested.Key, key) == 0)
+            return tested.Field(read);
+    qFatal("no case for the setting %s", key);
+}
+
+// A value written under a key, what the key's field then holds, and the one line told of it (none
+// when the value was taken).
+struct TValueCase {
+    const char* Name;
+    const char* Key;
+    QVariant Written;
+    QVariant Read;
+    QString Told;
+};
+
+const std::vector<TValueCase>& ValueCases()
+{
+    static const std::vector<TValueCase> cases{
+        {"pairs below the range", "listener/maxPairs", "-3", QVariant(),
+         "Setting listener/maxPairs = -3 is out of range 1-1000000; using 4096"},
+        {"pairs past the range", "listener/maxPairs", "99999999999999", QVariant(),
+         "Setting listener/maxPairs = 99999999999999 is out of range 1-1000000; using 4096"},
+        {"pairs past 64 bits", "listener/maxPairs", "99999999999999999999", QVariant(),
+         "Setting listener/maxPairs = 99999999999999999999 is out of range 1-1000000; using 4096"},
+        {"pairs not a number", "listener/maxPairs", "many", QVariant(),
+         "Setting listener/maxPairs = many is not a whole number; using 4096"},
+        {"pairs at the least", "listener/maxPairs", "1", QStringLiteral("1"), {}},
+        {"pairs at the most", "listener/maxPairs", "1000000", QStringLiteral("1000000"), {}},
+        {"pairs among blanks", "listener/maxPairs", " 7 ", QStringLiteral("7"), {}},
+        {"away below the range", "presence/awayMinutes", "-5", 60,
+         "Setting presence/awayMinutes = -5 is out of range 0-525600; using 60"},
+        {"away not a number", "presence/awayMinutes", "abc", 60,
+         "Setting presence/awayMinutes = abc is not a whole number; using 60"},
+        {"away a fraction", "presence/awayMinutes", "1.5", 60,
+         "Setting presence/awayMinutes = 1.5 is not a whole number; using 60"},
+        {"away never", "presence/awayMinutes", "0", 0, {}},
+        {"away long and on two lines", "presence/awayMinutes", QString(30, u'x') + "\n" + QString(30, u'y'), 60,
+         "Setting presence/awayMinutes = " + QString(30, u'x') + " " + QString(8, u'y') +
+             "… is not a whole number; using 60"},
+        {"lookup not a switch", "names/lookUpDNS", "no", true,
+         "Setting names/lookUpDNS = no is not true or false; using true"},
+        {"lookup in capitals", "names/lookUpDNS", "FALSE", false, {}},
+        {"names shown as a number", "window/showNames", "1", true, {}},
+        {"told not a switch", "tray/told", "maybe", false,
+         "Setting tray/told = maybe is not true or false; using false"},
+        {"command as a list", "events/command", QStringList{"/bin/notify --a", "--b"}, QString(),
+         "Setting events/command is a list, not one text (a comma in it needs quotes); using none"},
+        {"site as a list", "site/name", QStringList{"attic", "cellar"}, QSysInfo::machineHostName(),
+         "Setting site/name is a list, not one text (a comma in it needs quotes); using " +
+             QSysInfo::machineHostName()},
+        {"site blank", "site/name", "  ", QSysInfo::machineHostName(), {}},
+        {"central store with a password", "central/url", "host=127.0.0.1 password=s3cret", QString(),
+         "Setting central/url is refused: The central store's connection string carries a password; keep it in "
+         "~/.pgpass or the file PGPASSFILE names instead; using none"},
+    };
+    return cases;
+}
+
 }  // namespace
 
 // The start-up reads every setting under its key into its part's field, with the default it had
-// when each part read its own.
+// when each part read its own, and checks each value by its key's rule.
 class TStartSettingsTest final : public QObject {
     Q_OBJECT
 
@@ -81,6 +142,8 @@ private slots:
 
     void eachKeyReachesItsFieldAlone_data();
     void eachKeyReachesItsFieldAlone();
+    void eachValueIsTakenOrRefusedByItsRule_data();
+    void eachValueIsTakenOrRefusedByItsRule();
 };
 
 void TStartSettingsTest::eachKeyReachesItsFieldAlone_data()
@@ -102,6 +165,25 @@ void TStartSettingsTest::eachKeyReachesItsFieldAlone()
     for (const TSettingCase& other : Cases())
         if (&other != &tested)
             QVERIFY2(other.Field(read) == other.Default, other.Key);
+}
+
+void TStartSettingsTest::eachValueIsTakenOrRefusedByItsRule_data()
+{
+    QTest::addColumn<int>("index");
+    for (std::size_t i = 0; i < ValueCases().size(); ++i)
+        QTest::newRow(ValueCases()[i].Name) << static_cast<int>(i);
+}
+
+// A refused value keeps the key's default and is told once, by the start's half or the desktop's.
+void TStartSettingsTest::eachValueIsTakenOrRefusedByItsRule()
+{
+    QFETCH(int, index);
+    const TValueCase& tested = ValueCases()[static_cast<std::size_t>(index)];
+    AppSettings().setValue(tested.Key, tested.Written);
+    const TRead read;
+    QCOMPARE(FieldOf(tested.Key, read), tested.Read);
+    QCOMPARE(read.Start.Problems + read.Desktop.Problems,
+             tested.Told.isEmpty() ? QStringList() : QStringList{tested.Told});
 }
 
 QTEST_GUILESS_MAIN(TStartSettingsTest)

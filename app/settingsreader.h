@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+#include "appsettings.h"
+
+namespace brellion {
+
+// Reads the user's settings, each by its key's rule in one table: a value of the wrong type or out
+// of its range keeps the key's default and is named once among the problems.
+class TSettingsReader final {
+public:
+    // The value when the key is set and its rule takes it; none when unset, empty or refused.
+    std::optional<QVariant> Set(const QString& key);
+    // The value, else the key's default.
+    QVariant Value(const QString& key);
+    // A line for each refused value, as the window's status line and standard error tell it.
+    const QStringList& Problems() const { return problems_; }
+
+private:
+    QSettings settings_ = AppSettings();
+    QStringList problems_;
+};
+
+}  // namespace brellion

@@ -44,6 +44,7 @@ TDesktop::TDesktop(std::unique_ptr<TCollector> collector, const TDesktopSettings
     QObject::connect(&tray_, &TTrayIcon::Told, &WriteTrayTold);
     QObject::connect(&notifier_, &TNotifier::EnabledChanged, &WriteNoticesEnabled);
     QObject::connect(&notifier_, &TNotifier::MutedChanged, &WriteMuted);
+    window_.ShowSettingProblems(collector_->Settings().Problems + settings.Problems);
     window_.SetCloseHides([this] { return tray_.WindowClosing(); });
     // Without a tray, closing the window ends the program and its checks with it.
     QObject::connect(&window_, &TMainForm::Closed, &watch_, [this] { collector_->Stop(); });

@@ -89,6 +89,9 @@ int Collect()
         if (!text.isEmpty())
             PrintError(text);
     });
+    // Told once, before the parts that run on their defaults start.
+    for (const QString& problem : collector.Settings().Problems)
+        PrintError(problem);
     collector.Start();
     QObject::connect(collector.Services()->Central(), &TCentralSync::Problem, [](const QString& text) {
         if (!text.isEmpty())

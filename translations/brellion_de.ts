@@ -257,6 +257,33 @@
     </message>
 </context>
 <context>
+    <name>brellion::Settings</name>
+    <message>
+        <source>none</source>
+        <translation>kein Wert</translation>
+    </message>
+    <message>
+        <source>Setting %1 = %2 is not true or false; using %3</source>
+        <translation>Einstellung %1 = %2 ist weder true noch false; verwendet wird %3</translation>
+    </message>
+    <message>
+        <source>Setting %1 = %2 is out of range %3-%4; using %5</source>
+        <translation>Einstellung %1 = %2 liegt außerhalb des Bereichs %3-%4; verwendet wird %5</translation>
+    </message>
+    <message>
+        <source>Setting %1 = %2 is not a whole number; using %3</source>
+        <translation>Einstellung %1 = %2 ist keine ganze Zahl; verwendet wird %3</translation>
+    </message>
+    <message>
+        <source>Setting %1 is a list, not one text (a comma in it needs quotes); using %2</source>
+        <translation>Einstellung %1 ist eine Liste statt eines einzelnen Textes (ein Komma darin braucht Anführungszeichen); verwendet wird %2</translation>
+    </message>
+    <message>
+        <source>Setting %1 is refused: %2; using %3</source>
+        <translation>Einstellung %1 abgelehnt: %2; verwendet wird %3</translation>
+    </message>
+</context>
+<context>
     <name>brellion::TCentralDevices</name>
     <message>
         <source>Devices of other sites</source>

@@ -249,6 +249,15 @@ void TMainForm::ShowCentralProblem(const QString& text)
     lbStatus->setToolTip(Qt::convertFromPlainText(text));
 }
 
+void TMainForm::ShowSettingProblems(const QStringList& problems)
+{
+    if (problems.isEmpty())
+        return;
+    lbStatus->setText(problems.front());
+    // The values are the user's own text; a tooltip would take markup in them as rich text.
+    lbStatus->setToolTip(Qt::convertFromPlainText(problems.join(u'\n'), Qt::WhiteSpaceNormal));
+}
+
 void TMainForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

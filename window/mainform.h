@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -62,6 +63,8 @@ public:
     // What keeps the central store from being sent, on the status line while it lasts; empty once
     // it is sent again.
     void ShowCentralProblem(const QString& text);
+    // The settings that kept their default: the first on the status line, all in its tooltip.
+    void ShowSettingProblems(const QStringList& problems);
     // Asked as the window is closed: true when it only hides while the program goes on.
     void SetCloseHides(std::function<bool()> closeHides) { closeHides_ = std::move(closeHides); }
 

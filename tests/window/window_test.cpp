@@ -24,6 +24,7 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "appsettings.h"
 #include "contrast.h"
 #include "datafile.h"
 #include "datetime.h"
@@ -87,6 +88,7 @@ private slots:
     void statusCountsTheListingsSkippedRows();
     void statusSaysWhenNoListenerRuns();
     void statusCarriesACentralOutageWhileItLasts();
+    void statusNamesTheSettingsThatKeptTheirDefault();
     void withoutATrayClosingEndsTheProgram();
     void everyPartTheKeyboardReachesIsNamed();
     void tabGoesThroughTheWindowInItsOrder();
@@ -586,6 +588,22 @@ void TMainFormTest::statusCarriesACentralOutageWhileItLasts()
     QVERIFY(status->toolTip().contains("running?"));
     form_->ShowCentralProblem({});
     QCOMPARE(status->text(), QString());
+}
+
+void TMainFormTest::statusNamesTheSettingsThatKeptTheirDefault()
+{
+    AppSettings().setValue("listener/maxPairs", "-3");
+    AppSettings().setValue("central/url", "host=127.0.0.1 password=s3cret");
+    AppSettings().setValue("window/showNames", "<b>maybe</b>");
+    Make();
+    auto* status = Part<QLabel>("lbStatus");
+    QCOMPARE(status->text(), QStringLiteral("Setting listener/maxPairs = -3 is out of range 1-1000000; using 4096"));
+    const QString tip = status->toolTip();
+    QVERIFY2(tip.contains("Setting central/url is refused") && tip.contains("carries a password"), qPrintable(tip));
+    QVERIFY2(!tip.contains("s3cret"), qPrintable(tip));
+    // The user's markup is shown as written, not taken as rich text.
+    QVERIFY2(tip.contains("Setting window/showNames = &lt;b&gt;maybe&lt;/b&gt; is not true or false; using false"),
+             qPrintable(tip));
 }
 
 void TMainFormTest::withoutATrayClosingEndsTheProgram()

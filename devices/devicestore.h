@@ -78,6 +78,8 @@ public:
     // Each device's newest interval.
     std::vector<TPresenceInterval> LatestIntervals() const;
     std::vector<TStoreEvent> Events() const;
+    // Each IP's newest conflict event, by IP.
+    std::vector<TStoreEvent> LastConflicts() const;
     // Every device's IPv6 addresses, by MAC and address; rows whose address does not parse are left out.
     std::vector<TStoredAddress6> Addresses6() const;
     // The names devices gave themselves, by MAC and source; rows of a source this program does not know are left out.

@@ -22,6 +22,7 @@ TOpenedStore OpenDeviceStore(const std::filesystem::path& path, const std::files
     }
     try {
         opened.Contents = ReadStoreContents(store);
+        opened.Conflicts = store.LastConflicts();
     } catch (const std::exception& error) {
         opened.Problems.emplace_back(error.what());
     }

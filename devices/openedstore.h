@@ -34,10 +34,12 @@ struct TOpenedStore {
     std::exception_ptr OpenError;         // why not
     std::vector<std::string> Problems;    // what the user should hear, in order
     TStoreContents Contents;
+    // The last conflict told of each IP, so that a standing one is not told again.
+    std::vector<TStoreEvent> Conflicts;
 };
 
-// Opens the store for writing, moves an old names file into it and reads its names and presence,
-// the devices' rows once for both. Never raises: what failed is told in the result.
+// Opens the store for writing, moves an old names file into it and reads its contents and last
+// conflicts. Never raises: what failed is told in the result.
 TOpenedStore OpenDeviceStore(const std::filesystem::path& path = DeviceStoreFileName,
                              const std::filesystem::path& namesFile = DeviceNamesFileName);
 

@@ -80,6 +80,21 @@ std::vector<TStoreEvent> TDeviceStore::Events() const
     return events;
 }
 
+std::vector<TStoreEvent> TDeviceStore::LastConflicts() const
+{
+    std::vector<TStoreEvent> events;
+    if (!Readable())
+        return events;
+    sqlite::TStatement select(*db_,
+                              "SELECT time, kind, mac, ip, detail FROM events WHERE id IN "
+                              "(SELECT MAX(id) FROM events WHERE kind = ? GROUP BY ip) ORDER BY ip");
+    select.Bind(1, static_cast<std::int64_t>(EEventKind::Conflict));
+    while (select.Step())
+        events.push_back({select.Integer(0), static_cast<EEventKind>(select.Integer(1)),
+                          static_cast<std::uint64_t>(select.Integer(2)), select.Text(3), select.Text(4)});
+    return events;
+}
+
 std::vector<TStoredAddress6> TDeviceStore::Addresses6() const
 {
     std::vector<TStoredAddress6> addresses;

@@ -20,12 +20,29 @@ std::uint64_t MACBits(const MACText& mac)
     return ParseMAC(mac.View()).value_or(0);
 }
 
+// Claimants as compared from check to check: the order a listing gives them in is no change.
+std::vector<std::uint64_t> Sorted(std::vector<std::uint64_t> macs)
+{
+    std::ranges::sort(macs);
+    return macs;
+}
+
 }  // namespace
 
-void TPresenceWatch::Load(TPresence presence)
+void TPresenceWatch::Load(TPresence presence, const std::vector<TStoreEvent>& conflicts)
 {
     presence.SetDefaultAway(presence_.DefaultAway());
     presence_ = std::move(presence);
+    claims_.clear();
+    for (const TStoreEvent& conflict : conflicts) {
+        std::vector<std::uint64_t> macs;
+        for (std::size_t at = 0; at < conflict.Detail.size();) {
+            const std::size_t end = std::min(conflict.Detail.find(' ', at), conflict.Detail.size());
+            macs.push_back(ParseMAC(std::string_view(conflict.Detail).substr(at, end - at)).value_or(0));
+            at = end + 1;
+        }
+        claims_.emplace(conflict.IP, Sorted(std::move(macs)));
+    }
 }
 
 bool TPresenceWatch::Heard(std::uint32_t ip, std::uint64_t mac, TUnixTime now)
@@ -93,16 +110,25 @@ void TPresenceWatch::Journal(const TCheckReport& report, TUnixTime now, TStoreBa
     for (const TIPChange& change : report.IPChanges)
         rows.Events.push_back({now, EEventKind::IPChange, MACBits(change.MAC), Trimmed(change.NewIP.View()),
                                Trimmed(change.OldIP.View())});
+    // A conflict is told when its claimants change, as its notice is, not at every check it stands.
+    std::map<std::string, std::vector<std::uint64_t>> claims;
     for (const TIPClaim& claim : report.SharedIPs) {
+        std::string ip = Trimmed(claim.IP.View());
+        std::vector<std::uint64_t> macs;
         std::string claimants;
         for (const MACText& mac : claim.MACs) {
+            macs.push_back(MACBits(mac));
             if (!claimants.empty())
                 claimants += ' ';
             claimants += mac.View();
         }
-        rows.Events.push_back(
-            {now, EEventKind::Conflict, MACBits(claim.MACs.front()), Trimmed(claim.IP.View()), claimants});
+        macs = Sorted(std::move(macs));
+        const auto told = claims_.find(ip);
+        if (told == claims_.end() || told->second != macs)
+            rows.Events.push_back({now, EEventKind::Conflict, MACBits(claim.MACs.front()), ip, claimants});
+        claims.emplace(std::move(ip), std::move(macs));
     }
+    claims_ = std::move(claims);
     for (const TIPHolder& holder : report.WatchedHolders) {
         const std::string ip = Trimmed(holder.IP.View());
         const std::string mac(holder.MAC.View());

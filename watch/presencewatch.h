@@ -22,8 +22,9 @@ class TPresenceWatch final {
 public:
     explicit TPresenceWatch(TStoreWriter& writer) : writer_(writer) {}
 
-    // Takes the presence read from the store, keeping the default away time.
-    void Load(TPresence presence);
+    // Takes the presence read from the store, keeping the default away time, and the store's last
+    // conflict event of each IP, whose claimants count as told.
+    void Load(TPresence presence, const std::vector<TStoreEvent>& conflicts);
     const TPresence& Presence() const { return presence_; }
     void SetDefaultAway(int minutes) { presence_.SetDefaultAway(minutes); }
 
@@ -61,6 +62,8 @@ private:
     std::vector<TNumberedPair> numbered_;
     std::vector<TAddressPair> listedPairs_;
     std::map<std::string, std::string> gatewayHolders_;
+    // The IPs in conflict at the last check, with their claimants as told, sorted.
+    std::map<std::string, std::vector<std::uint64_t>> claims_;
     TUnixTime lastFlood_ = 0;
 };
 

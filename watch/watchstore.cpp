@@ -19,7 +19,7 @@ void TWatch::TakeStore()
     names_ = std::move(opened_.Contents.Names);
     TDeviceChanges shown = EDeviceChange::Presence;
     if (store_ != nullptr) {
-        presence_.Load(std::move(opened_.Contents.Presence));
+        presence_.Load(std::move(opened_.Contents.Presence), opened_.Conflicts);
         ipv6_->Load(std::move(opened_.Contents.Addresses6));
         autoNames_->Load(std::move(opened_.Contents.AutoNames));
         links_ = std::move(opened_.Contents.Links);

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <memory>
 
+#include "heldstore.h"
 #include "postgrescluster.h"
 #include "testfolder.h"
 #include "watch.h"
@@ -36,6 +37,7 @@ private slots:
 
     void aCheckWithNothingNewSendsNothing();
     void anOutageIsToldOnceAndClearedWhenItEnds();
+    void anEventIsSentOnceTheStoreTakesIt();
 
 private:
     void Check();
@@ -123,6 +125,34 @@ void TCentralSyncTest::anOutageIsToldOnceAndClearedWhenItEnds()
     QCOMPARE(problems.back().front().toString(), QString());
     pg::TConnection again(cluster_->ConnInfo());
     QCOMPARE(Count(again, "SELECT COUNT(*) FROM events"), std::string("3"));
+}
+
+// A check the store refuses leaves nothing in its outbox; the check that writes it sends its event once.
+void TCentralSyncTest::anEventIsSentOnceTheStoreTakesIt()
+{
+    TCentralSync sync(*watch_, QString::fromStdString(cluster_->ConnInfo()), "lab");
+    Check();
+    pg::TConnection connection(cluster_->ConnInfo());
+    QTRY_COMPARE_WITH_TIMEOUT(Count(connection, "SELECT COUNT(*) FROM events"), std::string("2"), Wait);
+    const char* newDevice = "SELECT COUNT(*) FROM events WHERE ip = '198.51.100.3'";
+
+    WriteText("listing.txt", ListingRow("198.51.100.3", "02-00-00-00-00-03") + "\n");
+    {
+        const THeldStore held;
+        QVERIFY(held.Held);
+        Check();
+        Check();
+        // The sender looks at the outbox every second even unwoken.
+        QTest::qWait(2500);
+        QCOMPARE(Count(connection, "SELECT COUNT(*) FROM events"), std::string("2"));
+    }
+
+    Check();
+    QTRY_COMPARE_WITH_TIMEOUT(Count(connection, newDevice), std::string("1"), Wait);
+    Check();
+    QTest::qWait(2500);
+    QCOMPARE(Count(connection, newDevice), std::string("1"));
+    QCOMPARE(Count(connection, "SELECT COUNT(*) FROM events"), std::string("3"));
 }
 
 QTEST_GUILESS_MAIN(TCentralSyncTest)

@@ -1,5 +1,4 @@
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include "changespy.h"
 #include "devicestore.h"
 #include "eventcommand.h"
+#include "heldstore.h"
 #include "mqttbroker.h"
 #include "mqttfeed.h"
 #include "testfolder.h"
@@ -63,32 +63,6 @@ int CommitsInLog()
     }
     return commits;
 }
-
-// A sqlite3 shell holding a write transaction on the store until it goes, as another program may.
-class THeldStore final {
-public:
-    THeldStore()
-    {
-        shell_.start(QStringLiteral("sqlite3"),
-                     {QStringLiteral("-batch"), QString::fromStdString(DeviceStoreFileName)});
-        shell_.waitForStarted();
-        shell_.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
-        QByteArray said;
-        while (!said.contains("held") && shell_.waitForReadyRead(Wait))
-            said += shell_.readAllStandardOutput();
-        Held = said.contains("held");
-    }
-    ~THeldStore()
-    {
-        shell_.closeWriteChannel();
-        shell_.waitForFinished();
-    }
-
-    bool Held = false;
-
-private:
-    QProcess shell_;
-};
 
 }  // namespace
 

@@ -46,6 +46,8 @@ private slots:
     void quickChecksJoinAndKeepTheirDistance();
     void conflictNamesAFewClaimants_data();
     void conflictNamesAFewClaimants();
+    void aConflictIsJournaledOncePerChangeOfItsClaimants_data();
+    void aConflictIsJournaledOncePerChangeOfItsClaimants();
     void aFloodIsToldOnce();
     void aDeviceToldByItsIPv6IsNotToldAgainByItsIPv4();
     void presenceNoticesNameTheDeviceAndGroup_data();
@@ -220,6 +222,57 @@ void TWatchTest::conflictNamesAFewClaimants()
     const auto notices = plan.Plan(report, history, 46000);
     QCOMPARE(notices.size(), 1u);
     QCOMPARE(QString::fromStdString(notices.front().Body), body);
+}
+
+void TWatchTest::aConflictIsJournaledOncePerChangeOfItsClaimants_data()
+{
+    // Each check lists 198.51.100.7 with the claimants named by letter ("restart" starts a new
+    // watch over the same folder); told is each conflict event's claimants, in order.
+    QTest::addColumn<QStringList>("checks");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("unchanged over three checks") << QStringList{"ab", "ab", "ab"} << QStringList{"ab"};
+    QTest::newRow("listed in another order") << QStringList{"ab", "ba", "ab"} << QStringList{"ab"};
+    QTest::newRow("a third joins") << QStringList{"ab", "abc", "abc"} << QStringList{"ab", "abc"};
+    QTest::newRow("one of three leaves") << QStringList{"abc", "ab", "ab"} << QStringList{"abc", "ab"};
+    QTest::newRow("ends and starts again") << QStringList{"ab", "a", "ab"} << QStringList{"ab", "ab"};
+    QTest::newRow("standing across a restart") << QStringList{"ab", "restart", "ab"} << QStringList{"ab"};
+    QTest::newRow("changed across a restart") << QStringList{"ab", "restart", "abc"} << QStringList{"ab", "abc"};
+}
+
+void TWatchTest::aConflictIsJournaledOncePerChangeOfItsClaimants()
+{
+    QFETCH(QStringList, checks);
+    QFETCH(QStringList, told);
+    const auto mac = [](QChar letter) { return "02-00-00-00-00-0" + QString(letter).toStdString(); };
+    for (const QString& check : checks) {
+        if (check == "restart") {
+            watch_ = std::make_unique<TWatch>();
+            continue;
+        }
+        std::string listing = Row("198.51.100.1", mac('f'));
+        for (const QChar letter : check)
+            listing += Row("198.51.100.7", mac(letter));
+        WriteText("listing.txt", listing);
+        QSignalSpy finished(watch_.get(), &TWatch::CheckFinished);
+        if (watch_->Started())
+            watch_->CheckNow();
+        else
+            watch_->Start();
+        QVERIFY(finished.wait(CheckWait));
+    }
+    watch_.reset();
+    QStringList journaled;
+    const TDeviceStore store(DeviceStoreFileName, TDeviceStore::EAccess::Read);
+    for (const TStoreEvent& event : store.Events()) {
+        if (event.Kind != EEventKind::Conflict)
+            continue;
+        QCOMPARE(QString::fromStdString(event.IP), QStringLiteral("198.51.100.7"));
+        QString letters;
+        for (const QString& claimant : QString::fromStdString(event.Detail).split(' '))
+            letters += claimant.back();
+        journaled << letters;
+    }
+    QCOMPARE(journaled, told);
 }
 
 void TWatchTest::aFloodIsToldOnce()

@@ -59,6 +59,22 @@ std::vector<std::uint64_t> TAutoNames::OthersCalled(std::string_view name, std::
     return others;
 }
 
+const THeardName* TAutoNames::LastOtherCalled(std::string_view name, std::uint64_t except) const
+{
+    const THeardName* last = nullptr;
+    if (name.empty())
+        return last;
+    for (const auto& [mac, sources] : names_)
+        for (const ENameSource source : {ENameSource::DHCP, ENameSource::MDNS}) {
+            const THeardName& heard = sources[Slot(source)];
+            if (mac != except && SameLetterCaseAside(heard.Name, name) &&
+                (last == nullptr || heard.HeardAt > last->HeardAt ||
+                 (heard.HeardAt == last->HeardAt && heard.MAC < last->MAC)))
+                last = &heard;
+        }
+    return last;
+}
+
 std::vector<THeardName> TAutoNames::All() const
 {
     std::vector<THeardName> all;

@@ -39,6 +39,8 @@ public:
     // The other devices whose DHCP or mDNS name is the name, letter case aside, in address order:
     // a phone that takes a new private address keeps the host name it gives.
     std::vector<std::uint64_t> OthersCalled(std::string_view name, std::uint64_t except) const;
+    // Of those names, the one heard last (the lower address on a tie), or none.
+    const THeardName* LastOtherCalled(std::string_view name, std::uint64_t except) const;
 
     // Every name, by device and source.
     std::vector<THeardName> All() const;

@@ -58,11 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<TSelfName> name;
     switch (pick % 3) {
     case 0:
-        if (const auto frame = ParseDhcpFrame(packet, Link)) {
+        if (const auto frame = ParseDhcpFrame(packet, Link, FrameSource)) {
             CheckDatagram(packet, 67);
             CheckName(frame->HostName, true);
             CheckName(frame->VendorClass, true);
-            Require(UsableNeighbourMAC(frame->Client), "a usable client hardware address");
+            Require(frame->Client == FrameSource, "the frame's own sender as the client");
             Require(!frame->Requested || frame->Kind == EDhcpMessage::Request, "only requests name an address");
             Require(!frame->Requested || UsableSenderIP(*frame->Requested), "a usable requested address");
             if (!frame->HostName.empty())

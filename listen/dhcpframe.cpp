@@ -12,6 +12,8 @@ namespace {
 constexpr std::uint16_t ServerPort = 67;
 constexpr std::uint8_t BootRequest = 1;
 constexpr std::uint8_t EthernetHardware = 1;
+constexpr std::size_t CiaddrAt = 12;
+constexpr std::size_t GiaddrAt = 24;
 constexpr std::size_t ChaddrAt = 28;
 constexpr std::size_t CookieAt = 236;
 constexpr std::size_t OptionsAt = 240;
@@ -114,7 +116,8 @@ bool Zero(const TIPv4& ip)
 }
 }  // namespace
 
-std::optional<TDhcpFrame> ParseDhcpFrame(std::span<const std::uint8_t> packet, const TLinkFacts& link)
+std::optional<TDhcpFrame> ParseDhcpFrame(std::span<const std::uint8_t> packet, const TLinkFacts& link,
+                                         const THardwareAddress& frameSource)
 {
     const auto datagram = ReadDatagram(packet, link);
     if (!datagram || datagram->DestinationPort != ServerPort)
@@ -133,14 +136,15 @@ std::optional<TDhcpFrame> ParseDhcpFrame(std::span<const std::uint8_t> packet, c
     TDhcpFrame frame;
     frame.Kind = kind;
     std::copy_n(message.begin() + ChaddrAt, frame.Client.size(), frame.Client.begin());
-    if (!UsableNeighbourMAC(frame.Client))
+    // A relay's frames come from the relay, on behalf of a client on another segment.
+    if (!UsableNeighbourMAC(frame.Client) || frame.Client != frameSource || !Zero(IPv4At(message, GiaddrAt)))
         return std::nullopt;
     frame.HostName = CleanName(Text(options->HostName));
     if (frame.HostName.empty())
         frame.HostName = FqdnHost(options->Fqdn);
     frame.VendorClass = CleanName(Text(options->VendorClass));
     if (kind == EDhcpMessage::Request) {
-        const TIPv4 ciaddr = IPv4At(message, 12);
+        const TIPv4 ciaddr = IPv4At(message, CiaddrAt);
         const TIPv4 requested = options->RequestedIP && !Zero(*options->RequestedIP) ? *options->RequestedIP : ciaddr;
         if (UsableSenderIP(requested))
             frame.Requested = requested;

@@ -19,7 +19,7 @@ enum class EDhcpMessage : std::uint8_t {
 // What a DHCP client's message says of the client.
 struct TDhcpFrame {
     EDhcpMessage Kind = EDhcpMessage::Discover;
-    // chaddr: the client's own, which a relay passes on unchanged.
+    // chaddr, which is the frame's sender.
     THardwareAddress Client{};
     // The host name option's, else the first label of the client's FQDN option; cleaned, maybe empty.
     std::string HostName;
@@ -33,8 +33,11 @@ struct TDhcpFrame {
 };
 
 // A DHCP DISCOVER, REQUEST or INFORM to the server port, the IPv4 header first as a packet socket
-// of type SOCK_DGRAM hands it over; nothing for anything else, or for a message any of whose
+// of type SOCK_DGRAM hands it over; frameSource is the frame's sender. Only a client speaking for
+// itself counts: nothing when chaddr is not the frame's sender or the message was relayed (giaddr
+// set), as anyone can write any chaddr. Nothing for anything else, or for a message any of whose
 // lengths runs past its end.
-std::optional<TDhcpFrame> ParseDhcpFrame(std::span<const std::uint8_t> packet, const TLinkFacts& link);
+std::optional<TDhcpFrame> ParseDhcpFrame(std::span<const std::uint8_t> packet, const TLinkFacts& link,
+                                         const THardwareAddress& frameSource);
 
 }  // namespace brellion::listen

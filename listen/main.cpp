@@ -291,14 +291,14 @@ private:
     }
 
     // A client that asks for an address from its own hardware address holds it, or is about to:
-    // a sighting of the pair as ARP would give. A relay's frames come from the relay.
+    // a sighting of the pair as ARP would give.
     std::optional<TSelfName> TakeDhcp(std::span<const std::uint8_t> packet, const TLinkFacts& link,
                                       const THardwareAddress& source, TClock::time_point now)
     {
-        const auto frame = ParseDhcpFrame(packet, link);
+        const auto frame = ParseDhcpFrame(packet, link, source);
         if (!frame)
             return std::nullopt;
-        if (frame->Requested && frame->Client == source)
+        if (frame->Requested)
             TakeSighting({*frame->Requested, frame->Client, frame->InterfaceIndex}, now);
         if (frame->HostName.empty())
             return std::nullopt;

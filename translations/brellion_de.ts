@@ -778,12 +778,12 @@
         <translation>Neuer IPv6-Router %1 unter %2</translation>
     </message>
     <message>
-        <source>%1 has a new private address</source>
-        <translation>%1 hat eine neue private Adresse</translation>
+        <source>%1 calls itself %2, a name %3 used until %4, IP %5</source>
+        <translation>%1 nennt sich %2, ein Name, den %3 bis %4 benutzte, IP %5</translation>
     </message>
     <message>
-        <source>%1 has a new private address %2, IP %3</source>
-        <translation>%1 hat eine neue private Adresse %2, IP %3</translation>
+        <source>New device %1 calls itself %2, a name %3 used until %4, IP %5</source>
+        <translation>Neues Gerät %1 nennt sich %2, ein Name, den %3 bis %4 benutzte, IP %5</translation>
     </message>
 </context>
 <context>

@@ -60,6 +60,22 @@ TEST(AutoNamesTest, OthersCalledFindsDHCPAndMDNSNamesLetterCaseAside)
     EXPECT_TRUE(names.OthersCalled("", 0x01).empty());
 }
 
+TEST(AutoNamesTest, LastOtherCalledIsTheNameHeardLast)
+{
+    TAutoNames names;
+    names.Hear({0x0a, ENameSource::DHCP, "Annas-iPhone", 300});
+    names.Hear({0x0a, ENameSource::MDNS, "annas-ipad", 900});
+    names.Hear({0x0b, ENameSource::MDNS, "annas-iphone", 500});
+    names.Hear({0x0c, ENameSource::NetBIOS, "ANNAS-IPHONE", 800});
+    names.Hear({0x0d, ENameSource::DHCP, "annas-iphone", 500});
+    const THeardName* last = names.LastOtherCalled("ANNAS-IPHONE", 0x01);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(*last, (THeardName{0x0b, ENameSource::MDNS, "annas-iphone", 500}));
+    EXPECT_EQ(names.LastOtherCalled("annas-iphone", 0x0b)->MAC, 0x0du);
+    EXPECT_EQ(names.LastOtherCalled("annas-ipad", 0x0a), nullptr);
+    EXPECT_EQ(names.LastOtherCalled("", 0x01), nullptr);
+}
+
 TEST(AutoNamesTest, SourcesReadAsTheyAreWritten)
 {
     for (const ENameSource source : NameSources)

@@ -43,6 +43,8 @@ struct DhcpCase {
     TUdpPacket packet;
     std::optional<TDhcpFrame> expected;
     TLinkFacts link = NameLink;
+    // The frame's Ethernet source.
+    THardwareAddress frameSource = ClientMAC;
 
     friend void PrintTo(const DhcpCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -51,7 +53,7 @@ class ParseDhcpFrameTest : public testing::TestWithParam<DhcpCase> {};
 
 TEST_P(ParseDhcpFrameTest, ReadsClientMessagesOnly)
 {
-    EXPECT_EQ(ParseDhcpFrame(GetParam().packet.Bytes(), GetParam().link), GetParam().expected);
+    EXPECT_EQ(ParseDhcpFrame(GetParam().packet.Bytes(), GetParam().link, GetParam().frameSource), GetParam().expected);
 }
 
 const TBytes Name = Option(12, Text("kitchen-pi"));
@@ -111,7 +113,19 @@ INSTANTIATE_TEST_SUITE_P(
         DhcpCase{"NotEthernet", Dhcp({Join({Type(Discover), {DhcpEnd}}), 1, 6}), std::nullopt},
         DhcpCase{"HardwareLength16", Dhcp({Join({Type(Discover), {DhcpEnd}}), 1, 1, 16}), std::nullopt},
         DhcpCase{"NoCookie", Dhcp({Join({Type(Discover), {DhcpEnd}}), 1, 1, 6, NoIP, ClientMAC, false}), std::nullopt},
-        DhcpCase{"GroupChaddr", Dhcp({Join({Type(Discover), {DhcpEnd}}), 1, 1, 6, NoIP, {0x01, 0, 0x5e, 0, 0, 1}}),
+        DhcpCase{"GroupChaddr",
+                 Dhcp({Join({Type(Discover), {DhcpEnd}}), 1, 1, 6, NoIP, {0x01, 0, 0x5e, 0, 0, 1}}),
+                 std::nullopt,
+                 NameLink,
+                 {0x01, 0, 0x5e, 0, 0, 1}},
+        DhcpCase{"ChaddrOfAnotherSender", Dhcp({Join({Type(Request), Requested(ClientIP), Name, {DhcpEnd}})}),
+                 std::nullopt, NameLink, OtherMAC},
+        DhcpCase{"RelayedFromTheRelay",
+                 Dhcp({Join({Type(Request), Requested(ClientIP), Name, {DhcpEnd}}), 1, 1, 6, NoIP, ClientMAC, true,
+                       OtherIP}),
+                 std::nullopt, NameLink, OtherMAC},
+        DhcpCase{"RelayedWithTheClientsSource",
+                 Dhcp({Join({Type(Discover), Name, {DhcpEnd}}), 1, 1, 6, NoIP, ClientMAC, true, OtherIP}),
                  std::nullopt},
         DhcpCase{"ToTheClientPort",
                  {.Payload = TDhcpMessage{Join({Type(Discover), {DhcpEnd}})}.Bytes(), .DestinationPort = 68},

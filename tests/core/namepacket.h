@@ -108,12 +108,15 @@ struct TDhcpMessage {
     TIPv4 Ciaddr = NoIP;
     THardwareAddress Chaddr = ClientMAC;
     bool Cookie = true;
+    // The relay agent's address, set when a relay passed the message on.
+    TIPv4 Giaddr = NoIP;
 
     TBytes Bytes() const
     {
         TBytes bytes{Op, HardwareType, HardwareLength, 0, 0xca, 0xfe, 0xf0, 0x0d, 0, 0, 0, 0};
         bytes.insert(bytes.end(), Ciaddr.begin(), Ciaddr.end());
-        bytes.resize(28, 0);
+        bytes.resize(24, 0);
+        bytes.insert(bytes.end(), Giaddr.begin(), Giaddr.end());
         bytes.insert(bytes.end(), Chaddr.begin(), Chaddr.end());
         bytes.resize(236, 0);
         if (Cookie)

@@ -2,7 +2,7 @@
 # Hosts A and B joined by a veth pair; the listener runs in A. B's DHCP request with a host name, its
 # multicast DNS announcement and its NetBIOS name registration must reach A's listener as name
 # lines, and the request's address as a new pair; a request whose client hardware address is not
-# the frame's sender names a device but sights no pair.
+# the frame's sender names no device and sights no pair.
 set -eu
 helper=$1
 namesend=$2
@@ -71,11 +71,14 @@ send dhcp "pantry pi" 198.51.100.2 "$mac_b"
 expect_line "name $line_mac_b dhcp pantry pi" "B's new host name"
 echo "ok: a changed name is told at once, blanks and all"
 
-send dhcp relayed 198.51.100.3 02:00:5e:00:00:77
-expect_line "name 02-00-5e-00-00-77 dhcp relayed" "a request for another client"
+# B forges a request for another device; B's next request shows the forged one was read.
+send dhcp ATTACKER-NAMED-THIS 198.51.100.3 02:00:5e:00:00:77
+send dhcp after-forgery 198.51.100.2 "$mac_b"
+expect_line "name $line_mac_b dhcp after-forgery" "B's request after the forged one"
 sleep 1.5
-! grep -q "198.51.100.3" "$work/out" "$work/a/ArpSeen.txt" || fail "a request from another sender sighted its pair"
-echo "ok: a request from another hardware address sights no pair"
+! grep -q -e "02-00-5e-00-00-77" -e "198.51.100.3" "$work/out" "$work/a/ArpSeen.txt" ||
+    fail "a request from another sender named its client or sighted its pair"
+echo "ok: a request from another hardware address names nobody and sights no pair"
 
 exec 3>&-
 for _ in $(seq 50); do kill -0 "$listener" 2>/dev/null || break; sleep 0.1; done

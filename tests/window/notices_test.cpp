@@ -2,6 +2,7 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -10,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sys/stat.h>
@@ -66,6 +69,29 @@ QString Mac(int n)
     return QStringLiteral("02-00-5e-00-01-%1").arg(n, 2, 16, QLatin1Char('0'));
 }
 
+// Times read in UTC, in British English, for as long as it lives.
+class TPinnedTime final {
+public:
+    TPinnedTime()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    }
+    ~TPinnedTime()
+    {
+        QLocale::setDefault(locale_);
+        zone_.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone_);
+        tzset();
+    }
+    TPinnedTime(const TPinnedTime&) = delete;
+    TPinnedTime& operator=(const TPinnedTime&) = delete;
+
+private:
+    QLocale locale_;
+    QByteArray zone_ = qgetenv("TZ");
+};
+
 }  // namespace
 
 class TNoticesTest final : public QObject, protected TWindowFixture {
@@ -85,6 +111,7 @@ private slots:
     void withoutABusNoticesAreOffWithOneLine();
     void newsWhileACheckRunsIsCheckedAfterItAndNotTooOften();
     void newDevicesWaitAMomentForTheirNames();
+    void aNewcomerGivingAKnownPhonesNameIsToldAsNew();
 
 private:
     void Start();
@@ -392,10 +419,10 @@ void TNoticesTest::newsWhileACheckRunsIsCheckedAfterItAndNotTooOften()
 }
 
 // A new device's notice waits up to two seconds for a name heard with its first frames, and no
-// other notice waits with it; a private address that gives a known device's name is told as that
-// device's new address.
+// other notice waits with it; a private address that gives another device's name says so.
 void TNoticesTest::newDevicesWaitAMomentForTheirNames()
 {
+    const TPinnedTime pinned;
     SaveHistoryDaysAgo({{Mac(1), "10.0.0.1"}});
     {
         TStoreBatch batch;
@@ -423,13 +450,56 @@ void TNoticesTest::newDevicesWaitAMomentForTheirNames()
     QStringList named{server_.Calls[1].Summary + ": " + server_.Calls[1].Body,
                       server_.Calls[2].Summary + ": " + server_.Calls[2].Body};
     named.sort();
-    QCOMPARE(named, (QStringList{"Annas-Phone has a new private address: " + Mac(4) + ", IP 10.0.0.4",
+    QCOMPARE(named, (QStringList{"New device on the network: " + Mac(4) +
+                                     " (Locally administered address) calls itself Annas-Phone, a name " + Mac(9) +
+                                     " used until 01/01/1970 00:00, IP 10.0.0.4",
                                  "New device on the network: kitchen-pi (" + Mac(2) +
                                      ", Locally administered address), IP 10.0.0.2"}));
 
     QTRY_COMPARE_WITH_TIMEOUT(server_.Calls.size(), 4, 5000);
     QVERIFY2(clock.elapsed() >= 1900, "the unnamed device waited its two seconds");
     QCOMPARE(server_.Calls[3].Body, Mac(3) + " (Locally administered address), IP 10.0.0.3");
+}
+
+// A newcomer on a private address giving the DHCP name of a phone the user knows is told as a new
+// device, as urgent as one with no name, with the name's last user and time; being told makes it
+// neither known nor the phone.
+void TNoticesTest::aNewcomerGivingAKnownPhonesNameIsToldAsNew()
+{
+    const TPinnedTime pinned;
+    const QString phone = QStringLiteral("a4-5e-60-00-00-01");
+    const QString newcomer = QStringLiteral("0a-1b-2c-3d-4e-5f");
+    const std::uint64_t phoneBits = ParseMAC(phone.toStdString()).value();
+    const std::uint64_t newcomerBits = ParseMAC(newcomer.toStdString()).value();
+    SaveHistoryDaysAgo({{phone, "10.0.0.1"}});
+    {
+        TDeviceStore store;
+        TStoreBatch batch;
+        // 31 December 2026, 14:02 UTC.
+        batch.AutoNames = {{phoneBits, ENameSource::DHCP, "office-iphone", 1798725720}};
+        store.Write(batch);
+        const std::pair<std::uint64_t, TDeviceName> known{phoneBits, {"Office phone", "", true}};
+        store.SaveNames({&known, 1});
+    }
+    WriteText("listing.txt", Listing({"10.0.0.1 " + phone}));
+    WriteText("listener-lines", ("name " + newcomer + " dhcp office-iphone\n").toStdString());
+    Start();
+    QTRY_VERIFY(watch_->AutoNames().Of(newcomerBits, ENameSource::DHCP) != nullptr);
+    WriteText("listing.txt", Listing({"10.0.0.1 " + phone, "10.0.0.4 " + newcomer, "10.0.0.3 " + Mac(3)}));
+    CheckNow();
+    QTRY_COMPARE(server_.Calls.size(), 2);
+
+    std::ranges::sort(server_.Calls, {}, &TNotifyCall::Body);
+    const TNotifyCall& unnamed = server_.Calls[0];
+    const TNotifyCall& told = server_.Calls[1];
+    QCOMPARE(unnamed.Body, Mac(3) + " (Locally administered address), IP 10.0.0.3");
+    QCOMPARE(told.Summary, QStringLiteral("New device on the network"));
+    QCOMPARE(told.Body, newcomer + " (Locally administered address) calls itself office-iphone, a name " + phone +
+                            " used until 31/12/2026 14:02, IP 10.0.0.4");
+    QCOMPARE(told.Hints.value("urgency"), unnamed.Hints.value("urgency"));
+    QVERIFY(!watch_->Names().IsKnown(newcomer.toStdString()));
+    QVERIFY(watch_->Names().IsKnown(phone.toStdString()));
+    QCOMPARE(watch_->Links().DeviceOf(newcomerBits), newcomerBits);
 }
 
 QTEST_MAIN(TNoticesTest)

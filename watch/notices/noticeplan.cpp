@@ -69,33 +69,44 @@ std::string TNoticePlan::Maker(std::string_view mac) const
     return makerOf_ ? makerOf_(mac) : std::string();
 }
 
-std::string TNoticePlan::Named(std::string_view mac) const
+std::string TNoticePlan::Described(std::string_view mac) const
 {
     const std::string maker = Maker(mac);
-    const std::string name = nameOf_ ? nameOf_(mac).Name : std::string();
-    if (!name.empty())
-        return name + " (" + std::string(mac) + (maker.empty() ? "" : ", " + maker) + ")";
     return maker.empty() ? std::string(mac) : std::string(mac) + " (" + maker + ")";
+}
+
+std::string TNoticePlan::Named(std::string_view mac) const
+{
+    const std::string name = nameOf_ ? nameOf_(mac).Name : std::string();
+    if (!name.empty()) {
+        const std::string maker = Maker(mac);
+        return name + " (" + std::string(mac) + (maker.empty() ? "" : ", " + maker) + ")";
+    }
+    return Described(mac);
 }
 
 void TNoticePlan::AddNewDevice(std::string_view mac, std::string_view ip, bool discovering,
                                std::vector<TNotice>& notices)
 {
     const TName name = nameOf_ ? nameOf_(mac) : TName();
-    TNotice notice;
-    if (name.NewPrivateAddress) {
-        const std::string summary =
-            Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 has a new private address"), {name.Name});
-        notice = {summary, Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1, IP %2"), {mac, ip}), 1,
-                  std::string(mac),
-                  Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 has a new private address %2, IP %3"),
-                       {name.Name, mac, ip})};
+    std::string body;
+    std::string line;
+    if (!name.UsedBy.empty()) {
+        // Any device can give any name: a name another one used makes the newcomer no less new.
+        const std::string newcomer = Described(mac);
+        const std::initializer_list<std::string_view> facts{newcomer, name.Name, name.UsedBy, name.UsedUntil, ip};
+        body = Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 calls itself %2, a name %3 used until %4, IP %5"),
+                    facts);
+        line = Text(
+            QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device %1 calls itself %2, a name %3 used until %4, IP %5"),
+            facts);
     } else {
         const std::string named = Named(mac);
-        notice = {Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device on the network")),
-                  Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1, IP %2"), {named, ip}), 1, std::string(mac),
-                  Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device %1, IP %2"), {named, ip})};
+        body = Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1, IP %2"), {named, ip});
+        line = Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device %1, IP %2"), {named, ip});
     }
+    TNotice notice{Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device on the network")), std::move(body), 1,
+                   std::string(mac), std::move(line)};
     (discovering ? gathered_ : notices).push_back(std::move(notice));
 }
 

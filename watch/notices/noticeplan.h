@@ -69,11 +69,13 @@ public:
     using TMakerOf = std::function<std::string(std::string_view mac)>;
     // The user's language for an English text with %1, %2... in it; English when not set.
     using TTranslate = std::function<std::string(const char* english)>;
-    // What to call a device beside its address: the user's name or the one it gave itself, and
-    // whether that is another device's name on a new private address (a phone that took a new one).
+    // What to call a device beside its address: the user's name or the one it gave itself. For a
+    // new private address giving a name another device gave (a phone that took a new address, or a
+    // newcomer posing as it), that device's address and when it last gave the name.
     struct TName {
         std::string Name;
-        bool NewPrivateAddress = false;
+        std::string UsedBy;
+        std::string UsedUntil;
     };
     using TNameOf = std::function<TName(std::string_view mac)>;
 
@@ -111,6 +113,8 @@ private:
     // While the history is young, new devices are gathered rather than told one by one.
     bool Discovering(double now) const;
     std::string Maker(std::string_view mac) const;
+    // The address with its maker's name.
+    std::string Described(std::string_view mac) const;
     std::string Named(std::string_view mac) const;
     // The notice of a new device at the IP, gathered while the history is young.
     void AddNewDevice(std::string_view mac, std::string_view ip, bool discovering, std::vector<TNotice>& notices);

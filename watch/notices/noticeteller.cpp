@@ -19,6 +19,15 @@ namespace {
 
 constexpr double MillisecondsADay = 24.0 * 60 * 60 * 1000;
 
+// When, as the user reads times: the time alone for today, as most of what is told is within the day.
+std::string Moment(TUnixTime time)
+{
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(time).toLocalTime();
+    return (at.date() == QDate::currentDate() ? QLocale().toString(at.time(), QLocale::ShortFormat)
+                                              : QLocale().toString(at, QLocale::ShortFormat))
+        .toStdString();
+}
+
 // The name the user gave the device, else the one it gave itself.
 TNoticePlan::TName NoticeName(const TWatch& watch, std::string_view mac)
 {
@@ -28,11 +37,14 @@ TNoticePlan::TName NoticeName(const TWatch& watch, std::string_view mac)
     const TChosenName chosen = ChosenName(&watch.Names(), &watch.AutoNames(), *bits);
     const THeardName* heard = chosen.Heard;
     if (heard == nullptr)
-        return {std::string(chosen.Name)};
+        return {std::string(chosen.Name), {}, {}};
     // The resolver's and NetBIOS's names are what others were told, no sign of the same device.
     const bool ownName = heard->Source == ENameSource::DHCP || heard->Source == ENameSource::MDNS;
-    return {heard->Name,
-            ownName && IsPrivateAddress(*bits) && !watch.AutoNames().OthersCalled(heard->Name, *bits).empty()};
+    const THeardName* before =
+        ownName && IsPrivateAddress(*bits) ? watch.AutoNames().LastOtherCalled(heard->Name, *bits) : nullptr;
+    if (before == nullptr)
+        return {heard->Name, {}, {}};
+    return {heard->Name, FormatMAC(before->MAC), Moment(before->HeardAt)};
 }
 
 }  // namespace
@@ -190,12 +202,7 @@ void TNoticeTeller::TellPresence(const std::vector<TPresenceNews>& news)
     for (const TPresenceNews& item : news) {
         const std::string mac = FormatMAC(item.MAC);
         const std::string name = NoticeName(watch_, mac).Name;
-        const QDateTime seen = QDateTime::fromSecsSinceEpoch(item.LastSeen).toLocalTime();
-        // The time alone for today, as most leaving is told within the day.
-        const QString lastSeen = seen.date() == QDate::currentDate()
-                                     ? QLocale().toString(seen.time(), QLocale::ShortFormat)
-                                     : QLocale().toString(seen, QLocale::ShortFormat);
-        changes.push_back({mac, name.empty() ? mac : name, item.Left, lastSeen.toStdString()});
+        changes.push_back({mac, name.empty() ? mac : name, item.Left, Moment(item.LastSeen)});
     }
     TellAll(plan_.PresenceNotices(changes));
 }

@@ -16,6 +16,7 @@
 #include "makertable.h"
 #include "openedstore.h"
 #include "startsettings.h"
+#include "terminaltext.h"
 
 namespace brellion {
 
@@ -72,7 +73,7 @@ int CentralDevicesCommand(bool json, const QString& site)
             CentralDevices(*connection, SiteOf(site), [&](std::string_view mac) { return makers.Lookup(mac); });
         return Print(json ? DevicesJSON(rows) : DevicesText(rows));
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "brellion: %s\n", error.what());
+        PrintError(QString::fromStdString(TerminalSafe(error.what())));
         return 1;
     }
 }
@@ -98,7 +99,7 @@ int CentralExportCommand(const QString& file, const QString& site)
         ExportSitesCSV(rows, [&](std::string_view bytes) { text += bytes; });
         return Print(text);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "brellion: %s\n", error.what());
+        PrintError(QString::fromStdString(TerminalSafe(error.what())));
         return 1;
     }
 }
@@ -121,7 +122,7 @@ int DevicesCommand(bool json)
             FolderIsKept("."));
         return Print(json ? DevicesJSON(rows) : DevicesText(rows));
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "brellion: %s\n", error.what());
+        PrintError(QString::fromStdString(TerminalSafe(error.what())));
         return 1;
     }
 }

@@ -48,7 +48,8 @@ std::pair<std::string, std::string> BestHeard(const std::map<std::string, TAutoN
 std::string_view TTextRows::Text(std::size_t row, std::size_t column) const
 {
     const std::optional<std::string>& value = Values[row * Columns + column];
-    return value ? std::string_view(*value) : std::string_view();
+    // An empty text with somewhere to point: parsers copy from it with memcpy.
+    return value ? std::string_view(*value) : std::string_view("");
 }
 
 std::int64_t TTextRows::Integer(std::size_t row, std::size_t column) const

@@ -326,11 +326,13 @@ void TShownNamesTest::heardNameShowsAsText_data()
                           << "<b>x</b>";
     QTest::newRow("an entity") << "a &amp; b"
                                << "a &amp; b";
+    QTest::newRow("a right-to-left override") << QStringLiteral("Invoice\u202efdp.exe") << "Invoicefdp.exe";
     QTest::newRow("mixed scripts") << QStringLiteral("fritz.b\u043ex")
                                    << QStringLiteral("fritz.b\u043ex \u26a0 mixed scripts");
 }
 
-// A name that looks like markup is shown as the text it is in both windows' tooltips, never rendered.
+// A name that looks like markup is shown as the text it is in both windows' tooltips, never rendered;
+// the resolver's answers lose what heard names lose.
 void TShownNamesTest::heardNameShowsAsText()
 {
     QFETCH(QString, answer);

@@ -17,6 +17,7 @@
 #include "openedstore.h"
 #include "settingsreader.h"
 #include "startsettings.h"
+#include "terminaltext.h"
 
 namespace brellion {
 
@@ -76,7 +77,7 @@ int CentralDevicesCommand(bool json, const QString& site)
             CentralDevices(*connection, SiteOf(site), [&](std::string_view mac) { return makers.Lookup(mac); });
         return Print(json ? DevicesJSON(rows) : DevicesText(rows));
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "brellion: %s\n", error.what());
+        PrintError(QString::fromStdString(TerminalSafe(error.what())));
         return 1;
     }
 }
@@ -102,7 +103,7 @@ int CentralExportCommand(const QString& file, const QString& site)
         ExportSitesCSV(rows, [&](std::string_view bytes) { text += bytes; });
         return Print(text);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "brellion: %s\n", error.what());
+        PrintError(QString::fromStdString(TerminalSafe(error.what())));
         return 1;
     }
 }
@@ -125,7 +126,7 @@ int DevicesCommand(bool json)
             FolderIsKept("."));
         return Print(json ? DevicesJSON(rows) : DevicesText(rows));
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "brellion: %s\n", error.what());
+        PrintError(QString::fromStdString(TerminalSafe(error.what())));
         return 1;
     }
 }

@@ -1,12 +1,6 @@
 #include "centralstore.h"
 
 #include <array>
-#include <map>
-
-#include "autonames.h"
-#include "datetime.h"
-#include "ipv6kind.h"
-#include "macaddress.h"
 
 namespace brellion {
 namespace {
@@ -293,123 +287,6 @@ void TCentralStore::Send(const TCentralBatch& batch)
             SendRows(connection_, Upserts[table], site_, rows);
     }
     transaction.Commit();
-}
-
-bool CentralReadable(pg::TConnection& connection)
-{
-    const int version = CentralVersion(connection);
-    if (version == 0)
-        return false;
-    if (version != CentralSchemaVersion)
-        throw THistoryError(std::make_error_code(std::errc::not_supported),
-                            "The central store's schema is version " + std::to_string(version) +
-                                ", which this Brellion does not read (it reads " +
-                                std::to_string(CentralSchemaVersion) + ")");
-    return true;
-}
-
-std::map<std::string, TAutoNames> CentralAutoNames(pg::TConnection& connection, const std::optional<std::string>& site)
-{
-    std::map<std::string, TAutoNames> autoNames;
-    const pg::TResult heard = connection.Query(
-        "SELECT site, mac, source, name, heard_at FROM auto_names WHERE $1::text IS NULL OR site = $1", {site});
-    for (int row = 0; row < heard.Rows(); ++row) {
-        const std::int64_t source = heard.Integer(row, 2);
-        const std::optional<std::uint64_t> mac = ParseMAC(heard.Text(row, 1));
-        if (!mac || source < 1 || source > static_cast<std::int64_t>(NameSources.size()))
-            continue;
-        autoNames[heard.Text(row, 0)].Hear(
-            {*mac, static_cast<ENameSource>(source), heard.Text(row, 3), heard.Integer(row, 4)});
-    }
-    return autoNames;
-}
-
-std::vector<TDeviceListingRow> CentralDevices(pg::TConnection& connection, const std::optional<std::string>& site,
-                                              const std::function<std::string(std::string_view)>& maker)
-{
-    std::vector<TDeviceListingRow> rows;
-    if (!CentralReadable(connection))
-        return rows;
-    // One read-only snapshot for all the queries.
-    pg::TTransaction transaction(connection);
-    connection.Execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
-    const pg::TParams params{site};
-    using TKey = std::pair<std::string, std::string>;
-    std::map<TKey, std::vector<TStoredAddress6>> addresses;
-    const pg::TResult found6 = connection.Query(
-        "SELECT site, mac, ip, first_seen, last_seen, router FROM addresses6 WHERE $1::text IS NULL OR site = $1 "
-        "ORDER BY site, mac, last_seen DESC, ip",
-        params);
-    for (int row = 0; row < found6.Rows(); ++row) {
-        const std::optional<TIPv6> ip = ParseIPv6(found6.Text(row, 2));
-        const std::optional<EIPv6Scope> scope = ip ? ScopeOf(*ip) : std::nullopt;
-        if (!scope)
-            continue;
-        TStoredAddress6 address;
-        address.IP = *ip;
-        address.Scope = *scope;
-        address.FirstSeen = found6.Integer(row, 3);
-        address.LastSeen = found6.Integer(row, 4);
-        address.Router = found6.Text(row, 5) == "t";
-        addresses[{found6.Text(row, 0), found6.Text(row, 1)}].push_back(address);
-    }
-    const std::map<std::string, TAutoNames> autoNames = CentralAutoNames(connection, site);
-    const pg::TResult found = connection.Query(
-        "WITH seen AS (SELECT site, mac FROM sightings WHERE $1::text IS NULL OR site = $1 "
-        "              UNION SELECT site, mac FROM addresses6 WHERE $1::text IS NULL OR site = $1) "
-        "SELECT seen.site, seen.mac, COALESCE(d.name, ''), COALESCE(d.state, 0), "
-        "       COALESCE((SELECT MAX(end_time) FROM presence p WHERE p.site = seen.site AND p.mac = seen.mac), "
-        "                (SELECT MAX(last_seen) FROM sightings s WHERE s.site = seen.site AND s.mac = seen.mac), 0), "
-        "       (SELECT ip FROM sightings s WHERE s.site = seen.site AND s.mac = seen.mac "
-        "        ORDER BY last_seen DESC, ip LIMIT 1), "
-        "       (SELECT MIN(first_seen) FROM sightings s WHERE s.site = seen.site AND s.mac = seen.mac) "
-        "FROM seen LEFT JOIN devices d ON d.site = seen.site AND d.mac = seen.mac ORDER BY seen.site, seen.mac",
-        params);
-    rows.reserve(static_cast<std::size_t>(found.Rows()));
-    for (int i = 0; i < found.Rows(); ++i) {
-        TDeviceListingRow& row = rows.emplace_back();
-        row.Site = found.Text(i, 0);
-        row.MAC = found.Text(i, 1);
-        row.Name = found.Text(i, 2);
-        if (maker)
-            row.Maker = maker(row.MAC);
-        const std::int64_t state = found.Integer(i, 3);
-        row.State = state >= 0 && state <= static_cast<std::int64_t>(EPresenceState::Gone)
-                        ? static_cast<EPresenceState>(state)
-                        : EPresenceState::Unknown;
-        row.LastSeen = found.Integer(i, 4);
-        const auto own = addresses.find({found.Text(i, 0), found.Text(i, 1)});
-        const std::vector<TStoredAddress6> none;
-        const std::vector<TStoredAddress6>& address6 = own != addresses.end() ? own->second : none;
-        if (!found.Null(i, 5)) {
-            row.IPv4 = found.Text(i, 5);
-            row.FirstSeen = FromUnixTime(found.Integer(i, 6));
-        } else {
-            row.FirstSeen = FromUnixTime(FirstSeenIPv6(address6));
-        }
-        for (const TStoredAddress6& address : address6)
-            row.IPv6.push_back(FormatIPv6(address.IP));
-        if (const auto shown = ShownIPv6(address6))
-            row.ShownIPv6 = FormatIPv6(shown->IP);
-        const std::optional<std::uint64_t> mac = ParseMAC(row.MAC);
-        if (const auto names = autoNames.find(*row.Site); mac && names != autoNames.end())
-            if (const THeardName* best = names->second.Best(*mac); best != nullptr) {
-                row.AutoName = best->Name;
-                row.AutoNameSource = NameSourceText(best->Source);
-            }
-    }
-    return rows;
-}
-
-std::vector<std::string> CentralSites(pg::TConnection& connection)
-{
-    std::vector<std::string> sites;
-    if (CentralVersion(connection) == 0)
-        return sites;
-    const pg::TResult found = connection.Query("SELECT site FROM sites ORDER BY site");
-    for (int row = 0; row < found.Rows(); ++row)
-        sites.push_back(found.Text(row, 0));
-    return sites;
 }
 
 }  // namespace brellion

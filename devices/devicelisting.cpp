@@ -9,6 +9,7 @@
 #include "ipv4.h"
 #include "ipv6.h"
 #include "macaddress.h"
+#include "terminaltext.h"
 
 namespace brellion {
 
@@ -165,8 +166,11 @@ std::string DevicesText(const std::vector<TDeviceListingRow>& rows)
     const std::size_t columns = sites ? heading.size() : heading.size() - 1;
     std::array<std::size_t, 11> widths{};
     std::vector<std::array<std::string, 11>> lines{heading};
-    for (const TDeviceListingRow& row : rows)
-        lines.push_back(Fields(row));
+    for (const TDeviceListingRow& row : rows) {
+        std::array<std::string, 11>& line = lines.emplace_back(Fields(row));
+        for (std::string& field : line)
+            field = TerminalSafe(field);
+    }
     for (const auto& line : lines)
         for (std::size_t column = 0; column < columns; ++column)
             widths[column] = std::max(widths[column], Characters(line[column]));

@@ -10,6 +10,8 @@
 #include "historyerror.h"
 #include "ipv6.h"
 #include "macaddress.h"
+#include "outsidetext.h"
+#include "terminaltext.h"
 
 namespace brellion {
 namespace {
@@ -55,14 +57,11 @@ bool NeedsQuotes(std::string_view field)
     return false;
 }
 
-// A CSV field of the export, which spreadsheets open.
+// A CSV field of the export, which spreadsheets open and terminals show.
 void AppendExportField(std::string& out, std::string_view field)
 {
-    if (!LooksLikeFormula(field)) {
-        AppendCSVField(out, field);
-        return;
-    }
-    AppendCSVField(out, std::string("'").append(field));
+    // The guard looks at the text as saved, before a tab or carriage return turns into '?'.
+    AppendCSVField(out, LooksLikeFormula(field) ? TerminalSafe(std::string("'").append(field)) : TerminalSafe(field));
 }
 
 void AppendJSONEscape(std::string& out, unsigned char c)
@@ -97,6 +96,23 @@ void AppendJSONEscape(std::string& out, unsigned char c)
     }
 }
 
+// A code point as a JSON escape, a surrogate pair past U+FFFF.
+void AppendJSONCodePoint(std::string& out, char32_t code)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    const auto unit = [&](char32_t value) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += Hex[(value >> shift) & 15];
+    };
+    if (code < 0x10000) {
+        unit(code);
+        return;
+    }
+    unit(0xd800 + ((code - 0x10000) >> 10));
+    unit(0xdc00 + ((code - 0x10000) & 0x3ff));
+}
+
 bool NeedsEscape(unsigned char c)
 {
     return c < 0x20 || c == '"' || c == '\\';
@@ -108,7 +124,7 @@ void AppendJSONLatin1(std::string& out, std::string_view text)
     out += '"';
     for (const char byte : text) {
         const auto c = static_cast<unsigned char>(byte);
-        if (NeedsEscape(c)) {
+        if (NeedsEscape(c) || IsHidden(c)) {
             AppendJSONEscape(out, c);
         } else if (c < 0x80) {
             out += byte;
@@ -120,33 +136,6 @@ void AppendJSONLatin1(std::string& out, std::string_view text)
     out += '"';
 }
 
-// The length of the well-formed UTF-8 sequence at the start of text, or 0.
-std::size_t UTF8SequenceLength(std::string_view text)
-{
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = at(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf)
-        length = 2;
-    else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        low = lead == 0xe0 ? 0xa0 : 0x80;
-        high = lead == 0xed ? 0x9f : 0xbf;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        low = lead == 0xf0 ? 0x90 : 0x80;
-        high = lead == 0xf4 ? 0x8f : 0xbf;
-    }
-    if (length == 0 || text.size() < length || at(1) < low || at(1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (at(i) < 0x80 || at(i) > 0xbf)
-            return 0;
-    return length;
-}
-
 }  // namespace
 
 // A JSON string of a UTF-8 text; a byte that is no part of a character becomes U+FFFD.
@@ -155,19 +144,18 @@ void AppendJSONUTF8(std::string& out, std::string_view text)
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            if (NeedsEscape(c))
-                AppendJSONEscape(out, c);
-            else
-                out += text[i];
-            ++i;
-        } else if (const std::size_t length = UTF8SequenceLength(text.substr(i)); length > 0) {
-            out.append(text.substr(i, length));
-            i += length;
-        } else {
+        const TDecoded decoded = DecodeUTF8(text.substr(i));
+        if (c < 0x80 && NeedsEscape(c)) {
+            AppendJSONEscape(out, c);
+        } else if (decoded.Length == 0) {
             out += "\xef\xbf\xbd";
-            ++i;
+        } else if (IsHidden(decoded.Code)) {
+            // Kept, but never raw: a terminal or a viewer would act on it.
+            AppendJSONCodePoint(out, decoded.Code);
+        } else {
+            out.append(text.substr(i, decoded.Length));
         }
+        i += std::max<std::size_t>(decoded.Length, 1);
     }
     out += '"';
 }

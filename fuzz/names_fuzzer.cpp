@@ -10,6 +10,7 @@
 #include "mdnsframe.h"
 #include "namelines.h"
 #include "netbiosframe.h"
+#include "outsidetext.h"
 #include "udpdatagram.h"
 
 namespace brellion::listen {
@@ -31,6 +32,13 @@ void CheckName(std::string_view name, bool mayBeEmpty)
     Require(std::ranges::none_of(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }),
             "no control characters");
     Require(CleanName(name) == name, "clean names stay as they are");
+    for (std::string_view rest = name; !rest.empty();) {
+        const brellion::TDecoded decoded = brellion::DecodeUTF8(rest);
+        Require(decoded.Length > 0, "well-formed UTF-8");
+        Require(!brellion::IsHidden(decoded.Code), "no format, separator or control characters");
+        rest.remove_prefix(decoded.Length);
+    }
+    brellion::MixesScripts(name);
 }
 
 void CheckDatagram(std::span<const std::uint8_t> packet, std::uint16_t port)
@@ -55,6 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::uint8_t pick = data[0];
     const std::span<const std::uint8_t> packet(data + 1, size - 1);
+    // The rule itself on any bytes, as a name the resolver answers or a row of the central store.
+    const std::string cleaned = brellion::CleanOutsideText(
+        std::string_view(reinterpret_cast<const char*>(packet.data()), packet.size()), MaxNameSize);
+    if (!cleaned.empty())
+        CheckName(cleaned, false);
     std::optional<TSelfName> name;
     switch (pick % 3) {
     case 0:

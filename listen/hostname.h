@@ -8,9 +8,8 @@
 
 namespace brellion::listen {
 
-// A name as a device gives it, made fit for one line: printable ASCII and well-formed UTF-8 only
-// (control characters and broken sequences dropped), blanks trimmed at both ends, cut to at most
-// MaxNameSize bytes without splitting a character. Empty when nothing is left: no name.
+// A name as a device gives it, cleaned by the rule for all outside text (CleanOutsideText) and cut to
+// at most MaxNameSize bytes. Empty when nothing is left: no name.
 std::string CleanName(std::string_view raw);
 
 // A name a device gave itself, the hardware address it gave it from, and the interface it came in on.

@@ -88,6 +88,10 @@
         <source>A private (random) address the device chose for this network</source>
         <translation>Eine private (zufällige) Adresse, die das Gerät für dieses Netz gewählt hat</translation>
     </message>
+    <message>
+        <source>%1 ⚠ mixed scripts</source>
+        <translation>%1 ⚠ gemischte Schriften</translation>
+    </message>
 </context>
 <context>
     <name>brellion::Autostart</name>

@@ -17,6 +17,7 @@
 #include "ipv6.h"
 #include "ipv6text.h"
 #include "macaddress.h"
+#include "plaintip.h"
 #include "presencetext.h"
 #include "qttext.h"
 #include "shownname.h"
@@ -258,7 +259,7 @@ QVariant TDeviceTableModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
-        return ToolTip(row, index.column());
+        return PlainTip(ToolTip(row, index.column()));
     case MACRole:
         return QVariant::fromValue<quint64>(mac);
     default:

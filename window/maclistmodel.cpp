@@ -11,6 +11,7 @@
 #include "datetime.h"
 #include "detailline.h"
 #include "macaddress.h"
+#include "plaintip.h"
 #include "presencetext.h"
 #include "qttext.h"
 #include "rowstyle.h"
@@ -153,7 +154,7 @@ QVariant TMACListModel::data(const QModelIndex& index, int role) const
             lines << tr("Note: %1").arg(FromUTF8(device->Note));
         if (const QString state = StateText(item); !state.isEmpty())
             lines << state;
-        return lines.isEmpty() ? QVariant() : QVariant(lines.join(u'\n'));
+        return lines.isEmpty() ? QVariant() : QVariant(PlainTip(lines.join(u'\n')));
     }
     default:
         return {};

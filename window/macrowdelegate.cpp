@@ -1,11 +1,7 @@
 #include "macrowdelegate.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QHelpEvent>
 #include <QPainter>
-#include <QTextDocument>
-#include <QToolTip>
 
 #include "contrast.h"
 #include "maclistmodel.h"
@@ -83,18 +79,6 @@ QSize TMACRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
         size.setWidth(
             std::max(size.width(), NameColumn(ListMetrics(option)) + ListMetrics(option).horizontalAdvance(name) + 12));
     return size;
-}
-
-bool TMACRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                const QModelIndex& index)
-{
-    // Names and notes come from files; a tooltip would read markup in them as rich text.
-    const QString tip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
-    if (event->type() == QEvent::ToolTip && !tip.isEmpty()) {
-        QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(tip), view);
-        return true;
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 }  // namespace brellion

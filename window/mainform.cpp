@@ -15,7 +15,6 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
-#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -27,6 +26,7 @@
 #include "macaddress.h"
 #include "maclistmodel.h"
 #include "macrowdelegate.h"
+#include "plaintip.h"
 #include "showinfront.h"
 #include "watch.h"
 
@@ -211,10 +211,9 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
     });
     connect(&watch_, &TWatch::ListenerUnavailable, this, [this](const QString& reason) {
         lbStatus->setText(tr("Kernel table only"));
-        // The reason is the listener's own line; a tooltip would take markup in it as rich text.
         // The listener's line stays as it printed it, on a line of its own after the translated text.
-        lbStatus->setToolTip(Qt::convertFromPlainText(
-            tr("Devices this computer does not talk to are not seen. The listener said:") + u'\n' + reason));
+        lbStatus->setToolTip(
+            PlainTip(tr("Devices this computer does not talk to are not seen. The listener said:") + u'\n' + reason));
     });
     // A store busy with another program is one line here, not a message at every check.
     connect(&watch_, &TWatch::StoreStatus, this, [this](const QString& text) {
@@ -246,7 +245,7 @@ void TMainForm::ShowCentralProblem(const QString& text)
     }
     lbStatus->setProperty("central", true);
     lbStatus->setText(tr("Central store: %1").arg(text.section(u'\n', 0, 0)));
-    lbStatus->setToolTip(Qt::convertFromPlainText(text));
+    lbStatus->setToolTip(PlainTip(text));
 }
 
 void TMainForm::ShowSettingProblems(const QStringList& problems)

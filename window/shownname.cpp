@@ -6,6 +6,7 @@
 
 #include "chosenname.h"
 #include "contrast.h"
+#include "outsidetext.h"
 #include "qttext.h"
 
 namespace brellion {
@@ -43,7 +44,13 @@ QString HeardNameTip(const THeardName& heard, TUnixTime now)
     const QString when = at.date() == QDateTime::fromSecsSinceEpoch(now).toLocalTime().date()
                              ? locale.toString(at.time(), QLocale::ShortFormat)
                              : locale.toString(at, QLocale::ShortFormat);
-    return TShownNameText::tr("%1, from %2, heard %3").arg(FromUTF8(heard.Name), NameSourceName(heard.Source), when);
+    return TShownNameText::tr("%1, from %2, heard %3")
+        .arg(MarkedName(FromUTF8(heard.Name)), NameSourceName(heard.Source), when);
+}
+
+QString MarkedName(const QString& name)
+{
+    return MixesScripts(name.toStdString()) ? TShownNameText::tr("%1 ⚠ mixed scripts").arg(name) : name;
 }
 
 QColor AutoNameColour(const QPalette& palette)

@@ -26,6 +26,10 @@ QString NameSourceName(ENameSource source);
 // name was not heard today.
 QString HeardNameTip(const THeardName& heard, TUnixTime now);
 
+// The name with a mark when one of its labels mixes scripts, as a look-alike's does:
+// "fritz.bоx ⚠ mixed scripts".
+QString MarkedName(const QString& name);
+
 // The colour of a name the device gave itself, set apart from the user's on the palette's base.
 QColor AutoNameColour(const QPalette& palette);
 

@@ -11,6 +11,7 @@
 #include "devicetablemodel.h"
 #include "ipv4.h"
 #include "macaddress.h"
+#include "plaintip.h"
 #include "presencetext.h"
 #include "qttext.h"
 #include "shownname.h"
@@ -123,6 +124,25 @@ QString TSiteDevicesModel::Text(const TDeviceListingRow& row, int column) const
     }
 }
 
+QVariant TSiteDevicesModel::ToolTip(const TDeviceListingRow& row, int column) const
+{
+    if (column == NameColumn) {
+        const QString name = Text(row, column);
+        return MarkedName(name) != name ? QVariant(MarkedName(name)) : QVariant();
+    }
+    if (column == IPv6Column && !row.IPv6.empty()) {
+        QStringList lines;
+        for (const std::string& ip : row.IPv6)
+            lines << FromUTF8(ip);
+        return lines.join(u'\n');
+    }
+    if (column == LastSeenColumn && row.LastSeen > 0)
+        return LocalTimeText(row.LastSeen);
+    if (column == MakerColumn && IsPrivateAddress(MACOf(row)))
+        return PrivateAddressTip();
+    return {};
+}
+
 QVariant TSiteDevicesModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
@@ -149,17 +169,7 @@ QVariant TSiteDevicesModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
-        if (index.column() == IPv6Column && !row.IPv6.empty()) {
-            QStringList lines;
-            for (const std::string& ip : row.IPv6)
-                lines << FromUTF8(ip);
-            return lines.join(u'\n');
-        }
-        if (index.column() == LastSeenColumn && row.LastSeen > 0)
-            return LocalTimeText(row.LastSeen);
-        if (index.column() == MakerColumn && IsPrivateAddress(MACOf(row)))
-            return PrivateAddressTip();
-        return {};
+        return PlainTip(ToolTip(row, index.column()));
     default:
         return {};
     }

@@ -54,6 +54,7 @@ public:
 private:
     const TDeviceListingRow& Row(int row) const { return rows_[shown_[static_cast<std::size_t>(row)]]; }
     QString Text(const TDeviceListingRow& row, int column) const;
+    QVariant ToolTip(const TDeviceListingRow& row, int column) const;
     // Picks and orders the shown rows.
     void Fill();
     void SortShown();

@@ -5,6 +5,7 @@
 
 #include "dnsname.h"
 #include "namepacket.h"
+#include "outsidetext.h"
 
 namespace brellion::listen {
 namespace {
@@ -26,38 +27,75 @@ TEST_P(CleanNameTest, KeepsPrintableTextOnly)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CleanNameTest,
-    testing::Values(CleanCase{"Plain", "kitchen-pi", "kitchen-pi"},
-                    CleanCase{"InnerBlanksKept", "Living Room TV", "Living Room TV"},
-                    CleanCase{"BlanksTrimmed", "  nas  ", "nas"},
-                    CleanCase{"ControlsDropped",
-                              "a\nb\tc\rd\x7f"
-                              "e",
-                              "abcde"},
-                    CleanCase{"NulDropped", std::string("pi\0x", 4), "pix"},
-                    CleanCase{"Utf8Kept",
-                              "K\xc3\xbc"
-                              "che",
-                              "K\xc3\xbc"
-                              "che"},
-                    CleanCase{"FourByteUtf8Kept", "a\xf0\x9f\x8d\x95", "a\xf0\x9f\x8d\x95"},
-                    CleanCase{"C1ControlDropped",
-                              "a\xc2\x85"
-                              "b",
-                              "ab"},
-                    CleanCase{"BrokenUtf8Dropped", "a\xc3(b\xe2\x82", "a(b"},
-                    CleanCase{"OverlongDropped",
-                              "a\xc0\xaf\xe0\x80\xaf"
-                              "b",
-                              "ab"},
-                    CleanCase{"SurrogateDropped",
-                              "a\xed\xa0\x80"
-                              "b",
-                              "ab"},
-                    CleanCase{"CutAt63", std::string(70, 'x'), std::string(63, 'x')},
-                    CleanCase{"CutBeforeASplitCharacter", std::string(62, 'x') + "\xc3\xbc", std::string(62, 'x')},
-                    CleanCase{"TrailingBlankAfterCut", std::string(62, 'x') + "  y", std::string(62, 'x')},
-                    CleanCase{"OnlyControls", "\x01\x02", ""}, CleanCase{"OnlyBlanks", "   ", ""},
-                    CleanCase{"Empty", "", ""}),
+    testing::Values(
+        CleanCase{"Plain", "kitchen-pi", "kitchen-pi"},
+        CleanCase{"InnerBlanksKept", "Living Room TV", "Living Room TV"}, CleanCase{"BlanksTrimmed", "  nas  ", "nas"},
+        CleanCase{"ControlsDropped",
+                  "a\nb\tc\rd\x7f"
+                  "e",
+                  "abcde"},
+        CleanCase{"NulDropped", std::string("pi\0x", 4), "pix"},
+        CleanCase{"Utf8Kept",
+                  "K\xc3\xbc"
+                  "che",
+                  "K\xc3\xbc"
+                  "che"},
+        CleanCase{"FourByteUtf8Kept", "a\xf0\x9f\x8d\x95", "a\xf0\x9f\x8d\x95"},
+        CleanCase{"C1ControlDropped",
+                  "a\xc2\x85"
+                  "b",
+                  "ab"},
+        CleanCase{"BrokenUtf8Dropped", "a\xc3(b\xe2\x82", "a(b"},
+        CleanCase{"OverlongDropped",
+                  "a\xc0\xaf\xe0\x80\xaf"
+                  "b",
+                  "ab"},
+        CleanCase{"SurrogateDropped",
+                  "a\xed\xa0\x80"
+                  "b",
+                  "ab"},
+        CleanCase{"CutAt63", std::string(70, 'x'), std::string(63, 'x')},
+        CleanCase{"CutBeforeASplitCharacter", std::string(62, 'x') + "\xc3\xbc", std::string(62, 'x')},
+        CleanCase{"TrailingBlankAfterCut", std::string(62, 'x') + "  y", std::string(62, 'x')},
+        CleanCase{"RightToLeftOverrideDropped", "Invoice\u202Efdp.exe", "Invoicefdp.exe"},
+        CleanCase{"EmbeddingAndPopDropped", "a\u202Bb\u202Cc", "abc"},
+        CleanCase{"IsolatesDropped", "\u2066a\u2067b\u2068c\u2069", "abc"},
+        CleanCase{"LineAndParagraphSeparatorsDropped", "row\u2028two\u2029three", "rowtwothree"},
+        CleanCase{"ZeroWidthSpaceDropped", "pay\u200Bpal", "paypal"},
+        CleanCase{"ByteOrderMarkDropped", "\uFEFFnas", "nas"}, CleanCase{"SoftHyphenDropped", "a\u00ADb", "ab"},
+        CleanCase{"TagCharactersDropped", "a\U000E0001\U000E0041b", "ab"},
+        CleanCase{"BlankBehindAHiddenLeadTrimmed", "\u200E nas", "nas"},
+        CleanCase{"LettersAroundFormatRangesKept", "\u061B\u2065\u2070\uFFFC", "\u061B\u2065\u2070\uFFFC"},
+        CleanCase{"HiddenCharactersTakeNoRoom", std::string(62, 'x') + "\u202E" + "y", std::string(62, 'x') + "y"},
+        CleanCase{"OnlyControls", "\x01\x02", ""}, CleanCase{"OnlyBlanks", "   ", ""}, CleanCase{"Empty", "", ""}),
+    [](const auto& info) { return info.param.name; });
+
+struct ScriptsCase {
+    const char* name;
+    std::string text;
+    bool mixed;
+
+    friend void PrintTo(const ScriptsCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class MixesScriptsTest : public testing::TestWithParam<ScriptsCase> {};
+
+TEST_P(MixesScriptsTest, MarksALabelOfTwoScripts)
+{
+    EXPECT_EQ(MixesScripts(GetParam().text), GetParam().mixed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MixesScriptsTest,
+    testing::Values(ScriptsCase{"Latin", "fritz.box", false}, ScriptsCase{"LatinWithAccents", "K\u00fcche-pi", false},
+                    ScriptsCase{"Cyrillic", "\u043a\u0443\u0445\u043d\u044f", false},
+                    ScriptsCase{"Greek", "\u03ba\u03bf\u03c5\u03b6\u03af\u03bd\u03b1", false},
+                    ScriptsCase{"CyrillicOInLatin", "fritz.b\u043ex", true},
+                    ScriptsCase{"GreekOmicronInLatin", "g\u03bfogle", true},
+                    ScriptsCase{"GreekWithCyrillic", "\u03b1\u0430", true},
+                    ScriptsCase{"ScriptsInDifferentLabels", "\u043a\u0443\u0445\u043d\u044f.box", false},
+                    ScriptsCase{"DigitsAndSignsAreNoScript", "\u043a\u0443\u0445-1", false},
+                    ScriptsCase{"BrokenBytesAreNoScript", "a\xff", false}, ScriptsCase{"Empty", "", false}),
     [](const auto& info) { return info.param.name; });
 
 struct DnsNameCase {

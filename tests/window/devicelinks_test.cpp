@@ -52,7 +52,8 @@ private:
     TDeviceTableModel& Table() { return *Devices().Model(); }
     QString Cell(std::uint64_t mac, int column, int role = Qt::DisplayRole)
     {
-        return Table().index(Table().RowOf(mac), column).data(role).toString();
+        const QVariant value = Table().index(Table().RowOf(mac), column).data(role);
+        return role == Qt::ToolTipRole ? ShownTip(value) : value.toString();
     }
     void Select(std::uint64_t mac) { Devices().Table()->setCurrentIndex(Table().index(Table().RowOf(mac), 0)); }
     std::uint64_t Selected() { return Table().MAC(Devices().Table()->currentIndex().row()); }

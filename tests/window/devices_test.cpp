@@ -164,8 +164,8 @@ void TDevicesTest::addressListAndTrayTellPresence()
     const QModelIndexList found = rows->match(rows->index(0, 0), TMACListModel::AddressRole,
                                               QStringLiteral("02-00-00-00-00-01"), 1, Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
-    QVERIFY2(found.front().data(Qt::ToolTipRole).toString().contains(QStringLiteral("here, last seen just now")),
-             qPrintable(found.front().data(Qt::ToolTipRole).toString()));
+    QVERIFY2(ShownTip(found.front().data(Qt::ToolTipRole)).contains(QStringLiteral("here, last seen just now")),
+             qPrintable(ShownTip(found.front().data(Qt::ToolTipRole))));
     QVERIFY(found.front()
                 .data(Qt::AccessibleDescriptionRole)
                 .toString()
@@ -201,7 +201,8 @@ void TDevicesTest::ipv6AddressesAreShownAfterARestart()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model.rowCount(), 4);
     const auto cell = [&](std::uint64_t mac, int column, int role = Qt::DisplayRole) {
-        return model.index(model.RowOf(mac), column).data(role).toString();
+        const QVariant value = model.index(model.RowOf(mac), column).data(role);
+        return role == Qt::ToolTipRole ? ShownTip(value) : value.toString();
     };
     QCOMPARE(cell(Here, TDeviceTableModel::IPv6Column), QStringLiteral("2001:db8::1"));
     QVERIFY(cell(Here, TDeviceTableModel::IPv6Column, Qt::ToolTipRole).contains(QStringLiteral("fe80::1  link-local")));

@@ -227,7 +227,7 @@ void TNamesTest::nameRoleAndTooltip()
         model.SetMakers(makers);
     }
     QCOMPARE(model.index(0, 0).data(TMACListModel::NameRole).toString(), name);
-    QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), tooltip);
+    QCOMPARE(ShownTip(model.index(0, 0).data(Qt::ToolTipRole)), tooltip);
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("00-00-0c-12-34-56"));
 }
 
@@ -472,7 +472,7 @@ void TNamesTest::showNamesPutsNamesInPlaceOfAddresses()
     show->trigger();
     QCOMPARE(Rows(), (QStringList{"Printer", "bb-bb-bb-bb-bb-bb"}));
     QVERIFY2(MACList()->model()->index(0, 0).data(Qt::FontRole).value<QFont>().bold(), "the bold style stays");
-    QVERIFY(MACList()->model()->index(0, 0).data(Qt::ToolTipRole).toString().startsWith(u"aa-aa-aa-aa-aa-aa\n"));
+    QVERIFY(ShownTip(MACList()->model()->index(0, 0).data(Qt::ToolTipRole)).startsWith(u"aa-aa-aa-aa-aa-aa\n"));
     // Copy still takes the address, which is what other programs want.
     Select(0);
     MACList()->setFocus();

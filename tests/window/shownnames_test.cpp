@@ -68,6 +68,8 @@ private slots:
     void makerColumnTellsPrivateAddresses_data();
     void makerColumnTellsPrivateAddresses();
     void newNamesKeepTheSelection();
+    void heardNameShowsAsText_data();
+    void heardNameShowsAsText();
 
 private:
     TDeviceTableModel& Table() { return *desktop_->Devices().Model(); }
@@ -138,7 +140,7 @@ void TShownNamesTest::nameShown()
     QCOMPARE(cell.data().toString(), name);
     QCOMPARE(cell.data(Qt::ForegroundRole).isValid(), heard);
     QCOMPARE(cell.data(Qt::FontRole).value<QFont>().italic(), heard);
-    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), tooltip);
+    QCOMPARE(ShownTip(cell.data(Qt::ToolTipRole)), tooltip);
 
     const QString address = QString::fromStdString(FormatMAC(mac));
     QModelIndex row = AddressRow(mac);
@@ -150,7 +152,7 @@ void TShownNamesTest::nameShown()
     row = AddressRow(mac);
     QCOMPARE(row.data().toString(), name.isEmpty() ? address : name);
     QCOMPARE(row.data(Qt::FontRole).value<QFont>().italic(), heard);
-    const QStringList lines = row.data(Qt::ToolTipRole).toString().split(u'\n');
+    const QStringList lines = ShownTip(row.data(Qt::ToolTipRole)).split(u'\n');
     if (heard)
         QVERIFY2(lines.contains(tooltip), qPrintable(lines.join(u'|')));
     else if (!name.isEmpty())
@@ -260,7 +262,7 @@ void TShownNamesTest::nameDialogStartsWithTheHeardName()
     QVERIFY(found != stored.end());
     QCOMPARE(QString::fromStdString(found->Name.Name), saved);
     QVERIFY2(!NameCell(mac).data(Qt::FontRole).value<QFont>().italic(), "the name is the user's now");
-    QCOMPARE(NameCell(mac).data(Qt::ToolTipRole).toString(), QString());
+    QCOMPARE(ShownTip(NameCell(mac).data(Qt::ToolTipRole)), QString());
 }
 
 void TShownNamesTest::makerColumnTellsPrivateAddresses_data()
@@ -282,7 +284,7 @@ void TShownNamesTest::makerColumnTellsPrivateAddresses()
     QTRY_VERIFY(watch_->Makers() != nullptr);
     const QModelIndex cell = Table().index(Table().RowOf(mac), TDeviceTableModel::MakerColumn);
     QCOMPARE(cell.data().toString(), maker);
-    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), tooltip);
+    QCOMPARE(ShownTip(cell.data(Qt::ToolTipRole)), tooltip);
 }
 
 // A name answered after a check lists both windows again, each keeping its selected device, which
@@ -305,13 +307,51 @@ void TShownNamesTest::newNamesKeepTheSelection()
     QTRY_VERIFY_WITH_TIMEOUT(!named.isEmpty(), CheckWait);
 
     QCOMPARE(NameCell(Nameless).data().toString(), QStringLiteral("nas.example"));
-    QVERIFY(NameCell(Nameless).data(Qt::ToolTipRole).toString().startsWith(u"nas.example, from DNS, heard "));
+    QVERIFY(ShownTip(NameCell(Nameless).data(Qt::ToolTipRole)).startsWith(u"nas.example, from DNS, heard "));
     QVERIFY(Table().RowOf(Nameless) < Table().rowCount() - 1);
     QCOMPARE(Table().MAC(table->currentIndex().row()), Nameless);
     QCOMPARE(table->currentIndex().column(), int(TDeviceTableModel::AddressColumn));
     QVERIFY(table->selectionModel()->isRowSelected(table->currentIndex().row(), {}));
     QCOMPARE(form_->SelectedAddress(), std::string("02-00-00-00-00-04"));
     QCOMPARE(AddressRow(Nameless).data().toString(), QStringLiteral("nas.example"));
+}
+
+void TShownNamesTest::heardNameShowsAsText_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("an image") << R"(<img src="/dev/zero">)"
+                              << R"(<img src="/dev/zero">)";
+    QTest::newRow("bold") << "<b>x</b>"
+                          << "<b>x</b>";
+    QTest::newRow("an entity") << "a &amp; b"
+                               << "a &amp; b";
+    QTest::newRow("a right-to-left override") << QStringLiteral("Invoice\u202efdp.exe") << "Invoicefdp.exe";
+    QTest::newRow("mixed scripts") << QStringLiteral("fritz.b\u043ex")
+                                   << QStringLiteral("fritz.b\u043ex \u26a0 mixed scripts");
+}
+
+// A name that looks like markup is shown as the text it is in both windows' tooltips, never rendered;
+// the resolver's answers lose what heard names lose.
+void TShownNamesTest::heardNameShowsAsText()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, shown);
+    watch_->SetNameLookup(
+        [name = answer.toStdString()](std::uint32_t ip) { return ip == 0xc6336404 ? name : std::string(); });
+    TChangeSpy named(watch_, EDeviceChange::AutoNames);
+    CheckNow();
+    QTRY_VERIFY_WITH_TIMEOUT(!named.isEmpty(), CheckWait);
+
+    const QString prefix = shown + ", from DNS, heard ";
+    const QVariant tip = NameCell(Nameless).data(Qt::ToolTipRole);
+    QVERIFY2(ShownTip(tip).startsWith(prefix), qPrintable(ShownTip(tip)));
+    QVERIFY2(!tip.toString().contains(u"<img") && !tip.toString().contains(u"<b>"), qPrintable(tip.toString()));
+    Part<QAction>("miShowNames")->trigger();
+    const QVariant listTip = AddressRow(Nameless).data(Qt::ToolTipRole);
+    QVERIFY2(ShownTip(listTip).contains(u'\n' + prefix), qPrintable(ShownTip(listTip)));
+    QVERIFY2(!listTip.toString().contains(u"<img") && !listTip.toString().contains(u"<b>"),
+             qPrintable(listTip.toString()));
 }
 
 QTEST_MAIN(TShownNamesTest)

@@ -508,13 +508,13 @@ void TMainFormTest::tooltipNamesTheMaker()
     model.Refill(history, "");
     const QString privateTip = QStringLiteral("A private (random) address the device chose for this network");
     QVERIFY(!model.index(0, 0).data(Qt::ToolTipRole).isValid());
-    QCOMPARE(model.index(1, 0).data(Qt::ToolTipRole).toString(), privateTip);
+    QCOMPARE(ShownTip(model.index(1, 0).data(Qt::ToolTipRole)), privateTip);
     auto makers = std::make_shared<TMakerTable>();
     makers->AddFile(TEST_DATA_DIR "/ieee-data/oui.csv");
     model.SetMakers(makers);
-    QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Cisco Systems, Inc"));
-    QCOMPARE(model.index(1, 0).data(Qt::ToolTipRole).toString(), privateTip);
-    QCOMPARE(model.index(2, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("QEMU/KVM virtual machine"));
+    QCOMPARE(ShownTip(model.index(0, 0).data(Qt::ToolTipRole)), QStringLiteral("Cisco Systems, Inc"));
+    QCOMPARE(ShownTip(model.index(1, 0).data(Qt::ToolTipRole)), privateTip);
+    QCOMPARE(ShownTip(model.index(2, 0).data(Qt::ToolTipRole)), QStringLiteral("QEMU/KVM virtual machine"));
 }
 
 void TMainFormTest::refillKeepsTheSelectedAddressAndTheScroll()

@@ -2,6 +2,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
+#include <QVariant>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -19,6 +21,17 @@ inline constexpr int CheckWait = 10000;
 inline std::string Row(const std::string& ip, const std::string& mac)
 {
     return ListingRow(ip, mac) + "\n";
+}
+
+// The text a tooltip shows, read as QToolTip reads it: as rich text when it looks like markup.
+inline QString ShownTip(const QVariant& tip)
+{
+    const QString text = tip.toString();
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
 }
 
 // What every window test stands on: a fresh working folder and the program's parts made and

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <utility>
 
+#include "outsidetext.h"
 #include "presence.h"
 #include "presencewatch.h"
 #include "reverselookup.h"
@@ -13,29 +14,16 @@ namespace {
 
 // The resolver's answer, or its silence, holds this long.
 constexpr TUnixTime LookupAgainSeconds = 24 * 3600;
-// Longer answers are cut, as heard names are.
-constexpr std::size_t MostNameBytes = 63;
 
 TUnixTime UnixNow()
 {
     return static_cast<TUnixTime>(std::time(nullptr));
 }
 
-// Printable text only, at most MostNameBytes without splitting a character.
+// The rule and the length of names heard, so that an answer hides nothing a heard name could not.
 std::string CleanAnswer(const QString& answer)
 {
-    QString printable;
-    for (const QChar c : answer)
-        if (c.isPrint())
-            printable += c;
-    std::string name = printable.trimmed().toStdString();
-    if (name.size() > MostNameBytes) {
-        std::size_t end = MostNameBytes;
-        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xc0) == 0x80)
-            --end;
-        name.resize(end);
-    }
-    return name;
+    return CleanOutsideText(answer.toStdString(), listen::MaxNameSize);
 }
 
 bool NamedItself(const TAutoNames& names, std::uint64_t mac)

@@ -12,7 +12,8 @@ std::optional<TIPv6> ParseIPv6(std::string_view text)
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.remove_suffix(1);
     // inet_pton reads up to a NUL, so one inside the text would cut it short.
-    if (text.size() >= INET6_ADDRSTRLEN || text.find('\0') != std::string_view::npos)
+    // An empty text may have no bytes at all to copy from.
+    if (text.empty() || text.size() >= INET6_ADDRSTRLEN || text.find('\0') != std::string_view::npos)
         return std::nullopt;
     char terminated[INET6_ADDRSTRLEN] = {};
     std::memcpy(terminated, text.data(), text.size());

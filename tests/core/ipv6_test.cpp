@@ -16,6 +16,13 @@ struct TTextCase {
     std::string Formatted;
 };
 
+// A text with no bytes behind it, as a database's NULL gives, is no address rather than a copy from
+// nowhere.
+TEST(IPv6ParseTest, ATextWithoutBytesIsNone)
+{
+    EXPECT_EQ(ParseIPv6(std::string_view{}), std::nullopt);
+}
+
 class IPv6TextTest : public testing::TestWithParam<TTextCase> {};
 
 TEST_P(IPv6TextTest, ReadsAndWritesTheCanonicalText)

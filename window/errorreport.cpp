@@ -18,17 +18,22 @@ QString WithFullStop(const QString& text)
 
 TErrorReport::TErrorReport(QWidget* window) : QObject(window), window_(window) {}
 
-void TErrorReport::Show(const QString& text, bool fromCheck)
+void TErrorReport::Show(const QString& text)
 {
     if (showing_) {
-        waiting_ = {text, fromCheck};
+        waiting_ = {text};
         return;
     }
     showing_ = true;
-    shown_ = {text, fromCheck};
+    shown_ = {text};
     // From the event loop, so that an error raised while the window is being shown appears
     // over the shown window.
     QTimer::singleShot(0, this, &TErrorReport::Open);
+}
+
+void TErrorReport::CheckFailed()
+{
+    (waiting_.Text.isEmpty() ? shown_ : waiting_).FromCheck = true;
 }
 
 void TErrorReport::CheckSucceeded()

@@ -22,7 +22,9 @@ class TErrorReport final : public QObject {
 public:
     explicit TErrorReport(QWidget* window);
 
-    void Show(const QString& text, bool fromCheck = false);
+    void Show(const QString& text);
+    // The error last shown is the one a check failed with.
+    void CheckFailed();
     void CheckSucceeded();
 
 private:

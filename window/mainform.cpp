@@ -194,14 +194,17 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
             btnCheck->setFocus();
         focusTakenFromCheck_ = nullptr;
     });
-    // What the watch reports while a check runs, before it succeeds, is the check's: the next good one takes it away.
-    connect(&watch_, &TWatch::CheckStarted, this, [this] { checkRuns_ = true; });
+    // A check that ends without its report failed with the error told just before; a good one takes that away.
+    connect(&watch_, &TWatch::CheckStarted, this, [this] { checkSucceeded_ = false; });
     connect(&watch_, &TWatch::Checked, this, [this] {
-        checkRuns_ = false;
+        checkSucceeded_ = true;
         errors_->CheckSucceeded();
     });
-    connect(&watch_, &TWatch::CheckFinished, this, [this] { checkRuns_ = false; });
-    connect(&watch_, &TWatch::Failed, this, [this](const QString& text) { errors_->Show(text, checkRuns_); });
+    connect(&watch_, &TWatch::CheckFinished, this, [this] {
+        if (!checkSucceeded_)
+            errors_->CheckFailed();
+    });
+    connect(&watch_, &TWatch::Failed, this, &TMainForm::ShowError);
     connect(&watch_, &TWatch::Checked, this, [this](const TCheckReport& report) {
         if (report.SkippedRows == 0)
             return;

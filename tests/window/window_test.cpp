@@ -463,8 +463,11 @@ void TMainFormTest::goodCheckTakesOnlyTheChecksErrors()
                 return box;
         return nullptr;
     };
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        report.Show(texts[i], fromCheck[i]);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        report.Show(texts[i]);
+        if (fromCheck[i])
+            report.CheckFailed();
+    }
     QTRY_VERIFY(box() != nullptr);
 
     report.CheckSucceeded();

@@ -81,7 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteBytes(original, bytes);
 
     TMACList loaded;
-    TDataFile(original).LoadData(loaded);
+    bool told = false;
+    try {
+        TDataFile(original).LoadData(loaded);
+    } catch (const THistoryError&) {
+        told = true;
+    }
+    Require(told == (size % DataRecordSize != 0), "bytes past the last whole record are told, and only they");
     Require(EntryCount(loaded) == size / DataRecordSize, "every whole record is read");
     for (std::size_t i = 1; i < loaded.Count(); ++i)
         Require(!(loaded[i - 1].MAC() == loaded[i].MAC()), "a run of records of one address is one item");

@@ -36,10 +36,10 @@ std::filesystem::path KeepName(const std::filesystem::path& path)
 
 }  // namespace
 
-std::optional<THistoryError> TDataFile::TryReadRecords(TMACList& macList)
+std::optional<THistoryError> TDataFile::TryReadRecords(TMACList& macList, std::size_t& torn)
 {
     try {
-        ReadRecords(macList);
+        torn = ReadRecords(macList);
         return std::nullopt;
     } catch (const THistoryError& error) {
         return error;
@@ -52,9 +52,14 @@ std::optional<THistoryError> TDataFile::TryReadRecords(TMACList& macList)
 
 void TDataFile::LoadData(TMACList& macList)
 {
-    const auto error = TryReadRecords(macList);
-    if (!error)
+    std::size_t torn = 0;
+    auto error = TryReadRecords(macList, torn);
+    if (!error && torn == 0)
         return;
+    // The next save writes whole records only: the bytes left out stay in the kept file.
+    if (!error)
+        error = THistoryError(IOCode::ReadBeyondEnd,
+                              "The last " + std::to_string(torn) + " bytes are no whole record and were left out");
     keepAs_ = KeepName(path_);
     throw THistoryError(error->Code(), std::string(error->what()) + ". The data file \"" + path_.string() +
                                            "\" could not be read whole; it will be kept as \"" + keepAs_->string() +
@@ -63,22 +68,24 @@ void TDataFile::LoadData(TMACList& macList)
 
 void TDataFile::ReadData(TMACList& macList)
 {
-    if (const auto error = TryReadRecords(macList))
+    std::size_t torn = 0;
+    if (const auto error = TryReadRecords(macList, torn))
         throw THistoryError(error->Code(),
                             std::string(error->what()) + ". The data file \"" + path_.string() + "\" cannot be read");
 }
 
-void TDataFile::ReadRecords(TMACList& macList)
+std::size_t TDataFile::ReadRecords(TMACList& macList)
 {
     if (::access(path_.c_str(), F_OK) != 0 && errno == ENOENT)
-        return;
+        return 0;
     TPosixFile file(path_, O_RDONLY);
     struct stat status {};
     if (::fstat(file.Descriptor(), &status) != 0)
         throw IOErrorFromErrno(errno);
+    const std::size_t torn = static_cast<std::size_t>(status.st_size) % DataRecordSize;
     std::size_t left = static_cast<std::size_t>(status.st_size) / DataRecordSize;
     if (left == 0)
-        return;
+        return torn;
 
     // The next chunk is read while this one is decoded.
     TReadAhead chunks(file, std::min(left, RecordsPerRead) * DataRecordSize, static_cast<std::size_t>(status.st_size));
@@ -100,6 +107,7 @@ void TDataFile::ReadRecords(TMACList& macList)
         }
         left -= records;
     }
+    return torn;
 }
 
 void TDataFile::KeepUnreadFile()

@@ -24,10 +24,12 @@ public:
     }
 
     // Appends the file's records to the history; a missing file is an empty history. A load that
-    // fails keeps what it read, and the file is kept under another name before the next save.
+    // fails, or finds bytes past the last whole record, keeps what it read and raises, and the file
+    // is kept under another name before the next save.
     void LoadData(TMACList& macList);
     // The same for a reader that never saves: a file that cannot be read whole raises, saying so,
-    // and nothing is kept aside for it.
+    // and nothing is kept aside for it; bytes past the last whole record, which it leaves in the
+    // file, are passed over.
     void ReadData(TMACList& macList);
 
     // Replaces the file with the whole history through a synced temporary file, so a failure
@@ -38,9 +40,10 @@ public:
     const std::optional<std::filesystem::path>& PendingKeep() const { return keepAs_; }
 
 private:
-    void ReadRecords(TMACList& macList);
-    // The records read, or the error that stopped them, as a user-facing error.
-    std::optional<THistoryError> TryReadRecords(TMACList& macList);
+    // Returns how many bytes past the last whole record were left out.
+    std::size_t ReadRecords(TMACList& macList);
+    // The error that stopped the records, as a user-facing error; torn is as ReadRecords returns.
+    std::optional<THistoryError> TryReadRecords(TMACList& macList, std::size_t& torn);
     void KeepUnreadFile();
     void WriteRecords(const TMACList& macList, TNewFileMode mode);
 

@@ -194,6 +194,16 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
             btnCheck->setFocus();
         focusTakenFromCheck_ = nullptr;
     });
+    // A check that ends without its report failed with the error told just before; a good one takes that away.
+    connect(&watch_, &TWatch::CheckStarted, this, [this] { checkSucceeded_ = false; });
+    connect(&watch_, &TWatch::Checked, this, [this] {
+        checkSucceeded_ = true;
+        errors_->CheckSucceeded();
+    });
+    connect(&watch_, &TWatch::CheckFinished, this, [this] {
+        if (!checkSucceeded_)
+            errors_->CheckFailed();
+    });
     connect(&watch_, &TWatch::Failed, this, &TMainForm::ShowError);
     connect(&watch_, &TWatch::Checked, this, [this](const TCheckReport& report) {
         if (report.SkippedRows == 0)

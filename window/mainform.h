@@ -105,6 +105,7 @@ private:
     QListView* PopupTarget = nullptr;
     // Where focus went when "Check now" was disabled under it, to be given back after the check.
     QWidget* focusTakenFromCheck_ = nullptr;
+    bool checkSucceeded_ = false;
     std::function<bool()> closeHides_;
 
     QWidget* Panel1;

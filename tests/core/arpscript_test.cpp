@@ -2,9 +2,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <regex>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "capture.h"
 #include "testsupport.h"
@@ -205,6 +210,96 @@ TEST(DefaultArpScriptTest, WritesTheListingOfASampleTable)
     EXPECT_EQ(macList[1].IPs.GetEntry(0).IP.View(), "192.168.100.100");
     EXPECT_EQ(macList[2].IPs.GetEntry(0).IP.View(), "10.0.0.7       ");
 }
+
+struct FullDiskCase {
+    const char* name;
+    const char* options;  // the tmpfs's
+    bool inodes;          // filled with files rather than bytes
+    std::string reason;   // after the script's status; {} stands for the working folder
+
+    friend void PrintTo(const FullDiskCase& c, std::ostream* out) { *out << c.name; }
+};
+
+// Fills the working folder's tmpfs with bytes, or with files until there is no room for another.
+void Fill(bool inodes)
+{
+    for (int n = 0;; ++n) {
+        const int fd = ::open(("fill-" + std::to_string(n)).c_str(), O_WRONLY | O_CREAT, 0600);
+        if (fd < 0)
+            return;
+        const char block[4096] = {};
+        while (!inodes && ::write(fd, block, sizeof block) > 0) {
+        }
+        ::close(fd);
+        if (!inodes)
+            return;
+    }
+}
+
+// The message of the script run in a working folder on a full tmpfs, mounted in a mount namespace
+// of a child's own; nullopt where no namespace or tmpfs can be made.
+std::optional<std::string> MessageOnAFullDisk(const std::filesystem::path& script, const std::filesystem::path& working,
+                                              const FullDiskCase& c)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", working.c_str(), "tmpfs", 0, c.options) != 0 || ::chdir(working.c_str()) != 0)
+            ::_exit(77);
+        Fill(c.inodes);
+        std::string message;
+        try {
+            RunScript(script, 20s);
+        } catch (const std::exception& error) {
+            message = error.what();
+        }
+        const bool written = ::write(fds[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string message;
+    char buffer[4096];
+    for (ssize_t n; child > 0 && (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return message;
+}
+
+class FullDiskTest : public testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(FullDiskTest, TheMessageNamesTheCause)
+{
+    const FullDiskCase& c = GetParam();
+    TTempFolder folder;
+    const auto script = folder / "arp.bat";
+    WriteScript(script, "exec " + std::string(DEFAULT_ARP_SCRIPT) + " " TEST_DATA_DIR "/proc_net_arp\n");
+    const auto working = folder / "work";
+    std::filesystem::create_directory(working);
+    const auto message = MessageOnAFullDisk(script, working, c);
+    if (!message)
+        GTEST_SKIP() << "no tmpfs in a mount namespace of its own (needs root)";
+    const std::string start = "The capture script \"" + script.string() + "\" failed with status 1: " +
+                              std::regex_replace(c.reason, std::regex("\\{\\}"), working.string());
+    EXPECT_EQ(message->substr(0, start.size()), start);
+    EXPECT_NE(message->find("No space left on device"), std::string::npos) << *message;
+    EXPECT_EQ(message->find('\n'), std::string::npos) << *message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FullDiskTest,
+    testing::Values(FullDiskCase{"NoRoomForTheListing", "size=64k", false,
+                                 "arp-default: arp-local: cannot list the neighbour table " TEST_DATA_DIR
+                                 "/proc_net_arp: "},
+                    FullDiskCase{"NoRoomForItsTemporaryFile", "size=64k,nr_inodes=8", true,
+                                 "arp-default: cannot create a temporary file in {}: mktemp: "}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace brellion

@@ -166,10 +166,7 @@ std::string WithLengths(std::string record, int macLength, int ipLength)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadDataTest,
-    testing::Values(LoadCase{"TrailingBytesAreIgnored",
-                             Record("a", "10.0.0.1", 1) + Record("a", "10.0.0.2", 2) + "1234",
-                             {"[a] [10.0.0.1]@1.000000 [10.0.0.2]@2.000000"}},
-                    LoadCase{"SplitRunsBecomeTwoItems",
+    testing::Values(LoadCase{"SplitRunsBecomeTwoItems",
                              Record("a", "10.0.0.1", 1) + Record("b", "10.0.0.2", 2) + Record("a", "10.0.0.3", 3),
                              {"[a] [10.0.0.1]@1.000000", "[b] [10.0.0.2]@2.000000", "[a] [10.0.0.3]@3.000000"}},
                     LoadCase{"LetterCaseStartsANewRun",
@@ -276,6 +273,62 @@ TEST_F(DataFileTest, AFileThatCouldNotBeReadIsKeptBeforeTheNextSave)
     EXPECT_EQ(std::filesystem::file_size(path_), 48u);
     EXPECT_FALSE(file_.PendingKeep());
 }
+
+struct TornCase {
+    const char* name;
+    int records;
+    std::size_t torn;  // bytes of a record cut short after them
+
+    friend void PrintTo(const TornCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class TornTailTest : public DataFileTest, public testing::WithParamInterface<TornCase> {};
+
+// A file cut short keeps its whole records, is told once with the bytes left out, and is kept
+// aside whole at the next save; a reader that never saves passes the bytes over.
+TEST_P(TornTailTest, IsToldAndKeptAsideBeforeTheNextSave)
+{
+    const TornCase& c = GetParam();
+    TMACList whole;
+    for (int i = 0; i < c.records; ++i)
+        whole.Add("aa-aa-aa-aa-aa-" + std::to_string(10 + i), {IPText("10.0.0." + std::to_string(i)), 1.0 + i});
+    file_.SaveData(whole);
+    const std::string bytes = ReadFile(path_) + Record("bb", "10.0.0.99", 99).substr(0, c.torn);
+    WriteFile(path_, bytes);
+
+    TMACList read;
+    TDataFile(path_).ReadData(read);
+    EXPECT_EQ(History(read), History(whole));
+
+    TMACList loaded;
+    try {
+        file_.LoadData(loaded);
+        ADD_FAILURE() << "the torn tail was not told";
+    } catch (const THistoryError& error) {
+        ASSERT_TRUE(file_.PendingKeep());
+        EXPECT_EQ(error.Code(), IOCode::ReadBeyondEnd);
+        EXPECT_EQ(std::string(error.what()), "The last " + std::to_string(c.torn) +
+                                                 " bytes are no whole record and were left out. The data file \"" +
+                                                 path_.string() + "\" could not be read whole; it will be kept as \"" +
+                                                 file_.PendingKeep()->string() + "\" before the history is next saved");
+    }
+    const auto keptAs = file_.PendingKeep();
+    ASSERT_TRUE(keptAs);
+    EXPECT_EQ(History(loaded), History(whole));
+
+    loaded.Add("cc", {IPText("10.0.0.200"), 200});
+    file_.SaveData(loaded);
+    EXPECT_EQ(ReadFile(*keptAs), bytes);
+    EXPECT_EQ(std::filesystem::file_size(path_), (c.records + 1) * DataRecordSize);
+    TMACList reloaded;
+    EXPECT_NO_THROW(TDataFile(path_).LoadData(reloaded));
+    EXPECT_EQ(History(reloaded), History(loaded));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TornTailTest,
+                         testing::Values(TornCase{"OneByte", 2, 1}, TornCase{"MostOfARecord", 39, 20},
+                                         TornCase{"AllButOneByte", 2, 47}, TornCase{"NoWholeRecord", 0, 20}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(DataFileTest, AReaderThatNeverSavesIsToldTheFileCannotBeRead)
 {

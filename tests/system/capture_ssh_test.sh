@@ -80,6 +80,16 @@ $(diff "$work/expected" "$work/out")"
         fail "$name: not two sections: $(cat "$work/out")"
 done
 
+# A full temporary folder (a tmpfs of its own, in a mount namespace of its own) cuts no table short.
+mkdir "$work/full"
+netns_exec router unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs "$1" || exit 99
+    head -c 1M /dev/zero >"$1/fill" 2>/dev/null
+    TMPDIR=$1 exec "$2/arp-ssh" -F "$3/ssh_config" capture-router' - "$work/full" "$capture" "$work" \
+    >"$work/out" 2>"$work/err" || fail "full temporary folder: status $?: $(cat "$work/err")"
+rows "$work/out" >"$work/out.rows"
+cmp -s "$work/expected.rows" "$work/out.rows" || fail "full temporary folder: listing differs:
+$(diff "$work/expected" "$work/out")"
+
 # Failures end within 10 seconds with one line: no host at the address, then a key sshd refuses.
 expect_failure() {
     name=$1

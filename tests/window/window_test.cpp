@@ -77,6 +77,9 @@ private slots:
     void detailLinesAreNewestFirst();
     void copyTakesTheSelectedRowOfTheFocusedList();
     void failingCheckIsReportedOnceAndTheNextCheckRuns();
+    void checkErrorGoesOnceACheckSucceeds();
+    void goodCheckTakesOnlyTheChecksErrors_data();
+    void goodCheckTakesOnlyTheChecksErrors();
     void failedLoadIsReportedAndSkipsTheFirstCheck();
     void closingDuringACheckEndsTheScript();
     void fullStop_data();
@@ -422,6 +425,60 @@ void TMainFormTest::failingCheckIsReportedOnceAndTheNextCheckRuns()
     QCOMPARE(Rows(), QStringList{"aa-aa-aa-aa-aa-aa"});
     QTest::qWait(50);
     QTRY_COMPARE(boxes().size(), 0);
+}
+
+void TMainFormTest::checkErrorGoesOnceACheckSucceeds()
+{
+    QFile::remove("listing.txt");
+    Start();
+    const auto boxes = [this] { return form_->findChildren<QMessageBox*>(); };
+    QTRY_COMPARE(boxes().size(), 1);
+
+    WriteText("listing.txt", Row("10.0.0.1", "aa-aa-aa-aa-aa-aa"));
+    PressCheckNow();
+    QTRY_COMPARE(boxes().size(), 0);
+}
+
+void TMainFormTest::goodCheckTakesOnlyTheChecksErrors_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<bool>>("fromCheck");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("the check's, shown") << QStringList{"a"} << QList<bool>{true} << QStringList{};
+    QTest::newRow("another, shown") << QStringList{"a"} << QList<bool>{false} << QStringList{"a."};
+    QTest::newRow("another waiting behind the check's")
+        << QStringList{"a", "b"} << QList<bool>{true, false} << QStringList{"b."};
+    QTest::newRow("the check's waiting behind another")
+        << QStringList{"a", "b"} << QList<bool>{false, true} << QStringList{"a."};
+}
+
+void TMainFormTest::goodCheckTakesOnlyTheChecksErrors()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QList<bool>, fromCheck);
+    QFETCH(QStringList, left);
+    QWidget window;
+    TErrorReport report(&window);
+    const auto box = [&window]() -> QMessageBox* {
+        for (auto* box : window.findChildren<QMessageBox*>())
+            if (box->isVisible())
+                return box;
+        return nullptr;
+    };
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        report.Show(texts[i]);
+        if (fromCheck[i])
+            report.CheckFailed();
+    }
+    QTRY_VERIFY(box() != nullptr);
+
+    report.CheckSucceeded();
+    QStringList shown;
+    for (QTest::qWait(50); box() != nullptr; QTest::qWait(50)) {
+        shown << box()->text();
+        box()->accept();
+    }
+    QCOMPARE(shown, left);
 }
 
 void TMainFormTest::failedLoadIsReportedAndSkipsTheFirstCheck()

@@ -140,7 +140,7 @@ bool CertainTLS(const std::string& sslmode, const std::string& hosts, const std:
     return Checked(sslmode);
 }
 
-TConnectParameters ConnectParameters(const std::string& conninfo, int libpqVersion)
+TConnectParameters ConnectParameters(const std::string& conninfo)
 {
     const TOptions options = Resolved(conninfo);
     // Before the string, which wins over them.
@@ -158,7 +158,7 @@ TConnectParameters ConnectParameters(const std::string& conninfo, int libpqVersi
         add("options", own.empty() ? StatementTimeout : own + " " + StatementTimeout);
     if (CertainTLS(Value(options, "sslmode"), Value(options, "host"), Value(options, "hostaddr")))
         return parameters;
-    if (libpqVersion >= 160000) {
+    if (PQlibVersion() >= 160000) {
         add("require_auth", "!password,!md5");
         return parameters;
     }

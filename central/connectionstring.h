@@ -22,7 +22,7 @@ struct TConnectParameters {
     // Whether libpq was kept from every password, as it has no way to refuse only the weak ones.
     bool Withheld = false;
 };
-TConnectParameters ConnectParameters(const std::string& conninfo, int libpqVersion);
+TConnectParameters ConnectParameters(const std::string& conninfo);
 
 // Whether libpq's resolved options of a connection guarantee TLS: sslmode of require or stronger and
 // no host on a socket, where libpq never uses it.

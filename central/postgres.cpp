@@ -110,7 +110,7 @@ TConnection::TConnection(const std::string& conninfo, std::stop_token stop) : st
 {
     CheckConnectionString(conninfo);
     Warn(conninfo);
-    const TConnectParameters parameters = ConnectParameters(conninfo, PQlibVersion());
+    const TConnectParameters parameters = ConnectParameters(conninfo);
     std::vector<const char*> keywords, values;
     for (std::size_t i = 0; i < parameters.Keywords.size(); ++i) {
         keywords.push_back(parameters.Keywords[i].c_str());

@@ -186,18 +186,18 @@ short TConnection::Await(short events, TClock::time_point deadline)
     }
 }
 
-void TConnection::Answer(short events)
+void TConnection::Answer(short events, std::chrono::milliseconds wait)
 {
-    const TClock::time_point deadline = answer_.count() > 0 ? TClock::now() + answer_ : TClock::time_point::max();
+    const TClock::time_point deadline = wait.count() > 0 ? TClock::now() + wait : TClock::time_point::max();
     if (Await(events, deadline) != 0)
         return;
     ::shutdown(PQsocket(conn_), SHUT_RDWR);
     throw THistoryError(Code(std::errc::timed_out),
                         "The central store gave no answer in " +
-                            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(answer_).count()) + " s");
+                            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) + " s");
 }
 
-void TConnection::Flush(std::string_view what)
+void TConnection::Flush(std::string_view what, std::chrono::milliseconds wait)
 {
     while (true) {
         const int left = PQflush(conn_);
@@ -206,20 +206,20 @@ void TConnection::Flush(std::string_view what)
         if (left < 0)
             throw Error(what);
         // The server may be waiting for its answers to be read before it reads on.
-        Answer(POLLIN | POLLOUT);
+        Answer(POLLIN | POLLOUT, wait);
         if (PQconsumeInput(conn_) == 0)
             throw Error(what);
     }
 }
 
-TResult TConnection::Finish(std::string_view what)
+TResult TConnection::Finish(std::string_view what, std::chrono::milliseconds wait)
 {
-    Flush(what);
+    Flush(what, wait);
     TResult result(nullptr);
     bool failed = false;
     while (true) {
         while (PQisBusy(conn_) != 0) {
-            Answer(POLLIN);
+            Answer(POLLIN, wait);
             if (PQconsumeInput(conn_) == 0)
                 throw Error(what);
         }
@@ -256,7 +256,7 @@ void TConnection::Execute(const char* sql)
 {
     if (PQsendQuery(conn_, sql) != 1)
         throw Error("failed a statement");
-    Finish("failed a statement");
+    Finish("failed a statement", answer_);
 }
 
 TResult TConnection::Query(const char* sql, const TParams& params)
@@ -268,12 +268,19 @@ TResult TConnection::Query(const char* sql, const TParams& params)
     if (PQsendQueryParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0) !=
         1)
         throw Error("failed a statement");
-    return Finish("failed a statement");
+    return Finish("failed a statement", answer_);
+}
+
+void TConnection::Ping(std::chrono::milliseconds wait)
+{
+    if (PQsendQuery(conn_, "SELECT 1") != 1)
+        throw Error("failed a statement");
+    Finish("failed a statement", wait);
 }
 
 void TConnection::Copy(const char* sql, std::string_view data)
 {
-    if (PQsendQuery(conn_, sql) != 1 || Finish("refused a copy").Status() != PGRES_COPY_IN)
+    if (PQsendQuery(conn_, sql) != 1 || Finish("refused a copy", answer_).Status() != PGRES_COPY_IN)
         throw Error("refused a copy");
     constexpr std::size_t Chunk = 1 << 20;
     for (std::size_t at = 0; at < data.size();) {
@@ -281,7 +288,7 @@ void TConnection::Copy(const char* sql, std::string_view data)
         const int queued = PQputCopyData(conn_, part.data(), static_cast<int>(part.size()));
         if (queued < 0)
             throw Error("failed a copy");
-        Flush("failed a copy");
+        Flush("failed a copy", answer_);
         if (queued == 1)
             at += part.size();
     }
@@ -291,9 +298,9 @@ void TConnection::Copy(const char* sql, std::string_view data)
             throw Error("failed a copy");
         if (queued == 1)
             break;
-        Flush("failed a copy");
+        Flush("failed a copy", answer_);
     }
-    Finish("failed a copy");
+    Finish("failed a copy", answer_);
 }
 
 TTransaction::TTransaction(TConnection& connection) : connection_(connection)

@@ -62,6 +62,8 @@ public:
     void Execute(const char* sql);
     // One statement with $1, $2, ... bound to params.
     TResult Query(const char* sql, const TParams& params = {});
+    // Whether the server still answers, within the time given rather than the statements'.
+    void Ping(std::chrono::milliseconds wait);
     // Sends rows in COPY's text format to a "COPY ... FROM STDIN" statement.
     void Copy(const char* sql, std::string_view data);
 
@@ -69,11 +71,11 @@ private:
     void Connect(std::chrono::steady_clock::time_point deadline);
     // Waits for the events on the socket until the deadline; the events that came, none at the deadline.
     short Await(short events, std::chrono::steady_clock::time_point deadline);
-    // Waits for the events for at most the statements' time, then gives the server up.
-    void Answer(short events);
-    void Flush(std::string_view what);
+    // Waits for the events for at most the time given (zero for ever), then gives the server up.
+    void Answer(short events, std::chrono::milliseconds wait);
+    void Flush(std::string_view what, std::chrono::milliseconds wait);
     // The last result of what was sent, or its first failure; at a COPY, its start.
-    TResult Finish(std::string_view what);
+    TResult Finish(std::string_view what, std::chrono::milliseconds wait);
     THistoryError Error(std::string_view what) const;
 
     pg_conn* conn_ = nullptr;

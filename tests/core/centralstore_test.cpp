@@ -598,7 +598,17 @@ TEST(CentralSenderTest, EndsAtOnceWhileTheDatabaseGivesNoAnswer)
     ::kill(pid, SIGCONT);
 }
 
-TEST(CentralSenderTest, TellsOfADatabaseThatStoppedAnsweringWithinFifteenSeconds)
+struct TSilenceCase {
+    std::string Name;
+    // A change comes right after the server goes silent, rather than nothing.
+    bool Change = false;
+
+    friend void PrintTo(const TSilenceCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class SilentServerTest : public testing::TestWithParam<TSilenceCase> {};
+
+TEST_P(SilentServerTest, TheOutageIsToldWithinFifteenSeconds)
 {
     TTempFolder folder;
     const std::filesystem::path path = folder / "brellion.sqlite";
@@ -623,11 +633,13 @@ TEST(CentralSenderTest, TellsOfADatabaseThatStoppedAnsweringWithinFifteenSeconds
         }));
     }
 
-    // The sender's connection stays open on a server that no longer answers.
+    // The sender's connection stays open on a server that no longer answers, as on a hung machine.
     Cluster().Freeze();
     const auto silent = std::chrono::steady_clock::now();
-    TDeviceStore(path).Write(NewDevice(DeviceB, "198.51.100.2", 1100));
-    sender->Wake();
+    if (GetParam().Change) {
+        TDeviceStore(path).Write(NewDevice(DeviceB, "198.51.100.2", 1100));
+        sender->Wake();
+    }
     const bool seen = Eventually(
         [&] {
             const std::lock_guard lock(mutex);
@@ -638,10 +650,14 @@ TEST(CentralSenderTest, TellsOfADatabaseThatStoppedAnsweringWithinFifteenSeconds
     Cluster().Thaw();
     ending.wait();
     ASSERT_TRUE(seen) << "no outage told within a minute";
-    const auto after = std::chrono::duration<double>(*told - silent).count();
+    const double after = std::chrono::duration<double>(*told - silent).count();
     RecordProperty("seconds", std::to_string(after));
     EXPECT_LE(after, 15.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Central, SilentServerTest,
+                         testing::ValuesIn(std::vector<TSilenceCase>{{"WhileSending", true}, {"WhileIdle", false}}),
+                         [](const testing::TestParamInfo<TSilenceCase>& info) { return info.param.Name; });
 
 TEST(CentralSenderTest, WhatCameDuringAnOutageArrivesOnceAndInOrderAcrossARestart)
 {

@@ -12,6 +12,10 @@ namespace {
 
 // How often the outbox is looked at without a wake.
 constexpr std::chrono::milliseconds Poll{1000};
+// An idle connection is asked this often whether the server still answers, and waits this long, so
+// that a silent server is told of within 15 s even with nothing to send.
+constexpr std::chrono::seconds PingEvery{5};
+constexpr std::chrono::seconds PingWait{5};
 
 }  // namespace
 
@@ -63,6 +67,7 @@ void TCentralSender::Run(std::stop_token stop)
     std::unique_ptr<TOutbox> outbox;
     std::unique_ptr<TCentralStore> central;
     std::chrono::milliseconds retry = FirstRetry;
+    auto contact = std::chrono::steady_clock::now();
     while (!stop.stop_requested()) {
         try {
             if (!outbox) {
@@ -86,6 +91,10 @@ void TCentralSender::Run(std::stop_token stop)
             }
             const TCentralBatch batch = outbox->Next(SendBatch);
             if (batch.Empty()) {
+                if (central && std::chrono::steady_clock::now() - contact >= PingEvery) {
+                    central->Connection().Ping(PingWait);
+                    contact = std::chrono::steady_clock::now();
+                }
                 if (!Wait(stop, Poll))
                     return;
                 continue;
@@ -93,6 +102,7 @@ void TCentralSender::Run(std::stop_token stop)
             if (!central)
                 central = std::make_unique<TCentralStore>(conninfo_, site_, stop);
             central->Send(batch);
+            contact = std::chrono::steady_clock::now();
             outbox->Done(batch);
             retry = FirstRetry;
             Report({});

@@ -20,7 +20,8 @@ inline constexpr std::size_t SendBatch = 1000;
 // connections to both, so that nobody else ever waits for the database: the whole store first,
 // then the changes in the order they were made, each batch in one transaction and dropped from the
 // outbox only once committed. While the database cannot be reached or refuses, the outbox keeps
-// everything and the sender tries again after 1 s, 2 s, ... up to a minute.
+// everything and the sender tries again after 1 s, 2 s, ... up to a minute. An open connection left
+// idle is asked every few seconds whether the server still answers.
 class TCentralSender final {
 public:
     // Told on the sender's thread what keeps it from sending, each time that changes; empty once it

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "connectionstring.h"
 #include "historyerror.h"
 
 struct pg_conn;
@@ -25,9 +26,15 @@ public:
     explicit TResult(pg_result* result) : result_(result) {}
     ~TResult();
     TResult(TResult&& other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
-    TResult& operator=(TResult&&) = delete;
+    TResult& operator=(TResult&& other) noexcept
+    {
+        std::swap(result_, other.result_);
+        return *this;
+    }
     TResult(const TResult&) = delete;
 
+    // libpq's ExecStatusType.
+    int Status() const;
     int Rows() const;
     int Columns() const;
     bool Null(int row, int column) const;
@@ -38,20 +45,14 @@ private:
     pg_result* result_ = nullptr;
 };
 
-// The connection string the settings give, checked: it must not carry a password, which belongs in
-// ~/.pgpass or PGPASSFILE. Raises a THistoryError (EINVAL) that never repeats the string.
-void CheckConnectionString(const std::string& conninfo);
-
-// What to show of a connection string: the host, port and database, nothing else.
-std::string DescribeConnection(const std::string& conninfo);
-
-// A connection to PostgreSQL. Every failure raises a THistoryError with the server's message:
-// ECONNREFUSED when the server cannot be reached or the connection broke, EIO for a failed statement.
+// A connection to PostgreSQL, made as ConnectParameters says. Every failure raises a THistoryError
+// with the server's message: ECONNREFUSED when the server cannot be reached or the connection broke,
+// ETIMEDOUT when it stopped answering, EIO for a failed statement.
 class TConnection final {
 public:
-    // Waits at most connect_timeout seconds (5 unless the string says otherwise). Once stop is
-    // asked, the connection is given up or cut, so that whatever waits on the server returns with
-    // an error.
+    // Waits at most connect_timeout seconds (5 unless the string says otherwise), and for a statement
+    // 2 s longer than its statement_timeout (10 s unless the string says otherwise) before the server
+    // counts as gone. Once stop is asked, whatever waits on the server returns with an error.
     explicit TConnection(const std::string& conninfo, std::stop_token stop = {});
     ~TConnection();
     TConnection(const TConnection&) = delete;
@@ -61,18 +62,26 @@ public:
     void Execute(const char* sql);
     // One statement with $1, $2, ... bound to params.
     TResult Query(const char* sql, const TParams& params = {});
+    // Whether the server still answers, within the time given rather than the statements'.
+    void Ping(std::chrono::milliseconds wait);
     // Sends rows in COPY's text format to a "COPY ... FROM STDIN" statement.
     void Copy(const char* sql, std::string_view data);
 
-    pg_conn* Handle() const { return conn_; }
-
 private:
-    void Connect(const std::stop_token& stop);
+    void Connect(std::chrono::steady_clock::time_point deadline);
+    // Waits for the events on the socket until the deadline; the events that came, none at the deadline.
+    short Await(short events, std::chrono::steady_clock::time_point deadline);
+    // Waits for the events for at most the time given (zero for ever), then gives the server up.
+    void Answer(short events, std::chrono::milliseconds wait);
+    void Flush(std::string_view what, std::chrono::milliseconds wait);
+    // The last result of what was sent, or its first failure; at a COPY, its start.
+    TResult Finish(std::string_view what, std::chrono::milliseconds wait);
     THistoryError Error(std::string_view what) const;
-    TResult Checked(pg_result* result, std::string_view what);
 
     pg_conn* conn_ = nullptr;
-    std::optional<std::stop_callback<std::function<void()>>> cut_;
+    std::stop_token stop_;
+    // How long a statement may leave the server silent; zero for ever.
+    std::chrono::milliseconds answer_{0};
 };
 
 // A transaction, rolled back unless committed.

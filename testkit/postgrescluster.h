@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <grp.h>
 #include <pwd.h>
 #include <stdexcept>
@@ -21,11 +23,11 @@ namespace brellion {
 inline const std::filesystem::path PostgresBin = "/usr/lib/postgresql/15/bin";
 
 // A PostgreSQL cluster of its own in a temporary folder, serving one database on a socket in that
-// folder only (no TCP); stopped and removed with the object. Under root its programs run as nobody,
-// since PostgreSQL refuses to run as root.
+// folder only (no TCP unless the server's options given say otherwise); stopped and removed with the
+// object. Under root its programs run as nobody, since PostgreSQL refuses to run as root.
 class TPostgresCluster final {
 public:
-    TPostgresCluster()
+    explicit TPostgresCluster(std::vector<std::string> options = {}) : options_(std::move(options))
     {
         if (!std::filesystem::exists(PostgresBin / "postgres"))
             throw std::runtime_error("PostgreSQL 15 is not installed");
@@ -44,14 +46,22 @@ public:
 
     // The database's connection string.
     std::string ConnInfo() const { return Server("central"); }
+    std::string Port() const { return std::to_string(20000 + ::getpid() % 20000); }
+    std::filesystem::path DataFolder() const { return folder_.Path() / "data"; }
+    // Who the server runs as.
+    static uid_t ServerUid() { return ::geteuid() == 0 ? NobodyUid() : ::geteuid(); }
+    static gid_t ServerGid() { return ::geteuid() == 0 ? NobodyGid() : ::getegid(); }
     const std::filesystem::path& Folder() const { return folder_.Path(); }
 
     void Start()
     {
         if (pid_ > 0)
             return;
-        pid_ = Spawn({PostgresBin / "postgres", "-D", Data(), "-k", folder_.Path().string(), "-p", Port(), "-c",
-                      "listen_addresses=", "-c", "fsync=off"});
+        std::vector<std::string> command{PostgresBin / "postgres", "-D", Data(),     "-k",
+                                         folder_.Path().string(),  "-p", Port(),     "-c",
+                                         "listen_addresses=",      "-c", "fsync=off"};
+        command.insert(command.end(), options_.begin(), options_.end());
+        pid_ = Spawn(command);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (true) {
             try {
@@ -78,12 +88,15 @@ public:
         pid_ = -1;
     }
 
+    // Stops the server and its backends where they are, as a hung machine would, and lets them go on.
+    void Freeze() { Signal(SIGSTOP); }
+    void Thaw() { Signal(SIGCONT); }
+
 private:
     static uid_t NobodyUid() { return ::getpwnam("nobody")->pw_uid; }
     static gid_t NobodyGid() { return ::getpwnam("nobody")->pw_gid; }
 
     std::string Data() const { return (folder_.Path() / "data").string(); }
-    std::string Port() const { return std::to_string(20000 + ::getpid() % 20000); }
     std::string Server(const std::string& database) const
     {
         return "host=" + folder_.Path().string() + " port=" + Port() + " user=brellion dbname=" + database;
@@ -96,8 +109,8 @@ private:
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        const uid_t uid = ::geteuid() == 0 ? NobodyUid() : ::geteuid();
-        const gid_t gid = ::geteuid() == 0 ? NobodyGid() : ::getegid();
+        const uid_t uid = ServerUid();
+        const gid_t gid = ServerGid();
         const std::string log = (folder_.Path() / "postgres.log").string();
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -117,6 +130,24 @@ private:
         return pid;
     }
 
+    // The server first, so that it starts no backend the signal misses.
+    void Signal(int signal) const
+    {
+        ::kill(pid_, signal);
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::string stat;
+            std::getline(std::ifstream(entry.path() / "stat"), stat);
+            // The parent is the second field after the command, which may hold spaces.
+            const std::size_t end = stat.rfind(')');
+            if (end == std::string::npos)
+                continue;
+            char state = 0;
+            int parent = 0;
+            if (std::sscanf(stat.c_str() + end + 1, " %c %d", &state, &parent) == 2 && parent == pid_)
+                ::kill(std::stoi(entry.path().filename().string()), signal);
+        }
+    }
+
     void Run(const std::vector<std::string>& arguments) const
     {
         const pid_t pid = Spawn(arguments);
@@ -126,6 +157,7 @@ private:
             throw std::runtime_error(arguments.front() + " failed");
     }
 
+    std::vector<std::string> options_;
     TTempFolder folder_;
     pid_t pid_ = -1;
 };

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
@@ -596,6 +597,67 @@ TEST(CentralSenderTest, EndsAtOnceWhileTheDatabaseGivesNoAnswer)
     EXPECT_TRUE(Soon(ending)) << "the sender waited on a database that stopped answering";
     ::kill(pid, SIGCONT);
 }
+
+struct TSilenceCase {
+    std::string Name;
+    // A change comes right after the server goes silent, rather than nothing.
+    bool Change = false;
+
+    friend void PrintTo(const TSilenceCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class SilentServerTest : public testing::TestWithParam<TSilenceCase> {};
+
+TEST_P(SilentServerTest, TheOutageIsToldWithinFifteenSeconds)
+{
+    TTempFolder folder;
+    const std::filesystem::path path = folder / "brellion.sqlite";
+    {
+        TDeviceStore store(path);
+        TOutbox(path).Enable();
+        store.Write(NewDevice(DeviceA, "198.51.100.1", 1000));
+    }
+    const std::string conninfo = NewDatabase();
+    std::mutex mutex;
+    std::optional<std::chrono::steady_clock::time_point> told;
+    auto sender = std::make_unique<TCentralSender>(conninfo, "site1", path, [&](const std::string& problem) {
+        const std::lock_guard lock(mutex);
+        if (!problem.empty() && !told)
+            told = std::chrono::steady_clock::now();
+    });
+    {
+        pg::TConnection connection(conninfo);
+        ASSERT_TRUE(Eventually([&] {
+            return Lines(connection, "SELECT COUNT(*) FROM pg_tables WHERE tablename = 'events'") == "1\n" &&
+                   Lines(connection, "SELECT COUNT(*) FROM events") == "1\n";
+        }));
+    }
+
+    // The sender's connection stays open on a server that no longer answers, as on a hung machine.
+    Cluster().Freeze();
+    const auto silent = std::chrono::steady_clock::now();
+    if (GetParam().Change) {
+        TDeviceStore(path).Write(NewDevice(DeviceB, "198.51.100.2", 1100));
+        sender->Wake();
+    }
+    const bool seen = Eventually(
+        [&] {
+            const std::lock_guard lock(mutex);
+            return told.has_value();
+        },
+        std::chrono::seconds(60));
+    std::future<void> ending = End(sender);
+    Cluster().Thaw();
+    ending.wait();
+    ASSERT_TRUE(seen) << "no outage told within a minute";
+    const double after = std::chrono::duration<double>(*told - silent).count();
+    RecordProperty("seconds", std::to_string(after));
+    EXPECT_LE(after, 15.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Central, SilentServerTest,
+                         testing::ValuesIn(std::vector<TSilenceCase>{{"WhileSending", true}, {"WhileIdle", false}}),
+                         [](const testing::TestParamInfo<TSilenceCase>& info) { return info.param.Name; });
 
 TEST(CentralSenderTest, WhatCameDuringAnOutageArrivesOnceAndInOrderAcrossARestart)
 {

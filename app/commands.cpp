@@ -17,6 +17,7 @@
 #include "desktop.h"
 #include "devicelisting.h"
 #include "devicestore.h"
+#include "endsignals.h"
 #include "export.h"
 #include "historyerror.h"
 #include "instancelock.h"
@@ -215,6 +216,12 @@ int WindowCommand(bool background)
                        .arg(folder, QString::fromLocal8Bit(error.what())));
         return 1;
     }
+    TEndSignals ending;
+    if (!ending.Catch())
+        PrintError(QStringLiteral("cannot catch SIGTERM"));
+    // Not quit(), which a window that only hides as the tray keeps the program would refuse; the
+    // desktop's parts, freed after the loop, write the last sightings and end the listener.
+    QObject::connect(&ending, &TEndSignals::Ended, [] { QCoreApplication::exit(0); });
     TDesktop desktop(std::move(collector), ReadDesktopSettings());
     try {
         desktop.Collector().Listen();

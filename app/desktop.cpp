@@ -1,6 +1,7 @@
 #include "desktop.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeySequence>
 
@@ -48,6 +49,10 @@ TDesktop::TDesktop(std::unique_ptr<TCollector> collector, const TDesktopSettings
     window_.SetCloseHides([this] { return tray_.WindowClosing(); });
     // Without a tray, closing the window ends the program and its checks with it.
     QObject::connect(&window_, &TMainForm::Closed, &watch_, [this] { collector_->Stop(); });
+    // The session may be cut short after asking the program to keep its data, and the checks end
+    // with the loop however it was ended.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &watch_, [this] { watch_.Flush(); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &watch_, [this] { collector_->Stop(); });
 }
 
 // The desktop's parts go before the collector they stand on.

@@ -3,16 +3,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QSocketNotifier>
-#include <csignal>
 #include <cstdio>
 #include <exception>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "appid.h"
 #include "centralsync.h"
 #include "collector.h"
+#include "endsignals.h"
 #include "language.h"
 #include "noticeteller.h"
 #include "watch.h"
@@ -31,26 +28,6 @@ void PrintError(const QString& text)
     PrintLine(QStringLiteral("brellion: ") + text);
 }
 
-// SIGTERM and SIGINT end the loop through a socket, as little may be done in a signal handler.
-int signalSockets[2] = {-1, -1};
-
-void OnSignal(int)
-{
-    const char one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &one, 1);
-}
-
-bool CatchEndSignals()
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0)
-        return false;
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
-}
-
 int Collect()
 {
     const QString folder = QDir::currentPath();
@@ -66,7 +43,8 @@ int Collect()
                        .arg(folder, QString::fromLocal8Bit(error.what())));
         return 1;
     }
-    if (!CatchEndSignals()) {
+    TEndSignals ending;
+    if (!ending.Catch()) {
         PrintError(QStringLiteral("cannot catch SIGTERM"));
         return 1;
     }
@@ -98,11 +76,7 @@ int Collect()
             PrintError(QCoreApplication::translate("brellion::Headless", "central store: %1").arg(text));
     });
 
-    QSocketNotifier ending(signalSockets[1], QSocketNotifier::Read);
-    QObject::connect(&ending, &QSocketNotifier::activated, [&collector, &ending] {
-        char signal = 0;
-        [[maybe_unused]] const ssize_t read = ::read(signalSockets[1], &signal, 1);
-        ending.setEnabled(false);
+    QObject::connect(&ending, &TEndSignals::Ended, [&collector] {
         collector.Stop();
         QCoreApplication::quit();
     });

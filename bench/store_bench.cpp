@@ -1,9 +1,12 @@
+#include <algorithm>
+#include <memory>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 
 #include "benchsupport.h"
 #include "devicestore.h"
+#include "presence.h"
 
 namespace brellion::bench {
 namespace {
@@ -83,6 +86,75 @@ void BM_StoreWrite(benchmark::State& state)
     ratio.Report("Write() of a flush of 65,536 new sightings", "bare INSERT of 65,536 rows", 1.5);
 }
 BENCHMARK(BM_StoreWrite)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// How the store is kept over the day.
+enum class EKeeping {
+    // As the program does: the log folded into the store's file at each presence flush.
+    Flushes,
+    // The same with `brellion --devices` reading the store every ten minutes, its connection open all day.
+    FlushesAndReader,
+    // SQLite's own checkpoint alone, once the log reaches about 4 MB, as before the flushes folded it.
+    AutoCheckpoint,
+};
+
+// A day of checks: every minute each device is listed, but every tenth, a phone, is away for two hours
+// in four, long enough to be gone; the presence decides what reaches the store, as in the program.
+void BM_StoreLogOverADay(benchmark::State& state)
+{
+    constexpr int ChecksADay = 1'440;
+    constexpr double TargetLogBytes = 1'000 * 4'096;
+    const auto devices = static_cast<std::uint32_t>(state.range(0));
+    const auto keeping = static_cast<EKeeping>(state.range(1));
+    std::uintmax_t largest = 0;
+    std::uintmax_t last = 0;
+    std::uintmax_t stored = 0;
+    for (auto _ : state) {
+        TTempFolder folder;
+        const std::filesystem::path path = folder / "brellion.sqlite";
+        TDeviceStore store(path);
+        std::unique_ptr<TDeviceStore> reader;
+        if (keeping == EKeeping::FlushesAndReader)
+            reader = std::make_unique<TDeviceStore>(path, TDeviceStore::EAccess::Read);
+        TPresence presence;
+        std::vector<TAddressPair> listed;
+        largest = 0;
+        for (int check = 0; check < ChecksADay; ++check) {
+            const TUnixTime now = 1'800'000'000 + check * 60;
+            listed.clear();
+            for (std::uint32_t device = 0; device < devices; ++device)
+                if (device % 10 != 0 || (check + device * 7) / 120 % 2 == 0)
+                    listed.push_back({std::uint64_t{0x025e00000000} + device, 0x0a000000 + device});
+            presence.SeeListed(listed, now, now);
+            TStoreBatch rows;
+            presence.Settle(now, rows);
+            presence.Flush(now, rows);
+            store.Write(rows);
+            if (rows.Checkpoint && keeping != EKeeping::AutoCheckpoint)
+                store.Checkpoint();
+            if (reader && check % 10 == 0)
+                benchmark::DoNotOptimize(reader->Devices());
+            std::error_code error;
+            largest = std::max(largest, std::filesystem::file_size(path.string() + "-wal", error));
+        }
+        std::error_code error;
+        last = std::filesystem::file_size(path.string() + "-wal", error);
+        stored = std::filesystem::file_size(path, error);
+    }
+    state.counters["log_largest_MB"] = static_cast<double>(largest) / 1e6;
+    state.counters["log_at_end_MB"] = static_cast<double>(last) / 1e6;
+    state.counters["store_MB"] = static_cast<double>(stored) / 1e6;
+    static const char* const Kept[] = {"folded at flushes", "folded, --devices each 10 min", "autocheckpoint alone"};
+    Record(state,
+           {"log peak, a day, " + std::to_string(devices) + " devices, " + Kept[static_cast<int>(keeping)],
+            "a few MB: SQLite's autocheckpoint size", static_cast<double>(largest) / 1e6, TargetLogBytes / 1e6, "MB",
+            static_cast<double>(largest) / TargetLogBytes, keeping == EKeeping::AutoCheckpoint ? 0.0 : 1.0});
+}
+BENCHMARK(BM_StoreLogOverADay)
+    ->ArgsProduct({{100, 1'000, 10'000},
+                   {static_cast<int>(EKeeping::Flushes), static_cast<int>(EKeeping::FlushesAndReader),
+                    static_cast<int>(EKeeping::AutoCheckpoint)}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace brellion::bench

@@ -146,6 +146,19 @@ bool TDeviceStore::ReadOnly() const
     return readOnly_;
 }
 
+bool TDeviceStore::Checkpoint()
+{
+    CheckWritable();
+    // Not waiting for a reader keeps the writer's thread, the window's, from stalling behind one.
+    db_->Check(sqlite3_busy_timeout(db_->Handle(), 0));
+    const int result = sqlite3_wal_checkpoint_v2(db_->Handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    db_->Check(sqlite3_busy_timeout(db_->Handle(), BusyTimeoutMilliseconds));
+    if ((result & 0xFF) == SQLITE_BUSY)
+        return false;
+    db_->Check(result);
+    return true;
+}
+
 void TDeviceStore::CheckWritable() const
 {
     if (!readOnly_)

@@ -41,6 +41,8 @@ struct TStoreBatch {
     std::vector<std::pair<std::uint64_t, TIPv6>> DroppedAddresses6;
     // Upserted by (MAC, Source); the later heard-at time stays.
     std::vector<THeardName> AutoNames;
+    // The log is to be folded into the store's file after the commit, as at each presence flush.
+    bool Checkpoint = false;
 
     bool Empty() const
     {
@@ -93,6 +95,9 @@ public:
     // Replaces the links with these; one transaction, synced before it returns.
     void SaveLinks(const TDeviceLinks& links);
     void Write(const TStoreBatch& batch);
+    // Folds the write-ahead log into the store's file and empties it, without waiting: false when a
+    // reader still reads from the log, which a later checkpoint empties; raises on other failures.
+    bool Checkpoint();
 
 private:
     void OpenForWriting();

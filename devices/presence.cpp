@@ -237,6 +237,7 @@ bool TPresence::Flush(TUnixTime now, TStoreBatch& batch, bool force)
     }
     unflushed_.clear();
     lastFlush_ = now;
+    batch.Checkpoint = true;
     return true;
 }
 

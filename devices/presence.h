@@ -57,7 +57,7 @@ public:
     // is not news at the first settle after a start, since the store knew the times it is decided from.
     std::vector<TPresenceNews> Settle(TUnixTime now, TStoreBatch& batch);
     // The last-seen times and open intervals changed since the last flush, when one is due or
-    // forced; false when there was nothing to add.
+    // forced, with the store's log to be folded after them; false when there was nothing to add.
     bool Flush(TUnixTime now, TStoreBatch& batch, bool force = false);
 
     EPresenceState State(std::uint64_t mac) const;

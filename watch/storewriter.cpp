@@ -44,6 +44,7 @@ void TStoreWriter::Keep(TStoreBatch rows, TDeviceChanges what)
     Append(pending_.Addresses6, rows.Addresses6);
     Append(pending_.DroppedAddresses6, rows.DroppedAddresses6);
     Append(pending_.AutoNames, rows.AutoNames);
+    pending_.Checkpoint |= rows.Checkpoint;
     changes_ |= what;
 }
 
@@ -86,7 +87,16 @@ void TStoreWriter::Commit()
     }
     if (!std::exchange(lastProblem_, QString()).isEmpty())
         emit Status({});
+    const bool checkpoint = pending_.Checkpoint;
     Tell(changes_ | EDeviceChange::Stored);
+    if (!checkpoint)
+        return;
+    // Else the log grows by every flush until SQLite's own checkpoint at about 4 MB.
+    try {
+        store_->Checkpoint();
+    } catch (const THistoryError& error) {
+        emit Failed(QString::fromLocal8Bit(error.what()));
+    }
 }
 
 void TStoreWriter::Tell(TDeviceChanges what)

@@ -28,7 +28,8 @@ public:
     void Open(TDeviceStore* store, std::exception_ptr openError);
     // Adds rows to the next commit; what tells what they change as shown.
     void Keep(TStoreBatch rows, TDeviceChanges what = {});
-    // Writes what waits in one transaction, then tells what it wrote.
+    // Writes what waits in one transaction, then tells what it wrote; folds the store's log into
+    // its file when the rows ask for it.
     void Commit();
     // A commit within a moment, so that much heard at once goes together.
     void CommitSoon();

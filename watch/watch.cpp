@@ -96,7 +96,7 @@ TWatch::~TWatch()
         makersLoad_.join();
     // The last sightings reach the store however the program ends.
     if (started_)
-        FinishParts();
+        Flush();
 }
 
 void TWatch::Start(const TWatchSettings& settings)
@@ -134,7 +134,7 @@ void TWatch::Stop()
     TakeStore();
     tmr->stop();
     scriptRun_.request_stop();
-    FinishParts();
+    Flush();
 }
 
 void TWatch::CheckNow()

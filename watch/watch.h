@@ -67,6 +67,9 @@ public:
     void Start(const TWatchSettings& settings = {});
     // Ends a running capture and the minute's checks, as the program is closing.
     void Stop();
+    // Hands over what every part keeps, the last sightings among it, and commits it now, as the
+    // program or the desktop's session ends.
+    void Flush();
     void CheckNow();
     // A check soon, as something changed on the network; see TQuickCheck.
     void RequestQuickCheck(std::chrono::milliseconds delay);

@@ -49,7 +49,7 @@ void TWatch::WhenStoreReady(std::function<void()> work)
         work();
 }
 
-void TWatch::FinishParts()
+void TWatch::Flush()
 {
     TakeStore();
     ipv6_->Finish();

@@ -187,6 +187,7 @@ TEST(PresenceTest, FlushesChangedTimesAtMostEveryInterval)
 
     EXPECT_TRUE(presence.Flush(T0 + PresenceFlushSeconds, batch));
     EXPECT_EQ(batch.Sightings, (std::vector<TStoredSighting>{{Phone, IP1, T0, ESightingSource::Kernel}}));
+    EXPECT_TRUE(batch.Checkpoint) << "a flush folds the store's log after it";
 
     // Seen again at the same time, or earlier, is no change to write.
     presence.See(Phone, IP1, T0, ESightingSource::Listing);

@@ -1,4 +1,7 @@
+#include "storewriter.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdint>
@@ -64,6 +67,11 @@ int CommitsInLog()
     return commits;
 }
 
+qint64 LogSize()
+{
+    return QFileInfo(QString::fromStdString(DeviceStoreFileName.string() + "-wal")).size();
+}
+
 }  // namespace
 
 // The store's one writer under a real watch: what leaves the program, to a real mosquitto and an
@@ -79,6 +87,8 @@ private slots:
     void eventsLeaveOnceTheStoreTakesThem_data();
     void eventsLeaveOnceTheStoreTakesThem();
     void aCheckIsOneCommitAndOneWake();
+    void aFlushEmptiesTheLog_data();
+    void aFlushEmptiesTheLog();
 
 private:
     void StartWatch(const std::string& listing);
@@ -205,6 +215,35 @@ void TStoreWriterTest::aCheckIsOneCommitAndOneWake()
     Check();
     QCOMPARE(CommitsInLog(), quiet);
     QCOMPARE(stored.size(), 1);
+}
+
+void TStoreWriterTest::aFlushEmptiesTheLog_data()
+{
+    QTest::addColumn<bool>("flush");
+    QTest::newRow("a check's rows leave the log") << false;
+    QTest::newRow("a presence flush empties it") << true;
+}
+
+void TStoreWriterTest::aFlushEmptiesTheLog()
+{
+    QFETCH(bool, flush);
+    TDeviceStore store;
+    TStoreWriter writer;
+    QSignalSpy failed(&writer, &TStoreWriter::Failed);
+    writer.Open(&store, nullptr);
+    TStoreBatch sightings;
+    sightings.Sightings.push_back({0x020000000001, 0xc6336401, 1'800'000'000, ESightingSource::Listener});
+    writer.Keep(sightings);
+    writer.Commit();
+    QVERIFY(LogSize() > 0);
+    TStoreBatch rows;
+    rows.Events.push_back({1'800'000'300, EEventKind::NewDevice, 0x020000000002, "198.51.100.2", {}});
+    rows.Checkpoint = flush;
+    writer.Keep(rows);
+    writer.Commit();
+    QCOMPARE(LogSize() == 0, flush);
+    QCOMPARE(store.Events().size(), 1u);
+    QVERIFY(failed.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TStoreWriterTest)

@@ -43,8 +43,8 @@ struct TMQTTFeedOptions {
 // thread only queues and hands messages over without waiting. The events come from the device
 // store's journal, where this broker's place moves only once the broker acknowledged them, so a
 // restart or a crash sends again what it had not; after an outage only the newest
-// MQTTQueuedEvents are sent. States wait for the broker in a bounded queue and are all sent again
-// at each connect, as are events without a store to keep them. Its errors go out through the
+// MQTTQueuedEvents are sent. States, and events without a store to keep them, wait for the broker
+// in a bounded queue; the states are all sent again at each connect. Its errors go out through the
 // watch's Failed.
 class TMQTTFeed final : public QObject {
     Q_OBJECT

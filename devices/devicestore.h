@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,7 @@ class TDatabase;
 
 inline const std::filesystem::path DeviceStoreFileName = "brellion.sqlite";
 // The schema's version, PRAGMA user_version; a store of a later one is only read.
-inline constexpr int DeviceStoreVersion = 5;
+inline constexpr int DeviceStoreVersion = 6;
 
 // The triggers that fill the outbox of schema 4 in the writing transaction, and their removal: they
 // exist only while a central store is kept, so that a store without one writes at full speed.
@@ -53,7 +54,7 @@ struct TStoreBatch {
 
 // The SQLite database beside the data file that keeps what the data file cannot: names, presence
 // settings, last sightings, presence intervals, the event journal, the devices' IPv6 addresses, the names they gave
-// themselves and the links the user made between them. WAL mode; a write
+// themselves, the links the user made between them and how far each MQTT broker took the journal. WAL mode; a write
 // waits at most a second for another writer and then raises a THistoryError with the code EBUSY, changing nothing.
 class TDeviceStore final {
 public:
@@ -87,6 +88,15 @@ public:
     // The names devices gave themselves, by MAC and source; rows of a source this program does not know are left out.
     std::vector<THeardName> AutoNames() const;
     TDeviceLinks Links() const;
+
+    // The journal's events after the one numbered after, oldest first, at most limit.
+    std::vector<TJournalEvent> EventsAfter(std::int64_t after, std::size_t limit) const;
+    std::int64_t CountEventsAfter(std::int64_t after) const;
+    // The number of the newest event but the skipped newest ones; 0 for none.
+    std::int64_t LastEventId(std::size_t skipped = 0) const;
+    // The newest event the MQTT broker acknowledged; none for a broker new to the store.
+    std::optional<std::int64_t> MQTTCursor(std::string_view broker) const;
+    void SaveMQTTCursor(std::string_view broker, std::int64_t lastEvent);
 
     // Replaces the named devices' name, note and known flag (an empty entry clears them), keeping
     // their other columns; one transaction, synced before it returns.

@@ -97,4 +97,12 @@ struct TStoreEvent {
     bool operator==(const TStoreEvent&) const = default;
 };
 
+// An event with its number in the journal, which grows in the order written.
+struct TJournalEvent {
+    std::int64_t Id = 0;
+    TStoreEvent Event;
+
+    bool operator==(const TJournalEvent&) const = default;
+};
+
 }  // namespace brellion

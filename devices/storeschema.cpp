@@ -34,6 +34,9 @@ namespace brellion {
 // Version 5:
 // identity   id: random text made with the store, which keeps its events apart from another
 //            store's at a central store (one made anew, or two collectors under one site name)
+// Version 6:
+// mqtt_cursors broker -> last_event: the newest event each MQTT broker (with its topics' place)
+//            acknowledged, together with every event before it
 // Every time is in seconds since the epoch, UTC.
 const std::array<const char*, DeviceStoreVersion> storeparts::Migrations{
     R"(CREATE TABLE devices (
@@ -89,6 +92,9 @@ const std::array<const char*, DeviceStoreVersion> storeparts::Migrations{
        CREATE TABLE outbox_on (pending_all INTEGER NOT NULL);)",
     R"(CREATE TABLE identity (id TEXT NOT NULL);
        INSERT INTO identity VALUES (lower(hex(randomblob(16))));)",
+    R"(CREATE TABLE mqtt_cursors (
+           broker TEXT PRIMARY KEY,
+           last_event INTEGER NOT NULL) WITHOUT ROWID;)",
 };
 
 namespace {

@@ -41,6 +41,8 @@ public:
         std::ofstream config(folder + "/mosquitto.conf");
         config << "listener " << port_ << " 127.0.0.1\npersistence true\npersistence_location " << folder
                << "/\nuser root\nlog_dest stderr\nlog_type error\n";
+        // A subscriber slower than a backlog sent at once loses nothing.
+        config << "max_queued_messages 0\n";
         if (users.empty()) {
             config << "allow_anonymous true\n";
         } else {
@@ -104,11 +106,16 @@ public:
         throw std::runtime_error("mosquitto takes no connections");
     }
 
+    // Hangs it, its connections open but unanswered, and lets it go on.
+    void Pause() { ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP); }
+    void Resume() { ::kill(static_cast<pid_t>(process_.processId()), SIGCONT); }
+
     // Ends it by its pid and waits, so that it has written its persistence file.
     void Stop()
     {
         if (process_.state() == QProcess::NotRunning)
             return;
+        Resume();
         process_.terminate();
         if (!process_.waitForFinished(10000)) {
             process_.kill();

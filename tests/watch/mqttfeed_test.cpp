@@ -7,8 +7,11 @@
 #include <QTest>
 #include <algorithm>
 #include <memory>
+#include <set>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
+#include "macaddress.h"
 #include "mqttbroker.h"
 #include "services.h"
 #include "testfolder.h"
@@ -60,6 +63,55 @@ std::vector<std::string> NewDevices(const std::vector<TMQTTMessage>& messages)
     return macs;
 }
 
+// The new devices of the folder's journal, in its order.
+std::vector<std::string> JournalNewDevices()
+{
+    std::vector<std::string> macs;
+    for (const TStoreEvent& event : TDeviceStore(DeviceStoreFileName, TDeviceStore::EAccess::Read).Events())
+        if (event.Kind == EEventKind::NewDevice)
+            macs.push_back(FormatMAC(event.MAC));
+    return macs;
+}
+
+// Each MAC once, where it first came.
+std::vector<std::string> FirstHeard(const std::vector<std::string>& macs)
+{
+    std::vector<std::string> first;
+    std::set<std::string> seen;
+    for (const std::string& mac : macs)
+        if (seen.insert(mac).second)
+            first.push_back(mac);
+    return first;
+}
+
+// The program's start-up as a process of its own in the current folder, checking when told; it is
+// only ever killed, as by a crash or the OOM killer.
+class TCollectorProcess final {
+public:
+    explicit TCollectorProcess(const QString& url)
+    {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        process_.start(QStringLiteral(MQTT_COLLECTOR), {url});
+    }
+    ~TCollectorProcess() { Kill(); }
+    TCollectorProcess(const TCollectorProcess&) = delete;
+    TCollectorProcess& operator=(const TCollectorProcess&) = delete;
+
+    bool Running() const { return process_.state() == QProcess::Running; }
+    void Check() { process_.write("check\n"); }
+    void Kill()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.kill();
+        process_.waitForFinished();
+    }
+
+private:
+    QProcess process_;
+};
+
 }  // namespace
 
 // The feed between a real watch over a folder of its own and a real mosquitto, read by subscribers
@@ -73,7 +125,10 @@ private slots:
 
     void eventsArriveAsJsonAndStatesStayRetained();
     void brokerRestartLosesNoEvent();
+    void collectorKilledInAnOutageLosesNoEvent_data();
+    void collectorKilledInAnOutageLosesNoEvent();
     void eventsPastTheCapAreDroppedAndToldOnce();
+    void journalPastTheCapAfterAnOutageSendsTheNewest();
     void credentialsAreGivenToTheBroker_data();
     void credentialsAreGivenToTheBroker();
     void tlsTrustsOnlyItsAuthority();
@@ -218,6 +273,72 @@ void TMQTTFeedTest::brokerRestartLosesNoEvent()
     QCOMPARE(feed->DroppedEvents(), 0u);
 }
 
+void TMQTTFeedTest::collectorKilledInAnOutageLosesNoEvent_data()
+{
+    QTest::addColumn<bool>("hung");
+    QTest::newRow("broker stopped") << false;
+    QTest::newRow("broker hung") << true;
+}
+
+void TMQTTFeedTest::collectorKilledInAnOutageLosesNoEvent()
+{
+    QFETCH(bool, hung);
+    TMQTTBroker broker;
+    TMQTTSubscriber subscriber(broker.Port(), {"brellion/lab/event"}, "journal");
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber.Subscribed(), 1, Wait);
+    const auto heard = [&] {
+        std::vector<std::string> macs;
+        for (const TMQTTMessage& message : subscriber.Messages())
+            macs.push_back(Json(message)["mac"].toString().toStdString());
+        return macs;
+    };
+    std::vector<std::string> macs{Printer};
+    WriteText("listing.txt", Rows(macs));
+    auto collector = std::make_unique<TCollectorProcess>(broker.URL());
+    QTRY_COMPARE_WITH_TIMEOUT(heard().size(), 1u, Wait);
+    // Time for the broker's acknowledgement to reach the collector.
+    QTest::qWait(300);
+
+    if (hung)
+        broker.Pause();
+    else
+        broker.Stop();
+    // A check in the outage finds 8 devices; the collector dies, and its next start finds 8 more.
+    for (int i = 0; i < 8; ++i)
+        macs.push_back(MACOf(i));
+    WriteText("listing.txt", Rows(macs));
+    collector->Check();
+    QTRY_COMPARE_WITH_TIMEOUT(JournalNewDevices().size(), macs.size(), Wait);
+    // Time to hand them to the library, and to a hung broker's socket.
+    QTest::qWait(500);
+    QVERIFY(collector->Running());
+    collector->Kill();
+    for (int i = 8; i < 16; ++i)
+        macs.push_back(MACOf(i));
+    WriteText("listing.txt", Rows(macs));
+    collector = std::make_unique<TCollectorProcess>(broker.URL());
+    QTRY_COMPARE_WITH_TIMEOUT(JournalNewDevices().size(), macs.size(), Wait);
+    QCOMPARE(JournalNewDevices(), macs);
+    if (hung)
+        broker.Resume();
+    else
+        broker.Start();
+
+    QTRY_COMPARE_WITH_TIMEOUT(FirstHeard(heard()).size(), macs.size(), 3 * Wait);
+    // Time for any message sent twice.
+    QTest::qWait(1000);
+    const std::vector<std::string> all = heard();
+    qInfo("%zu of %zu events delivered, %zu messages", FirstHeard(all).size(), macs.size(), all.size());
+    QCOMPARE(FirstHeard(all), macs);
+    // Only what the broker had not acknowledged before the outage may come twice.
+    QCOMPARE(std::ranges::count(all, Printer), 1);
+    // The states are the broker's again after the restart, each retained.
+    TMQTTSubscriber late(broker.Port(), {"brellion/lab/device/+/state"});
+    QTRY_COMPARE_WITH_TIMEOUT(late.Messages().size(), macs.size(), Wait);
+    for (const TMQTTMessage& state : late.Messages())
+        QVERIFY2(state.Retained && state.Payload == "here", state.Topic.c_str());
+}
+
 void TMQTTFeedTest::eventsPastTheCapAreDroppedAndToldOnce()
 {
     std::unique_ptr<TMQTTFeed> feed;
@@ -240,6 +361,37 @@ void TMQTTFeedTest::eventsPastTheCapAreDroppedAndToldOnce()
     told.sort();
     QVERIFY2(told[0].startsWith("Cannot reach the MQTT broker 127.0.0.1:"), qPrintable(told[0]));
     QCOMPARE(told[1], QStringLiteral("The MQTT broker was away: 3 event(s) were dropped"));
+}
+
+void TMQTTFeedTest::journalPastTheCapAfterAnOutageSendsTheNewest()
+{
+    TMQTTBroker broker;
+    StartWatch("");
+    QTRY_VERIFY_WITH_TIMEOUT(watch_->StoreState() == TWatch::EStoreState::Ready, Wait);
+    TMQTTSubscriber subscriber(broker.Port(), {EventTopic}, "cap");
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber.Subscribed(), 1, Wait);
+    const auto feed = Feed(broker);
+    QTRY_VERIFY_WITH_TIMEOUT(feed->Connected(), Wait);
+    QSignalSpy failed(watch_.get(), &TWatch::Failed);
+    broker.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!feed->Connected(), Wait);
+
+    TStoreBatch batch;
+    for (std::size_t i = 0; i < MQTTQueuedEvents + 3; ++i)
+        batch.Events.push_back({1765770000, EEventKind::Flood, 0, "", std::to_string(i)});
+    // As the store's writer commits and tells it.
+    watch_->Store()->Write(batch);
+    emit watch_->Events(batch.Events);
+    QCOMPARE(feed->Queued(), MQTTQueuedEvents + 3);
+    broker.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber.Messages().size(), MQTTQueuedEvents, 3 * Wait);
+    const auto heard = subscriber.Messages();
+    QCOMPARE(Json(heard.front())["detail"].toString(), QStringLiteral("3"));
+    QCOMPARE(Json(heard.back())["detail"].toString(), QString::number(MQTTQueuedEvents + 2));
+    QCOMPARE(feed->DroppedEvents(), 3u);
+    QTRY_COMPARE_WITH_TIMEOUT(feed->Queued(), 0u, Wait);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.front().front().toString(), QStringLiteral("The MQTT broker was away: 3 event(s) were dropped"));
 }
 
 void TMQTTFeedTest::credentialsAreGivenToTheBroker_data()

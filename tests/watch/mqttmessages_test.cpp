@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "devicestore.h"
 #include "historyerror.h"
+#include "mqttjournal.h"
 #include "mqttqueue.h"
 #include "mqtttarget.h"
 #include "testkit.h"
@@ -272,6 +274,89 @@ INSTANTIATE_TEST_SUITE_P(Files, CredentialsTest,
                                          TCredentialsCase{"group_readable", "ha:s3cret\n", 0640, "", "", "mode 0640"},
                                          TCredentialsCase{"no_user", ":s3cret\n", 0600, "", "", "names no user"}),
                          [](const auto& info) { return info.param.name; });
+
+// A store whose journal holds events numbered 1 to count, with the detail their number.
+class MQTTJournalTest : public testing::Test {
+protected:
+    void Add(int count)
+    {
+        TStoreBatch batch;
+        for (int i = 0; i < count; ++i)
+            batch.Events.push_back({1765770000, EEventKind::Flood, 0, "", std::to_string(++events_)});
+        store_.Write(batch);
+    }
+    static std::vector<std::int64_t> Ids(const std::vector<TJournalEvent>& events)
+    {
+        std::vector<std::int64_t> ids;
+        for (const TJournalEvent& event : events) {
+            EXPECT_EQ(event.Event.Detail, std::to_string(event.Id));
+            ids.push_back(event.Id);
+        }
+        return ids;
+    }
+    // Hands out the next events as messages 100 + their number.
+    static std::vector<std::int64_t> Send(TMQTTJournal& journal, std::size_t count)
+    {
+        const std::vector<TJournalEvent> events = journal.Next(count);
+        for (const TJournalEvent& event : events)
+            journal.Sent(event.Id, static_cast<int>(100 + event.Id));
+        return Ids(events);
+    }
+
+    TTempFolder folder_;
+    TDeviceStore store_{folder_ / "brellion.sqlite"};
+    int events_ = 0;
+};
+
+TEST_F(MQTTJournalTest, APlaceMovesOnlyPastWhatTheBrokerAcknowledged)
+{
+    Add(5);
+    TMQTTJournal journal(store_, "a");
+    EXPECT_TRUE(journal.Next(10).empty()) << "the journal from before the broker was set is not sent";
+    Add(4);
+    EXPECT_EQ(Send(journal, 10), (std::vector<std::int64_t>{6, 7, 8, 9}));
+    // Acknowledged out of order, and one message of no event.
+    const int late[] = {107, 108, 3};
+    journal.Acknowledged(late);
+    EXPECT_EQ(journal.InFlight(), 2u);
+    EXPECT_EQ(journal.Waiting(), 2);
+    EXPECT_EQ(Ids(TMQTTJournal(store_, "a").Next(10)), (std::vector<std::int64_t>{6, 7, 8, 9}))
+        << "a restart sends again from the first not acknowledged";
+    const int first[] = {106};
+    journal.Acknowledged(first);
+    EXPECT_EQ(journal.Waiting(), 1);
+    EXPECT_EQ(Ids(TMQTTJournal(store_, "a").Next(10)), std::vector<std::int64_t>{9});
+    EXPECT_TRUE(TMQTTJournal(store_, "b").Next(10).empty()) << "each broker has a place of its own";
+    EXPECT_EQ(Ids(TMQTTJournal(store_, "c", 2).Next(10)), (std::vector<std::int64_t>{8, 9}))
+        << "a new broker still gets the events whose commit brought it";
+}
+
+TEST_F(MQTTJournalTest, AfterAnOutageOnlyTheNewestAreSent)
+{
+    TMQTTJournal journal(store_, "a");
+    Add(3);
+    EXPECT_EQ(Send(journal, 1), std::vector<std::int64_t>{1});
+    Add(5);
+    journal.Bound(4);
+    EXPECT_EQ(journal.Skipped(), 3u);
+    EXPECT_EQ(journal.Waiting(), 5) << "the one in flight and the newest four";
+    EXPECT_EQ(Send(journal, 10), (std::vector<std::int64_t>{5, 6, 7, 8}));
+    journal.Bound(4);
+    EXPECT_EQ(journal.Skipped(), 3u);
+    const int all[] = {101, 105, 106, 107, 108};
+    journal.Acknowledged(all);
+    EXPECT_EQ(journal.Waiting(), 0);
+    EXPECT_TRUE(TMQTTJournal(store_, "a").Next(10).empty());
+}
+
+TEST_F(MQTTJournalTest, AMessageTheLibraryRefusedHoldsNothingBack)
+{
+    TMQTTJournal journal(store_, "a");
+    Add(2);
+    journal.Sent(1, std::nullopt);
+    journal.Sent(2, 7);
+    EXPECT_EQ(Ids(TMQTTJournal(store_, "a").Next(10)), std::vector<std::int64_t>{2});
+}
 
 }  // namespace
 }  // namespace brellion

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "chosenname.h"
+#include "historyerror.h"
 #include "macaddress.h"
 #include "watch.h"
 
@@ -50,6 +51,8 @@ TMQTTFeed::TMQTTFeed(TWatch& watch, const TMQTTFeedOptions& options, QObject* pa
             Refresh();
     });
     connect(&watch_, &TWatch::Loaded, this, &TMQTTFeed::Refresh);
+    connect(&watch_, &TWatch::StoreReady, this, [this] { OpenJournal(0); });
+    OpenJournal(0);
     Refresh();
     loop_ = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
@@ -83,6 +86,7 @@ void TMQTTFeed::Start(const TMQTTFeedOptions& options)
     mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_connect_callback_set(client_, &TMQTTFeed::OnConnect);
     mosquitto_disconnect_callback_set(client_, &TMQTTFeed::OnDisconnect);
+    mosquitto_publish_callback_set(client_, &TMQTTFeed::OnPublish);
     if (credentials && mosquitto_username_pw_set(client_, credentials->User.c_str(), credentials->Password.c_str()) !=
                            MOSQ_ERR_SUCCESS)
         throw std::runtime_error("the MQTT user name or password cannot be used");
@@ -159,6 +163,30 @@ void TMQTTFeed::OnDisconnect(mosquitto*, void* data, int)
             feed, [feed] { feed->LinkDown(); }, Qt::QueuedConnection);
 }
 
+void TMQTTFeed::OnPublish(mosquitto*, void* data, int mid)
+{
+    auto* feed = static_cast<TMQTTFeed*>(data);
+    const std::lock_guard lock(feed->ackLock_);
+    feed->acknowledged_.push_back(mid);
+    // One call on the window's thread takes all that came meanwhile.
+    if (feed->acknowledged_.size() == 1)
+        QMetaObject::invokeMethod(
+            feed, [feed] { feed->TakeAcknowledgements(); }, Qt::QueuedConnection);
+}
+
+void TMQTTFeed::TakeAcknowledgements()
+{
+    std::vector<int> mids;
+    {
+        const std::lock_guard lock(ackLock_);
+        mids.swap(acknowledged_);
+    }
+    if (!journal_)
+        return;
+    journal_->Acknowledged(mids);
+    Drain();
+}
+
 void TMQTTFeed::LinkUp()
 {
     if (!linkUp_)
@@ -167,6 +195,8 @@ void TMQTTFeed::LinkUp()
     // A broker that restarted without keeping its retained messages learns every state again.
     for (const auto& [topic, payload] : retained_)
         queue_.Push({topic, payload, true});
+    if (journal_)
+        journal_->Bound(MQTTQueuedEvents);
     ReportDrops();
     Drain();
     emit ConnectedChanged(true);
@@ -180,14 +210,36 @@ void TMQTTFeed::LinkDown()
     emit ConnectedChanged(false);
 }
 
-void TMQTTFeed::TakeEvents(const std::vector<TStoreEvent>& events)
+void TMQTTFeed::OpenJournal(std::size_t unpublished)
+{
+    TDeviceStore* store = watch_.Store();
+    if (journal_ || !Running() || store == nullptr || store->ReadOnly())
+        return;
+    const std::string broker =
+        target_.Host + ':' + std::to_string(target_.Port) + '/' + place_.Prefix + '/' + place_.Site;
+    try {
+        journal_ = std::make_unique<TMQTTJournal>(*store, broker, unpublished);
+    } catch (const THistoryError& error) {
+        // The events then wait in the queue, as without a store.
+        Tell(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+TMQTTMessage TMQTTFeed::Message(const TStoreEvent& event) const
 {
     const auto makers = watch_.Makers();
-    for (const TStoreEvent& event : events) {
-        const std::string name(ChosenName(&watch_.Names(), &watch_.AutoNames(), event.MAC).Name);
-        const std::string maker = makers && event.MAC != 0 ? makers->Lookup(FormatMAC(event.MAC)) : std::string();
-        queue_.Push(EventMessage(place_, siteName_, event, name, maker));
-    }
+    const std::string name(ChosenName(&watch_.Names(), &watch_.AutoNames(), event.MAC).Name);
+    const std::string maker = makers && event.MAC != 0 ? makers->Lookup(FormatMAC(event.MAC)) : std::string();
+    return EventMessage(place_, siteName_, event, name, maker);
+}
+
+void TMQTTFeed::TakeEvents(const std::vector<TStoreEvent>& events)
+{
+    // The store's first commit may come before it is told ready.
+    OpenJournal(events.size());
+    if (!journal_)
+        for (const TStoreEvent& event : events)
+            queue_.Push(Message(event));
     // Once for the whole batch, with every event it dropped.
     ReportDrops();
     Drain();
@@ -263,11 +315,47 @@ void TMQTTFeed::Drain()
         if (code == MOSQ_ERR_NO_CONN)
             return;
     }
+    if (journal_ && queue_.Empty())
+        DrainJournal();
+}
+
+void TMQTTFeed::DrainJournal()
+{
+    while (connected_ && linkUp_ && journal_->InFlight() < MQTTInFlight) {
+        const std::vector<TJournalEvent> events = journal_->Next(MQTTInFlight - journal_->InFlight());
+        if (events.empty())
+            return;
+        for (const TJournalEvent& event : events) {
+            const TMQTTMessage message = Message(event.Event);
+            int mid = 0;
+            const int code =
+                mosquitto_publish(client_, &mid, message.Topic.c_str(), static_cast<int>(message.Payload.size()),
+                                  message.Payload.data(), QoS, false);
+            if (code == MOSQ_ERR_NOMEM)
+                return;
+            // The library keeps what it took without a connection, and sends it after the next;
+            // what it refused never goes.
+            const bool taken = code == MOSQ_ERR_SUCCESS || code == MOSQ_ERR_NO_CONN;
+            journal_->Sent(event.Id, taken ? std::optional<int>(mid) : std::nullopt);
+            if (code == MOSQ_ERR_NO_CONN)
+                return;
+        }
+    }
+}
+
+std::uint64_t TMQTTFeed::DroppedEvents() const
+{
+    return queue_.DroppedEvents() + (journal_ ? journal_->Skipped() : 0);
+}
+
+std::size_t TMQTTFeed::Queued() const
+{
+    return queue_.Size() + (journal_ ? static_cast<std::size_t>(journal_->Waiting()) : 0);
 }
 
 void TMQTTFeed::ReportDrops()
 {
-    const std::uint64_t dropped = queue_.DroppedEvents();
+    const std::uint64_t dropped = DroppedEvents();
     if (dropped == toldDrops_)
         return;
     const auto time = std::chrono::steady_clock::now();

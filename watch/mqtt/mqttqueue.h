@@ -11,13 +11,14 @@
 
 namespace brellion {
 
+// The most events that wait for the broker: in the queue, or the newest of the journal's after an outage.
 inline constexpr std::size_t MQTTQueuedEvents = 10000;
 inline constexpr std::size_t MQTTQueuedStates = 10000;
 
-// What waits for the broker, bounded: a retained message replaces the one waiting for its topic,
-// since only the newest state matters, and the oldest state goes first when the states are full;
-// events are kept up to their cap, the oldest dropped and counted past it. Messages leave in the
-// order they came.
+// What waits for the broker outside the store's journal, bounded: a retained message replaces the
+// one waiting for its topic, since only the newest state matters, and the oldest state goes first
+// when the states are full; events are kept up to their cap, the oldest dropped and counted past
+// it. Messages leave in the order they came.
 class TMQTTQueue final {
 public:
     explicit TMQTTQueue(std::size_t eventCap = MQTTQueuedEvents, std::size_t stateCap = MQTTQueuedStates)

@@ -5,6 +5,7 @@
 #include "largenetwork.h"
 #include "openedstore.h"
 #include "presencewatch.h"
+#include "storewriter.h"
 
 namespace brellion::bench {
 namespace {
@@ -41,8 +42,11 @@ void BM_CheckWithPresence(benchmark::State& state)
         known.Intervals.push_back({mac, CheckTime - 3600, CheckTime});
     }
     store.Write(known);
-    TPresenceWatch presence;
-    presence.Load(store, ReadStoreContents(store).Presence);
+    // The writer the program has: presence hands it the check's rows, and its commit writes them.
+    TStoreWriter writer;
+    writer.Open(&store, nullptr);
+    TPresenceWatch presence(writer);
+    presence.Load(ReadStoreContents(store).Presence, {});
     const auto sightings = store.Sightings();
     const auto events = store.Events();
     // A write of the very rows the store holds would not change them, but it would grow the log.
@@ -53,7 +57,10 @@ void BM_CheckWithPresence(benchmark::State& state)
     TRatio ratio(state);
     for (auto _ : state) {
         ratio.Baseline([&] { KnownCheck(history); });
-        ratio.Work([&] { presence.Checked(KnownCheck(history), history.Listed(), {}, CheckTime); });
+        ratio.Work([&] {
+            presence.Checked(KnownCheck(history), history.Listed(), {}, CheckTime);
+            writer.Commit();
+        });
     }
     if (store.Sightings() != sightings || store.Events() != events || std::filesystem::file_size(log) != logSize ||
         std::filesystem::last_write_time(log) != logTime)

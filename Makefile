@@ -4,10 +4,20 @@ JOBS ?= $(shell nproc)
 # Where "make run" keeps the history and the capture file, as the desktop launcher does.
 DATA_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/brellion
 
-PACKAGES := cmake g++ make qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n locales libgtest-dev libbenchmark-dev iproute2 xvfb xauth xdotool x11-utils desktop-file-utils appstream ieee-data dpkg-dev file \
-	libcap2-bin iputils-arping snmp snmpd openssh-client openssh-server dbus git passwd clang-format acl \
-	libsqlite3-dev sqlite3 radvd iputils-ping busybox dnsmasq postgresql-15 libpq-dev \
-	mosquitto mosquitto-clients libmosquitto-dev pkg-config openssl
+# What builds and runs the program, without the packages' recommendations: none of these ships a
+# service (tests/system/deps_test.sh checks). The capture scripts use ip and awk; setcap gives the
+# listener its capability; the xcb platform plugin shows the window; the SNMP and ssh capture sources
+# need their clients.
+RUN_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n \
+	qt6-qpa-plugins libgtest-dev libsqlite3-dev libpq-dev libmosquitto-dev libcap2-bin ieee-data iproute2 mawk \
+	snmp openssh-client
+# What the tests, the package, the checks of the tree and the benchmarks use besides. The tests start
+# their own servers from these packages' programs, so the services they bring are left disabled.
+TEST_PACKAGES := locales libbenchmark-dev xvfb xauth xdotool x11-utils desktop-file-utils appstream dpkg-dev file \
+	iputils-arping snmpd openssh-server dbus-daemon git passwd clang-format acl sqlite3 radvd \
+	iputils-ping busybox dnsmasq-base postgresql-15 mosquitto mosquitto-clients openssl
+PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
+APT_OPTIONS :=
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 # Configures one build folder from a preset of CMakePresets.json and builds it:
@@ -17,7 +27,7 @@ define configure_and_build
 	$(4) cmake --build $(1) -j$(JOBS) $(if $(3),--target $(3))
 endef
 
-.PHONY: run test deps build bench clean package
+.PHONY: run test deps deps-run deps-test disable-new-services print-run-packages build bench clean package
 
 # The ARP listener needs cap_net_raw to read ARP frames; without it the program goes on without it.
 run: build
@@ -28,26 +38,56 @@ run: build
 	mkdir -p "$(DATA_DIR)"
 	cd "$(DATA_DIR)" && "$(CURDIR)/$(BUILD)/brellion"
 
-test: build
+test: deps-test
+	$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
-# Installs only what is missing, so a machine that has everything needs no rights. Installed
-# servers (snmpd, sshd) are not started: the tests start their own.
+# Installs only what is missing, so a machine that has everything needs no rights. No service is
+# started while installing, and every one the install enabled is disabled again (see below).
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 		echo "Installing: $$missing"; \
+		before=$$(mktemp); $(boot_links) >"$$before"; \
 		policy=; if [ ! -e /usr/sbin/policy-rc.d ]; then policy=yes; \
 			printf '#!/bin/sh\nexit 101\n' | $(SUDO) tee /usr/sbin/policy-rc.d >/dev/null && $(SUDO) chmod 755 /usr/sbin/policy-rc.d; fi; \
-		$(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; status=$$?; \
-		[ -z "$$policy" ] || $(SUDO) rm -f /usr/sbin/policy-rc.d; exit $$status; \
+		$(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $(APT_OPTIONS) $$missing; status=$$?; \
+		[ -z "$$policy" ] || $(SUDO) rm -f /usr/sbin/policy-rc.d; \
+		$(MAKE) --no-print-directory disable-new-services ENABLED_BEFORE="$$before" || status=1; \
+		rm -f "$$before"; exit $$status; \
 	fi
 
-build: deps
+deps-run:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(RUN_PACKAGES)" APT_OPTIONS=--no-install-recommends
+
+deps-test: deps-run
+	@$(MAKE) --no-print-directory deps PACKAGES="$(TEST_PACKAGES)"
+
+print-run-packages:
+	@echo $(RUN_PACKAGES)
+
+# The links that start a service at boot, under ROOT: systemd's wants and SysV's start links.
+ROOT ?=
+boot_links = ls -d $(ROOT)/etc/systemd/system/*.wants/* $(ROOT)/etc/rc[S2-5].d/S* 2>/dev/null | sort
+
+# Disables every service whose boot link is not in the list ENABLED_BEFORE, so that services enabled
+# before stay as they were. Works without systemd running: update-rc.d turns a SysV script's start
+# links into stop links and removes its unit's links through systemctl --root, which edits only files.
+disable-new-services:
+	@$(boot_links) | comm -13 "$(ENABLED_BEFORE)" - | while read -r link; do \
+		name=$${link##*/}; case $$link in */rc?.d/*) echo "$${name#S[0-9][0-9]}";; *) echo "$$name";; esac; \
+	done | sort -u | while read -r unit; do \
+		script=$${unit%.service}; echo "Disabling $$unit"; \
+		if [ -f "$(ROOT)/etc/init.d/$$script" ]; then $(SUDO) env DPKG_ROOT="$(ROOT)" update-rc.d "$$script" disable; \
+		else $(SUDO) systemctl --root="$(or $(ROOT),/)" --quiet disable "$$unit"; fi || exit 1; \
+	done
+
+build: deps-run
 	$(call configure_and_build,$(BUILD),default)
 
 # The Debian package, left in $(BUILD); older ones go first so that one file matches brellion_*.deb.
-package: build
+package: deps-test
+	$(MAKE) --no-print-directory build
 	rm -f $(BUILD)/brellion_*.deb
 	cd $(BUILD) && cpack -G DEB
 
@@ -57,7 +97,7 @@ SANITIZE_BUILD ?= build-asan
 SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-test-sanitize: deps
+test-sanitize: deps-test
 	$(call configure_and_build,$(SANITIZE_BUILD),sanitize,,$(SANITIZE_ENV))
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j$(JOBS)
 
@@ -68,7 +108,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 FUZZERS := capture datafile listen ndp names listing6 protocol centralrows
 
-fuzz: deps
+fuzz: deps-test
 	$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
 	$(call configure_and_build,$(FUZZ_BUILD),fuzz,$(addsuffix _fuzzer,$(FUZZERS)))
 	mkdir -p $(FUZZ_BUILD)/crashes
@@ -88,7 +128,7 @@ BENCHES := capture_bench datafile_bench maclist_bench export_bench store_bench p
 	presence_bench neighbours6_bench deviceswindow_bench mqtt_bench central_bench
 BENCH_ARGS ?=
 
-bench: deps
+bench: deps-test
 	$(call configure_and_build,$(BENCH_BUILD),bench,$(BENCHES) brellion brellion-listen arpsend arpflood nameflood udpflood \
 		notifyrecorder makehistory namesend)
 	status=0; for name in $(BENCHES); do $(BENCH_BUILD)/bench/$$name $(BENCH_ARGS) || status=1; done; \
@@ -110,7 +150,7 @@ bench: deps
 FORMATTED := $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 TIDIED := $(filter %.cpp,$(filter $(addsuffix /%,history devices central watch window app listen testkit tests fuzz),$(FORMATTED)))
 
-format-check: deps
+format-check: deps-test
 	clang-format --dry-run --Werror $(FORMATTED)
 
 # One file a job; a file's findings are printed together, and any finding fails.

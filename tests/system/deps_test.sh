@@ -5,8 +5,9 @@
 # leaves none of them enabled and those enabled before as they were. Changes nothing outside it.
 set -eu
 cd "$(dirname "$0")/../.."
-command -v apt-cache >/dev/null && command -v update-rc.d >/dev/null && command -v systemctl >/dev/null ||
-    { echo "SKIP: needs apt-cache, update-rc.d and systemctl"; exit 77; }
+for tool in apt-cache update-rc.d systemctl; do
+    command -v "$tool" >/dev/null || { echo "SKIP: needs $tool"; exit 77; }
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -45,14 +46,16 @@ units=$(ls "$root/lib/systemd/system")
 [ -n "$units" ] || { echo "SKIP: none of the test servers is installed"; exit 77; }
 printf '[Unit]\nDescription=Enabled before\n[Install]\nWantedBy=multi-user.target\n' >"$root/lib/systemd/system/own.service"
 systemctl --root="$root" --quiet enable own.service
-ls -d "$root"/etc/systemd/system/*.wants/* "$root"/etc/rc[S2-5].d/S* 2>/dev/null | sort >"$work/before"
-for script in $(ls "$root/etc/init.d"); do DPKG_ROOT=$root update-rc.d "$script" defaults >/dev/null 2>&1; done
+# shellcheck disable=SC2012 # the Makefile lists them so, and the names are plain
+boot_links() { ls -d "$root"/etc/systemd/system/*.wants/* "$root"/etc/rc[S2-5].d/S* 2>/dev/null | sort; }
+boot_links >"$work/before"
+for script in "$root"/etc/init.d/*; do DPKG_ROOT=$root update-rc.d "${script##*/}" defaults >/dev/null 2>&1; done
 for unit in $units; do SYSTEMCTL_SKIP_SYSV=1 systemctl --root="$root" --quiet enable "$unit" 2>/dev/null || true; done
 [ -n "$(ls "$root"/etc/rc2.d/S* "$root"/etc/systemd/system/multi-user.target.wants/ssh.service 2>/dev/null)" ] ||
     fail "the scratch root's services were not enabled: $(find "$root/etc" -type l)"
 make -s --no-print-directory disable-new-services ROOT="$root" ENABLED_BEFORE="$work/before" SUDO= >"$work/disable.log" 2>&1 ||
     { cat "$work/disable.log"; fail "make disable-new-services"; }
-left=$(ls -d "$root"/etc/systemd/system/*.wants/* "$root"/etc/rc[S2-5].d/S* 2>/dev/null | grep -v '/own\.service$' || true)
+left=$(boot_links | grep -v '/own\.service$' || true)
 [ -z "$left" ] || fail "still enabled after make disable-new-services: $left"
 [ -L "$root/etc/systemd/system/multi-user.target.wants/own.service" ] || fail "the unit enabled before was disabled"
 for unit in $units; do

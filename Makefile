@@ -14,7 +14,7 @@ RUN_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-svg-dev qt6-tools-dev
 # What the tests, the package, the checks of the tree and the benchmarks use besides. The tests start
 # their own servers from these packages' programs, so the services they bring are left disabled.
 TEST_PACKAGES := locales libbenchmark-dev xvfb xauth xdotool x11-utils desktop-file-utils appstream dpkg-dev file \
-	iputils-arping snmpd openssh-server dbus-daemon git passwd clang-format acl sqlite3 radvd \
+	iputils-arping snmpd openssh-server dbus-daemon git passwd clang-format clang-tidy acl sqlite3 radvd \
 	iputils-ping busybox dnsmasq-base postgresql-15 mosquitto mosquitto-clients openssl
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 APT_OPTIONS :=
@@ -154,7 +154,8 @@ format-check: deps-test
 	clang-format --dry-run --Werror $(FORMATTED)
 
 # One file a job; a file's findings are printed together, and any finding fails.
-tidy: build
+tidy: deps-test
+	$(MAKE) --no-print-directory build
 	@printf '%s\n' $(TIDIED) | xargs -P$(JOBS) -n1 sh -c 'out=$$(clang-tidy -p $(BUILD) --quiet "$$0" 2>&1) || \
 		{ printf "%s\n" "$$out"; exit 1; }'
 

@@ -121,6 +121,20 @@ void CheckLines(std::string_view lines, const TNeighbourFrame& frame)
     Require(count <= 2, "at most a sighting and a router line");
 }
 
+// A probe settled is a sighting of its pair: a line of one, never another probe.
+void CheckSettled(std::string_view lines)
+{
+    while (!lines.empty()) {
+        const std::size_t end = lines.find('\n');
+        Require(end != std::string_view::npos, "each line ends");
+        const auto line = ReadLine(lines.substr(0, end));
+        lines.remove_prefix(end + 1);
+        const auto* pair = line ? std::get_if<TPair6Line>(&*line) : nullptr;
+        Require(pair != nullptr && (pair->Kind == TPair6Line::EKind::New || pair->Kind == TPair6Line::EKind::Seen),
+                "a settled probe is a sighting");
+    }
+}
+
 }  // namespace
 }  // namespace brellion::listen
 
@@ -138,10 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto frame = CheckPacket(input[2], input[3], input.subspan(4, length));
         input = input.subspan(4 + length);
         now += std::chrono::seconds(20);
+        CheckSettled(lines.Settle(now));
         lines.Expire(now);
         if (frame)
             CheckLines(lines.Take(*frame, now), *frame);
     }
+    Require(!lines.NextSettle() || *lines.NextSettle() <= now + TProbes::Wait, "a probe waits a second");
     const auto rows = lines.Table().Sorted();
     Require(rows.size() <= Admission.MaxPairs, "no more pairs than the cap");
     std::map<THardwareAddress, int> perMAC;

@@ -153,6 +153,8 @@ public:
             auto now = TClock::now();
             if (const auto due = schedule_.Due(); due && *due <= now)
                 Write(now);
+            if (const auto due = neighbours_.NextSettle(); due && *due <= now)
+                output_.Add(neighbours_.Settle(now));
             if (now >= nextSweep) {
                 if (sightings_.Expire(now))
                     schedule_.NoteChange();
@@ -169,6 +171,8 @@ public:
 
             auto wake = nextSweep;
             if (const auto due = schedule_.Due(); due && *due < wake)
+                wake = *due;
+            if (const auto due = neighbours_.NextSettle(); due && *due < wake)
                 wake = *due;
             const bool pausing = now < framesDue;
             if (pausing && framesDue < wake)

@@ -2,29 +2,37 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "admission.h"
 #include "ndpframe.h"
+#include "probes.h"
 #include "sightings.h"
 #include "toldpairs.h"
 
 namespace brellion::listen {
 
 // The lines the listener tells of the IPv6 neighbours it hears, each pair at once when new, then at
-// most once a seen interval. A probe joins no table; a router's pair is a sighting too.
+// most once a seen interval. A probe joins the table only once its wait passed undefended; a router's
+// pair is a sighting too.
 class TNeighbourLines final {
 public:
     explicit TNeighbourLines(TAdmission admission = {},
                              std::chrono::seconds seenInterval = TNeighbourSightings::SeenInterval)
         : table_(admission, seenInterval),
           probes_(admission.MaxPairs, seenInterval),
+          waiting_(admission.MaxPairs),
           routers_(admission.MaxPairs, seenInterval)
     {
     }
 
     // The lines the frame makes due now, each ending in a newline; often none.
     std::string Take(const TNeighbourFrame& frame, TClock::time_point now);
+    // The lines of the probers whose wait ended undefended by now: their addresses are theirs.
+    std::string Settle(TClock::time_point now);
+    // When a probe's wait ends next.
+    std::optional<TClock::time_point> NextSettle() const { return waiting_.Next(); }
     // Drops the pairs gone silent, and what was told too long ago to hold a line back.
     void Expire(TClock::time_point now);
     // The new senders dropped so far, probes included.
@@ -32,8 +40,11 @@ public:
     const TNeighbourSightings& Table() const { return table_; }
 
 private:
+    static std::string Sighted(const TNeighbourSighting& pair, const TNeighbourSightings::TMerge& merge);
+
     TNeighbourSightings table_;
     TToldPairs probes_;
+    TProbes waiting_;
     TToldPairs routers_;
 };
 

@@ -3,7 +3,7 @@
 // The lines brellion-listen writes on its standard output for the program, fields parted by one blank:
 //   new <ip> <mac>              an ARP pair listed in ArpSeen.txt, told once the file is written
 //   seen <ip> <mac>             a listed ARP pair heard again
-//   new6 <ip6> <mac>            an IPv6 pair the table took
+//   new6 <ip6> <mac>            an IPv6 pair the table took; a probed address once a second passed undefended
 //   seen6 <ip6> <mac>           a known IPv6 pair heard again
 //   tentative6 <ip6> <mac>      a duplicate address probe: the sender wants the address, not holding it yet
 //   router6 <ip6> <mac>         a router advertising itself as a default router

@@ -1,8 +1,9 @@
 #!/bin/sh
 # IPv6 end to end: the real program in host A with its listener, a bus of the test's own and a
 # recording notification service. Host B joins with IPv6 only and is listed with its link-local and
-# global addresses within 2 s, told as a new device; a second address of B is no news; C claiming
-# B's address is a conflict; a router advertisement from C, after R's, an urgent notice.
+# global addresses within 2 s, told as a new device; a second address of B is no news; D's address,
+# announced by its duplicate address probe alone, is listed within 5 s; C claiming B's address is a
+# conflict, never listed as C's; a router advertisement from C, after R's, an urgent notice.
 # Usage: ipv6_netns_test.sh BRELLION NOTIFYRECORDER MAKEHISTORY
 set -eu
 program=$(realpath "$1")
@@ -72,12 +73,14 @@ netns_exec A ip -6 addr add 2001:db8::a/64 dev eth0 nodad
 link_a=$(netns_exec A ip -6 -o addr show dev eth0 scope link | awk '{ sub("/.*", "", $4); print $4 }')
 mac_b=02:00:5e:00:06:0b
 mac_c=02:00:5e:00:06:0c
+mac_d=02:00:5e:00:06:0d
 mac_r=02:00:5e:00:06:01
 label_b=$(echo "$mac_b" | tr : -)
 label_c=$(echo "$mac_c" | tr : -)
+label_d=$(echo "$mac_d" | tr : -)
 label_r=$(echo "$mac_r" | tr : -)
 # B, C and R have no IPv4; the hosts are made with their links down.
-for host in B C R; do
+for host in B C D R; do
     netns_add "$host"
     NETNS_PORTS=$((NETNS_PORTS + 1))
     ip -n "$(netns_name switch)" link add "port$NETNS_PORTS" type veth peer name eth0 netns "$(netns_name "$host")"
@@ -87,6 +90,7 @@ for host in B C R; do
 done
 netns_exec B ip link set eth0 address "$mac_b"
 netns_exec C ip link set eth0 address "$mac_c"
+netns_exec D ip link set eth0 address "$mac_d"
 netns_exec R ip link set eth0 address "$mac_r"
 
 # An old history, so that a new device is told at once rather than gathered.
@@ -133,6 +137,18 @@ sleep 1
 [ "$(grep -c "$label_b" notices)" -eq 1 ] || fail "B's second address was told"
 echo "ok: B's second address listed, not told"
 
+# D takes a global address and never sends from it: its probe, after a ping to all nodes from its
+# link-local, is all that is heard of it. No delay before the probe, so that it goes out at once.
+netns_exec D sysctl -qw net.ipv6.conf.eth0.router_solicitation_delay=0
+netns_exec D ip link set eth0 up
+settled D
+netns_exec D ping -6 -c 1 -W 1 ff02::1%eth0 >/dev/null || true
+probed=$(date +%s.%N)
+netns_exec D ip -6 addr add 2001:db8::d/64 dev eth0
+wait_listed 5 "$label_d" 2001:db8::d || fail "D's probed address is not listed within 5 s"
+delay=$(awk -v a="$probed" -v t="$(date +%s.%N)" 'BEGIN { printf "%.3f", t - a }')
+echo "ok: D listed with 2001:db8::d $delay s after its probe"
+
 # C claims B's address: its duplicate address probe, which B answers.
 claimed=$(date +%s.%N)
 netns_exec C ip link set eth0 up
@@ -140,6 +156,8 @@ settled C
 netns_exec C ip -6 addr add 2001:db8::b/64 dev eth0
 conflict=$(privatebus_notice_delay "IP address conflict.*2001:db8::b.*$label_c" 5 "$claimed") || fail "no conflict notice for C's claim"
 echo "ok: C's claim of B's address told as a conflict after $conflict s"
+! wait_listed 3 "$label_c" 2001:db8::b || fail "B's address, defended, is listed as C's"
+echo "ok: B's defended address not listed as C's"
 
 # C announces itself as a router: urgent.
 cat >"$work/radvd-c.conf" <<CONF

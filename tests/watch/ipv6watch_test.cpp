@@ -30,6 +30,8 @@ private slots:
 
     void keepsAddressesAndTellsWhatIsNews();
     void aDeviceChangingItsAddressesStaysBoundedAndQuiet();
+    void tellsAContestedProbeAsAConflict_data();
+    void tellsAContestedProbeAsAConflict();
     void takesARoutersListingWrittenDuringTheCheck_data();
     void takesARoutersListingWrittenDuringTheCheck();
 };
@@ -129,6 +131,59 @@ void TIPv6WatchTest::aDeviceChangingItsAddressesStaysBoundedAndQuiet()
         told += signal.at(0).value<std::vector<TIPv6Change>>().size();
     QCOMPARE(told, std::size_t{1});
     QCOMPARE(watch.Neighbours6().Of(Phone).size(), TNeighbours6::MaxPerDevice);
+}
+
+void TIPv6WatchTest::tellsAContestedProbeAsAConflict_data()
+{
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QStringList>("told");
+    QTest::addColumn<bool>("held");
+    // The listener tells the prober's pair once its wait passed undefended.
+    QTest::newRow("undefended") << "tentative6 2001:db8::b 02-00-5e-00-00-0c\nnew6 2001:db8::b 02-00-5e-00-00-0c\n"
+                                << QStringList{"new device 02-00-5e-00-00-0c 2001:db8::b"} << true;
+    QTest::newRow("defended by a device not known before")
+        << "tentative6 2001:db8::b 02-00-5e-00-00-0c\nnew6 2001:db8::b 02-00-5e-00-00-0b\n"
+        << QStringList{"conflict 02-00-5e-00-00-0c 2001:db8::b 02-00-5e-00-00-0b",
+                       "new device 02-00-5e-00-00-0b 2001:db8::b"}
+        << false;
+    QTest::newRow("a second prober")
+        << "tentative6 2001:db8::b 02-00-5e-00-00-0b\ntentative6 2001:db8::b 02-00-5e-00-00-0c\n"
+        << QStringList{"conflict 02-00-5e-00-00-0c 2001:db8::b 02-00-5e-00-00-0b"} << false;
+    // Told once, as the newcomer to the address the prober took.
+    QTest::newRow("taken by the prober, then seen from another device")
+        << "tentative6 2001:db8::b 02-00-5e-00-00-0c\nnew6 2001:db8::b 02-00-5e-00-00-0c\n"
+           "new6 2001:db8::b 02-00-5e-00-00-0b\n"
+        << QStringList{"new device 02-00-5e-00-00-0c 2001:db8::b", "new device 02-00-5e-00-00-0b 2001:db8::b",
+                       "conflict 02-00-5e-00-00-0b 2001:db8::b 02-00-5e-00-00-0c"}
+        << true;
+    QTest::newRow("the prober's own advertisement")
+        << "tentative6 2001:db8::b 02-00-5e-00-00-0c\nseen6 2001:db8::b 02-00-5e-00-00-0c\n"
+        << QStringList{"new device 02-00-5e-00-00-0c 2001:db8::b"} << true;
+}
+
+// A probe answered by another device, or met by a second prober, within its wait is a conflict
+// though the probed address was never held.
+void TIPv6WatchTest::tellsAContestedProbeAsAConflict()
+{
+    QFETCH(QString, lines);
+    QFETCH(QStringList, told);
+    QFETCH(bool, held);
+    qRegisterMetaType<std::vector<TIPv6Change>>();
+    // The last line tells when the others were taken.
+    WriteText("listener-lines", lines.toStdString() + "new6 fe80::1 02-00-5e-00-00-01\n");
+    TWatch watch;
+    QSignalSpy news(&watch, &TWatch::IPv6News);
+    watch.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(watch.Neighbours6().Knows(Known), 5000);
+    QStringList heard;
+    for (const QList<QVariant>& signal : news)
+        for (const TIPv6Change& change : signal.at(0).value<std::vector<TIPv6Change>>())
+            if (change.IP != "fe80::1")
+                heard << QString::fromStdString(Line(change));
+    QCOMPARE(heard, told);
+    const auto addresses = watch.Neighbours6().Of(0x02005e00000c);
+    QCOMPARE(std::ranges::any_of(addresses, [](const TStoredAddress6& a) { return FormatIPv6(a.IP) == "2001:db8::b"; }),
+             held);
 }
 
 void TIPv6WatchTest::takesARoutersListingWrittenDuringTheCheck_data()

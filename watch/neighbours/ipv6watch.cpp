@@ -16,6 +16,8 @@ namespace {
 constexpr TUnixTime ConflictRepeatSeconds = 3600;
 // Forged conflicts cannot grow the list past this; it starts again when full.
 constexpr std::size_t MostConflictsKept = 1024;
+// A prober takes the address a second after its probe; the lines' times are whole seconds.
+constexpr TUnixTime ProbeWaitSeconds = 1;
 
 }  // namespace
 
@@ -43,11 +45,14 @@ void TIPv6Watch::Heard(const THeard6& heard, TUnixTime now)
     std::vector<TIPv6Change> changes;
     switch (heard.Kind) {
     case THeard6::EKind::Sighting:
+        Contest(heard.MAC, heard.IP, false, now, changes);
         See(heard.MAC, heard.IP, now, changes);
         break;
     case THeard6::EKind::Tentative:
         if (const auto other = neighbours_.Probe(heard.MAC, heard.IP, now))
             Conflict(heard.MAC, heard.IP, *other, now, changes);
+        else
+            Contest(heard.MAC, heard.IP, true, now, changes);
         break;
     case THeard6::EKind::Router:
         See(heard.MAC, heard.IP, now, changes);
@@ -106,6 +111,27 @@ void TIPv6Watch::Conflict(std::uint64_t mac, const TIPv6& ip, std::uint64_t othe
     journal_.Events.push_back(
         {now, EEventKind::Conflict, mac, FormatIPv6(ip), FormatMAC(mac) + " " + FormatMAC(other)});
     due_ = true;
+}
+
+void TIPv6Watch::Contest(std::uint64_t mac, const TIPv6& ip, bool probe, TUnixTime now,
+                         std::vector<TIPv6Change>& changes)
+{
+    const auto found = probes_.find(ip);
+    if (found != probes_.end() && found->second.first != mac && now - found->second.second <= ProbeWaitSeconds) {
+        const std::uint64_t prober = found->second.first;
+        probes_.erase(found);
+        if (probe)
+            Conflict(mac, ip, prober, now, changes);
+        // A prober that took the address after all is the sighting's conflict.
+        else if (neighbours_.Probe(mac, ip, now) != prober)
+            Conflict(prober, ip, mac, now, changes);
+        return;
+    }
+    if (!probe)
+        return;
+    if (probes_.size() >= MostConflictsKept)
+        probes_.clear();
+    probes_.insert_or_assign(ip, std::pair{mac, now});
 }
 
 void TIPv6Watch::Tell(std::vector<TIPv6Change> changes)

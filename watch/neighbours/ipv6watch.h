@@ -19,7 +19,7 @@ class TStoreWriter;
 // Keeps every device's IPv6 addresses: the kernel's neighbours at each check and what the listener
 // hears between them. A new address reaches the store within a moment, so that `brellion --devices`
 // lists it; refreshed times go with the presence flush. Tells what is news: a device never seen, an
-// address answered by a second device, a new router.
+// address answered by a second device or probed by two, a new router.
 class TIPv6Watch final : public QObject {
     Q_OBJECT
 
@@ -47,6 +47,8 @@ private:
     void See(std::uint64_t mac, const TIPv6& ip, TUnixTime when, std::vector<TIPv6Change>& changes);
     void Conflict(std::uint64_t mac, const TIPv6& ip, std::uint64_t other, TUnixTime now,
                   std::vector<TIPv6Change>& changes);
+    // A probe, or a sighting of the pair, against the probes heard within the wait.
+    void Contest(std::uint64_t mac, const TIPv6& ip, bool probe, TUnixTime now, std::vector<TIPv6Change>& changes);
     void Tell(std::vector<TIPv6Change> changes);
     void Hand();
 
@@ -62,6 +64,9 @@ private:
     TUnixTime lastWrite_ = 0;
     // When each (address, newcomer) conflict was last told, so that one is told once an hour.
     std::map<std::pair<TIPv6, std::uint64_t>, TUnixTime> toldConflicts_;
+    // The last prober of each address and when, so that a defender or a second prober heard
+    // within the wait is a conflict, though the probed address was never held.
+    std::map<TIPv6, std::pair<std::uint64_t, TUnixTime>> probes_;
 };
 
 }  // namespace brellion

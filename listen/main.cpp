@@ -153,6 +153,10 @@ public:
             auto now = TClock::now();
             if (const auto due = schedule_.Due(); due && *due <= now)
                 Write(now);
+            if (const auto due = names_.Due(); due && *due <= now) {
+                output_.Add(names_.TakeDue(now));
+                output_.Flush();
+            }
             if (now >= nextSweep) {
                 if (sightings_.Expire(now))
                     schedule_.NoteChange();
@@ -169,6 +173,8 @@ public:
 
             auto wake = nextSweep;
             if (const auto due = schedule_.Due(); due && *due < wake)
+                wake = *due;
+            if (const auto due = names_.Due(); due && *due < wake)
                 wake = *due;
             const bool pausing = now < framesDue;
             if (pausing && framesDue < wake)

@@ -155,6 +155,10 @@ public:
                 Write(now);
             if (const auto due = neighbours_.NextSettle(); due && *due <= now)
                 output_.Add(neighbours_.Settle(now));
+            if (const auto due = names_.Due(); due && *due <= now) {
+                output_.Add(names_.TakeDue(now));
+                output_.Flush();
+            }
             if (now >= nextSweep) {
                 if (sightings_.Expire(now))
                     schedule_.NoteChange();
@@ -173,6 +177,8 @@ public:
             if (const auto due = schedule_.Due(); due && *due < wake)
                 wake = *due;
             if (const auto due = neighbours_.NextSettle(); due && *due < wake)
+                wake = *due;
+            if (const auto due = names_.Due(); due && *due < wake)
                 wake = *due;
             const bool pausing = now < framesDue;
             if (pausing && framesDue < wake)

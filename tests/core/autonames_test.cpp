@@ -46,6 +46,22 @@ TEST(AutoNamesTest, OnlyANewOrChangedNameIsNews)
     EXPECT_EQ(names.All().size(), 2u);
 }
 
+// A device that renames itself in every frame holds one name a source, the newest: nothing of the
+// names before stays to be found.
+TEST(AutoNamesTest, ARenamingDeviceHoldsTheNewestNameOfEachSource)
+{
+    TAutoNames names;
+    for (int n = 0; n < 10000; ++n)
+        for (const ENameSource source : NameSources)
+            names.Hear({Laptop, source, "laptop-" + std::to_string(n), n});
+    EXPECT_EQ(names.Devices(), 1u);
+    ASSERT_EQ(names.All().size(), NameSources.size());
+    for (const THeardName& name : names.All())
+        EXPECT_EQ(name, (THeardName{Laptop, name.Source, "laptop-9999", 9999}));
+    EXPECT_TRUE(names.OthersCalled("laptop-0", 0x01).empty());
+    EXPECT_EQ(names.LastOtherCalled("laptop-9998", 0x01), nullptr);
+}
+
 TEST(AutoNamesTest, OthersCalledFindsDHCPAndMDNSNamesLetterCaseAside)
 {
     TAutoNames names;

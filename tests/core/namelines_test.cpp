@@ -1,5 +1,6 @@
 #include "namelines.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -17,9 +18,10 @@ TSelfName Name(std::string name, ENameSource source = ENameSource::DHCP, const T
     return {mac, source, std::move(name), 7};
 }
 
-// One frame of a run: when it comes, what it names, and the line expected of it.
+// One frame of a run: when it comes, what it names (nothing when empty), and the lines expected
+// then, those that waited first.
 struct Step {
-    std::chrono::seconds at;
+    std::chrono::milliseconds at;
     TSelfName name;
     std::string line;
 };
@@ -33,12 +35,15 @@ struct LinesCase {
 
 class NameLinesTest : public testing::TestWithParam<LinesCase> {};
 
-TEST_P(NameLinesTest, TellsEachNameAtOnceThenOnceAMinute)
+TEST_P(NameLinesTest, TellsEachNameWhenDue)
 {
     TNameLines lines;
     for (const Step& step : GetParam().steps) {
-        lines.Expire(Start + step.at);
-        EXPECT_EQ(lines.Take(step.name, Start + step.at), step.line) << "at " << step.at.count() << " s";
+        const auto now = Start + step.at;
+        lines.Expire(now);
+        std::string told = lines.Due() && *lines.Due() <= now ? lines.TakeDue(now) : "";
+        told += lines.Take(step.name, now);
+        EXPECT_EQ(told, step.line) << "at " << step.at.count() << " ms";
     }
 }
 
@@ -56,6 +61,36 @@ INSTANTIATE_TEST_SUITE_P(
                               {{0s, Name("kitchen-pi"), "name 02-00-5e-00-00-0b dhcp kitchen-pi\n"},
                                {5s, Name("pantry-pi"), "name 02-00-5e-00-00-0b dhcp pantry-pi\n"},
                                {6s, Name("pantry-pi"), ""}}},
+                    LinesCase{"ChangesWithinASecondToldAtItsEnd",
+                              {{0ms, Name("kitchen-pi"), "name 02-00-5e-00-00-0b dhcp kitchen-pi\n"},
+                               {200ms, Name("pantry-pi"), ""},
+                               {400ms, Name("cellar-pi"), ""},
+                               {999ms, Name(""), ""},
+                               {1000ms, Name(""), "name 02-00-5e-00-00-0b dhcp cellar-pi\n"},
+                               {1100ms, Name("attic-pi"), ""},
+                               {1999ms, Name("attic-pi"), ""},
+                               {2000ms, Name("attic-pi"), "name 02-00-5e-00-00-0b dhcp attic-pi\n"},
+                               {2500ms, Name("attic-pi"), ""}}},
+                    LinesCase{"ChangedBackWithinTheSecondTellsNothing",
+                              {{0ms, Name("kitchen-pi"), "name 02-00-5e-00-00-0b dhcp kitchen-pi\n"},
+                               {300ms, Name("pantry-pi"), ""},
+                               {600ms, Name("kitchen-pi"), ""},
+                               {1000ms, Name(""), ""},
+                               {1200ms, Name("pantry-pi"), "name 02-00-5e-00-00-0b dhcp pantry-pi\n"}}},
+                    LinesCase{"EachDeviceRatedOnItsOwn",
+                              {{0ms, Name("pi"), "name 02-00-5e-00-00-0b dhcp pi\n"},
+                               {100ms, Name("pi-2"), ""},
+                               {200ms, Name("tv", DHCP, OtherMAC), "name 02-00-5e-00-00-0c dhcp tv\n"},
+                               {300ms, Name("tv-2", DHCP, OtherMAC), ""},
+                               {1000ms, Name(""), "name 02-00-5e-00-00-0b dhcp pi-2\n"},
+                               {1200ms, Name(""), "name 02-00-5e-00-00-0c dhcp tv-2\n"}}},
+                    LinesCase{"EachSourceRatedOnItsOwn",
+                              {{0ms, Name("pi"), "name 02-00-5e-00-00-0b dhcp pi\n"},
+                               {100ms, Name("pi", MDNS), "name 02-00-5e-00-00-0b mdns pi\n"},
+                               {200ms, Name("pi-2"), ""},
+                               {300ms, Name("pi-2", MDNS), ""},
+                               {1000ms, Name(""), "name 02-00-5e-00-00-0b dhcp pi-2\n"},
+                               {1100ms, Name(""), "name 02-00-5e-00-00-0b mdns pi-2\n"}}},
                     LinesCase{"EachSourceOnItsOwn",
                               {{0s, Name("kitchen-pi"), "name 02-00-5e-00-00-0b dhcp kitchen-pi\n"},
                                {1s, Name("kitchen-pi", MDNS), "name 02-00-5e-00-00-0b mdns kitchen-pi\n"},
@@ -100,6 +135,29 @@ TEST(NameLinesFloodTest, GrowsNothingPastTheCap)
     EXPECT_LE(told, 63u);
     EXPECT_GE(lines.Ignored(), 100000u - 63u);
     EXPECT_EQ(lines.Take(Name("pantry-pi"), now), "name 02-00-5e-00-00-0b dhcp pantry-pi\n");
+}
+
+// One device that gives a new name in every frame, 6,000 a second for 3 s, is told once a second:
+// its first name at once, the newest at each second's end, the last after the stream.
+TEST(NameLinesFloodTest, ARenamingDeviceIsOneLineASecond)
+{
+    TNameLines lines;
+    auto now = Start;
+    std::string told;
+    std::string last;
+    for (int n = 0; n < 18000; ++n) {
+        if (const auto due = lines.Due(); due && *due <= now)
+            told += lines.TakeDue(now);
+        last = "pi-" + std::to_string(n);
+        told += lines.Take(Name(last), now);
+        now += std::chrono::microseconds(167);
+    }
+    EXPECT_LE(*lines.Due(), now + 1s);
+    told += lines.TakeDue(now + 1s);
+    EXPECT_FALSE(lines.Due());
+    EXPECT_EQ(std::ranges::count(told, '\n'), 5) << told;
+    EXPECT_TRUE(told.ends_with(" dhcp " + last + "\n")) << told;
+    EXPECT_EQ(lines.Count(), 1u);
 }
 
 TEST(NameLinesFloodTest, AHeldDeviceTakesRoomForAnotherSourceOnlyUnderTheCap)

@@ -2,7 +2,9 @@
 // address: in turn, device n's ARP request, its DHCP request with its host name and its multicast
 // DNS announcement, the same each time, so that a listener hears known devices naming themselves
 // again and again. Device n (0 to DEVICES-1) is 02-5e-00-00-00-n at 203.0.113.(1+n), "device-n".
-// Usage: nameflood INTERFACE FRAMES-PER-SECOND SECONDS DEVICES
+// With "renaming", each frame is instead a device's DHCP request under a name it never gave before,
+// "device-n-k", as a device that renames itself in a flood.
+// Usage: nameflood INTERFACE FRAMES-PER-SECOND SECONDS DEVICES [renaming]
 #include <algorithm>
 #include <cstdio>
 #include <linux/if_ether.h>
@@ -82,8 +84,9 @@ TBytes MdnsAnnouncement(const TDevice& device)
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: nameflood INTERFACE FRAMES-PER-SECOND SECONDS DEVICES\n");
+    const bool renaming = argc == 6 && std::string(argv[5]) == "renaming";
+    if (argc != 5 && !renaming) {
+        std::fprintf(stderr, "usage: nameflood INTERFACE FRAMES-PER-SECOND SECONDS DEVICES [renaming]\n");
         return 2;
     }
     const long rate = Positive(argv[2]);
@@ -98,6 +101,7 @@ int main(int argc, char** argv)
     if (!sender.Ready())
         return 1;
     std::vector<TBytes> frames;
+    std::vector<TDevice> named;
     for (long n = 0; n < devices; ++n) {
         TBytes arp(ArpFrameSize);
         ForgeArp(arp.data(), static_cast<std::uint32_t>(n));
@@ -107,8 +111,15 @@ int main(int argc, char** argv)
         frames.push_back(std::move(arp));
         frames.push_back(DhcpRequest(device));
         frames.push_back(MdnsAnnouncement(device));
+        named.push_back(device);
     }
-    const auto sent = SendPaced(rate, seconds, [&](std::uint32_t n) { return sender.Send(frames[n % frames.size()]); });
+    const auto sent = SendPaced(rate, seconds, [&](std::uint32_t n) {
+        if (!renaming)
+            return sender.Send(frames[n % frames.size()]);
+        TDevice device = named[n % named.size()];
+        device.Name += "-" + std::to_string(n / named.size());
+        return sender.Send(DhcpRequest(device));
+    });
     if (!sent)
         return 1;
     std::printf("%u\n", *sent);

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <mutex>
@@ -25,6 +26,7 @@ private slots:
     void cleanup() { RemoveFolder(); }
 
     void keepsHeardNamesInTheStore();
+    void aStreamOfNamesIsWrittenAsItGoes();
     void asksTheResolverOnlyAboutDevicesWithoutNames();
 };
 
@@ -68,6 +70,34 @@ void TNameWatchTest::keepsHeardNamesInTheStore()
     QVERIFY(store.AutoNames()[0].HeardAt > 0);
     QTest::qWait(300);
     QCOMPARE(changed.size(), 1);
+}
+
+// A device renaming itself every few milliseconds for 2 s has its name in the store, and the
+// window told, within moments of the first name, not once the stream ends: the commit is a
+// deadline that no later name puts off.
+void TNameWatchTest::aStreamOfNamesIsWrittenAsItGoes()
+{
+    WriteText("listener-lines", "");
+    WriteText("listener-stream",
+              "i=0\n"
+              "while [ $i -lt 400 ]; do\n"
+              "    echo \"name 02-00-5e-00-00-0b dhcp pi-$i\"\n"
+              "    i=$((i + 1))\n"
+              "    sleep 0.005\n"
+              "done\n");
+    TWatch watch;
+    TChangeSpy changed(&watch, EDeviceChange::AutoNames);
+    watch.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(watch.AutoNames().Best(0x02005e00000b) != nullptr, 5000);
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    const TDeviceStore store(DeviceStoreFileName, TDeviceStore::EAccess::Read);
+    QVERIFY(QTest::qWaitFor([&] { return !store.AutoNames().empty() && !changed.isEmpty(); }, 5000));
+    const qint64 written = sinceFirst.elapsed();
+    QVERIFY2(written < 500, qPrintable(QStringLiteral("written %1 ms after the first name").arg(written)));
+    // The stream still runs.
+    QVERIFY(watch.AutoNames().Best(0x02005e00000b)->Name != "pi-399");
+    QTRY_COMPARE_WITH_TIMEOUT(store.AutoNames().at(0).Name, std::string("pi-399"), 10000);
 }
 
 // Listed devices that named themselves nowhere are looked up once a day, a user's name aside; an

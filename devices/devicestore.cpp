@@ -95,8 +95,12 @@ TDeviceStore::TDeviceStore(std::filesystem::path path, EAccess access)
                             path_);
     }
     TRecovered recovered;
-    if (!readOnly_)
-        recovered = RecoverStore(*db_, kept);
+    try {
+        if (!readOnly_)
+            recovered = RecoverStore(*db_, kept);
+    } catch (const THistoryError&) {
+        // Nothing came over; the new store still serves.
+    }
     problem_ = "The device store " + Quoted(path_) + " is damaged (" + reason + "); it was kept as " + Quoted(kept) +
                " and a new one was started with what could still be read from it: " + Counted(recovered.Names, "name") +
                ", " + Counted(recovered.Notes, "note") + " and " + Counted(recovered.Sightings, "sighting");

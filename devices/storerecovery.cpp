@@ -89,6 +89,9 @@ public:
                 read = Copy(Forward(from));
             }
             Copy(Backward(from, last));
+            // A key the damage turned into text would read as no step forward.
+            if (read.Last && *read.Last <= last)
+                return;
             last = read.Last.value_or(last);
         }
     }

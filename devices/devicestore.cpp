@@ -3,6 +3,7 @@
 #include "historyerror.h"
 #include "keepaside.h"
 #include "storeparts.h"
+#include "storerecovery.h"
 
 namespace brellion {
 
@@ -23,6 +24,11 @@ struct TDamaged {
 std::string Quoted(const std::filesystem::path& path)
 {
     return "\"" + path.string() + "\"";
+}
+
+std::string Counted(std::int64_t count, const std::string& thing)
+{
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
 std::unique_ptr<sqlite::TDatabase> Open(const std::filesystem::path& path, int flags)
@@ -64,22 +70,22 @@ TDeviceStore::TDeviceStore(std::filesystem::path path, EAccess access)
         version_ = UserVersion(*db_);
         return;
     }
+    std::string reason;
+    std::filesystem::path kept;
     try {
         OpenForWriting();
         return;
     } catch (const TDamaged& damaged) {
         db_.reset();
-        std::filesystem::path kept;
+        reason = damaged.Reason;
         try {
             kept = KeepAside(path_, "damaged", {"-wal", "-shm"});
         } catch (const THistoryError& error) {
             throw NamingTheFile(
-                THistoryError(error.Code(), "The device store " + Quoted(path_) + " is damaged (" + damaged.Reason +
+                THistoryError(error.Code(), "The device store " + Quoted(path_) + " is damaged (" + reason +
                                                 ") and could not be kept aside: " + error.what()),
                 path_);
         }
-        problem_ = "The device store " + Quoted(path_) + " is damaged (" + damaged.Reason + "); it was kept as " +
-                   Quoted(kept) + " and a new one was started";
     }
     try {
         OpenForWriting();
@@ -88,6 +94,16 @@ TDeviceStore::TDeviceStore(std::filesystem::path path, EAccess access)
                                           "The device store is damaged: " + damaged.Reason),
                             path_);
     }
+    TRecovered recovered;
+    try {
+        if (!readOnly_)
+            recovered = RecoverStore(*db_, kept);
+    } catch (const THistoryError&) {
+        // Nothing came over; the new store still serves.
+    }
+    problem_ = "The device store " + Quoted(path_) + " is damaged (" + reason + "); it was kept as " + Quoted(kept) +
+               " and a new one was started with what could still be read from it: " + Counted(recovered.Names, "name") +
+               ", " + Counted(recovered.Notes, "note") + " and " + Counted(recovered.Sightings, "sighting");
 }
 
 TDeviceStore::~TDeviceStore() = default;

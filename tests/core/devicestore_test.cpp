@@ -10,6 +10,7 @@
 #include <regex>
 #include <set>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -681,6 +682,9 @@ struct DamageCase {
     // Damages the closed store at the path.
     void (*damage)(const std::filesystem::path&);
     std::string reason;
+    // The name that could still be read, and the counts told.
+    std::vector<TStoredDevice> recovered;
+    std::string counts;
 
     friend void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -695,7 +699,7 @@ TEST_P(DamagedStoreTest, IsKeptAsideAndANewOneStarts)
         for (std::uint32_t i = 0; i < 5000; ++i)
             batch.Sightings.push_back({i, i, i, ESightingSource::Kernel});
         store.Write(batch);
-        store.SaveNames(std::vector<TNameEntry>{{1, {"lost", "", false}}});
+        store.SaveNames(std::vector<TNameEntry>{{1, {"kept", "", false}}});
     }
     GetParam().damage(path_);
     // A log left beside it goes along, and never comes to the new store.
@@ -725,29 +729,113 @@ TEST_P(DamagedStoreTest, IsKeptAsideAndANewOneStarts)
     EXPECT_EQ(ReadFile(folder_ / (kept + "-wal")), "not a log either");
     const std::string problem = store.Problem();
     const std::string start = "The device store \"" + path_.string() + "\" is damaged (";
-    const std::string end = "); it was kept as \"" + (folder_ / kept).string() + "\" and a new one was started";
+    const std::string end = "); it was kept as \"" + (folder_ / kept).string() +
+                            "\" and a new one was started with what could still be read from it: " + GetParam().counts;
     ASSERT_TRUE(problem.starts_with(start) && problem.ends_with(end)) << problem;
     EXPECT_EQ(problem.substr(start.size(), problem.size() - start.size() - end.size()), GetParam().reason);
-    EXPECT_EQ(store.Devices(), std::vector<TStoredDevice>{});
+    EXPECT_EQ(store.Devices(), GetParam().recovered);
     store.SaveNames(std::vector<TNameEntry>{{1, {"new", "", false}}});
     EXPECT_EQ(TDeviceStore(path_).Devices(), std::vector<TStoredDevice>{Device(1, {"new", "", false})});
     EXPECT_EQ(TDeviceStore(path_).Problem(), "");
 }
 
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedStoreTest,
+                         testing::Values(DamageCase{"Garbage",
+                                                    [](const auto& path) { WriteFile(path, std::string(10000, 'x')); },
+                                                    "file is not a database",
+                                                    {},
+                                                    "0 names, 0 notes and 0 sightings"},
+                                         DamageCase{
+                                             "Truncated",
+                                             [](const auto& path) { std::filesystem::resize_file(path, 4096 * 3); },
+                                             "database disk image is malformed",
+                                             {Device(1, {"kept", "", false})},
+                                             "1 name, 0 notes and 0 sightings"},
+                                         DamageCase{"PagesOverwritten",
+                                                    [](const auto& path) {
+                                                        std::string bytes = ReadFile(path);
+                                                        for (std::size_t i = 4096 * 2; i < bytes.size(); i += 4096)
+                                                            bytes.replace(i, 64, std::string(64, '\xA5'));
+                                                        WriteFile(path, bytes);
+                                                    },
+                                                    "database disk image is malformed",
+                                                    {Device(1, {"kept", "", false})},
+                                                    "1 name, 0 notes and 0 sightings"}),
+                         [](const auto& info) { return info.param.name; });
+
+// Where 4 KB of random bytes land in a store of 10 named devices and 5000 sightings.
+struct RecoveryCase {
+    const char* name;
+    // The first damaged byte, from the file's size and the first page the sightings' rows are on.
+    std::size_t (*offset)(std::size_t size, std::size_t firstLeaf);
+
+    friend void PrintTo(const RecoveryCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RecoveryTest : public DeviceStoreTest, public testing::WithParamInterface<RecoveryCase> {};
+
+TEST_P(RecoveryTest, WhatTheUndamagedPagesHoldComesOver)
+{
+    constexpr std::uint32_t Sightings = 5000;
+    constexpr std::size_t Page = 4096;
+    std::vector<TStoredDevice> devices;
+    {
+        TDeviceStore store(path_);
+        std::vector<TNameEntry> names;
+        for (std::uint64_t i = 0; i < 10; ++i)
+            names.push_back(
+                {0x00163E000000 + i,
+                 {"device " + std::to_string(i), i % 3 == 0 ? "note " + std::to_string(i) : "", i % 2 == 0}});
+        store.SaveNames(names);
+        TStoreBatch batch;
+        for (std::uint32_t i = 0; i < Sightings; ++i)
+            batch.Sightings.push_back({i, i, i, ESightingSource::Kernel});
+        store.Write(batch);
+        devices = store.Devices();
+    }
+    // The rows on each page of the sightings, as the file holds them before the damage.
+    std::map<std::size_t, std::size_t> rows;
+    std::istringstream leaves(
+        RunSQL(path_, "SELECT pageno, ncell FROM dbstat WHERE name = 'sightings' AND pagetype = 'leaf';"));
+    for (std::string line; std::getline(leaves, line);)
+        rows[std::stoul(line)] = std::stoul(line.substr(line.find('|') + 1));
+    ASSERT_GT(rows.size(), 4U);
+
+    std::string bytes = ReadFile(path_);
+    const std::size_t offset = GetParam().offset(bytes.size(), rows.begin()->first);
+    std::mt19937 random(20270103);
+    for (std::size_t i = offset; i < offset + Page; ++i)
+        bytes[i] = static_cast<char>(random() & 0xFF);
+    WriteFile(path_, bytes);
+    // The row between two damaged pages, on the page above them, is reached from neither side.
+    std::size_t lost = offset % Page == 0 ? 0 : 1;
+    for (std::size_t page = offset / Page + 1; page <= (offset + Page - 1) / Page + 1; ++page) {
+        ASSERT_TRUE(rows.contains(page)) << "page " << page << " holds more than sightings' rows";
+        lost += rows[page];
+    }
+
+    TDeviceStore store(path_);
+    std::string kept;
+    for (const std::string& file : FilesIn(folder_))
+        if (std::regex_match(file, std::regex(R"(brellion\.sqlite\.damaged-\d{8}-\d{6})")))
+            kept = file;
+    ASSERT_FALSE(kept.empty());
+    EXPECT_TRUE(ReadFile(folder_ / kept) == bytes) << "the damaged file is kept as it was";
+    EXPECT_EQ(store.Devices(), devices);
+    const std::vector<TStoredSighting> sightings = store.Sightings();
+    EXPECT_EQ(sightings.size(), Sightings - lost);
+    ASSERT_FALSE(sightings.empty());
+    // The rows past the damaged pages came over too.
+    EXPECT_EQ(sightings.back().MAC, Sightings - 1);
+    const std::string counts = "10 names, 4 notes and " + std::to_string(Sightings - lost) + " sightings";
+    EXPECT_TRUE(store.Problem().ends_with(counts)) << store.Problem();
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Damages, DamagedStoreTest,
-    testing::Values(DamageCase{"Garbage", [](const auto& path) { WriteFile(path, std::string(10000, 'x')); },
-                               "file is not a database"},
-                    DamageCase{"Truncated", [](const auto& path) { std::filesystem::resize_file(path, 4096 * 3); },
-                               "database disk image is malformed"},
-                    DamageCase{"PagesOverwritten",
-                               [](const auto& path) {
-                                   std::string bytes = ReadFile(path);
-                                   for (std::size_t i = 4096 * 2; i < bytes.size(); i += 4096)
-                                       bytes.replace(i, 64, std::string(64, '\xA5'));
-                                   WriteFile(path, bytes);
-                               },
-                               "database disk image is malformed"}),
+    Damages, RecoveryTest,
+    testing::Values(RecoveryCase{"MiddleOfTheFile", [](std::size_t size, std::size_t) { return size / 2 - 1000; }},
+                    RecoveryCase{"FirstSightingsPage",
+                                 [](std::size_t, std::size_t firstLeaf) { return (firstLeaf - 1) * 4096; }}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(DeviceStoreTest, ASecondDamagedStoreGetsAnotherName)

@@ -432,6 +432,10 @@
         <source>The event command &quot;%1&quot; failed %2 times since the last report, the last: %3</source>
         <translation>Der Ereignisbefehl &quot;%1&quot; ist seit der letzten Meldung %2-mal gescheitert, zuletzt: %3</translation>
     </message>
+    <message>
+        <source>an event of a device first seen in a flood was dropped, as %1 waited already</source>
+        <translation>ein Ereignis eines Geräts, das zuerst in einer Flut gesehen wurde, wurde verworfen, da schon %1 warteten</translation>
+    </message>
 </context>
 <context>
     <name>brellion::TInstanceServer</name>

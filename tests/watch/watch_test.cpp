@@ -327,39 +327,50 @@ void TWatchTest::ipv6NewsAreGathered_data()
     QTest::addColumn<int>("count");
     // Between one piece of news and the next.
     QTest::addColumn<int>("spacingMs");
+    // The listener turned new senders away as the news began.
+    QTest::addColumn<bool>("flood");
     QTest::addColumn<QStringList>("summaries");
     QTest::addColumn<QString>("firstLine");
     const int device = int(TIPv6Change::EKind::NewDevice);
     const int router = int(TIPv6Change::EKind::NewRouter);
     const int conflict = int(TIPv6Change::EKind::Conflict);
-    QTest::newRow("one new device") << device << 1 << 0 << QStringList{"New device on the network"}
+    QTest::newRow("one new device") << device << 1 << 0 << false << QStringList{"New device on the network"}
                                     << "New device 02-00-00-00-00-01, IP 2001:db8::1";
     QTest::newRow("1024 new devices at once")
-        << device << 1024 << 1 << QStringList{"1024 changes on the network"}
+        << device << 1024 << 1 << false << QStringList{"1024 changes on the network"}
         << "New device 02-00-00-00-00-01, IP 2001:db8::1\nNew device 02-00-00-00-00-02, IP 2001:db8::2";
     QTest::newRow("new devices flooding for 84 seconds, told once a minute")
-        << device << 1200 << 70 << QStringList{"858 changes on the network", "342 changes on the network"}
+        << device << 1200 << 70 << false << QStringList{"858 changes on the network", "342 changes on the network"}
         << "New device 02-00-00-00-00-01, IP 2001:db8::1";
-    QTest::newRow("one router") << router << 1 << 0 << QStringList{"New IPv6 router: possible spoofing"}
+    QTest::newRow("1024 new devices in a flood")
+        << device << 1024 << 1 << true << QStringList{"Too many new addresses"} << "2000 new addresses were ignored";
+    QTest::newRow("a few new devices in a flood")
+        << device << 2 << 1 << true
+        << QStringList{"Too many new addresses", "New device on the network", "New device on the network"}
+        << "2000 new addresses were ignored";
+    QTest::newRow("one router") << router << 1 << 0 << false << QStringList{"New IPv6 router: possible spoofing"}
                                 << "New IPv6 router 02-00-00-00-00-01 at 2001:db8::1";
-    QTest::newRow("5 routers at once") << router << 5 << 500 << QStringList{"5 new IPv6 routers: possible spoofing"}
+    QTest::newRow("5 routers at once") << router << 5 << 500 << false
+                                       << QStringList{"5 new IPv6 routers: possible spoofing"}
                                        << "New IPv6 router 02-00-00-00-00-01 at 2001:db8::1 and 4 other(s)";
     QTest::newRow("5 routers in a minute")
-        << router << 5 << 10000
+        << router << 5 << 10000 << false
         << QStringList{"New IPv6 router: possible spoofing", "4 new IPv6 routers: possible spoofing"}
         << "New IPv6 router 02-00-00-00-00-01 at 2001:db8::1";
     QTest::newRow("1024 probers for one address")
-        << conflict << 1024 << 10 << QStringList{"IP address conflict"}
+        << conflict << 1024 << 10 << false << QStringList{"IP address conflict"}
         << "Conflict on 2001:db8::1: 02-00-00-00-00-01, 02-00-00-00-ff-ff, 02-00-00-00-00-02 and 1022 more";
 }
 
-// IPv6 news come one frame at a time: a burst is told as a check's many changes are, a conflict
-// once for its address whoever claims it, new routers at most once a minute.
+// IPv6 news come one frame at a time: a burst is told as a check's many changes are, or by the
+// flood's notice alone, a conflict once for its address whoever claims it, new routers at most
+// once a minute.
 void TWatchTest::ipv6NewsAreGathered()
 {
     QFETCH(int, kind);
     QFETCH(int, count);
     QFETCH(int, spacingMs);
+    QFETCH(bool, flood);
     QFETCH(QStringList, summaries);
     QFETCH(QString, firstLine);
     constexpr double Start = 46000;
@@ -376,6 +387,11 @@ void TWatchTest::ipv6NewsAreGathered()
                 first = QString::fromStdString(notice.Line == notice.Summary ? notice.Body : notice.Line);
         }
     };
+    if (flood) {
+        const auto notice = plan.Flood(2000, Start);
+        told << QString::fromStdString(notice->Summary);
+        first = QString::fromStdString(notice->Body);
+    }
     const std::string holder = "02-00-00-00-ff-ff";
     for (int i = 1; i <= count; ++i) {
         const double now = Start + i * spacingMs * Millisecond;

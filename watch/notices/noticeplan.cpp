@@ -228,6 +228,11 @@ bool TNoticePlan::Discovering(double now) const
     return oldest_ && now < *oldest_ + DiscoveryDays;
 }
 
+bool TNoticePlan::Flooding(double now) const
+{
+    return lastIgnored_ && now - *lastIgnored_ < FloodQuietDays;
+}
+
 double TNoticePlan::TGathering::Due() const
 {
     return std::min(Last + IPv6QuietDays, First + IPv6GatherDays);
@@ -269,9 +274,10 @@ std::vector<TNotice> TNoticePlan::TakeIPv6(double now)
     if (!ipv6News_.Changes.empty() && ipv6News_.Due() <= now) {
         // Each address's claimants in the order they came, the first holder second, as one conflict tells them.
         std::vector<std::pair<std::string, std::vector<std::string>>> conflicts;
+        std::vector<TNotice> devices;
         for (const TIPv6Change& change : std::exchange(ipv6News_.Changes, {})) {
             if (change.Kind == TIPv6Change::EKind::NewDevice) {
-                AddNewDevice(change.MAC, change.IP, Discovering(now), notices);
+                AddNewDevice(change.MAC, change.IP, Discovering(now), devices);
                 continue;
             }
             auto conflict = std::find_if(conflicts.begin(), conflicts.end(),
@@ -282,6 +288,8 @@ std::vector<TNotice> TNoticePlan::TakeIPv6(double now)
                 if (std::find(conflict->second.begin(), conflict->second.end(), mac) == conflict->second.end())
                     conflict->second.push_back(mac);
         }
+        if (devices.size() <= MostNoticesAtOnce || !Flooding(now))
+            notices = std::move(devices);
         for (const auto& [ip, macs] : conflicts)
             notices.push_back(ConflictNotice(ip, macs));
     }

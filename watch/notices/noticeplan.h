@@ -109,7 +109,8 @@ public:
     void GatherIPv6(const std::vector<TIPv6Change>& changes, double now);
     // When the gathered IPv6 news are due to be told; empty while none are gathered.
     std::optional<double> IPv6Due() const;
-    // The notices for the IPv6 news due by now: conflicts one per address, new routers as one.
+    // The notices for the IPv6 news due by now: conflicts one per address, new routers as one, many
+    // new devices in a flood none but the flood's.
     std::vector<TNotice> TakeIPv6(double now);
 
     // The notice for new senders the listener ignored, told once a flood: again only after a
@@ -123,6 +124,8 @@ public:
 private:
     // While the history is young, new devices are gathered rather than told one by one.
     bool Discovering(double now) const;
+    // New senders were ignored lately, so many new devices at once are the flood's, told by its notice.
+    bool Flooding(double now) const;
     std::string Maker(std::string_view mac) const;
     // The address with its maker's name.
     std::string Described(std::string_view mac) const;

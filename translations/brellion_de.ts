@@ -432,6 +432,10 @@
         <source>The event command &quot;%1&quot; failed %2 times since the last report, the last: %3</source>
         <translation>Der Ereignisbefehl &quot;%1&quot; ist seit der letzten Meldung %2-mal gescheitert, zuletzt: %3</translation>
     </message>
+    <message>
+        <source>an event of a device first seen in a flood was dropped, as %1 waited already</source>
+        <translation>ein Ereignis eines Geräts, das zuerst in einer Flut gesehen wurde, wurde verworfen, da schon %1 warteten</translation>
+    </message>
 </context>
 <context>
     <name>brellion::TInstanceServer</name>
@@ -788,6 +792,27 @@
     <message>
         <source>New device %1 calls itself %2, a name %3 used until %4, IP %5</source>
         <translation>Neues Gerät %1 nennt sich %2, ein Name, den %3 bis %4 benutzte, IP %5</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n new IPv6 routers: possible spoofing</source>
+        <translation>
+            <numerusform>%n neuer IPv6-Router: mögliches Spoofing</numerusform>
+            <numerusform>%n neue IPv6-Router: mögliches Spoofing</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 now announces itself as a router from %2, and %n other device(s) as well. Unless they are routers you set up, a device may be posing as one (router advertisement spoofing).</source>
+        <translation>
+            <numerusform>%1 meldet sich jetzt von %2 aus als Router, und %n weiteres Gerät ebenso. Wenn Sie diese Router nicht selbst eingerichtet haben, gibt sich womöglich ein Gerät als Router aus (Router-Advertisement-Spoofing).</numerusform>
+            <numerusform>%1 meldet sich jetzt von %2 aus als Router, und %n weitere Geräte ebenso. Wenn Sie diese Router nicht selbst eingerichtet haben, gibt sich womöglich ein Gerät als Router aus (Router-Advertisement-Spoofing).</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>New IPv6 router %1 at %2 and %n other(s)</source>
+        <translation>
+            <numerusform>Neuer IPv6-Router %1 unter %2 und %n weiterer</numerusform>
+            <numerusform>Neuer IPv6-Router %1 unter %2 und %n weitere</numerusform>
+        </translation>
     </message>
 </context>
 <context>

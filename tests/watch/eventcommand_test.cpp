@@ -91,6 +91,7 @@ private slots:
     void eventsAreToldInTheEnvironmentWithoutAShell();
     void atMostFourRunAtOnceAndTheRestWait();
     void aFullQueueDropsTheRestAndCountsThem();
+    void aFullQueueDropsFloodBornEventsFirst();
     void aCommandPastItsTimeIsEndedWithItsGroup_data();
     void aCommandPastItsTimeIsEndedWithItsGroup();
     void failuresAreToldOncePerIntervalWithTheirCount_data();
@@ -253,6 +254,40 @@ void TEventCommandTest::aFullQueueDropsTheRestAndCountsThem()
              qPrintable(failed.front().front().toString()));
     QVERIFY(failed.wait(2000));
     QVERIFY2(failed.back().front().toString().contains("failed 5 times since the last report"),
+             qPrintable(failed.back().front().toString()));
+}
+
+// New devices that came with a flood, those before the listener told of it too, give way to the
+// events of devices seen before it; the drops are told once, then counted.
+void TEventCommandTest::aFullQueueDropsFloodBornEventsFirst()
+{
+    const QString script = Script("record", "[ \"$BRELLION_EVENT\" = new_device ] || echo \"$BRELLION_MAC\" >>done\n");
+    TEventCommand command(*watch_, script, Site, 60s, 500ms);
+    QSignalSpy failed(&command, &TEventCommand::Failed);
+    std::vector<TStoreEvent> burst;
+    for (std::uint64_t mac = 1; mac <= EventCommandsAtOnce + EventCommandQueue / 2; ++mac)
+        burst.push_back(Event(0x020000000000 + mac));
+    emit watch_->Events(burst);
+    emit watch_->NewAddressesIgnored(5000);
+    std::vector<TStoreEvent> events;
+    for (std::uint64_t mac = 1; mac <= EventCommandQueue / 2; ++mac)
+        events.push_back(Event(0x020000010000 + mac));
+    constexpr std::uint64_t Real = 10;
+    for (std::uint64_t mac = 1; mac <= Real; ++mac)
+        events.push_back({1700000000, EEventKind::IPChange, 0x020000020000 + mac, "198.51.100.9", "198.51.100.8"});
+    emit watch_->Events(events);
+    QCOMPARE(command.Waiting(), EventCommandQueue);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.front().front().toString().contains(
+                 "an event of a device first seen in a flood was dropped, as 1000 waited already"),
+             qPrintable(failed.front().front().toString()));
+    QTRY_COMPARE_WITH_TIMEOUT(Lines("done").size(), int(Real), 60000);
+    QStringList done = Lines("done");
+    done.sort();
+    QCOMPARE(done.front(), QStringLiteral("02-00-00-02-00-01"));
+    QCOMPARE(done.back(), QStringLiteral("02-00-00-02-00-0a"));
+    QTRY_VERIFY_WITH_TIMEOUT(failed.size() == 2, 5000);
+    QVERIFY2(failed.back().front().toString().contains("failed 9 times since the last report"),
              qPrintable(failed.back().front().toString()));
 }
 

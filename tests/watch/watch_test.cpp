@@ -13,6 +13,7 @@
 #include "datafile.h"
 #include "datetime.h"
 #include "devicestore.h"
+#include "macaddress.h"
 #include "noticeplan.h"
 #include "quickcheck.h"
 #include "testfolder.h"
@@ -50,6 +51,8 @@ private slots:
     void aConflictIsJournaledOncePerChangeOfItsClaimants();
     void aFloodIsToldOnce();
     void aDeviceToldByItsIPv6IsNotToldAgainByItsIPv4();
+    void ipv6NewsAreGathered_data();
+    void ipv6NewsAreGathered();
     void presenceNoticesNameTheDeviceAndGroup_data();
     void presenceNoticesNameTheDeviceAndGroup();
     void storeHeldByAnotherWriterCostsOneStatusLine();
@@ -300,11 +303,12 @@ void TWatchTest::aDeviceToldByItsIPv6IsNotToldAgainByItsIPv4()
     plan.SetMuted(true, "02-00-00-00-00-02");
     const TMACList history;
     plan.Plan({}, history, 46000);
-    const auto ipv6 = plan.IPv6Notices({{TIPv6Change::EKind::NewDevice, "02-00-00-00-00-01", "fe80::1", {}},
-                                        {TIPv6Change::EKind::NewDevice, "02-00-00-00-00-02", "fe80::2", {}},
-                                        {TIPv6Change::EKind::NewDevice, "02-00-00-00-00-03", "fe80::3", {}},
-                                        {TIPv6Change::EKind::NewRouter, "02-00-00-00-00-04", "fe80::4", {}}},
-                                       46000);
+    plan.GatherIPv6({{TIPv6Change::EKind::NewDevice, "02-00-00-00-00-01", "fe80::1", {}},
+                     {TIPv6Change::EKind::NewDevice, "02-00-00-00-00-02", "fe80::2", {}},
+                     {TIPv6Change::EKind::NewDevice, "02-00-00-00-00-03", "fe80::3", {}},
+                     {TIPv6Change::EKind::NewRouter, "02-00-00-00-00-04", "fe80::4", {}}},
+                    46000);
+    const auto ipv6 = plan.TakeIPv6(*plan.IPv6Due());
     QCOMPARE(ipv6.size(), 2u);
     QCOMPARE(QString::fromStdString(ipv6[0].Body), QStringLiteral("02-00-00-00-00-01, IP fe80::1"));
     QCOMPARE(ipv6[1].Urgency, std::uint8_t{2});
@@ -315,6 +319,94 @@ void TWatchTest::aDeviceToldByItsIPv6IsNotToldAgainByItsIPv4()
     const auto ipv4 = plan.Plan(report, history, 46000);
     QCOMPARE(ipv4.size(), 1u);
     QCOMPARE(ipv4.front().MAC, std::string("02-00-00-00-00-05"));
+}
+
+void TWatchTest::ipv6NewsAreGathered_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("count");
+    // Between one piece of news and the next.
+    QTest::addColumn<int>("spacingMs");
+    // The listener turned new senders away as the news began.
+    QTest::addColumn<bool>("flood");
+    QTest::addColumn<QStringList>("summaries");
+    QTest::addColumn<QString>("firstLine");
+    const int device = int(TIPv6Change::EKind::NewDevice);
+    const int router = int(TIPv6Change::EKind::NewRouter);
+    const int conflict = int(TIPv6Change::EKind::Conflict);
+    QTest::newRow("one new device") << device << 1 << 0 << false << QStringList{"New device on the network"}
+                                    << "New device 02-00-00-00-00-01, IP 2001:db8::1";
+    QTest::newRow("1024 new devices at once")
+        << device << 1024 << 1 << false << QStringList{"1024 changes on the network"}
+        << "New device 02-00-00-00-00-01, IP 2001:db8::1\nNew device 02-00-00-00-00-02, IP 2001:db8::2";
+    QTest::newRow("new devices flooding for 84 seconds, told once a minute")
+        << device << 1200 << 70 << false << QStringList{"858 changes on the network", "342 changes on the network"}
+        << "New device 02-00-00-00-00-01, IP 2001:db8::1";
+    QTest::newRow("1024 new devices in a flood")
+        << device << 1024 << 1 << true << QStringList{"Too many new addresses"} << "2000 new addresses were ignored";
+    QTest::newRow("a few new devices in a flood")
+        << device << 2 << 1 << true
+        << QStringList{"Too many new addresses", "New device on the network", "New device on the network"}
+        << "2000 new addresses were ignored";
+    QTest::newRow("one router") << router << 1 << 0 << false << QStringList{"New IPv6 router: possible spoofing"}
+                                << "New IPv6 router 02-00-00-00-00-01 at 2001:db8::1";
+    QTest::newRow("5 routers at once") << router << 5 << 500 << false
+                                       << QStringList{"5 new IPv6 routers: possible spoofing"}
+                                       << "New IPv6 router 02-00-00-00-00-01 at 2001:db8::1 and 4 other(s)";
+    QTest::newRow("5 routers in a minute")
+        << router << 5 << 10000 << false
+        << QStringList{"New IPv6 router: possible spoofing", "4 new IPv6 routers: possible spoofing"}
+        << "New IPv6 router 02-00-00-00-00-01 at 2001:db8::1";
+    QTest::newRow("1024 probers for one address")
+        << conflict << 1024 << 10 << false << QStringList{"IP address conflict"}
+        << "Conflict on 2001:db8::1: 02-00-00-00-00-01, 02-00-00-00-ff-ff, 02-00-00-00-00-02 and 1022 more";
+}
+
+// IPv6 news come one frame at a time: a burst is told as a check's many changes are, or by the
+// flood's notice alone, a conflict once for its address whoever claims it, new routers at most
+// once a minute.
+void TWatchTest::ipv6NewsAreGathered()
+{
+    QFETCH(int, kind);
+    QFETCH(int, count);
+    QFETCH(int, spacingMs);
+    QFETCH(bool, flood);
+    QFETCH(QStringList, summaries);
+    QFETCH(QString, firstLine);
+    constexpr double Start = 46000;
+    constexpr double Millisecond = 1.0 / (24 * 60 * 60 * 1000);
+    TNoticePlan plan;
+    const TMACList history;
+    plan.Plan({}, history, Start - 1);
+    QStringList told;
+    QString first;
+    const auto take = [&](double now) {
+        for (const TNotice& notice : plan.TakeIPv6(now)) {
+            told << QString::fromStdString(notice.Summary);
+            if (first.isEmpty())
+                first = QString::fromStdString(notice.Line == notice.Summary ? notice.Body : notice.Line);
+        }
+    };
+    if (flood) {
+        const auto notice = plan.Flood(2000, Start);
+        told << QString::fromStdString(notice->Summary);
+        first = QString::fromStdString(notice->Body);
+    }
+    const std::string holder = "02-00-00-00-ff-ff";
+    for (int i = 1; i <= count; ++i) {
+        const double now = Start + i * spacingMs * Millisecond;
+        // What a timer set to the due time would have told by now.
+        while (plan.IPv6Due() && *plan.IPv6Due() <= now)
+            take(*plan.IPv6Due());
+        const std::string mac = FormatMAC(0x020000000000ull + static_cast<std::uint64_t>(i));
+        const auto k = TIPv6Change::EKind(kind);
+        const std::string ip = k == TIPv6Change::EKind::Conflict ? "2001:db8::1" : "2001:db8::" + std::to_string(i);
+        plan.GatherIPv6({{k, mac, ip, k == TIPv6Change::EKind::Conflict ? holder : std::string()}}, now);
+    }
+    while (const auto due = plan.IPv6Due())
+        take(*due);
+    QCOMPARE(told, summaries);
+    QVERIFY2(first.startsWith(firstLine), qPrintable(first));
 }
 
 void TWatchTest::presenceNoticesNameTheDeviceAndGroup_data()

@@ -55,6 +55,8 @@ private slots:
     void errorBoxIsGerman();
     void rowDescriptionIsGerman();
     void noticesAreGerman();
+    void routerNoticesAreGermanInTheirPlural_data();
+    void routerNoticesAreGermanInTheirPlural();
     void nameDialogIsGerman();
     void trayToolTip_data();
     void trayToolTip();
@@ -179,6 +181,39 @@ void TLanguageTest::noticesAreGerman()
     QCOMPARE(QString::fromStdString(notices.front().Summary), QStringLiteral("IP-Adresskonflikt"));
     QCOMPARE(QString::fromUtf8(notices.front().Body),
              QStringLiteral("10.0.0.5 wird beansprucht von aa-aa-aa-aa-aa-aa, bb-bb-bb-bb-bb-bb"));
+}
+
+void TLanguageTest::routerNoticesAreGermanInTheirPlural_data()
+{
+    QTest::addColumn<int>("routers");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("one") << 1 << "Neuer IPv6-Router: mögliches Spoofing"
+                         << "Neuer IPv6-Router 02-00-00-00-00-01 unter 2001:db8::1";
+    QTest::newRow("two") << 2 << "2 neue IPv6-Router: mögliches Spoofing"
+                         << "Neuer IPv6-Router 02-00-00-00-00-01 unter 2001:db8::1 und 1 weiterer";
+    QTest::newRow("five") << 5 << "5 neue IPv6-Router: mögliches Spoofing"
+                          << "Neuer IPv6-Router 02-00-00-00-00-01 unter 2001:db8::1 und 4 weitere";
+}
+
+void TLanguageTest::routerNoticesAreGermanInTheirPlural()
+{
+    QFETCH(int, routers);
+    QFETCH(QString, summary);
+    QFETCH(QString, line);
+    TNoticePlan plan;
+    plan.SetTranslate(TranslateNotice);
+    std::vector<TIPv6Change> changes;
+    for (int i = 1; i <= routers; ++i)
+        changes.push_back({TIPv6Change::EKind::NewRouter,
+                           "02-00-00-00-00-0" + std::to_string(i),
+                           "2001:db8::" + std::to_string(i),
+                           {}});
+    plan.GatherIPv6(changes, Now());
+    const std::vector<TNotice> notices = plan.TakeIPv6(*plan.IPv6Due());
+    QCOMPARE(notices.size(), 1u);
+    QCOMPARE(QString::fromStdString(notices.front().Summary), summary);
+    QCOMPARE(QString::fromStdString(notices.front().Line), line);
 }
 
 void TLanguageTest::nameDialogIsGerman()

@@ -10,6 +10,7 @@
 
 #include "chosenname.h"
 #include "macaddress.h"
+#include "noticeplan.h"
 #include "qttext.h"
 #include "watch.h"
 
@@ -30,6 +31,11 @@ QString DeviceName(const TWatch& watch, std::uint64_t mac)
 {
     return FromUTF8(ChosenName(&watch.Names(), &watch.AutoNames(), mac).Name);
 }
+
+// A flood that went this long without a sender turned away is over.
+const auto FloodQuiet = std::chrono::duration<double, std::ratio<24 * 60 * 60>>(FloodQuietDays);
+// Forged senders cannot grow the flood's list past this; it starts again when full.
+constexpr std::size_t MostFloodBornKept = 65536;
 
 QString Seconds(std::chrono::milliseconds duration)
 {
@@ -111,6 +117,7 @@ TEventCommand::TEventCommand(TWatch& watch, const QString& command, const QStrin
     });
     if (Active()) {
         connect(&watch_, &TWatch::Events, this, &TEventCommand::Take);
+        connect(&watch_, &TWatch::NewAddressesIgnored, this, &TEventCommand::Flooded);
         connect(&watch_, &TWatch::DevicesChanged, this, [this](TDeviceChanges what) {
             if (what & EDeviceChange::Makers)
                 StartNext();
@@ -130,12 +137,47 @@ TEventCommand::~TEventCommand()
     }
 }
 
+void TEventCommand::Flooded()
+{
+    lastFlood_ = std::chrono::steady_clock::now();
+    // The listener tells of a flood once its first senders are through.
+    for (const TStoreEvent& event : queue_)
+        if (event.Kind == EEventKind::NewDevice)
+            MarkFloodBorn(event.MAC);
+}
+
+void TEventCommand::MarkFloodBorn(std::uint64_t mac)
+{
+    if (floodBorn_.size() >= MostFloodBornKept)
+        floodBorn_.clear();
+    floodBorn_.insert(mac);
+}
+
+bool TEventCommand::FloodBorn(const TStoreEvent& event) const
+{
+    return event.MAC != 0 && floodBorn_.contains(event.MAC);
+}
+
 void TEventCommand::Take(const std::vector<TStoreEvent>& events)
 {
+    const bool flood = lastFlood_ && std::chrono::steady_clock::now() - *lastFlood_ < FloodQuiet;
     for (const TStoreEvent& event : events) {
+        if (flood && event.Kind == EEventKind::NewDevice)
+            MarkFloodBorn(event.MAC);
         if (queue_.size() >= EventCommandQueue) {
-            Fail(tr("an event was dropped, as %1 waited already").arg(EventCommandQueue));
-            continue;
+            const auto born = FloodBorn(event)
+                                  ? queue_.end()
+                                  : std::find_if(queue_.begin(), queue_.end(),
+                                                 [this](const TStoreEvent& each) { return FloodBorn(each); });
+            if (!FloodBorn(event) && born == queue_.end()) {
+                Fail(tr("an event was dropped, as %1 waited already").arg(EventCommandQueue));
+                continue;
+            }
+            Fail(tr("an event of a device first seen in a flood was dropped, as %1 waited already")
+                     .arg(EventCommandQueue));
+            if (born == queue_.end())
+                continue;
+            queue_.erase(born);
         }
         queue_.push_back(event);
         StartNext();

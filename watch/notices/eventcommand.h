@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "storerecords.h"
@@ -32,8 +33,9 @@ std::optional<QStringList> SplitCommandWords(const QString& line);
 // Runs the user's command once for each event of the watch's journal, without a shell, with the
 // event in its environment (BRELLION_EVENT, _SITE, _MAC, _IP, _OLD_IP, _DETAIL, _NAME, _MAKER,
 // _TIME). A few run at once and the rest wait in a bounded queue; one that runs past the time
-// limit is ended with its process group. Failures are told through Failed at most once per report
-// interval, with how many there were since the last report.
+// limit is ended with its process group. A full queue drops first the events of devices first seen
+// in a flood of new senders, most of them forged, so that real ones stay. Failures are told through Failed at most once
+// per report interval, with how many there were since the last report.
 class TEventCommand final : public QObject {
     Q_OBJECT
 
@@ -62,6 +64,10 @@ private:
     };
 
     void Take(const std::vector<TStoreEvent>& events);
+    // The listener turned new senders away: a flood is on, and the new devices waiting came with it.
+    void Flooded();
+    void MarkFloodBorn(std::uint64_t mac);
+    bool FloodBorn(const TStoreEvent& event) const;
     void StartNext();
     void Finished(QProcess* process, const QString& failure);
     void EndGroup(TRun& run);
@@ -75,6 +81,9 @@ private:
     std::chrono::milliseconds timeLimit_;
     std::chrono::milliseconds reportInterval_;
     std::deque<TStoreEvent> queue_;
+    std::optional<std::chrono::steady_clock::time_point> lastFlood_;
+    // The devices first seen while a flood was on.
+    std::set<std::uint64_t> floodBorn_;
     std::vector<TRun> running_;
     std::size_t failures_ = 0;
     QString lastFailure_;

@@ -3,12 +3,15 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace brellion {
 
-std::string TNoticePlan::Text(const char* english, std::initializer_list<std::string_view> arguments) const
+namespace {
+
+// The format with %1, %2... replaced by the arguments.
+std::string Filled(const std::string& format, std::initializer_list<std::string_view> arguments)
 {
-    const std::string format = translate_ ? translate_(english) : std::string(english);
     std::string text;
     for (std::size_t i = 0; i < format.size(); ++i) {
         const std::size_t n = i + 1 < format.size() ? static_cast<std::size_t>(format[i + 1] - '1') : arguments.size();
@@ -20,6 +23,22 @@ std::string TNoticePlan::Text(const char* english, std::initializer_list<std::st
         }
     }
     return text;
+}
+
+}  // namespace
+
+std::string TNoticePlan::Text(const char* english, std::initializer_list<std::string_view> arguments) const
+{
+    return Filled(translate_ ? translate_(english, -1) : std::string(english), arguments);
+}
+
+std::string TNoticePlan::Counted(const char* english, std::size_t count,
+                                 std::initializer_list<std::string_view> arguments) const
+{
+    std::string format = translate_ ? translate_(english, static_cast<int>(count)) : std::string(english);
+    for (std::size_t at = format.find("%n"); at != std::string::npos; at = format.find("%n", at))
+        format.replace(at, 2, std::to_string(count));
+    return Filled(format, arguments);
 }
 
 // The first lines of several notices, then how many more there are.
@@ -193,19 +212,8 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
         const std::string ip(WithoutTrailingBlanks(claim.IP.View()));
         const auto before = claims_.find(ip);
         const bool told = before != claims_.end() && before->second == macs;
-        if (firstChecked_ && !told && !allMuted && !macs.empty()) {
-            // A flood of forged claimants would make a notice of hundreds of addresses.
-            std::string list;
-            for (std::size_t i = 0; i < std::min(macs.size(), MostClaimantsNamed); ++i)
-                list += (list.empty() ? "" : ", ") + macs[i];
-            if (macs.size() > MostClaimantsNamed)
-                list = Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 and %2 more"),
-                            {list, std::to_string(macs.size() - MostClaimantsNamed)});
-            notices.push_back({Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "IP address conflict")),
-                               Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 is claimed by %2"), {ip, list}), 1,
-                               macs.front(),
-                               Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Conflict on %1: %2"), {ip, list})});
-        }
+        if (firstChecked_ && !told && !allMuted && !macs.empty())
+            notices.push_back(ConflictNotice(ip, macs));
         claims.emplace(ip, std::move(macs));
     }
     claims_ = std::move(claims);
@@ -220,45 +228,117 @@ bool TNoticePlan::Discovering(double now) const
     return oldest_ && now < *oldest_ + DiscoveryDays;
 }
 
-std::vector<TNotice> TNoticePlan::IPv6Notices(const std::vector<TIPv6Change>& changes, double now)
+bool TNoticePlan::Flooding(double now) const
+{
+    return lastIgnored_ && now - *lastIgnored_ < FloodQuietDays;
+}
+
+double TNoticePlan::TGathering::Due() const
+{
+    return std::min(Last + IPv6QuietDays, First + IPv6GatherDays);
+}
+
+void TNoticePlan::GatherIPv6(const std::vector<TIPv6Change>& changes, double now)
+{
+    for (const TIPv6Change& change : changes) {
+        if (Quiet(change.MAC))
+            continue;
+        if (change.Kind == TIPv6Change::EKind::NewDevice) {
+            if (isKnown_ && isKnown_(change.MAC))
+                continue;
+            toldNew_.insert(MutedForm(change.MAC));
+        }
+        TGathering& gathering = change.Kind == TIPv6Change::EKind::NewRouter ? routers_ : ipv6News_;
+        if (gathering.Changes.empty())
+            gathering.First = now;
+        gathering.Last = now;
+        gathering.Changes.push_back(change);
+    }
+}
+
+std::optional<double> TNoticePlan::IPv6Due() const
+{
+    std::optional<double> due;
+    if (!ipv6News_.Changes.empty())
+        due = ipv6News_.Due();
+    if (!routers_.Changes.empty()) {
+        const double routers = std::max(routers_.Due(), routerTold_ ? *routerTold_ + RouterRepeatDays : 0.0);
+        due = due ? std::min(*due, routers) : routers;
+    }
+    return due;
+}
+
+std::vector<TNotice> TNoticePlan::TakeIPv6(double now)
 {
     std::vector<TNotice> notices;
-    for (const TIPv6Change& change : changes) {
-        const std::string_view mac = change.MAC;
-        if (Quiet(mac))
-            continue;
-        switch (change.Kind) {
-        case TIPv6Change::EKind::NewDevice: {
-            if (isKnown_ && isKnown_(mac))
-                break;
-            // Bounded by the listener's rationing of new senders, as the check's new devices are.
-            toldNew_.insert(MutedForm(mac));
-            AddNewDevice(mac, change.IP, Discovering(now), notices);
-            break;
+    if (!ipv6News_.Changes.empty() && ipv6News_.Due() <= now) {
+        // Each address's claimants in the order they came, the first holder second, as one conflict tells them.
+        std::vector<std::pair<std::string, std::vector<std::string>>> conflicts;
+        std::vector<TNotice> devices;
+        for (const TIPv6Change& change : std::exchange(ipv6News_.Changes, {})) {
+            if (change.Kind == TIPv6Change::EKind::NewDevice) {
+                AddNewDevice(change.MAC, change.IP, Discovering(now), devices);
+                continue;
+            }
+            auto conflict = std::find_if(conflicts.begin(), conflicts.end(),
+                                         [&](const auto& each) { return each.first == change.IP; });
+            if (conflict == conflicts.end())
+                conflict = conflicts.insert(conflicts.end(), {change.IP, {}});
+            for (const std::string& mac : {change.MAC, change.Other})
+                if (std::find(conflict->second.begin(), conflict->second.end(), mac) == conflict->second.end())
+                    conflict->second.push_back(mac);
         }
-        case TIPv6Change::EKind::Conflict: {
-            const std::string list = change.MAC + ", " + change.Other;
-            notices.push_back(
-                {Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "IP address conflict")),
-                 Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 is claimed by %2"), {change.IP, list}), 1,
-                 change.MAC,
-                 Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Conflict on %1: %2"), {change.IP, list})});
-            break;
-        }
-        case TIPv6Change::EKind::NewRouter:
-            notices.push_back(
-                {Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New IPv6 router: possible spoofing")),
-                 Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan",
-                                        "%1 now announces itself as a router from %2. Unless it is a router you set "
-                                        "up, another device may be posing as one (router advertisement spoofing)."),
-                      {Named(mac), change.IP}),
-                 2, change.MAC,
-                 Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New IPv6 router %1 at %2"),
-                      {change.MAC, change.IP})});
-            break;
-        }
+        if (devices.size() <= MostNoticesAtOnce || !Flooding(now))
+            notices = std::move(devices);
+        for (const auto& [ip, macs] : conflicts)
+            notices.push_back(ConflictNotice(ip, macs));
+    }
+    if (!routers_.Changes.empty() && routers_.Due() <= now &&
+        (!routerTold_ || now >= *routerTold_ + RouterRepeatDays)) {
+        notices.push_back(RouterNotice(std::exchange(routers_.Changes, {})));
+        routerTold_ = now;
     }
     return Bounded(std::move(notices));
+}
+
+TNotice TNoticePlan::RouterNotice(const std::vector<TIPv6Change>& routers) const
+{
+    const TIPv6Change& first = routers.front();
+    if (routers.size() == 1)
+        return {Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New IPv6 router: possible spoofing")),
+                Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan",
+                                       "%1 now announces itself as a router from %2. Unless it is a router you set "
+                                       "up, another device may be posing as one (router advertisement spoofing)."),
+                     {Named(first.MAC), first.IP}),
+                2, first.MAC,
+                Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New IPv6 router %1 at %2"), {first.MAC, first.IP})};
+    const std::size_t others = routers.size() - 1;
+    return {
+        Counted(QT_TRANSLATE_N_NOOP("brellion::TNoticePlan", "%n new IPv6 routers: possible spoofing"), routers.size()),
+        Counted(QT_TRANSLATE_N_NOOP("brellion::TNoticePlan",
+                                    "%1 now announces itself as a router from %2, and %n other device(s) as "
+                                    "well. Unless they are routers you set up, a device may be posing as "
+                                    "one (router advertisement spoofing)."),
+                others, {Named(first.MAC), first.IP}),
+        2,
+        first.MAC,
+        Counted(QT_TRANSLATE_N_NOOP("brellion::TNoticePlan", "New IPv6 router %1 at %2 and %n other(s)"), others,
+                {first.MAC, first.IP}),
+        true};
+}
+
+TNotice TNoticePlan::ConflictNotice(const std::string& ip, const std::vector<std::string>& macs) const
+{
+    // A flood of forged claimants would make a notice of hundreds of addresses.
+    std::string list;
+    for (std::size_t i = 0; i < std::min(macs.size(), MostClaimantsNamed); ++i)
+        list += (list.empty() ? "" : ", ") + macs[i];
+    if (macs.size() > MostClaimantsNamed)
+        list = Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 and %2 more"),
+                    {list, std::to_string(macs.size() - MostClaimantsNamed)});
+    return {Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "IP address conflict")),
+            Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 is claimed by %2"), {ip, list}), 1, macs.front(),
+            Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Conflict on %1: %2"), {ip, list})};
 }
 
 std::vector<TNotice> TNoticePlan::PresenceNotices(const std::vector<TPresenceChange>& changes) const

@@ -60,6 +60,12 @@ inline constexpr std::size_t MostNoticesAtOnce = 3;
 inline constexpr double FloodQuietDays = 10.0 / (24 * 60);
 // A conflict notice names this many of the addresses claiming the IP.
 inline constexpr std::size_t MostClaimantsNamed = 3;
+// IPv6 news come one frame at a time: they are gathered until none came for this long (in days)...
+inline constexpr double IPv6QuietDays = 2.0 / (24 * 60 * 60);
+// ...or for this long after the first, so that a steady flood is still told.
+inline constexpr double IPv6GatherDays = 60.0 / (24 * 60 * 60);
+// New routers are told at most once in this long (in days), with how many came meanwhile.
+inline constexpr double RouterRepeatDays = 1.0 / (24 * 60);
 
 // Decides what each check's report is worth telling: nothing the loaded history held, nothing
 // about muted or known addresses, and not many notices at once.
@@ -67,8 +73,9 @@ class TNoticePlan final {
 public:
     using TIsKnown = std::function<bool(std::string_view mac)>;
     using TMakerOf = std::function<std::string(std::string_view mac)>;
-    // The user's language for an English text with %1, %2... in it; English when not set.
-    using TTranslate = std::function<std::string(const char* english)>;
+    // The user's language for an English text with %1, %2... in it, and %n for count when it is not
+    // negative; English when not set.
+    using TTranslate = std::function<std::string(const char* english, int count)>;
     // What to call a device beside its address: the user's name or the one it gave itself. For a
     // new private address giving a name another device gave (a phone that took a new address, or a
     // newcomer posing as it), that device's address and when it last gave the name.
@@ -97,9 +104,14 @@ public:
     // The notices for devices that left or came back, but for muted ones; many are told as one.
     std::vector<TNotice> PresenceNotices(const std::vector<TPresenceChange>& changes) const;
 
-    // The notices for what IPv6 brought, as for a check's report: a new device is told once, here or
-    // by the check that lists its IPv4; now is the time of the capture clock.
-    std::vector<TNotice> IPv6Notices(const std::vector<TIPv6Change>& changes, double now);
+    // Gathers what IPv6 brought, to be told as a check's report is: a new device is told once, from
+    // here or by the check that lists its IPv4; now is the time of the capture clock.
+    void GatherIPv6(const std::vector<TIPv6Change>& changes, double now);
+    // When the gathered IPv6 news are due to be told; empty while none are gathered.
+    std::optional<double> IPv6Due() const;
+    // The notices for the IPv6 news due by now: conflicts one per address, new routers as one, many
+    // new devices in a flood none but the flood's.
+    std::vector<TNotice> TakeIPv6(double now);
 
     // The notice for new senders the listener ignored, told once a flood: again only after a
     // quiet spell.
@@ -112,6 +124,8 @@ public:
 private:
     // While the history is young, new devices are gathered rather than told one by one.
     bool Discovering(double now) const;
+    // New senders were ignored lately, so many new devices at once are the flood's, told by its notice.
+    bool Flooding(double now) const;
     std::string Maker(std::string_view mac) const;
     // The address with its maker's name.
     std::string Described(std::string_view mac) const;
@@ -123,6 +137,11 @@ private:
     bool Quiet(std::string_view mac) const;
     // The translated text with %1, %2... replaced by the arguments.
     std::string Text(const char* english, std::initializer_list<std::string_view> arguments = {}) const;
+    // As Text, with %n replaced by count in the plural form it takes.
+    std::string Counted(const char* english, std::size_t count,
+                        std::initializer_list<std::string_view> arguments = {}) const;
+    TNotice ConflictNotice(const std::string& ip, const std::vector<std::string>& macs) const;
+    TNotice RouterNotice(const std::vector<TIPv6Change>& routers) const;
     std::string FirstLines(const std::vector<TNotice>& notices) const;
     TNotice Together(std::string summary, const std::vector<TNotice>& notices) const;
 
@@ -141,6 +160,17 @@ private:
     std::map<std::string, std::string> holders_;
     // The IPs claimed by several addresses in the last listing, with their claimants.
     std::map<std::string, std::vector<std::string>> claims_;
+    // IPv6 news waiting to be told, with when the first and the last came.
+    struct TGathering {
+        std::vector<TIPv6Change> Changes;
+        double First = 0;
+        double Last = 0;
+
+        double Due() const;
+    };
+    TGathering ipv6News_;
+    TGathering routers_;
+    std::optional<double> routerTold_;
 };
 
 // The address in the form muted addresses are kept in: lower case, '-' between the bytes.

@@ -49,9 +49,9 @@ TNoticePlan::TName NoticeName(const TWatch& watch, std::string_view mac)
 
 }  // namespace
 
-std::string TranslateNotice(const char* english)
+std::string TranslateNotice(const char* english, int count)
 {
-    return QCoreApplication::translate("brellion::TNoticePlan", english).toStdString();
+    return QCoreApplication::translate("brellion::TNoticePlan", english, nullptr, count).toStdString();
 }
 
 QString NoticeLine(const TNotice& notice)
@@ -69,6 +69,7 @@ TNoticeTeller::TNoticeTeller(TWatch& watch, const QStringList& muted, QObject* p
       watch_(watch),
       now_([] { return Now(); }),
       gatherEnd_(new QTimer(this)),
+      ipv6Due_(new QTimer(this)),
       nameWaitEnd_(new QTimer(this))
 {
     for (const QString& mac : muted)
@@ -84,6 +85,8 @@ TNoticeTeller::TNoticeTeller(TWatch& watch, const QStringList& muted, QObject* p
 
     gatherEnd_->setSingleShot(true);
     connect(gatherEnd_, &QTimer::timeout, this, &TNoticeTeller::TellGathered);
+    ipv6Due_->setSingleShot(true);
+    connect(ipv6Due_, &QTimer::timeout, this, &TNoticeTeller::TellGatheredIPv6);
     nameWaitEnd_->setSingleShot(true);
     connect(nameWaitEnd_, &QTimer::timeout, this, [this] { TellNamed(true); });
     connect(&watch_, &TWatch::DevicesChanged, this, [this](TDeviceChanges what) {
@@ -191,8 +194,22 @@ void TNoticeTeller::ScheduleGathered(double now)
 void TNoticeTeller::TellIPv6(const std::vector<TIPv6Change>& changes)
 {
     const double now = now_();
-    const auto notices = plan_.IPv6Notices(changes, now);
+    plan_.GatherIPv6(changes, now);
+    ScheduleIPv6(now);
+}
+
+void TNoticeTeller::ScheduleIPv6(double now)
+{
+    if (const auto due = plan_.IPv6Due())
+        ipv6Due_->start(static_cast<int>(std::clamp(std::ceil((*due - now) * MillisecondsADay), 0.0, 3.6e6)));
+}
+
+void TNoticeTeller::TellGatheredIPv6()
+{
+    const double now = now_();
+    const auto notices = plan_.TakeIPv6(now);
     ScheduleGathered(now);
+    ScheduleIPv6(now);
     TellAll(notices);
 }
 

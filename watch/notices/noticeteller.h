@@ -30,8 +30,9 @@ struct TNoticeSettings {
     bool operator==(const TNoticeSettings&) const = default;
 };
 
-// A notice's text in the user's language, as the notices are planned in English.
-std::string TranslateNotice(const char* english);
+// A notice's text in the user's language, as the notices are planned in English; count picks the
+// plural form of a text with %n, when it is not negative.
+std::string TranslateNotice(const char* english, int count = -1);
 
 // Plans what each of the watch's checks, its IPv6 news, presence news and floods are worth telling
 // and tells each notice once it is due: new devices a moment after they came, for their names, and
@@ -70,6 +71,8 @@ private:
     void ScheduleGathered(double now);
     void TellPresence(const std::vector<TPresenceNews>& news);
     void TellIPv6(const std::vector<TIPv6Change>& changes);
+    void TellGatheredIPv6();
+    void ScheduleIPv6(double now);
     void TellWaiting();
     void TellAll(const std::vector<TNotice>& notices);
 
@@ -78,6 +81,7 @@ private:
     std::vector<TCheckReport> waitingForMakers_;
     std::function<double()> now_;
     QTimer* gatherEnd_;
+    QTimer* ipv6Due_;
     // New devices whose notices wait for their names, oldest first, with when the wait ends.
     struct TNameWait {
         std::vector<TNewAddress> Addresses;

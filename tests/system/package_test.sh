@@ -89,19 +89,22 @@ getent group brellion >/dev/null || fail "the install made no group brellion"
 echo "ok: system user $user"
 
 # A member runs the listener, in a network of its own so that it hears nothing of the machine's;
-# a user outside the group cannot start it at all.
+# a user outside the group cannot start it at all. Through env, so that the listener's start is an
+# exec by the user, not by setpriv on its way there.
+mkdir -m 777 "$work/listen"
 status=0
-testkit/ownnetwork.sh setpriv --reuid=brellion --regid=brellion --groups="$(getent group brellion-listen | cut -d: -f3)" \
-    "$listener" </dev/null >"$work/member.log" 2>&1 || status=$?
+(cd "$work/listen" && exec "$OLDPWD/testkit/ownnetwork.sh" setpriv --reuid=brellion --regid=brellion \
+    --groups="$(getent group brellion-listen | cut -d: -f3)" env "$listener" </dev/null) >"$work/member.log" 2>&1 ||
+    status=$?
 if grep -q 'cannot hold the capability' "$work/install.log"; then
     grep -q 'needs cap_net_raw' "$work/member.log" || fail "a member could not start the listener: $(cat "$work/member.log")"
 else
     [ "$status" -eq 0 ] || fail "a member's listener ended with $status: $(cat "$work/member.log")"
 fi
 status=0
-testkit/ownnetwork.sh setpriv --reuid=nobody --regid=nogroup --clear-groups "$listener" </dev/null \
-    >"$work/nonmember.log" 2>&1 || status=$?
-[ "$status" -ne 0 ] && grep -q 'Permission denied' "$work/nonmember.log" ||
+(cd "$work/listen" && exec "$OLDPWD/testkit/ownnetwork.sh" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env "$listener" </dev/null) >"$work/nonmember.log" 2>&1 || status=$?
+[ "$status" -eq 126 ] && grep -q 'Permission denied' "$work/nonmember.log" ||
     fail "a user outside brellion-listen ran the listener ($status): $(cat "$work/nonmember.log")"
 echo "ok: a member of brellion-listen runs the listener, nobody is refused"
 

@@ -2,15 +2,13 @@
 
 #include <QSettings>
 
-#include "appid.h"
-
 namespace brellion {
 
 // The user's settings of the program; only the start-up reads them and writes back what the user
 // changes while it runs.
-inline QSettings AppSettings()
-{
-    return QSettings(QString::fromLatin1(OrganisationName), QString::fromLatin1(ApplicationName));
-}
+QSettings AppSettings();
+// The same, for a write: a settings file not there yet is made the user's alone first, as Qt keeps
+// the mode of the file it replaces.
+QSettings SettingsToWrite();
 
 }  // namespace brellion

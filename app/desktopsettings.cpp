@@ -31,26 +31,26 @@ TDesktopSettings ReadDesktopSettings()
 
 void WriteWindowLayout(const QByteArray& geometry, const QByteArray& splitter)
 {
-    QSettings settings = AppSettings();
+    QSettings settings = SettingsToWrite();
     settings.setValue(GeometryKey, geometry);
     settings.setValue(SplitterKey, splitter);
 }
 
 void WriteShowNames(bool show)
 {
-    AppSettings().setValue(ShowNamesKey, show);
+    SettingsToWrite().setValue(ShowNamesKey, show);
 }
 
 void WriteDevicesLayout(const QByteArray& geometry, const QByteArray& header)
 {
-    QSettings settings = AppSettings();
+    QSettings settings = SettingsToWrite();
     settings.setValue(DevicesGeometryKey, geometry);
     settings.setValue(DevicesHeaderKey, header);
 }
 
 void WriteTrayTold()
 {
-    AppSettings().setValue(ToldKey, true);
+    SettingsToWrite().setValue(ToldKey, true);
 }
 
 }  // namespace brellion

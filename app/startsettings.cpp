@@ -35,12 +35,12 @@ TStartSettings ReadStartSettings()
 
 void WriteNoticesEnabled(bool enabled)
 {
-    AppSettings().setValue(EnabledKey, enabled);
+    SettingsToWrite().setValue(EnabledKey, enabled);
 }
 
 void WriteMuted(const QStringList& muted)
 {
-    AppSettings().setValue(MutedKey, muted);
+    SettingsToWrite().setValue(MutedKey, muted);
 }
 
 }  // namespace brellion

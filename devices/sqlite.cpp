@@ -1,7 +1,9 @@
 #include "sqlite.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace brellion::sqlite {
 namespace {
@@ -39,6 +41,10 @@ std::error_code CodeOf(int result, int systemError)
 
 TDatabase::TDatabase(std::filesystem::path path, int flags) : path_(std::move(path))
 {
+    // The user's alone (SQLite's default is 0644 less the umask); its -wal and -shm take its mode.
+    if ((flags & SQLITE_OPEN_CREATE) != 0)
+        if (const int fd = ::open(path_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0)
+            ::close(fd);
     const int result = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
     if (result != SQLITE_OK) {
         const THistoryError error = Error(result);

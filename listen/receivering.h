@@ -9,8 +9,8 @@
 namespace brellion::listen {
 
 // The kernel's ring of received frames on a packet socket (TPACKET_V3), mapped into the process:
-// several megabytes of frames wait there for the next wake-up rather than the few hundred a socket
-// buffer holds, and a busy segment costs one wake-up per block of frames, not per frame.
+// thousands of frames wait there for the next wake-up rather than the few hundred a socket buffer
+// holds, and a busy segment costs one wake-up per block of frames, not per frame.
 class TReceiveRing final {
 public:
     using TTake = std::function<void(std::span<const std::uint8_t> frame, const sockaddr_ll& from)>;
@@ -26,7 +26,8 @@ public:
     void Drain(const TTake& take);
 
 private:
-    static constexpr std::size_t BlockSize = 64 * 1024;
+    // 1 MiB of pinned kernel memory: a block holds some 100 ARP frames, the ring 64 timer periods of 4 ms.
+    static constexpr std::size_t BlockSize = 16 * 1024;
     static constexpr std::size_t Blocks = 64;
 
     std::uint8_t* ring_ = nullptr;

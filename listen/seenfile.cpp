@@ -32,7 +32,7 @@ int ReplaceSeenFile(std::string_view bytes, const char* name)
     int fd = -1;
     for (int attempt = 0; attempt < Attempts && fd < 0; ++attempt) {
         temporary = std::string(name) + "." + std::to_string(::getpid()) + "." + std::to_string(++counter);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return errno;
     }

@@ -889,6 +889,10 @@
         <source>%1 could not be started: %2</source>
         <translation>%1 konnte nicht gestartet werden: %2</translation>
     </message>
+    <message>
+        <source>Only members of the group %1 may run %2; join it with: sudo adduser &quot;$USER&quot; %1, then log in again</source>
+        <translation>Nur Mitglieder der Gruppe %1 dürfen %2 starten; Beitritt mit: sudo adduser &quot;$USER&quot; %1, danach neu anmelden</translation>
+    </message>
 </context>
 <context>
     <name>brellion::TSiteDevicesModel</name>

@@ -67,3 +67,29 @@ expect_capture "launcher, XDG_DATA_HOME unset" "$work" "$work/home2/.local/share
     env -u XDG_DATA_HOME HOME="$work/home2" "$prefix/lib/brellion/brellion-launch"
 expect_capture "launcher, XDG_DATA_HOME relative" "$work" "$work/home3/.local/share/brellion" \
     env HOME="$work/home3" XDG_DATA_HOME=relative "$prefix/lib/brellion/brellion-launch"
+
+# As the package installs it, the listener may be run by its group alone: a user outside the group
+# is told once how to join it, a member gets as far as the listener's own want of the capability.
+command -v setpriv >/dev/null || { echo "SKIP: the group's cases need setpriv (util-linux)"; exit 77; }
+chmod 755 "$work"
+chmod -R a+rX "$XDG_CONFIG_HOME"
+listener=$prefix/lib/brellion/brellion-listen
+chgrp root "$listener"
+chmod 0750 "$listener"
+for case in "nonmember:--clear-groups:Only members of the group root may run $listener; join it with: sudo adduser \"\$USER\" root, then log in again" \
+    "member:--groups=0:the program needs cap_net_raw"; do
+    name=${case%%:*} rest=${case#*:}
+    groups=${rest%%:*} told=${rest#*:}
+    folder=$work/$name
+    mkdir -m 777 "$folder"
+    (cd "$folder" && exec setpriv --reuid=nobody --regid=nogroup "$groups" env HOME="$folder" XDG_RUNTIME_DIR="$folder" \
+        "$prefix/bin/brellion" --headless) >"$work/$name.log" 2>&1 &
+    app=$!
+    for _ in $(seq 100); do grep -q 'the listener said' "$work/$name.log" && break; sleep 0.1; done
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    app=
+    [ "$(grep -c 'the listener said' "$work/$name.log")" -eq 1 ] || { cat "$work/$name.log"; fail "$name: not told once"; }
+    grep -qF "$told" "$work/$name.log" || { cat "$work/$name.log"; fail "$name: not told \"$told\""; }
+    echo "ok: a $name of the listener's group is told: $(grep 'the listener said' "$work/$name.log")"
+done

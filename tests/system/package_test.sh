@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the Debian package, installs it with apt-get, checks the collectors' units and system user,
-# starts the installed program on the offscreen platform in an empty folder, and checks that its
-# first check saved the machine's ARP table in data.qtx. The package is removed again at the end,
-# pass or fail, and the system user too when the install made it.
+# checks that the listener runs for its group alone, starts the installed program on the offscreen
+# platform in an empty folder, and checks that its first check saved the machine's ARP table in
+# data.qtx. The package is removed again at the end, pass or fail, and the system user and the
+# listener's group too when the install made them.
 set -eu
 cd "$(dirname "$0")/../.."
 build=${BUILD:-build}
@@ -12,12 +13,14 @@ work=$(mktemp -d)
 app=
 installed=
 made_user=
+made_group=
 cleanup() {
     # Every step runs, whatever ended before: a kill of a program that already ended must not leave the rest.
     set +e
     [ -n "$app" ] && kill "$app" 2>/dev/null
     [ -n "$installed" ] && $sudo apt-get remove -y -qq brellion >/dev/null
     [ -n "$made_user" ] && getent passwd brellion >/dev/null && $sudo userdel brellion
+    [ -n "$made_group" ] && getent group brellion-listen >/dev/null && $sudo groupdel brellion-listen
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -29,6 +32,7 @@ fi
 make package BUILD="$build"
 deb=$(ls "$PWD/$build"/brellion_*.deb)
 getent passwd brellion >/dev/null || made_user=yes
+getent group brellion-listen >/dev/null || made_group=yes
 installed=yes
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$deb" >"$work/install.log" 2>&1 ||
     { cat "$work/install.log"; fail "apt-get install"; }
@@ -42,6 +46,10 @@ else
     echo "ok: $listener has cap_net_raw"
 fi
 [ ! -u "$listener" ] && [ ! -u /usr/lib/brellion/brellion ] || fail "a program is setuid"
+# A capture helper every local user could run would be a sniffer for each.
+[ "$(stat -c %U:%G:%a "$listener")" = root:brellion-listen:750 ] ||
+    fail "the listener is not root:brellion-listen of mode 750: $(stat -c %U:%G:%a "$listener")"
+echo "ok: $listener may be run by root and the group brellion-listen alone"
 for script in arp-default arp-local arp-snmp arp-ssh; do
     file=/usr/lib/brellion/capture/$script
     [ -f "$file" ] && [ "$(stat -c %a "$file")" = 755 ] || fail "$file is no file of mode 755"
@@ -61,6 +69,16 @@ if command -v systemd-analyze >/dev/null; then
     SYSTEMD_LOG_LEVEL=err systemd-analyze verify --man=no /usr/lib/systemd/user/brellion.service \
         >"$work/verify.log" 2>&1 || { cat "$work/verify.log"; fail "systemd-analyze verify brellion"; }
     echo "ok: systemd-analyze verify passes both units"
+    # The exposure systemd 252 scores without its seccomp options, which would imply NoNewPrivileges.
+    if SYSTEMD_LOG_LEVEL=err systemd-analyze security --offline=yes --threshold=56 --no-pager \
+        /usr/lib/systemd/system/brellion-collector@.service >"$work/security.log" 2>&1; then
+        echo "ok: $(grep 'Overall exposure' "$work/security.log")"
+    elif grep -q 'Overall exposure' "$work/security.log"; then
+        cat "$work/security.log"
+        fail "the collector's unit is exposed more than it was"
+    else
+        echo "note: this systemd-analyze cannot score a unit file offline"
+    fi
 else
     echo "note: no systemd-analyze to verify the units with"
 fi
@@ -69,6 +87,26 @@ user=$(getent passwd brellion) || fail "the install made no user brellion"
     fail "brellion is no system user at home in /var/lib/brellion: $user"
 getent group brellion >/dev/null || fail "the install made no group brellion"
 echo "ok: system user $user"
+
+# A member runs the listener, in a network of its own so that it hears nothing of the machine's;
+# a user outside the group cannot start it at all. Through env, so that the listener's start is an
+# exec by the user, not by setpriv on its way there.
+mkdir -m 777 "$work/listen"
+status=0
+(cd "$work/listen" && exec "$OLDPWD/testkit/ownnetwork.sh" setpriv --reuid=brellion --regid=brellion \
+    --groups="$(getent group brellion-listen | cut -d: -f3)" env "$listener" </dev/null) >"$work/member.log" 2>&1 ||
+    status=$?
+if grep -q 'cannot hold the capability' "$work/install.log"; then
+    grep -q 'needs cap_net_raw' "$work/member.log" || fail "a member could not start the listener: $(cat "$work/member.log")"
+else
+    [ "$status" -eq 0 ] || fail "a member's listener ended with $status: $(cat "$work/member.log")"
+fi
+status=0
+(cd "$work/listen" && exec "$OLDPWD/testkit/ownnetwork.sh" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env "$listener" </dev/null) >"$work/nonmember.log" 2>&1 || status=$?
+[ "$status" -eq 126 ] && grep -q 'Permission denied' "$work/nonmember.log" ||
+    fail "a user outside brellion-listen ran the listener ($status): $(cat "$work/nonmember.log")"
+echo "ok: a member of brellion-listen runs the listener, nobody is refused"
 
 # A complete entry has flags other than 0 and a hardware address other than zero; as saved, the
 # address is in lower case with dashes and the IP padded with blanks to 15 characters.

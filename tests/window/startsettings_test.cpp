@@ -1,8 +1,10 @@
 #include "startsettings.h"
 
+#include <QFile>
 #include <QSysInfo>
 #include <QTest>
 #include <functional>
+#include <sys/stat.h>
 #include <vector>
 
 #include "appsettings.h"
@@ -144,6 +146,8 @@ private slots:
     void eachKeyReachesItsFieldAlone();
     void eachValueIsTakenOrRefusedByItsRule_data();
     void eachValueIsTakenOrRefusedByItsRule();
+    void eachWriterMakesANewFileTheUsersAlone_data();
+    void eachWriterMakesANewFileTheUsersAlone();
 };
 
 void TStartSettingsTest::eachKeyReachesItsFieldAlone_data()
@@ -184,6 +188,31 @@ void TStartSettingsTest::eachValueIsTakenOrRefusedByItsRule()
     QCOMPARE(FieldOf(tested.Key, read), tested.Read);
     QCOMPARE(read.Start.Problems + read.Desktop.Problems,
              tested.Told.isEmpty() ? QStringList() : QStringList{tested.Told});
+}
+
+void TStartSettingsTest::eachWriterMakesANewFileTheUsersAlone_data()
+{
+    QTest::addColumn<std::function<void()>>("write");
+    QTest::newRow("notices") << std::function<void()>([] { WriteNoticesEnabled(true); });
+    QTest::newRow("muted") << std::function<void()>([] { WriteMuted({QStringLiteral("02-00-5e-00-00-01")}); });
+    QTest::newRow("window") << std::function<void()>([] { WriteWindowLayout("g", "s"); });
+    QTest::newRow("names shown") << std::function<void()>([] { WriteShowNames(true); });
+    QTest::newRow("devices") << std::function<void()>([] { WriteDevicesLayout("g", "h"); });
+    QTest::newRow("tray told") << std::function<void()>([] { WriteTrayTold(); });
+}
+
+// The settings hold the central store's connection and the MQTT credentials: no umask opens them.
+void TStartSettingsTest::eachWriterMakesANewFileTheUsersAlone()
+{
+    QFETCH(std::function<void()>, write);
+    const QByteArray file = QFile::encodeName(AppSettings().fileName());
+    QFile::remove(QString::fromLocal8Bit(file));
+    const mode_t umask = ::umask(022);
+    write();
+    ::umask(umask);
+    struct stat status {};
+    QCOMPARE(::stat(file.constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t{0600});
 }
 
 QTEST_GUILESS_MAIN(TStartSettingsTest)

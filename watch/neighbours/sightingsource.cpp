@@ -1,8 +1,12 @@
 #include "sightingsource.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 #include <optional>
 #include <string_view>
+#include <unistd.h>
 #include <utility>
 #include <variant>
 
@@ -109,8 +113,17 @@ void TSightingSource::Ended(int exitCode, QProcess::ExitStatus status)
 
 void TSightingSource::FailedToStart()
 {
-    if (!std::exchange(toldUnavailable_, true))
-        emit Unavailable(tr("%1 could not be started: %2").arg(listener_->program(), listener_->errorString()));
+    if (std::exchange(toldUnavailable_, true))
+        return;
+    const QString program = listener_->program();
+    // The package lets one group alone run the listener; a user outside it is told how to join.
+    if (::access(QFile::encodeName(program).constData(), X_OK) != 0 && errno == EACCES && QFileInfo::exists(program)) {
+        emit Unavailable(tr("Only members of the group %1 may run %2; join it with: sudo adduser \"$USER\" %1, "
+                            "then log in again")
+                             .arg(QFileInfo(program).group(), program));
+        return;
+    }
+    emit Unavailable(tr("%1 could not be started: %2").arg(program, listener_->errorString()));
 }
 
 }  // namespace brellion

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "admission.h"
@@ -17,9 +18,13 @@ class TNeighbourLines final {
 public:
     explicit TNeighbourLines(TAdmission admission = {},
                              std::chrono::seconds seenInterval = TNeighbourSightings::SeenInterval)
-        : table_(admission, seenInterval),
-          probes_(admission.MaxPairs, seenInterval),
-          routers_(admission.MaxPairs, seenInterval)
+        : TNeighbourLines(std::make_shared<TAdmissionGate>(admission), seenInterval)
+    {
+    }
+    TNeighbourLines(const std::shared_ptr<TAdmissionGate>& gate, std::chrono::seconds seenInterval)
+        : table_(gate, seenInterval),
+          probes_(gate->Figures().MaxPairs, seenInterval),
+          routers_(gate->Figures().MaxPairs, seenInterval)
     {
     }
 
@@ -27,7 +32,7 @@ public:
     std::string Take(const TNeighbourFrame& frame, TClock::time_point now);
     // Drops the pairs gone silent, and what was told too long ago to hold a line back.
     void Expire(TClock::time_point now);
-    // The new senders dropped so far, probes included.
+    // The new senders dropped so far, probes included, by every table of its gate.
     std::uint64_t Ignored() const { return table_.Ignored(); }
     const TNeighbourSightings& Table() const { return table_; }
 

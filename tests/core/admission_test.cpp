@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
+
+#include "neighbourlines.h"
+#include "sightings.h"
 
 namespace brellion::listen {
 namespace {
@@ -93,6 +97,21 @@ TEST(AdmissionGateTest, ANewDeviceOfAnotherGateDrawsOnTheBucket)
     EXPECT_FALSE(gate.Decide(false, 2, Start)) << "the bucket is empty";
     EXPECT_TRUE(gate.Decide(true, 2, Start)) << "heard again";
     EXPECT_EQ(gate.Ignored(), 1u);
+}
+
+// The listener's ARP and IPv6 tables share one bucket, so that a flood of both adds no more than one.
+TEST(AdmissionGateTest, TablesOfOneGateShareItsBucket)
+{
+    const auto gate = std::make_shared<TAdmissionGate>(TAdmission{.Burst = 4, .PerSecond = 0});
+    TSightings arp(gate, 60s);
+    TNeighbourLines ipv6(gate, 60s);
+    for (int n = 0; n < 10; ++n) {
+        arp.Merge({{203, 0, 113, static_cast<std::uint8_t>(n)}, Sender(n), 2}, Start);
+        ipv6.Take({.Pair = {{0xfe, 0x80, 15, static_cast<std::uint8_t>(n)}, Sender(100 + n), 2}}, Start);
+    }
+    EXPECT_EQ(arp.Count() + ipv6.Table().Count(), 4u);
+    EXPECT_EQ(gate->Ignored(), 16u);
+    EXPECT_EQ(arp.Ignored(), gate->Ignored());
 }
 
 }  // namespace

@@ -178,8 +178,10 @@ void TIPv6WatchTest::rationsTheKernelsNewDevices_data()
     QTest::addColumn<bool>("confirmedAgain");
     QTest::addColumn<int>("listed");
     QTest::addColumn<int>("devices");
-    // 20 s of 5,000 router advertisements a second from random cards fill the kernel's table; the last
-    // row: the listener's new devices (with the bucket's worth) leave nothing for the kernel's.
+    // 20 s of 5,000 router advertisements a second from random cards fill the kernel's table: on a
+    // host it stops at gc_thresh3, but a namespace's table ignores that limit, so a test network of
+    // namespaces holds all 100,000. The last row: the listener's new devices (the bucket's worth)
+    // leave nothing for the kernel's.
     QTest::newRow("a flood of rows never confirmed again") << 0 << 100000 << false << 0 << 1024;
     QTest::newRow("a big network confirmed again") << 0 << 5000 << true << 0 << 5000;
     QTest::newRow("a router's listing as it is") << 0 << 0 << false << 5000 << 5000;

@@ -69,10 +69,12 @@ public:
         lastIgnored_ = now;
         return false;
     }
-    // A new device another gate let in draws on this bucket all the same.
+    // A new device another gate let in draws on this bucket all the same; past its end, as a flood.
     void Spend(TClock::time_point now)
     {
         Refill(now);
+        if (tokens_ < 1)
+            lastIgnored_ = now;
         tokens_ = std::max(0.0, tokens_ - 1);
     }
     // The new senders turned away so far.

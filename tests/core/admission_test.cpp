@@ -97,6 +97,13 @@ TEST(AdmissionGateTest, ANewDeviceOfAnotherGateDrawsOnTheBucket)
     EXPECT_FALSE(gate.Decide(false, 2, Start)) << "the bucket is empty";
     EXPECT_TRUE(gate.Decide(true, 2, Start)) << "heard again";
     EXPECT_EQ(gate.Ignored(), 1u);
+    // Spent past its end, the bucket stays shut to senders heard once until the flood is over.
+    TAdmissionGate spent({4096, 1, 1});
+    spent.Spend(Start);
+    spent.Spend(Start);
+    EXPECT_FALSE(spent.Decide(false, 2, Start + 5s));
+    EXPECT_TRUE(spent.Decide(false, 2, Start + 20s));
+    EXPECT_EQ(spent.Ignored(), 1u);
 }
 
 // The listener's ARP and IPv6 tables share one bucket, so that a flood of both adds no more than one.

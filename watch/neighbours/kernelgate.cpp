@@ -6,6 +6,7 @@ namespace {
 // A flood cannot grow the waiting rows past this: those not confirmed for a while go first, then all.
 constexpr std::size_t MostWaiting = 65536;
 constexpr TUnixTime StaleSeconds = 600;
+constexpr std::int64_t ConfirmJitterSeconds = 1;
 
 }  // namespace
 
@@ -16,7 +17,8 @@ bool TKernelGate::Admit(std::uint64_t mac, std::int64_t confirmedAt, TUnixTime n
     if (waiting_.size() >= MostWaiting)
         waiting_.clear();
     const auto [noted, added] = waiting_.try_emplace(mac, confirmedAt);
-    if (!added && noted->second >= confirmedAt)
+    // The kernel's times are read in whole seconds off two clocks, so one row can move a second.
+    if (!added && confirmedAt <= noted->second + ConfirmJitterSeconds)
         return false;
     if (now - countedSince_ >= 3600) {
         admitted_ = 0;

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
+#include <memory>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <optional>
@@ -130,8 +131,9 @@ public:
           neighbourRing_(neighbourRing),
           nameSocket_(nameSocket),
           nameRing_(nameRing),
-          sightings_(admission, seenInterval),
-          neighbours_(admission, seenInterval),
+          gate_(std::make_shared<TAdmissionGate>(admission)),
+          sightings_(gate_, seenInterval),
+          neighbours_(gate_, seenInterval),
           names_(admission, seenInterval),
           multicast_(multicast),
           interfaceInterval_(interfaceInterval)
@@ -363,7 +365,7 @@ private:
     // While new senders are being dropped, their count is told now and then, not for every one.
     void ReportIgnored(TClock::time_point now)
     {
-        const std::uint64_t ignored = sightings_.Ignored() + neighbours_.Ignored() + names_.Ignored();
+        const std::uint64_t ignored = gate_->Ignored() + names_.Ignored();
         if (ignored == reportedIgnored_ || (lastReport_ && now - *lastReport_ < IgnoredReportInterval))
             return;
         reportedIgnored_ = ignored;
@@ -378,6 +380,8 @@ private:
     TReceiveRing& neighbourRing_;
     int nameSocket_;
     TReceiveRing& nameRing_;
+    // One bucket for the new senders of ARP and of IPv6, so that a flood of both adds no more.
+    std::shared_ptr<TAdmissionGate> gate_;
     TSightings sightings_;
     TNeighbourLines neighbours_;
     TNameLines names_;

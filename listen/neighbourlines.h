@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,10 +21,14 @@ class TNeighbourLines final {
 public:
     explicit TNeighbourLines(TAdmission admission = {},
                              std::chrono::seconds seenInterval = TNeighbourSightings::SeenInterval)
-        : table_(admission, seenInterval),
-          probes_(admission.MaxPairs, seenInterval),
-          waiting_(admission.MaxPairs),
-          routers_(admission.MaxPairs, seenInterval)
+        : TNeighbourLines(std::make_shared<TAdmissionGate>(admission), seenInterval)
+    {
+    }
+    TNeighbourLines(const std::shared_ptr<TAdmissionGate>& gate, std::chrono::seconds seenInterval)
+        : table_(gate, seenInterval),
+          probes_(gate->Figures().MaxPairs, seenInterval),
+          waiting_(gate->Figures().MaxPairs),
+          routers_(gate->Figures().MaxPairs, seenInterval)
     {
     }
 
@@ -35,7 +40,7 @@ public:
     std::optional<TClock::time_point> NextSettle() const { return waiting_.Next(); }
     // Drops the pairs gone silent, and what was told too long ago to hold a line back.
     void Expire(TClock::time_point now);
-    // The new senders dropped so far, probes included.
+    // The new senders dropped so far, probes included, by every table of its gate.
     std::uint64_t Ignored() const { return table_.Ignored(); }
     const TNeighbourSightings& Table() const { return table_; }
 

@@ -76,7 +76,7 @@ inline constexpr std::size_t MaxNameSize = 63;
 // The longest IPv6 address in text.
 inline constexpr std::size_t MaxIPv6Text = 45;
 // The most pairs the listener lists at once unless its --max-pairs says otherwise.
-inline constexpr std::size_t DefaultMaxPairs = 4096;
+inline constexpr std::size_t DefaultMaxPairs = 16384;
 // The most its --max-pairs, or any other figure of its command line, may be.
 inline constexpr std::size_t MaxPairsLimit = 1000000;
 

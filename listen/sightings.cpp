@@ -13,10 +13,10 @@ auto TPairTable<TRecord, PerMAC>::Merge(const TRecord& sighting, TClock::time_po
     // A sender already listed takes no new room; only new ones are rationed.
     auto held = held_.find(sighting.MAC);
     if (held == held_.end()) {
-        if (!gate_.Admit(sighting.MAC, pairs_.size(), now))
+        if (!gate_->Admit(sighting.MAC, pairs_.size(), now))
             return {EChange::Ignored};
         held = held_.try_emplace(sighting.MAC).first;
-    } else if (held->second.All().size() >= PerMAC || pairs_.size() >= gate_.Figures().MaxPairs) {
+    } else if (held->second.All().size() >= PerMAC || pairs_.size() >= gate_->Figures().MaxPairs) {
         DropOldest(held->second, sighting.MAC);
     }
     held->second.Add(sighting.IP);
@@ -58,7 +58,7 @@ void TPairTable<TRecord, PerMAC>::DropOldest(THeld& held, const THardwareAddress
 template <class TRecord, std::size_t PerMAC>
 bool TPairTable<TRecord, PerMAC>::Admit(const THardwareAddress& mac, TClock::time_point now)
 {
-    return held_.contains(mac) || gate_.Admit(mac, pairs_.size(), now);
+    return held_.contains(mac) || gate_->Admit(mac, pairs_.size(), now);
 }
 
 template <class TRecord, std::size_t PerMAC>

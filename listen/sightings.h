@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <span>
 #include <tuple>
@@ -58,7 +59,12 @@ public:
     static constexpr std::chrono::seconds SeenInterval{60};
 
     explicit TPairTable(TAdmission admission = {}, std::chrono::seconds seenInterval = SeenInterval)
-        : gate_(admission),
+        : TPairTable(std::make_shared<TAdmissionGate>(admission), seenInterval)
+    {
+    }
+    // A table whose new senders pass the gate that others share, so that one bucket rations them all.
+    TPairTable(std::shared_ptr<TAdmissionGate> gate, std::chrono::seconds seenInterval)
+        : gate_(std::move(gate)),
           seenInterval_(seenInterval)
     {
     }
@@ -81,8 +87,8 @@ public:
     // Whether a sender may be told of without taking a pair: one the table holds, or a new one the
     // admission takes (a refusal is counted).
     bool Admit(const THardwareAddress& mac, TClock::time_point now);
-    // The new senders dropped so far.
-    std::uint64_t Ignored() const { return gate_.Ignored(); }
+    // The new senders dropped so far, by every table of its gate.
+    std::uint64_t Ignored() const { return gate_->Ignored(); }
     // Drops the pairs not seen for Lifetime; true when it dropped any.
     bool Expire(TClock::time_point now);
 
@@ -114,7 +120,7 @@ private:
     using TRow = std::tuple<int, TAddress, THardwareAddress>;
     static TRow Row(const TKey& key, int interfaceIndex) { return {interfaceIndex, key.IP, key.MAC}; }
 
-    TAdmissionGate gate_;
+    std::shared_ptr<TAdmissionGate> gate_;
     std::chrono::seconds seenInterval_;
     std::unordered_map<TKey, TState, TKeyHash> pairs_;
     std::unordered_map<THardwareAddress, THeld, TKeyHash> held_;

@@ -45,8 +45,20 @@ void TPresenceWatch::Load(TPresence presence, const std::vector<TStoreEvent>& co
     }
 }
 
+bool TPresenceWatch::AdmitKernelRow(std::uint64_t mac, std::int64_t confirmedAt, TUnixTime now)
+{
+    return presence_.LastSeen(mac) != 0 || kernelGate_.Admit(mac, confirmedAt, now);
+}
+
+void TPresenceWatch::Welcome(std::uint64_t mac, TUnixTime now)
+{
+    if (presence_.LastSeen(mac) == 0)
+        kernelGate_.Spend(now);
+}
+
 bool TPresenceWatch::Heard(std::uint32_t ip, std::uint64_t mac, TUnixTime now)
 {
+    Welcome(mac, now);
     const EPresenceState before = presence_.State(mac);
     presence_.See(mac, ip, now, ESightingSource::Listener);
     return before == EPresenceState::Gone;
@@ -72,6 +84,9 @@ std::vector<TPresenceNews> TPresenceWatch::Checked(const TCheckReport& report, c
     std::vector<std::pair<std::uint32_t, std::uint64_t>> confirmed;
     confirmed.reserve(kernel.size());
     for (const TConfirmedNeighbour& neighbour : kernel) {
+        // Any host on the segment can fill the kernel's table, so its new devices are rationed.
+        if (!AdmitKernelRow(neighbour.MAC, neighbour.ConfirmedAt, now))
+            continue;
         presence_.See(neighbour.MAC, neighbour.IP, neighbour.ConfirmedAt, ESightingSource::Kernel);
         confirmed.emplace_back(neighbour.IP, neighbour.MAC);
     }

@@ -6,6 +6,7 @@
 
 #include "checkreport.h"
 #include "devicestore.h"
+#include "kernelgate.h"
 #include "listingmerge.h"
 #include "neighbourdump.h"
 #include "presence.h"
@@ -30,6 +31,11 @@ public:
 
     // The listener heard the pair now; true when the device was gone, so a check should follow at once.
     bool Heard(std::uint32_t ip, std::uint64_t mac, TUnixTime now);
+    // Whether a kernel's row of the device may be taken: a device known, or a new one the admission
+    // takes. The listener's new devices draw on the same bucket through Heard and Welcome.
+    bool AdmitKernelRow(std::uint64_t mac, std::int64_t confirmedAt, TUnixTime now);
+    // The listener told of the device; a new one draws on the kernel rows' bucket.
+    void Welcome(std::uint64_t mac, TUnixTime now);
     // The device was seen at an IPv6 address then; true when it was gone.
     bool HeardDevice(std::uint64_t mac, TUnixTime when);
     // The last check's listed pairs that read as addresses, in the listing's order.
@@ -65,6 +71,7 @@ private:
     // The IPs in conflict at the last check, with their claimants as told, sorted.
     std::map<std::string, std::vector<std::uint64_t>> claims_;
     TUnixTime lastFlood_ = 0;
+    TKernelGate kernelGate_;
 };
 
 }  // namespace brellion

@@ -1,9 +1,7 @@
 #include "watch.h"
 
 #include <QTimer>
-#include <algorithm>
 #include <ctime>
-#include <iterator>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -158,10 +156,10 @@ void TWatch::CheckNow()
         }
         // The kernel's confirmations are read beside the listing they go with, off the window's thread.
         const TUnixTime now = UnixNow();
-        TKernelNeighbours read{ReadConfirmedNeighbours(now), ReadConfirmedNeighbours6(now)};
+        TKernelNeighbours read{ReadConfirmedNeighbours(now), ReadConfirmedNeighbours6(now), {}};
         // A router's IPv6 neighbours, from a script that lists them; a file it no longer writes is old news.
         if (WrittenSince(NeighbourListing6File, started))
-            std::ranges::copy(ReadNeighbourListing6(NeighbourListing6File, now), std::back_inserter(read.IPv6));
+            read.Listed6 = ReadNeighbourListing6(NeighbourListing6File, now);
         auto kernel = std::make_shared<const TKernelNeighbours>(std::move(read));
         if (!stop.stop_requested())
             QMetaObject::invokeMethod(
@@ -210,7 +208,7 @@ void TWatch::Settle(const TCheckReport& report, const TKernelNeighbours& kernel,
     emit Checked(report);
     // Each part hands its rows to the writer, which writes the whole check in one transaction.
     const std::vector<TPresenceNews> news = presence_.Checked(report, history_.Listed(), kernel.IPv4, now);
-    ipv6_->Checked(kernel.IPv6, now);
+    ipv6_->Checked(kernel.IPv6, kernel.Listed6, now);
     autoNames_->Checked(
         [this](std::uint64_t mac) {
             const TDeviceName* name = names_.Find(mac);

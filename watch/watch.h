@@ -146,6 +146,8 @@ private:
     struct TKernelNeighbours {
         std::vector<TConfirmedNeighbour> IPv4;
         std::vector<TConfirmedNeighbour6> IPv6;
+        // A router's IPv6 neighbours, as its script listed them.
+        std::vector<TConfirmedNeighbour6> Listed6;
     };
     void FinishCheck(std::exception_ptr scriptError, std::shared_ptr<const TKernelNeighbours> kernel, TUnixTime now);
     // The part of a check that needs the store's names and presence.

@@ -383,14 +383,15 @@ INSTANTIATE_TEST_SUITE_P(
             "OneSenderForgingAddressesKeepsSixtyFour", {}, EForgery::AddressesOfOneSender, 100000, 1ms, 64, 0, 100000},
         // A probe takes no pair, but a token as a new sender does.
         FloodCase{"ForgedProbesAreRationed", {}, EForgery::ProbesOfSenders, 200000, 1ms, 0, 200000 - 1026, 1026},
-        // Unlisted, it is a new sender at each probe; the probes told are bounded by the cap all the same.
+        // Unlisted, it is a new sender at each probe, heard again at every other one, which then comes
+        // in past the bucket; the probes told are bounded by the cap all the same.
         FloodCase{"ProbesOfOneUnlistedSender",
                   {.MaxPairs = 100},
                   EForgery::ProbesOfOneSender,
                   10000,
                   0s,
                   0,
-                  10000 - 1024,
+                  (10000 - 2 * 1024) / 2,
                   100}),
     [](const auto& info) { return info.param.name; });
 

@@ -105,4 +105,49 @@ inline void ForgeArp(std::uint8_t* frame, std::uint32_t n)
     std::memcpy(frame + 38, ip, 4);
 }
 
+constexpr std::size_t RouterAdvertisementSize = 78;
+
+// A router advertisement from 02-5e-xx-xx-xx-xx, numbered by n, and its link-local address, to all
+// nodes, offering itself as a default router: the kernel keeps a neighbour entry for each.
+inline void ForgeRouterAdvertisement(std::uint8_t* frame, std::uint32_t n)
+{
+    const std::uint8_t mac[6] = {0x02,
+                                 0x5e,
+                                 static_cast<std::uint8_t>(n >> 24),
+                                 static_cast<std::uint8_t>(n >> 16),
+                                 static_cast<std::uint8_t>(n >> 8),
+                                 static_cast<std::uint8_t>(n)};
+    const std::uint8_t group[6] = {0x33, 0x33, 0, 0, 0, 1};
+    std::memcpy(frame, group, 6);
+    std::memcpy(frame + 6, mac, 6);
+    frame[12] = ETH_P_IPV6 >> 8;
+    frame[13] = ETH_P_IPV6 & 0xFF;
+    std::uint8_t* ip = frame + 14;
+    const std::uint8_t header[8] = {0x60, 0, 0, 0, 0, 24, 58, 255};
+    std::memcpy(ip, header, sizeof header);
+    const std::uint8_t source[16] = {
+        0xfe,   0x80,   0,    0,    0,      0,      0,     0, static_cast<std::uint8_t>(mac[0] ^ 2),
+        mac[1], mac[2], 0xff, 0xfe, mac[3], mac[4], mac[5]};
+    const std::uint8_t allNodes[16] = {0xff, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    std::memcpy(ip + 8, source, 16);
+    std::memcpy(ip + 24, allNodes, 16);
+    std::uint8_t* icmp = ip + 40;
+    // Hop limit 64, a router lifetime of 1,800 s, then the source's link-layer address option.
+    const std::uint8_t advertisement[16] = {134, 0, 0, 0, 64, 0, 0x07, 0x08, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::memcpy(icmp, advertisement, sizeof advertisement);
+    icmp[16] = 1;
+    icmp[17] = 1;
+    std::memcpy(icmp + 18, mac, 6);
+    // The checksum over the pseudo-header (addresses, length, next header) and the message.
+    std::uint32_t sum = 24 + 58;
+    for (std::size_t i = 0; i < 32; i += 2)
+        sum += static_cast<std::uint32_t>(ip[8 + i] << 8 | ip[9 + i]);
+    for (std::size_t i = 0; i < 24; i += 2)
+        sum += static_cast<std::uint32_t>(icmp[i] << 8 | icmp[i + 1]);
+    while (sum >> 16)
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    icmp[2] = static_cast<std::uint8_t>(~sum >> 8);
+    icmp[3] = static_cast<std::uint8_t>(~sum);
+}
+
 }  // namespace brellion::flood

@@ -1,3 +1,5 @@
+#include "ipv6watch.h"
+
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include "devicestore.h"
 #include "ipv6.h"
 #include "noticeplan.h"
+#include "presencewatch.h"
+#include "storewriter.h"
 #include "testfolder.h"
 #include "watch.h"
 
@@ -34,6 +38,8 @@ private slots:
     void tellsAContestedProbeAsAConflict();
     void takesARoutersListingWrittenDuringTheCheck_data();
     void takesARoutersListingWrittenDuringTheCheck();
+    void rationsTheKernelsNewDevices_data();
+    void rationsTheKernelsNewDevices();
 };
 
 namespace {
@@ -218,6 +224,64 @@ void TIPv6WatchTest::takesARoutersListingWrittenDuringTheCheck()
     QCOMPARE(watch.Neighbours6().Knows(Tablet), written);
     if (written)
         QCOMPARE(FormatIPv6(watch.Neighbours6().Of(Tablet).at(0).IP), std::string("fe80::1:9"));
+}
+
+void TIPv6WatchTest::rationsTheKernelsNewDevices_data()
+{
+    QTest::addColumn<int>("heard");
+    QTest::addColumn<int>("kernel");
+    QTest::addColumn<bool>("confirmedAgain");
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<int>("devices");
+    // 20 s of 5,000 router advertisements a second from random cards fill the kernel's table: on a
+    // host it stops at gc_thresh3, but a namespace's table ignores that limit, so a test network of
+    // namespaces holds all 100,000. The last row: the listener's new devices (the bucket's worth)
+    // leave nothing for the kernel's.
+    QTest::newRow("a flood of rows never confirmed again") << 0 << 100000 << false << 0 << 1024;
+    QTest::newRow("a big network confirmed again") << 0 << 5000 << true << 0 << 5000;
+    QTest::newRow("a router's listing as it is") << 0 << 0 << false << 5000 << 5000;
+    QTest::newRow("the listener's news draw on the bucket") << 1024 << 100000 << false << 0 << 1024;
+}
+
+// A kernel's row of a device not yet known comes in as the listener's senders do: at most the bucket
+// of rows read once, past it those the kernel confirmed again; a router's listing is taken as it is.
+void TIPv6WatchTest::rationsTheKernelsNewDevices()
+{
+    QFETCH(int, heard);
+    QFETCH(int, kernel);
+    QFETCH(bool, confirmedAgain);
+    QFETCH(int, listed);
+    QFETCH(int, devices);
+    qRegisterMetaType<std::vector<TIPv6Change>>();
+    TStoreWriter writer;
+    TPresenceWatch presence(writer);
+    TIPv6Watch watch(writer, presence, [](std::uint64_t) { return false; });
+    QSignalSpy news(&watch, &TIPv6Watch::News);
+    const auto Device = [](int n) {
+        const auto mac = 0x025e00000000 + static_cast<std::uint64_t>(n);
+        TIPv6 ip{0xfe, 0x80};
+        for (int i = 0; i < 6; ++i)
+            ip[10 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(mac >> (40 - 8 * i));
+        return std::pair{mac, ip};
+    };
+    constexpr TUnixTime Start = 1'700'000'000;
+    for (int n = 0; n < heard; ++n)
+        watch.Heard({THeard6::EKind::Sighting, Device(1'000'000 + n).second, Device(1'000'000 + n).first}, Start);
+    std::vector<TConfirmedNeighbour6> listing;
+    for (int n = 0; n < listed; ++n)
+        listing.push_back({Device(n).second, Device(n).first, Start});
+    for (int check = 0; check < 3; ++check) {
+        const TUnixTime now = Start + check * 60;
+        std::vector<TConfirmedNeighbour6> rows;
+        for (int n = 0; n < kernel; ++n)
+            rows.push_back({Device(n).second, Device(n).first, confirmedAgain ? now : Start - 60});
+        watch.Checked(rows, check == 0 ? listing : std::vector<TConfirmedNeighbour6>{}, now);
+    }
+    QCOMPARE(watch.Neighbours().Devices().size(), static_cast<std::size_t>(devices));
+    std::size_t told = 0;
+    for (const QList<QVariant>& signal : news)
+        told += signal.at(0).value<std::vector<TIPv6Change>>().size();
+    QCOMPARE(told, watch.Neighbours().Devices().size());
 }
 
 QTEST_GUILESS_MAIN(TIPv6WatchTest)

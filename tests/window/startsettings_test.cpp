@@ -93,13 +93,13 @@ const std::vector<TValueCase>& ValueCases()
 {
     static const std::vector<TValueCase> cases{
         {"pairs below the range", "listener/maxPairs", "-3", QVariant(),
-         "Setting listener/maxPairs = -3 is out of range 1-1000000; using 4096"},
+         "Setting listener/maxPairs = -3 is out of range 1-1000000; using 16384"},
         {"pairs past the range", "listener/maxPairs", "99999999999999", QVariant(),
-         "Setting listener/maxPairs = 99999999999999 is out of range 1-1000000; using 4096"},
+         "Setting listener/maxPairs = 99999999999999 is out of range 1-1000000; using 16384"},
         {"pairs past 64 bits", "listener/maxPairs", "99999999999999999999", QVariant(),
-         "Setting listener/maxPairs = 99999999999999999999 is out of range 1-1000000; using 4096"},
+         "Setting listener/maxPairs = 99999999999999999999 is out of range 1-1000000; using 16384"},
         {"pairs not a number", "listener/maxPairs", "many", QVariant(),
-         "Setting listener/maxPairs = many is not a whole number; using 4096"},
+         "Setting listener/maxPairs = many is not a whole number; using 16384"},
         {"pairs at the least", "listener/maxPairs", "1", QStringLiteral("1"), {}},
         {"pairs at the most", "listener/maxPairs", "1000000", QStringLiteral("1000000"), {}},
         {"pairs among blanks", "listener/maxPairs", " 7 ", QStringLiteral("7"), {}},

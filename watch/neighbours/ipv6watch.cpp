@@ -43,6 +43,8 @@ void TIPv6Watch::Load(TNeighbours6 neighbours)
 void TIPv6Watch::Heard(const THeard6& heard, TUnixTime now)
 {
     std::vector<TIPv6Change> changes;
+    if (heard.Kind != THeard6::EKind::Tentative && !neighbours_.Knows(heard.MAC))
+        presence_.Welcome(heard.MAC, now);
     switch (heard.Kind) {
     case THeard6::EKind::Sighting:
         Contest(heard.MAC, heard.IP, false, now, changes);
@@ -69,10 +71,15 @@ void TIPv6Watch::Heard(const THeard6& heard, TUnixTime now)
         writer_.CommitSoon();
 }
 
-void TIPv6Watch::Checked(const std::vector<TConfirmedNeighbour6>& kernel, TUnixTime now)
+void TIPv6Watch::Checked(const std::vector<TConfirmedNeighbour6>& kernel,
+                         const std::vector<TConfirmedNeighbour6>& listed, TUnixTime now)
 {
     std::vector<TIPv6Change> changes;
     for (const TConfirmedNeighbour6& neighbour : kernel)
+        if (neighbours_.Knows(neighbour.MAC) || knownByIPv4_(neighbour.MAC) ||
+            presence_.AdmitKernelRow(neighbour.MAC, neighbour.ConfirmedAt, now))
+            See(neighbour.MAC, neighbour.IP, neighbour.ConfirmedAt, changes);
+    for (const TConfirmedNeighbour6& neighbour : listed)
         See(neighbour.MAC, neighbour.IP, neighbour.ConfirmedAt, changes);
     Tell(std::move(changes));
     if (now - lastWrite_ >= PresenceFlushSeconds)

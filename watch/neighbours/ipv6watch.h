@@ -33,8 +33,11 @@ public:
     const TNeighbours6& Neighbours() const { return neighbours_; }
 
     void Heard(const THeard6& heard, TUnixTime now);
-    // Hands new addresses to the check's commit, and refreshed times when the presence flush is due.
-    void Checked(const std::vector<TConfirmedNeighbour6>& kernel, TUnixTime now);
+    // Takes the kernel's rows, new devices among them only as the admission lets them in, and those
+    // of a router's listing as they are; hands new addresses to the check's commit, and refreshed
+    // times when the presence flush is due.
+    void Checked(const std::vector<TConfirmedNeighbour6>& kernel, const std::vector<TConfirmedNeighbour6>& listed,
+                 TUnixTime now);
     // Hands over what waits, as the program ends.
     void Finish();
 

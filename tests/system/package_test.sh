@@ -1,11 +1,12 @@
 #!/bin/sh
 # Builds the Debian package, installs it with apt-get, checks the collectors' units and system user,
 # checks that the listener runs for its group alone, starts the installed program on the offscreen
-# platform in an empty folder, and checks that its first check saved the machine's ARP table in
-# data.qtx. The package is removed again at the end, pass or fail, and the system user and the
+# platform in an empty folder of a network namespace of its own, and checks that its first check
+# saved that namespace's one neighbour entry in data.qtx. The package is removed again at the end, pass or fail, and the system user and the
 # listener's group too when the install made them.
 set -eu
 cd "$(dirname "$0")/../.."
+source=$(pwd)
 build=${BUILD:-build}
 sudo=
 [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -108,47 +109,34 @@ status=0
     fail "a user outside brellion-listen ran the listener ($status): $(cat "$work/nonmember.log")"
 echo "ok: a member of brellion-listen runs the listener, nobody is refused"
 
-# A complete entry has flags other than 0 and a hardware address other than zero; as saved, the
-# address is in lower case with dashes and the IP padded with blanks to 15 characters.
-complete_entries() {
-    awk 'NR > 1 && $3 != "0x0" && $4 !~ /^(00:)+00$/ {
-        mac = tolower($4); gsub(":", "-", mac); printf "%s|%-15s\n", mac, $1
-    }' /proc/net/arp | sort
-}
-complete_entries >"$work/before"
-
+# The installed program runs in a network namespace of its own whose neighbour table holds one
+# entry the test made, so that it never reads the machine's own.
 mkdir "$work/run"
 cd "$work/run"
-# Outside a namespace of its own the program must not ask the machine's resolver about the devices it lists.
+cat >"$work/network.sh" <<'NETWORK'
+ip link add e0 type veth peer name e1 && ip link set e0 up && ip link set e1 up &&
+    ip addr add 198.51.100.2/24 dev e0 && ip neigh add 198.51.100.9 lladdr 02:00:5e:00:00:09 dev e0 nud permanent &&
+    exec "$@"
+NETWORK
 export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$XDG_CONFIG_HOME/Brellion" && printf '[names]\nlookUpDNS=false\n' >"$XDG_CONFIG_HOME/Brellion/Brellion.conf"
-QT_QPA_PLATFORM=offscreen brellion >"$work/app.log" 2>&1 &
+QT_QPA_PLATFORM=offscreen "$source/testkit/ownnetwork.sh" sh "$work/network.sh" brellion >"$work/app.log" 2>&1 &
 app=$!
-# The first check saves data.qtx only when it found an entry; it always leaves ArpCache.txt.
-[ -s "$work/before" ] && wait_for=data.qtx || wait_for=ArpCache.txt
-for _ in $(seq 300); do [ -f "$wait_for" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -f data.qtx ] && break; sleep 0.1; done
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
 app=
-[ -f "$wait_for" ] || { cat "$work/app.log"; fail "the installed program left no $wait_for"; }
+[ -f data.qtx ] || { cat "$work/app.log"; fail "the installed program left no data.qtx"; }
 # The device store is opened before the first check, with the installed SQLite library.
 [ -f brellion.sqlite ] || { cat "$work/app.log"; fail "the installed program made no brellion.sqlite"; }
-
-# Entries that came or went while the program ran may or may not have been seen.
-complete_entries | comm -12 "$work/before" - >"$work/expected"
-[ -s "$work/expected" ] || echo "note: the ARP table holds no complete entry, so there is no record to check"
-: >"$work/saved"
-if [ -f data.qtx ]; then
-    [ $(($(stat -c %s data.qtx) % 48)) -eq 0 ] || fail "data.qtx is not made of 48-byte records"
-    # Byte 0 the address's length and 1-17 its characters, byte 18 the IP's length and 19-33 its characters.
-    od -An -v -tu1 -w48 data.qtx | awk '
-        BEGIN { for (c = 32; c < 127; c++) char[c] = sprintf("%c", c) }
-        function text(first, count,    i, s) { s = ""; for (i = 0; i < count; i++) s = s char[$(first + i)]; return s }
-        { print text(2, $1) "|" text(20, $19) }' | sort -u >"$work/saved"
-fi
-missing=$(comm -23 "$work/expected" "$work/saved")
-[ -z "$missing" ] || fail "data.qtx lacks these entries of /proc/net/arp: $missing (saved: $(cat "$work/saved"))"
-echo "ok: data.qtx holds all $(wc -l <"$work/expected") complete entries of /proc/net/arp"
+[ $(($(stat -c %s data.qtx) % 48)) -eq 0 ] || fail "data.qtx is not made of 48-byte records"
+# Byte 0 the address's length and 1-17 its characters, byte 18 the IP's length and 19-33 its characters.
+saved=$(od -An -v -tu1 -w48 data.qtx | awk '
+    BEGIN { for (c = 32; c < 127; c++) char[c] = sprintf("%c", c) }
+    function text(first, count,    i, s) { s = ""; for (i = 0; i < count; i++) s = s char[$(first + i)]; return s }
+    { print text(2, $1) "|" text(20, $19) }' | sort -u)
+[ "$saved" = "02-00-5e-00-00-09|198.51.100.9   " ] || fail "data.qtx holds \"$saved\", not the one neighbour entry"
+echo "ok: data.qtx holds the one entry of the program's neighbour table"
 
 cd /
 $sudo apt-get remove -y -qq brellion >/dev/null

@@ -83,16 +83,24 @@ private:
 
 constexpr std::size_t ArpFrameSize = 42;
 
+// The locally administered address 02-5e-xx-xx-xx-xx numbered by n.
+inline void ForgedMAC(std::uint8_t* mac, std::uint32_t n)
+{
+    const std::uint8_t bytes[6] = {0x02,
+                                   0x5e,
+                                   static_cast<std::uint8_t>(n >> 24),
+                                   static_cast<std::uint8_t>(n >> 16),
+                                   static_cast<std::uint8_t>(n >> 8),
+                                   static_cast<std::uint8_t>(n)};
+    std::memcpy(mac, bytes, sizeof bytes);
+}
+
 // A gratuitous ARP request from 02-5e-xx-xx-xx-xx, a locally administered address numbered by n,
 // for 203.0.113.(1 + n % 254).
 inline void ForgeArp(std::uint8_t* frame, std::uint32_t n)
 {
-    const std::uint8_t mac[6] = {0x02,
-                                 0x5e,
-                                 static_cast<std::uint8_t>(n >> 24),
-                                 static_cast<std::uint8_t>(n >> 16),
-                                 static_cast<std::uint8_t>(n >> 8),
-                                 static_cast<std::uint8_t>(n)};
+    std::uint8_t mac[6];
+    ForgedMAC(mac, n);
     const std::uint8_t ip[4] = {203, 0, 113, static_cast<std::uint8_t>(1 + n % 254)};
     std::memset(frame, 0xFF, 6);
     std::memcpy(frame + 6, mac, 6);
@@ -111,12 +119,8 @@ constexpr std::size_t RouterAdvertisementSize = 78;
 // nodes, offering itself as a default router: the kernel keeps a neighbour entry for each.
 inline void ForgeRouterAdvertisement(std::uint8_t* frame, std::uint32_t n)
 {
-    const std::uint8_t mac[6] = {0x02,
-                                 0x5e,
-                                 static_cast<std::uint8_t>(n >> 24),
-                                 static_cast<std::uint8_t>(n >> 16),
-                                 static_cast<std::uint8_t>(n >> 8),
-                                 static_cast<std::uint8_t>(n)};
+    std::uint8_t mac[6];
+    ForgedMAC(mac, n);
     const std::uint8_t group[6] = {0x33, 0x33, 0, 0, 0, 1};
     std::memcpy(frame, group, 6);
     std::memcpy(frame + 6, mac, 6);

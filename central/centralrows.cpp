@@ -14,12 +14,6 @@
 namespace brellion {
 namespace {
 
-// The name heard from a site, as the listener would have kept it.
-std::string CentralName(std::string_view value)
-{
-    return CleanOutsideText(value, listen::MaxNameSize);
-}
-
 std::optional<std::string> CentralIPv4(std::string_view text)
 {
     const std::optional<std::uint32_t> ip = ParseIPv4(text);
@@ -96,7 +90,8 @@ std::map<std::string, TAutoNames> ReadCentralAutoNames(const TTextRows& rows)
     for (std::size_t row = 0; row < rows.Rows(); ++row) {
         const std::optional<std::uint64_t> mac = ParseMAC(rows.Text(row, 1));
         const std::int64_t source = rows.Integer(row, 2);
-        std::string name = CentralName(rows.Text(row, 3));
+        // The name heard at a site, as the listener would have kept it.
+        std::string name = listen::CleanName(rows.Text(row, 3));
         if (!mac || source < 1 || source > static_cast<std::int64_t>(NameSources.size()) || name.empty())
             continue;
         autoNames[CentralText(rows.Text(row, 0))].Hear(

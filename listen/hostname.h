@@ -4,13 +4,10 @@
 #include <string_view>
 
 #include "linkfacts.h"
+#include "outsidetext.h"
 #include "protocol.h"
 
 namespace brellion::listen {
-
-// A name as a device gives it, cleaned by the rule for all outside text (CleanOutsideText) and cut to
-// at most MaxNameSize bytes. Empty when nothing is left: no name.
-std::string CleanName(std::string_view raw);
 
 // A name a device gave itself, the hardware address it gave it from, and the interface it came in on.
 struct TSelfName {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "protocol.h"
+
 namespace brellion {
 
 // A code point and the bytes its UTF-8 sequence takes; Length 0 for a sequence that is broken.
@@ -148,4 +150,14 @@ constexpr bool MixesScripts(std::string_view name)
     return false;
 }
 
+namespace listen {
+
+// A name as a device gives it, or as a resolver or another site tells it: cleaned by the rule above
+// and cut to at most MaxNameSize bytes. Empty when nothing is left: no name.
+inline std::string CleanName(std::string_view raw)
+{
+    return CleanOutsideText(raw, MaxNameSize);
+}
+
+}  // namespace listen
 }  // namespace brellion

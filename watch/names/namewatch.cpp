@@ -20,12 +20,6 @@ TUnixTime UnixNow()
     return static_cast<TUnixTime>(std::time(nullptr));
 }
 
-// The rule and the length of names heard, so that an answer hides nothing a heard name could not.
-std::string CleanAnswer(const QString& answer)
-{
-    return CleanOutsideText(answer.toStdString(), listen::MaxNameSize);
-}
-
 bool NamedItself(const TAutoNames& names, std::uint64_t mac)
 {
     const THeardName* best = names.Best(mac);
@@ -90,7 +84,8 @@ void TNameWatch::Checked(const std::function<bool(std::uint64_t mac)>& userNamed
 
 void TNameWatch::Answered(std::uint64_t mac, const QString& answer)
 {
-    const std::string name = CleanAnswer(answer);
+    // The rule and the length of names heard, so that an answer hides nothing a heard name could not.
+    const std::string name = listen::CleanName(answer.toStdString());
     if (name.empty())
         return;
     Heard({mac, ENameSource::DNS, name, UnixNow()});

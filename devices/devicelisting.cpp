@@ -189,39 +189,46 @@ std::string DevicesText(const std::vector<TDeviceListingRow>& rows)
     return out;
 }
 
+void AppendDeviceJSON(std::string& out, const TDeviceListingRow& row, std::string_view more)
+{
+    const std::array<std::string, 11> fields = Fields(row);
+    out += "{";
+    const std::array<const char*, 7> keys{"mac", "name", "maker", "state", "last_seen", "ipv4", "first_seen"};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        out += i == 0 ? "\n        \"" : ",\n        \"";
+        out += keys[i];
+        out += "\": ";
+        // Times without a value are null, texts without one are empty.
+        if ((i == 4 || i == 6) && fields[i].empty())
+            out += "null";
+        else
+            AppendJSONUTF8(out, fields[i]);
+    }
+    out += ",\n        \"ipv6\": [";
+    for (std::size_t i = 0; i < row.IPv6.size(); ++i) {
+        out += i == 0 ? "" : ", ";
+        AppendJSONUTF8(out, row.IPv6[i]);
+    }
+    out += "],\n        \"auto_name\": ";
+    AppendJSONUTF8(out, row.AutoName);
+    out += ",\n        \"auto_name_source\": ";
+    AppendJSONUTF8(out, row.AutoNameSource);
+    if (row.Site) {
+        out += ",\n        \"site\": ";
+        AppendJSONUTF8(out, *row.Site);
+    }
+    out += more;
+    out += "\n    }";
+}
+
 std::string DevicesJSON(const std::vector<TDeviceListingRow>& rows)
 {
     std::string out = "[";
     bool first = true;
     for (const TDeviceListingRow& row : rows) {
-        const std::array<std::string, 11> fields = Fields(row);
-        out += first ? "\n    {" : ",\n    {";
+        out += first ? "\n    " : ",\n    ";
         first = false;
-        const std::array<const char*, 7> keys{"mac", "name", "maker", "state", "last_seen", "ipv4", "first_seen"};
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            out += i == 0 ? "\n        \"" : ",\n        \"";
-            out += keys[i];
-            out += "\": ";
-            // Times without a value are null, texts without one are empty.
-            if ((i == 4 || i == 6) && fields[i].empty())
-                out += "null";
-            else
-                AppendJSONUTF8(out, fields[i]);
-        }
-        out += ",\n        \"ipv6\": [";
-        for (std::size_t i = 0; i < row.IPv6.size(); ++i) {
-            out += i == 0 ? "" : ", ";
-            AppendJSONUTF8(out, row.IPv6[i]);
-        }
-        out += "],\n        \"auto_name\": ";
-        AppendJSONUTF8(out, row.AutoName);
-        out += ",\n        \"auto_name_source\": ";
-        AppendJSONUTF8(out, row.AutoNameSource);
-        if (row.Site) {
-            out += ",\n        \"site\": ";
-            AppendJSONUTF8(out, *row.Site);
-        }
-        out += "\n    }";
+        AppendDeviceJSON(out, row);
     }
     out += first ? "]\n" : "\n]\n";
     return out;

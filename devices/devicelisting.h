@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "autonames.h"
@@ -68,5 +69,7 @@ std::string DevicesText(const std::vector<TDeviceListingRow>& rows);
 // first_seen (the local time the history holds, or null), ipv6 (an array), auto_name and auto_name_source,
 // for scripts.
 std::string DevicesJSON(const std::vector<TDeviceListingRow>& rows);
+// One row's object as DevicesJSON writes it, with more members (each begun with a comma) before its end.
+void AppendDeviceJSON(std::string& out, const TDeviceListingRow& row, std::string_view more = {});
 
 }  // namespace brellion

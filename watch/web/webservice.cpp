@@ -21,7 +21,8 @@
 namespace brellion {
 namespace {
 
-constexpr std::chrono::milliseconds PublishDelay{200};
+// At most one snapshot a second: making one over a large network takes a while on the watch's thread.
+constexpr std::chrono::milliseconds PublishDelay{1000};
 // How long a request waits for the watch's thread to save an edit.
 constexpr std::chrono::seconds EditWait{5};
 

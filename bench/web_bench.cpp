@@ -1,10 +1,12 @@
 // The web API's device list and the metrics over 100,000 devices, against writing the same rows as
 // `brellion --devices --json` does to memory (the baseline, measured in the same run).
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
 #include "macaddress.h"
 #include "webapi.h"
 #include "webmetrics.h"
+#include "webserver.h"
 
 namespace {
 
@@ -56,6 +58,39 @@ void Metrics(benchmark::State& state)
         benchmark::DoNotOptimize(WebMetrics(Snapshot()));
 }
 BENCHMARK(Metrics)->Unit(benchmark::kMillisecond);
+
+std::size_t Keep(char* data, std::size_t size, std::size_t count, void* into)
+{
+    static_cast<std::string*>(into)->append(data, size * count);
+    return size * count;
+}
+
+// The whole answer through the server on loopback, read by libcurl.
+void ApiDevicesOverHTTP(benchmark::State& state)
+{
+    TWebServerOptions options;
+    options.Listen.Port = 0;
+    TWebServer server(options, [](const TWebRequest&) {
+        TWebResponse response;
+        response.Body = DevicesPage(Snapshot(), DeviceQuery({}));
+        return response;
+    });
+    server.Start();
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/api/v1/devices";
+    CURL* curl = curl_easy_init();
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Keep);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    for (auto _ : state) {
+        body.clear();
+        if (curl_easy_perform(curl) != CURLE_OK)
+            state.SkipWithError("the request failed");
+        benchmark::DoNotOptimize(body);
+    }
+    curl_easy_cleanup(curl);
+}
+BENCHMARK(ApiDevicesOverHTTP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -143,6 +143,15 @@ void AppendJSONUTF8(std::string& out, std::string_view text)
 {
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
+        // A run of printable ASCII that needs no escape goes at once.
+        std::size_t plain = i;
+        while (plain < text.size() && text[plain] >= 0x20 && text[plain] < 0x7f && text[plain] != '"' &&
+               text[plain] != '\\')
+            ++plain;
+        out.append(text.substr(i, plain - i));
+        i = plain;
+        if (i == text.size())
+            break;
         const auto c = static_cast<unsigned char>(text[i]);
         const TDecoded decoded = DecodeUTF8(text.substr(i));
         if (c < 0x80 && NeedsEscape(c)) {

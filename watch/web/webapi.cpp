@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "export.h"
@@ -53,23 +54,30 @@ std::uint64_t IPv4Order(const std::string& ip)
     return order;
 }
 
-// The sort key's order of two devices; the address breaks ties.
-bool Before(const TWebDevice& a, const TWebDevice& b, const std::string& column)
+// The sort key's order of two devices, the address breaking ties; chosen once for a sort.
+std::function<bool(const TWebDevice*, const TWebDevice*)> Order(const std::string& column)
 {
-    const auto by = [&](const auto& x, const auto& y) { return x != y ? x < y : a.Bits < b.Bits; };
+    const auto by = [](auto key) {
+        return [key](const TWebDevice* a, const TWebDevice* b) {
+            const auto x = key(*a);
+            const auto y = key(*b);
+            return x != y ? x < y : a->Bits < b->Bits;
+        };
+    };
     if (column == "name")
-        return by(a.Row.Name.empty() ? a.Row.AutoName : a.Row.Name, b.Row.Name.empty() ? b.Row.AutoName : b.Row.Name);
+        return by(
+            [](const TWebDevice& d) -> std::string_view { return d.Row.Name.empty() ? d.Row.AutoName : d.Row.Name; });
     if (column == "maker")
-        return by(a.Row.Maker, b.Row.Maker);
+        return by([](const TWebDevice& d) -> std::string_view { return d.Row.Maker; });
     if (column == "state")
-        return by(static_cast<int>(a.Row.State), static_cast<int>(b.Row.State));
+        return by([](const TWebDevice& d) { return static_cast<int>(d.Row.State); });
     if (column == "last_seen")
-        return by(a.Row.LastSeen, b.Row.LastSeen);
+        return by([](const TWebDevice& d) { return d.Row.LastSeen; });
     if (column == "first_seen")
-        return by(a.Row.FirstSeen, b.Row.FirstSeen);
+        return by([](const TWebDevice& d) { return d.Row.FirstSeen; });
     if (column == "ipv4")
-        return by(IPv4Order(a.Row.IPv4), IPv4Order(b.Row.IPv4));
-    return a.Bits < b.Bits;
+        return by([](const TWebDevice& d) { return IPv4Order(d.Row.IPv4); });
+    return [](const TWebDevice* a, const TWebDevice* b) { return a->Bits < b->Bits; };
 }
 
 std::optional<std::size_t> Count(const std::string& text)
@@ -141,9 +149,11 @@ std::string DevicesPage(const TWebSnapshot& snapshot, const TDeviceQuery& query)
     for (const TWebDevice& device : snapshot.Devices)
         if (Matches(device, query, lower))
             picked.push_back(&device);
-    std::ranges::sort(picked, [&](const TWebDevice* a, const TWebDevice* b) {
-        return query.Descending ? Before(*b, *a, query.Sort) : Before(*a, *b, query.Sort);
-    });
+    const auto before = Order(query.Sort);
+    if (query.Descending)
+        std::ranges::sort(picked, [&](const TWebDevice* a, const TWebDevice* b) { return before(b, a); });
+    else
+        std::ranges::sort(picked, before);
     const std::size_t first = std::min(query.Offset, picked.size());
     const std::size_t last = query.Limit == 0 ? picked.size() : std::min(picked.size(), first + query.Limit);
     std::string out = "{\"total\": " + std::to_string(picked.size()) + ", \"offset\": " + std::to_string(first) +

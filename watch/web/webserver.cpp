@@ -20,12 +20,16 @@ struct TPending {
     bool TooLarge = false;
 };
 
-MHD_Result Queue(MHD_Connection* connection, const TWebResponse& answer)
+MHD_Result Queue(MHD_Connection* connection, TWebResponse answer)
 {
-    MHD_Response* response = MHD_create_response_from_buffer(answer.Body.size(), const_cast<char*>(answer.Body.data()),
-                                                             MHD_RESPMEM_MUST_COPY);
-    if (response == nullptr)
+    // The library sends the body from where it is, a large one uncopied, and frees it when done.
+    auto* body = new std::string(std::move(answer.Body));
+    MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
+        body->size(), body->data(), [](void* text) { delete static_cast<std::string*>(text); }, body);
+    if (response == nullptr) {
+        delete body;
         return MHD_NO;
+    }
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.Type.c_str());
     for (const auto& [name, value] : answer.Headers)
         MHD_add_response_header(response, name.c_str(), value.c_str());

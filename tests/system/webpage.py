@@ -86,7 +86,6 @@ try:
     if run("return document.querySelectorAll('#devices tbody img').length;") != 0:
         fail("the name made an element")
     print("ok: a name with markup shows as text")
-    shoot("web-1280.png")
 
     call("POST", sid + "/element/%s/value" % find("#filter"), {"text": "198.51.100.2"})
     wait("return document.querySelectorAll('#devices tbody tr').length === 1;", "the filter")
@@ -111,6 +110,7 @@ try:
     wait("return [...document.querySelectorAll('#devices tbody tr')].some((r) => r.textContent.includes('kitchen "
          "radio'));", "the new name in the table")
     print("ok: renamed from the page")
+    shoot("web-1280.png")
 
     call("POST", sid + "/window/rect", {"width": 390, "height": 844})
     time.sleep(0.5)

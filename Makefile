@@ -125,7 +125,7 @@ fuzz: deps-test
 # need a quiet machine, so this is no part of "test".
 BENCH_BUILD ?= build-bench
 BENCHES := capture_bench datafile_bench maclist_bench export_bench store_bench program_bench listen_bench notices_bench \
-	presence_bench neighbours6_bench deviceswindow_bench mqtt_bench central_bench
+	presence_bench neighbours6_bench deviceswindow_bench mqtt_bench central_bench web_bench
 BENCH_ARGS ?=
 
 bench: deps-test
@@ -143,6 +143,8 @@ bench: deps-test
 	bench/ipv6_latency.sh $(BENCH_BUILD)/brellion || [ $$? -eq 77 ] || status=1; \
 	bench/names_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/namesend || [ $$? -eq 77 ] || status=1; \
 	bench/central_sites.sh $(BENCH_BUILD)/brellion || [ $$? -eq 77 ] || status=1; \
+	bench/web_memory.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/makehistory || [ $$? -eq 77 ] || status=1; \
+	bench/web_page.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/makehistory || [ $$? -eq 77 ] || status=1; \
 	exit $$status
 
 # The tree keeps one format (.clang-format) and passes a small set of clang-tidy checks (.clang-tidy,

@@ -18,7 +18,7 @@ mkdir -p "$XDG_CONFIG_HOME/Brellion" "$work/folder"
 cd "$work/folder"
 set --
 for i in $(seq 0 999); do
-    set -- "$@" "$(printf '02-00-5e-00-%02x-%02x' $((i / 256)) $((i % 256)))" "198.51.$((100 + i / 256)).$((i % 256))"
+    set -- "$@" "$(printf '02-00-5e-00-%02x-%02x' $((i / 256)) $((i % 256)))" "198.51.100.$((i % 256))"
 done
 "$makehistory" data.qtx 1 "$@"
 

@@ -105,6 +105,8 @@ TDeviceQuery DeviceQuery(const std::map<std::string, std::string>& parameters)
     for (const auto& [key, value] : parameters) {
         if (key == "q") {
             query.Text = value;
+        } else if (key == "site") {
+            query.Site = value;
         } else if (key == "state") {
             for (const EPresenceState state :
                  {EPresenceState::Here, EPresenceState::Quiet, EPresenceState::Gone, EPresenceState::Unknown})

@@ -20,6 +20,8 @@ inline const std::string WebBusy = "the watch is busy; try again";
 // mark, the column it is sorted by, and the page.
 struct TDeviceQuery {
     std::string Text;
+    // A site of the central store whose devices are listed in place of this collector's.
+    std::optional<std::string> Site;
     std::optional<EPresenceState> State;
     std::optional<bool> Known;
     std::string Sort = "mac";

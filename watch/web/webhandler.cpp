@@ -256,6 +256,8 @@ TWebResponse TWebHandler::Session(const TCaller& caller) const
     AppendJSONUTF8(body, caller.User);
     body += ", \"csrf\": ";
     AppendJSONUTF8(body, caller.CSRF.value_or(""));
+    body += ", \"site\": ";
+    AppendJSONUTF8(body, options_.Snapshot()->Site);
     body += ", \"central\": ";
     body += options_.Sites ? "true" : "false";
     body += "}\n";
@@ -287,7 +289,19 @@ TWebResponse TWebHandler::Devices(const TWebRequest& request) const
     const auto query = DeviceQuery(request.Query);
     if (!query.Problem.empty())
         return WebError(400, query.Problem);
-    return JSON(DevicesPage(*snapshot, query));
+    if (!query.Site)
+        return JSON(DevicesPage(*snapshot, query));
+    if (!options_.SiteDevices)
+        return WebError(404, "no central store is set");
+    // The central store's rows, read for this request, listed as the collector's own are.
+    TWebSnapshot site;
+    site.Made = snapshot->Made;
+    for (TDeviceListingRow& row : options_.SiteDevices(*query.Site, *snapshot)) {
+        TWebDevice& device = site.Devices.emplace_back();
+        device.Bits = ParseMAC(row.MAC).value_or(0);
+        device.Row = std::move(row);
+    }
+    return JSON(DevicesPage(site, query));
 }
 
 TWebResponse TWebHandler::Device(const TWebRequest& request, std::uint64_t mac) const

@@ -50,8 +50,9 @@ struct TWebHandlerOptions {
     std::function<TWebSnapshotPtr()> Snapshot;
     // Applies the edit on the watch's thread: empty when it was saved, else why not.
     std::function<std::string(const TWebEdit&)> Edit;
-    // The central store's sites; none without a central store.
+    // The central store's sites, and a site's devices read from it; none without a central store.
     std::function<std::vector<std::string>()> Sites;
+    std::function<std::vector<TDeviceListingRow>(const std::string& site, const TWebSnapshot& snapshot)> SiteDevices;
     std::function<std::int64_t()> Clock;
 };
 

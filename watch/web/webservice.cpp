@@ -137,12 +137,21 @@ void TWebService::Start()
     options.Snapshot = [this] { return Snapshot(); };
     options.Edit = [this](const TWebEdit& edit) { return Edit(edit); };
     options.Clock = &UnixSeconds;
-    if (!centralUrl_.isEmpty())
+    if (!centralUrl_.isEmpty()) {
         options.Sites = [url = centralUrl_.toStdString()] {
             pg::TConnection connection(url);
             connection.Execute("SET default_transaction_read_only = on");
             return CentralSites(connection);
         };
+        options.SiteDevices = [url = centralUrl_.toStdString()](const std::string& site, const TWebSnapshot& snapshot) {
+            pg::TConnection connection(url);
+            connection.Execute("SET default_transaction_read_only = on");
+            const std::shared_ptr<const TMakerTable> makers = snapshot.Makers;
+            return CentralDevices(connection, site, [&makers](std::string_view mac) {
+                return makers ? makers->Lookup(mac) : std::string();
+            });
+        };
+    }
     handler_ = std::make_unique<TWebHandler>(std::move(options));
     server_ = std::make_unique<TWebServer>(
         server, [handler = handler_.get()](const TWebRequest& request) { return handler->Answer(request); });
@@ -175,6 +184,7 @@ void TWebService::Publish()
     snapshot->Counters = counters_;
     const TMACList& history = watch_.History().MACList();
     const std::shared_ptr<const TMakerTable> makers = watch_.Makers();
+    snapshot->Makers = makers;
     const TPresence& presence = watch_.Presence();
     std::vector<TDeviceListingRow> rows = ListDevices(
         history, watch_.Names(), watch_.AutoNames(), presence, watch_.Neighbours6(),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devicelisting.h"
+#include "makertable.h"
 
 namespace brellion {
 
@@ -73,6 +74,8 @@ struct TWebSnapshot {
     // The sites of the central store; empty without one.
     std::vector<std::string> Sites;
     bool HasCentral = false;
+    // The makers' table, for the central store's rows; none before it is read.
+    std::shared_ptr<const TMakerTable> Makers;
 
     const TWebDevice* Find(std::uint64_t mac) const
     {

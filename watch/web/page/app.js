@@ -7,7 +7,7 @@ const texts = {
     events: "Events", filter: "Filter", wrong: "Wrong name or password", barred: "Too many tries; wait a minute",
     newMark: "New", knownMark: "Known", ago: (n, unit) => `${n} ${unit} ago`,
     units: ["s", "min", "h", "d"], devices: (shown, total) => `${shown} of ${total} devices`, saved: "Saved",
-    here: "here", quiet: "quiet", gone: "gone", unknown: "unknown" },
+    here: "here", quiet: "quiet", gone: "gone", unknown: "unknown", thisSite: (name) => `${name} (here)` },
   de: { name: "Name", password: "Passwort", logIn: "Anmelden", logOut: "Abmelden", state: "Zustand",
     nameColumn: "Name", maker: "Hersteller", lastSeen: "Zuletzt gesehen", firstSeen: "Zuerst gesehen",
     note: "Notiz", known: "Bekanntes Gerät", tell: "Melden, wenn es geht oder wiederkommt",
@@ -15,7 +15,7 @@ const texts = {
     wrong: "Falscher Name oder falsches Passwort", barred: "Zu viele Versuche; eine Minute warten",
     newMark: "Neu", knownMark: "Bekannt", ago: (n, unit) => `vor ${n} ${unit}`, units: ["s", "min", "h", "T"],
     devices: (shown, total) => `${shown} von ${total} Geräten`, saved: "Gespeichert",
-    here: "da", quiet: "still", gone: "weg", unknown: "unbekannt" },
+    here: "da", quiet: "still", gone: "weg", unknown: "unbekannt", thisSite: (name) => `${name} (hier)` },
 };
 const t = texts[document.documentElement.lang] || texts.en;
 const $ = (id) => document.getElementById(id);
@@ -27,6 +27,8 @@ let sort = { column: "mac", descending: false };
 let selected = null;
 let events = [];
 let lastEvent = 0;
+// The central store's site shown in place of this collector's devices; "" for this collector's own.
+let site = "";
 
 function element(tag, text, className) {
   const made = document.createElement(tag);
@@ -115,7 +117,7 @@ function render() {
 }
 
 async function refresh() {
-  const answer = await api("/api/v1/devices");
+  const answer = await api("/api/v1/devices" + (site ? "?site=" + encodeURIComponent(site) : ""));
   if (answer.status !== 200) return;
   devices = answer.body.devices;
   serverTime = answer.body.time;
@@ -132,6 +134,8 @@ async function refresh() {
 }
 
 async function select(mac) {
+  // Another site's devices are shown, not changed, from here.
+  if (site) return;
   selected = mac;
   render();
   await showDetail(true);
@@ -187,6 +191,19 @@ async function started(session) {
   $("main").hidden = false;
   $("logout").hidden = false;
   $("status").textContent = session.user;
+  if (session.central) {
+    const sites = await api("/api/v1/sites");
+    const choice = $("site");
+    choice.replaceChildren(element("option", t.thisSite(session.site)));
+    choice.firstChild.value = "";
+    for (const name of sites.status === 200 ? sites.body.sites : []) {
+      if (name === session.site) continue;
+      const option = element("option", name);
+      option.value = name;
+      choice.append(option);
+    }
+    choice.hidden = false;
+  }
   await refresh();
 }
 
@@ -203,6 +220,12 @@ for (const marked of document.querySelectorAll("[data-text]")) marked.textConten
 $("filter").placeholder = t.filter;
 $("logout").textContent = t.logOut;
 $("filter").addEventListener("input", render);
+$("site").addEventListener("change", () => {
+  site = $("site").value;
+  selected = null;
+  $("detail").hidden = true;
+  refresh();
+});
 $("login").addEventListener("submit", logIn);
 $("edit").addEventListener("submit", save);
 $("logout").addEventListener("click", async () => {

@@ -1,5 +1,6 @@
 #include "webhandler.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -128,6 +129,34 @@ TEST_F(WebHandlerTest, FailedLoginsBarTheAddressForTheWindow)
     now_ += 60;
     LogIn();
 }
+
+struct TLoginCase {
+    const char* Name;
+    const char* Type;
+    const char* Body;
+    int Status;
+};
+
+class WebLoginTest : public WebHandlerTest, public ::testing::WithParamInterface<TLoginCase> {};
+
+TEST_P(WebLoginTest, RefusesWithoutASession)
+{
+    const TWebResponse response = Ask("POST", "/api/v1/login", {{"content-type", GetParam().Type}}, GetParam().Body);
+    EXPECT_EQ(response.Status, GetParam().Status) << response.Body;
+    EXPECT_TRUE(std::ranges::none_of(response.Headers, [](const auto& h) { return h.first == "Set-Cookie"; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebLoginTest,
+    ::testing::Values(TLoginCase{"wrongPassword", "application/json", R"({"name":"alice","password":"Secret"})", 401},
+                      TLoginCase{"unknownName", "application/json", R"({"name":"bob","password":"secret"})", 401},
+                      TLoginCase{"tokenNameAsUser", "application/json", R"({"name":"script","password":"x"})", 401},
+                      TLoginCase{"emptyPassword", "application/json", R"({"name":"alice","password":""})", 401},
+                      TLoginCase{"notJSONType", "application/x-www-form-urlencoded", "name=alice&password=secret", 415},
+                      TLoginCase{"brokenJSON", "application/json", R"({"name":"alice",)", 400},
+                      TLoginCase{"passwordNotText", "application/json", R"({"name":"alice","password":1})", 400},
+                      TLoginCase{"notAnObject", "application/json", R"(["alice","secret"])", 400}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(WebHandlerTest, AUsersFileOthersMayReadLetsNobodyIn)
 {

@@ -226,10 +226,11 @@ TWebResponse TWebHandler::Login(const TWebRequest& request, std::int64_t now)
         return WebError(400, "a login is {\"name\": ..., \"password\": ...}");
     const std::string name = body["name"].get<std::string>();
     const std::string password = body["password"].get<std::string>();
-    bool matches = false;
-    for (const TWebUser& user : Users())
-        if (!user.IsToken() && user.Name == name)
-            matches = WebPasswordMatches(user.Hash, password);
+    // A name nobody has costs a hash too, so that the time of the answer does not tell which names exist.
+    static const std::string nobody = HashWebPassword(RandomWebText(16));
+    const std::vector<TWebUser> users = Users();
+    const auto user = std::ranges::find_if(users, [&](const TWebUser& u) { return !u.IsToken() && u.Name == name; });
+    const bool matches = WebPasswordMatches(user != users.end() ? user->Hash : nobody, password) && user != users.end();
     if (!matches) {
         logins_.Failed(request.Peer, now);
         return WebError(401, "wrong name or password");

@@ -16,6 +16,9 @@ namespace {
 constexpr std::size_t MaxUserName = 64;
 constexpr std::size_t TokenBytes = 32;
 constexpr std::string_view TokenPrefix = "token$";
+// Argon2id with 19 MiB and two passes (OWASP's least): the server's threads may check a few at once.
+constexpr unsigned long long PasswordPasses = 2;
+constexpr std::size_t PasswordMemory = 19U << 20U;
 
 void Sodium()
 {
@@ -135,8 +138,7 @@ std::string HashWebPassword(std::string_view password)
 {
     Sodium();
     std::string hash(crypto_pwhash_STRBYTES, '\0');
-    if (crypto_pwhash_str(hash.data(), password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (crypto_pwhash_str(hash.data(), password.data(), password.size(), PasswordPasses, PasswordMemory) != 0)
         throw std::runtime_error("out of memory for the password hash");
     hash.resize(hash.find('\0'));
     return hash;

@@ -104,6 +104,11 @@ expect 400 "a change of what cannot change" PATCH /api/v1/devices/02-00-5e-00-00
     -H "X-CSRF-Token: $csrf" -H "$json" --data '{"mac":"x"}'
 expect 200 "a change with the CSRF token" PATCH /api/v1/devices/02-00-5e-00-00-01 -H "Cookie: $cookie" \
     -H "X-CSRF-Token: $csrf" -H "$json" --data '{"name":"printer","known":true,"away_minutes":30}'
+expect 422 "a name the window refuses too" PATCH /api/v1/devices/02-00-5e-00-00-01 -H "Cookie: $cookie" \
+    -H "X-CSRF-Token: $csrf" -H "$json" --data '{"name":"bell\u0007"}'
+grep -q 'control character' "$work/body" || fail "the refusal does not say why: $(cat "$work/body")"
+expect 404 "a change of a device not there" PATCH /api/v1/devices/02-00-5e-00-00-99 -H "Cookie: $cookie" \
+    -H "X-CSRF-Token: $csrf" -H "$json" --data '{"name":"ghost"}'
 "$program" --devices --json | grep -q '"name": "printer"' || fail "--devices does not show the new name"
 echo "ok: the name given over the API is in --devices"
 expect 200 "a change by token needs no CSRF token" PATCH /api/v1/devices/02-00-5e-00-00-02 \

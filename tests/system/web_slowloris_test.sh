@@ -41,6 +41,14 @@ slow=$!
 exec 3>"$work/hold"
 for _ in $(seq 600); do grep -q ready "$work/slow.log" && break; kill -0 "$slow" 2>/dev/null || break; sleep 0.1; done
 grep -q ready "$work/slow.log" || fail "the slow clients did not connect: $(cat "$work/slow.log")"
+# Taken by the server, not waiting in the kernel's queue.
+held=0
+for _ in $(seq 100); do
+    held=$(ls "/proc/$app/fd" | wc -l)
+    [ "$held" -ge 10000 ] && break
+    sleep 0.1
+done
+[ "$held" -ge 10000 ] || fail "the server holds $held connections, not 10,000"
 took=$(curl -s -o /dev/null -w '%{http_code} %{time_total}' --max-time 5 "http://127.0.0.1:$port/metrics") ||
     fail "no answer beside 10,000 slow connections"
 echo "answer beside 10,000 slow connections: $took"

@@ -84,3 +84,12 @@ for _ in $(seq 50); do grep -q 'missing.pem' "$work/app.log" && break; sleep 0.1
 grep -q "The web server's TLS certificate $work/missing.pem cannot be read" "$work/app.log" ||
     fail "a missing certificate is not told"
 echo "ok: a certificate that cannot be read is told"
+stop_app
+
+chmod 644 "$work/web.key"
+start 'listen=127.0.0.1:18082' "tls\\certificate=$work/web.pem" "tls\\key=$work/web.key"
+for _ in $(seq 50); do grep -q 'web.key' "$work/app.log" && break; sleep 0.1; done
+grep -q "The web server's TLS key file $work/web.key may be read by others (mode 0644); it must be mode 0600" \
+    "$work/app.log" || fail "a key others may read is not refused"
+! answers --max-time 1 -k https://127.0.0.1:18082/ || fail "served with a key others may read"
+echo "ok: a key file others may read is refused"

@@ -33,14 +33,31 @@ def fail(text):
     sys.exit(1)
 
 
-session = call("POST", "/session", {"capabilities": {"alwaysMatch": {
-    "browserName": "chrome",
-    "goog:chromeOptions": {"binary": "/usr/bin/chromium",
-                           "args": ["--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1280,800",
-                                    "--lang=en-US"]}}}})
-if "sessionId" not in session:
-    fail("no browser session: %s" % session)
-sid = "/session/" + session["sessionId"]
+def browser(languages):
+    session = call("POST", "/session", {"capabilities": {"alwaysMatch": {
+        "browserName": "chrome",
+        "goog:chromeOptions": {"binary": "/usr/bin/chromium",
+                               "args": ["--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1280,800"],
+                               "prefs": {"intl.accept_languages": languages}}}}})
+    if "sessionId" not in session:
+        fail("no browser session: %s" % session)
+    return "/session/" + session["sessionId"]
+
+
+# A browser that asks for German gets the page in German.
+sid = browser("de-DE,de")
+try:
+    call("POST", sid + "/url", {"url": page})
+    german = call("POST", sid + "/execute/sync", {"script": "return [document.documentElement.lang, "
+                                                  "document.querySelector('#login button').textContent];",
+                                                  "args": []})
+    if german != ["de", "Anmelden"]:
+        fail("the page for a German browser: %s" % german)
+    print("ok: German for a German browser")
+finally:
+    call("DELETE", sid)
+
+sid = browser("en-US,en")
 
 
 def run(script, *args):

@@ -13,6 +13,7 @@
 #include "macaddress.h"
 #include "mqttfeed.h"
 #include "postgres.h"
+#include "privatefile.h"
 #include "services.h"
 #include "watch.h"
 #include "webapi.h"
@@ -125,6 +126,8 @@ void TWebService::Start()
     server.Listen = settings_.Listen.value_or(TWebListen());
     if (!settings_.Certificate.isEmpty() || !settings_.Key.isEmpty()) {
         server.Certificate = ReadPEM(settings_.Certificate, "certificate");
+        // The key is a secret: its file must be the owner's alone, as the other secrets' files are.
+        CheckPrivateFile(QFile::encodeName(settings_.Key).toStdString(), "web server's TLS key");
         server.Key = ReadPEM(settings_.Key, "key");
     }
     TWebHandlerOptions options;

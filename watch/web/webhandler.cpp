@@ -261,6 +261,8 @@ TWebResponse TWebHandler::Session(const TCaller& caller) const
     AppendJSONUTF8(body, options_.Snapshot()->Site);
     body += ", \"central\": ";
     body += options_.Sites ? "true" : "false";
+    body += ", \"last_event\": ";
+    body += std::to_string(TDeviceStore(options_.StoreFile, TDeviceStore::EAccess::Read).LastEventId());
     body += "}\n";
     return JSON(std::move(body));
 }

@@ -129,7 +129,7 @@ async function refresh() {
     lastEvent = page.body.last;
     if (page.body.events.length < 1000) break;
   }
-  if (events.length > 5000) events = events.slice(-5000);
+  if (events.length > eventsKept) events = events.slice(-eventsKept);
   if (selected) showDetail(false);
 }
 
@@ -185,8 +185,13 @@ function showLogin() {
   $("login").hidden = false;
 }
 
+// The page keeps the journal's last events, the devices' own among them.
+const eventsKept = 5000;
+
 async function started(session) {
   csrf = session.csrf;
+  lastEvent = Math.max(0, session.last_event - eventsKept);
+  events = [];
   $("login").hidden = true;
   $("main").hidden = false;
   $("logout").hidden = false;

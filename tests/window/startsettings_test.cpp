@@ -36,6 +36,13 @@ QVariant MaxPairs(const TRead& read)
     return pairs ? QVariant(*pairs) : QVariant();
 }
 
+// The web server's address as "host:port", none when it is off.
+QVariant WebListen(const TRead& read)
+{
+    const auto& listen = read.Start.Web.Listen;
+    return listen ? QVariant(QString::fromStdString(listen->Host) + u':' + QString::number(listen->Port)) : QVariant();
+}
+
 const std::vector<TSettingCase>& Cases()
 {
     static const std::vector<TSettingCase> cases{
@@ -67,6 +74,15 @@ const std::vector<TSettingCase>& Cases()
         {"devices/header", [](const TRead& r) { return QVariant(r.Desktop.Devices.Header); }, QByteArray(),
          QByteArray("header"), QByteArray("header")},
         {"tray/told", [](const TRead& r) { return QVariant(r.Desktop.TrayTold); }, false, true, true},
+        {"web/listen", WebListen, QVariant(), QStringLiteral(" 127.0.0.2:9000 "), QStringLiteral("127.0.0.2:9000")},
+        {"web/tls/certificate", [](const TRead& r) { return QVariant(r.Start.Web.Certificate); }, QString(),
+         QStringLiteral("web.pem"), QStringLiteral("web.pem")},
+        {"web/tls/key", [](const TRead& r) { return QVariant(r.Start.Web.Key); }, QString(), QStringLiteral("web.key"),
+         QStringLiteral("web.key")},
+        {"web/users", [](const TRead& r) { return QVariant(r.Start.Web.UsersFile); }, QStringLiteral("web-users"),
+         QStringLiteral("/etc/brellion/users"), QStringLiteral("/etc/brellion/users")},
+        {"web/openMetrics", [](const TRead& r) { return QVariant(r.Start.Web.OpenMetrics); }, false, true, true},
+        {"web/sessionMinutes", [](const TRead& r) { return QVariant(r.Start.Web.SessionMinutes); }, 720, 30, 30},
     };
     return cases;
 }
@@ -125,6 +141,17 @@ const std::vector<TValueCase>& ValueCases()
          "Setting site/name is a list, not one text (a comma in it needs quotes); using " +
              QSysInfo::machineHostName()},
         {"site blank", "site/name", "  ", QSysInfo::machineHostName(), {}},
+        {"web on", "web/listen", "true", QStringLiteral("127.0.0.1:8180"), {}},
+        {"web off", "web/listen", "false", QVariant(), {}},
+        {"web at an IPv6 loopback", "web/listen", "[::1]:8443", QStringLiteral("::1:8443"), {}},
+        {"web at a name", "web/listen", "localhost", QVariant(),
+         "Setting web/listen = localhost is refused: \"localhost\" is not an IP address of this machine; the web "
+         "server is off"},
+        {"web beyond loopback without TLS", "web/listen", "198.51.100.1:8180", QVariant(),
+         "Setting web/listen = 198.51.100.1:8180 reaches other machines without TLS (set web/tls/certificate and "
+         "web/tls/key, or web/plainOnLAN = true); the web server is off"},
+        {"web session past a week", "web/sessionMinutes", "20000", 720,
+         "Setting web/sessionMinutes = 20000 is out of range 1-10080; using 720"},
         {"central store with a password", "central/url", "host=127.0.0.1 password=s3cret", QString(),
          "Setting central/url is refused: The central store's connection string carries a password; keep it in "
          "~/.pgpass or the file PGPASSFILE names instead; using none"},

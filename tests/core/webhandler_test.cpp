@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "testsupport.h"
@@ -231,6 +232,38 @@ INSTANTIATE_TEST_SUITE_P(
                       TListenCase{"portMissing", "[::1]:", std::nullopt},
                       TListenCase{"unclosed", "[::1:80", std::nullopt}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The lines a small snapshot's metrics must hold: states counted, a device's labels escaped, the
+// histogram's buckets cumulative.
+TEST(WebMetrics, CountsStatesEscapesLabelsAndSumsBuckets)
+{
+    TWebSnapshot snapshot;
+    for (const auto& [mac, name, state] : {std::tuple{"02-00-5e-00-00-01", "say \"hi\"", EPresenceState::Here},
+                                           std::tuple{"02-00-5e-00-00-02", "", EPresenceState::Gone}}) {
+        TWebDevice& device = snapshot.Devices.emplace_back();
+        device.Row.MAC = mac;
+        device.Row.Name = name;
+        device.Row.State = state;
+        device.Row.IPv4 = "198.51.100.7";
+    }
+    snapshot.Devices[1].Row.AutoName = "heard";
+    snapshot.Counters.CheckBuckets = {1, 0, 2, 0, 0, 0, 0, 0, 0};
+    snapshot.Counters.Checks = 4;
+    snapshot.Counters.Events["new_device"] = 2;
+    const std::string metrics = WebMetrics(snapshot);
+    for (const char* line :
+         {"brellion_devices{state=\"here\"} 1\n", "brellion_devices{state=\"gone\"} 1\n",
+          "brellion_devices{state=\"quiet\"} 0\n",
+          "brellion_device_up{mac=\"02-00-5e-00-00-01\",ip=\"198.51.100.7\",name=\"say \\\"hi\\\"\","
+          "known=\"false\"} 1\n",
+          "brellion_device_up{mac=\"02-00-5e-00-00-02\",ip=\"198.51.100.7\",name=\"heard\",known=\"false\"} 0\n",
+          "brellion_check_duration_seconds_bucket{le=\"0.05\"} 1\n",
+          "brellion_check_duration_seconds_bucket{le=\"0.1\"} 1\n",
+          "brellion_check_duration_seconds_bucket{le=\"0.25\"} 3\n",
+          "brellion_check_duration_seconds_bucket{le=\"30\"} 3\n",
+          "brellion_check_duration_seconds_bucket{le=\"+Inf\"} 4\n", "brellion_events_total{kind=\"new_device\"} 2\n"})
+        EXPECT_NE(metrics.find(line), std::string::npos) << "no line " << line;
+}
 
 struct TLabelCase {
     const char* Name;

@@ -176,7 +176,7 @@ TWebResponse TWebHandler::Route(const TWebRequest& request)
     if (path == "/metrics" && request.Method == "GET" && (caller || options_.OpenMetrics)) {
         TWebResponse response;
         response.Type = "text/plain; version=0.0.4; charset=utf-8";
-        response.Body = WebMetrics(*options_.Snapshot());
+        response.Body = WebMetrics(*options_.Snapshot(), ReadWebProcess());
         return response;
     }
     if (!caller) {

@@ -3,6 +3,10 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "outsidetext.h"
 
@@ -56,7 +60,25 @@ std::string MetricLabel(std::string_view value)
     return escaped;
 }
 
-std::string WebMetrics(const TWebSnapshot& snapshot)
+TWebProcess ReadWebProcess()
+{
+    TWebProcess process;
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) == 0)
+        process.CPUSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::uint64_t size = 0;
+    std::uint64_t resident = 0;
+    if (std::ifstream("/proc/self/statm") >> size >> resident)
+        process.ResidentBytes = resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    std::error_code error;
+    for (auto file = std::filesystem::directory_iterator("/proc/self/fd", error);
+         !error && file != std::filesystem::directory_iterator(); file.increment(error))
+        ++process.OpenFiles;
+    return process;
+}
+
+std::string WebMetrics(const TWebSnapshot& snapshot, const TWebProcess& process)
 {
     std::string out;
     out.reserve(256 + snapshot.Devices.size() * 160);
@@ -137,8 +159,14 @@ std::string WebMetrics(const TWebSnapshot& snapshot)
     Label(labels, "version", snapshot.Version, true);
     Label(labels, "site", snapshot.Site);
     Sample(out, "brellion_info", labels, 1);
-    Family(out, "brellion_start_time_seconds", "gauge", "When the program started, in Unix seconds.");
-    Sample(out, "brellion_start_time_seconds", {}, static_cast<double>(snapshot.Started));
+    Family(out, "process_start_time_seconds", "gauge", "When the program started, in Unix seconds.");
+    Sample(out, "process_start_time_seconds", {}, static_cast<double>(snapshot.Started));
+    Family(out, "process_cpu_seconds_total", "counter", "The processor time the program took, user and system.");
+    Sample(out, "process_cpu_seconds_total", {}, process.CPUSeconds);
+    Family(out, "process_resident_memory_bytes", "gauge", "The program's resident memory.");
+    Sample(out, "process_resident_memory_bytes", {}, static_cast<double>(process.ResidentBytes));
+    Family(out, "process_open_fds", "gauge", "The program's open file descriptors.");
+    Sample(out, "process_open_fds", {}, static_cast<double>(process.OpenFiles));
     return out;
 }
 

@@ -33,6 +33,12 @@ protected:
         device.Row.MAC = "02-00-5e-00-00-01";
         snapshot->ByMAC[device.Bits] = 0;
         snapshot_ = snapshot;
+        handler_ = std::make_unique<TWebHandler>(Options());
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    TWebHandlerOptions Options()
+    {
         TWebHandlerOptions options;
         options.UsersFile = users_;
         options.StoreFile = folder_ / "devices.sqlite";
@@ -43,9 +49,8 @@ protected:
             return std::string();
         };
         options.Clock = [this] { return now_; };
-        handler_ = std::make_unique<TWebHandler>(std::move(options));
+        return options;
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     TWebResponse Ask(const std::string& method, const std::string& path,
                      std::map<std::string, std::string> headers = {}, std::string body = {},
@@ -114,6 +119,22 @@ TEST_F(WebHandlerTest, ChangesNeedTheSessionsCSRFTokenButNotWithAToken)
     EXPECT_EQ(edits_[0].AwayMinutes, std::optional<std::optional<int>>(std::optional<int>()));
     EXPECT_EQ(edits_[1].Known, true);
     EXPECT_FALSE(edits_[1].Name);
+}
+
+TEST_F(WebHandlerTest, OpenMetricsOpenTheMetricsAlone)
+{
+    EXPECT_EQ(Ask("GET", "/metrics").Status, 401);
+    TWebHandlerOptions options = Options();
+    options.OpenMetrics = true;
+    TWebHandler open(std::move(options));
+    TWebRequest request;
+    request.Method = "GET";
+    request.Path = "/metrics";
+    EXPECT_EQ(open.Answer(request).Status, 200);
+    request.Path = "/api/v1/devices";
+    EXPECT_EQ(open.Answer(request).Status, 401);
+    request.Path = "/api/v1/events";
+    EXPECT_EQ(open.Answer(request).Status, 401);
 }
 
 TEST_F(WebHandlerTest, FailedLoginsBarTheAddressForTheWindow)

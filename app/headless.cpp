@@ -11,6 +11,7 @@
 #include "collector.h"
 #include "endsignals.h"
 #include "language.h"
+#include "listenercapability.h"
 #include "noticeteller.h"
 #include "watch.h"
 
@@ -30,6 +31,10 @@ void PrintError(const QString& text)
 
 int Collect()
 {
+    if (!KeepRawNetworkForTheListener()) {
+        PrintError(QStringLiteral("cannot narrow the capabilities given by the unit"));
+        return 1;
+    }
     const QString folder = QDir::currentPath();
     TCollector collector(folder, ReadStartSettings());
     try {

@@ -44,6 +44,7 @@ TWatch::TWatch(QObject* parent)
     // A pair the listener never saw before is checked for at once rather than at the next minute.
     connect(sightings_, &TSightingSource::NewSighting, this, [this] { RequestQuickCheck(QuickCheckDelay); });
     connect(sightings_, &TSightingSource::Unavailable, this, &TWatch::ListenerUnavailable);
+    connect(sightings_, &TSightingSource::Listening, this, [this](bool running) { presence_.SetListening(running); });
     connect(sightings_, &TSightingSource::Ignored, this, &TWatch::NewAddressesIgnored);
     connect(sightings_, &TSightingSource::Ignored, this,
             [this](quint64 total) { presence_.RecordFlood(total, UnixNow()); });

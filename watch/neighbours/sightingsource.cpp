@@ -42,6 +42,7 @@ TSightingSource::TSightingSource(QObject* parent)
     restart_->setInterval(ListenerRestartPause);
     connect(restart_, &QTimer::timeout, this, &TSightingSource::Start);
     connect(listener_, &QProcess::readyReadStandardOutput, this, &TSightingSource::ReadOutput);
+    connect(listener_, &QProcess::started, this, [this] { emit Listening(true); });
     connect(listener_, &QProcess::finished, this, &TSightingSource::Ended);
     connect(listener_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -101,6 +102,7 @@ void TSightingSource::ReadOutput()
 
 void TSightingSource::Ended(int exitCode, QProcess::ExitStatus status)
 {
+    emit Listening(false);
     const QString reason = QString::fromLocal8Bit(listener_->readAllStandardError()).section(u'\n', 0, 0).trimmed();
     // One that could not listen at all will not listen after a restart either.
     if (status == QProcess::NormalExit && exitCode != 0 && !reason.isEmpty()) {

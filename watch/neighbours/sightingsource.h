@@ -50,6 +50,8 @@ signals:
     void Ignored(quint64 total);
     // Once: the listener cannot run, with its one-line reason.
     void Unavailable(const QString& reason);
+    // The listener started, or it ended.
+    void Listening(bool running);
 
 private:
     void ReadOutput();

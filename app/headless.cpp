@@ -68,6 +68,11 @@ int Collect()
         PrintError(
             QCoreApplication::translate("brellion::Headless", "kernel table only; the listener said: %1").arg(reason));
     });
+    QObject::connect(&watch, &TWatch::FramesDropped, [](quint64 total) {
+        PrintError(QCoreApplication::translate("brellion::Headless",
+                                               "the listener missed %1 frames; raise ringMB under [listener]")
+                       .arg(total));
+    });
     QObject::connect(&watch, &TWatch::StoreStatus, [](const QString& text) {
         if (!text.isEmpty())
             PrintError(text);

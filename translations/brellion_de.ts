@@ -228,6 +228,10 @@
         <source>central store: %1</source>
         <translation>zentraler Speicher: %1</translation>
     </message>
+    <message>
+        <source>the listener missed %1 frames; raise ringMB under [listener]</source>
+        <translation>dem Lauschprogramm entgingen %1 Rahmen; ringMB unter [listener] erhöhen</translation>
+    </message>
 </context>
 <context>
     <name>brellion::IPv6</name>
@@ -650,6 +654,14 @@
     <message>
         <source>Central store: %1</source>
         <translation>Zentraler Speicher: %1</translation>
+    </message>
+    <message>
+        <source>Listener missed %1 frames</source>
+        <translation>Dem Lauschprogramm entgingen %1 Rahmen</translation>
+    </message>
+    <message>
+        <source>The network brought frames faster than the listener&apos;s receive rings hold them; raise ringMB under [listener] in the settings file</source>
+        <translation>Das Netz brachte Rahmen schneller, als die Empfangsringe des Lauschprogramms sie fassen; ringMB unter [listener] in der Einstellungsdatei erhöhen</translation>
     </message>
 </context>
 <context>

@@ -44,7 +44,9 @@ TWatch::TWatch(QObject* parent)
     // A pair the listener never saw before is checked for at once rather than at the next minute.
     connect(sightings_, &TSightingSource::NewSighting, this, [this] { RequestQuickCheck(QuickCheckDelay); });
     connect(sightings_, &TSightingSource::Unavailable, this, &TWatch::ListenerUnavailable);
+    connect(sightings_, &TSightingSource::Listening, this, [this](bool running) { presence_.SetListening(running); });
     connect(sightings_, &TSightingSource::Ignored, this, &TWatch::NewAddressesIgnored);
+    connect(sightings_, &TSightingSource::Dropped, this, &TWatch::FramesDropped);
     connect(sightings_, &TSightingSource::Ignored, this,
             [this](quint64 total) { presence_.RecordFlood(total, UnixNow()); });
     // What is heard before the store's presence and names are read is added to them once they are.
@@ -233,6 +235,11 @@ void TWatch::SetQuickCheckDistance(std::chrono::milliseconds distance)
 const TNeighbours6& TWatch::Neighbours6() const
 {
     return ipv6_->Neighbours();
+}
+
+quint64 TWatch::DroppedFrames() const
+{
+    return sightings_->DroppedFrames();
 }
 
 const TAutoNames& TWatch::AutoNames() const

@@ -75,6 +75,8 @@ public:
     void RequestQuickCheck(std::chrono::milliseconds delay);
     bool Checking() const { return busy_; }
     bool Started() const { return started_; }
+    // The frames the listener's receive rings had no room for since the start, for a metrics page.
+    quint64 DroppedFrames() const;
     EStoreState StoreState() const { return storeState_; }
 
     const TAddressHistory& History() const { return history_; }
@@ -138,6 +140,8 @@ signals:
     void StoreStatus(const QString& text);
     // The listener drops new senders, as under a flood of forged ones: this many so far.
     void NewAddressesIgnored(quint64 total);
+    // The listener's receive rings were full and the kernel dropped frames: this many since the start.
+    void FramesDropped(quint64 total);
     // Events of the journal once committed, in order, each once.
     void Events(const std::vector<brellion::TStoreEvent>& events);
 

@@ -219,6 +219,12 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
             tr("A device may be flooding the network with forged addresses; new ones past the "
                "listener's limit are not recorded"));
     });
+    connect(&watch_, &TWatch::FramesDropped, this, [this](quint64 total) {
+        lbStatus->setText(tr("Listener missed %1 frames").arg(total));
+        lbStatus->setToolTip(
+            tr("The network brought frames faster than the listener's receive rings hold them; raise ringMB "
+               "under [listener] in the settings file"));
+    });
     connect(&watch_, &TWatch::ListenerUnavailable, this, [this](const QString& reason) {
         lbStatus->setText(tr("Kernel table only"));
         // The listener's line stays as it printed it, on a line of its own after the translated text.

@@ -3,9 +3,11 @@
 # must reach A's ArpSeen.txt: from a request C broadcasts and from a gratuitous announcement of a new
 # IP, but not from one sent on a VLAN that A has no interface for. Without the capability the
 # listener must refuse at once with one line, and with it, it must drop it and end when its input does.
+# Held still while frames pour in, it loses what its rings cannot hold, and says how many.
 set -eu
 helper=$1
 arpsend=$2
+arpflood=$3
 . "$(dirname "$0")/netns.sh"
 netns_require_root
 command -v arping >/dev/null || { echo "SKIP: needs arping (iputils-arping)"; exit 77; }
@@ -71,6 +73,7 @@ echo "ok: the listener holds no capability"
 netns_exec C bash -c 'echo hello >/dev/udp/198.51.100.2/9'
 expect_row 198.51.100.3 "$mac_c" "a request C broadcast"
 grep -qxF "new 198.51.100.3 $mac_c" "$work/out" || fail "no \"new\" line for C on standard output"
+grep -qx 'listed [1-9][0-9]*' "$work/out" || fail "no \"listed\" line after the file was written"
 ! netns_exec A grep -q '^198\.51\.100\.3 ' /proc/net/arp || fail "A's own neighbour table lists C, so it proves nothing"
 echo "ok: C's request is listed"
 
@@ -113,6 +116,17 @@ grep -qx "new 203.0.113.5 $mac_c" "$work/capped.out" || fail "the capped listene
 grep -qx 'ignored 1' "$work/capped.out" || fail "the capped listener did not tell of the second: $(cat "$work/capped.out" "$work/capped.err")"
 grep -q '203\.0\.113\.6' "$work/capped/ArpSeen.txt" && fail "the capped listener listed the second sender"
 echo "ok: a full table ignores new senders and says so"
+
+# The kernel drops what a stopped listener's rings cannot hold; the listener counts it once it runs again.
+grep -q '^dropped ' "$work/out" && fail "frames told as dropped before any were"
+kill -STOP "$listener"
+flooded=0
+netns_exec C "$arpflood" eth0 20000 2 >/dev/null || flooded=$?
+kill -CONT "$listener"
+[ "$flooded" -eq 0 ] || fail "cannot flood the listener"
+for _ in $(seq 30); do grep -q '^dropped [1-9]' "$work/out" && break; sleep 0.1; done
+grep -q '^dropped [1-9]' "$work/out" || fail "no \"dropped\" line after the rings overflowed: $(tail -n 3 "$work/out")"
+echo "ok: frames the rings could not hold are told as dropped"
 
 # Anything but "--max-pairs N" is refused with the usage.
 status=0

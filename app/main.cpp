@@ -154,8 +154,8 @@ int main(int argc, char* argv[])
         TCommandLine first;
         window = first.Parser.parse(own) && first.Parser.positionalArguments().isEmpty() &&
                  !first.Parser.isSet(first.Export) && !first.Parser.isSet(first.ImportNames) &&
-                 !first.Parser.isSet(first.Devices) && !first.Parser.isSet(first.Json) && !first.Parser.isSet(first.Wide) &&
-                 !first.Parser.isSet(first.Folder) &&
+                 !first.Parser.isSet(first.Devices) && !first.Parser.isSet(first.Json) &&
+                 !first.Parser.isSet(first.Wide) && !first.Parser.isSet(first.Folder) &&
                  !first.Parser.isSet(first.Headless) && !first.Parser.isSet(first.Site) &&
                  !first.Parser.isSet(first.AllSites) && !first.Parser.isSet(QStringLiteral("help")) &&
                  !first.Parser.isSet(QStringLiteral("help-all")) && !first.Parser.isSet(QStringLiteral("version"));
@@ -217,8 +217,9 @@ int main(int argc, char* argv[])
             return 1;
         if (line.Parser.isSet(line.Devices))
             return brellion::DevicesCommand(line.Parser.isSet(line.Json), line.Parser.isSet(line.Wide));
-        return line.Parser.isSet(line.Export) ? brellion::ExportCommand(exportFile)
-                                              : brellion::ImportNamesCommand(line.Parser.value(line.ImportNames), namesFile);
+        return line.Parser.isSet(line.Export)
+                   ? brellion::ExportCommand(exportFile)
+                   : brellion::ImportNamesCommand(line.Parser.value(line.ImportNames), namesFile);
     }
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QString::fromLatin1(brellion::DesktopEntryName));

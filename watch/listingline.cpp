@@ -52,7 +52,7 @@ std::optional<TDeviceListingRow> ListingRowOf(const QString& line)
     row.Maker = Text(object, "maker");
     const int state = object.value(QLatin1String("state")).toInt();
     row.State = state >= 0 && state <= static_cast<int>(EPresenceState::Gone) ? static_cast<EPresenceState>(state)
-                                                                             : EPresenceState::Unknown;
+                                                                              : EPresenceState::Unknown;
     row.LastSeen = object.value(QLatin1String("last_seen")).toInteger();
     row.IPv4 = Text(object, "ipv4");
     row.FirstSeen = object.value(QLatin1String("first_seen")).toDouble();

@@ -193,15 +193,24 @@ TEST_P(ListingZoneTest, TextIsLocalWithItsOffsetAndJSONIsUTC)
 INSTANTIATE_TEST_SUITE_P(
     Zones, ListingZoneTest,
     testing::Values(TZoneCase{"utc", "UTC0", {2023, 11, 14, 22, 13, 20}, "2023-11-14 22:13+00", "2023-11-14T22:13:20Z"},
-                    TZoneCase{"winter_in_berlin", "CET-1CEST,M3.5.0,M10.5.0/3", {2023, 11, 14, 23, 13, 20},
-                              "2023-11-14 23:13+01", "2023-11-14T22:13:20Z"},
-                    // A first sighting in summer is an hour further from UTC than the last one in winter.
-                    TZoneCase{"summer_in_berlin", "CET-1CEST,M3.5.0,M10.5.0/3", {2023, 7, 1, 12, 0, 0},
-                              "2023-11-14 23:13+01", "2023-07-01T10:00:00Z"},
-                    TZoneCase{"half_hours_ahead", "IST-5:30", {2023, 11, 15, 3, 43, 20}, "2023-11-15 03:43+05:30",
+                    TZoneCase{"winter_in_berlin",
+                              "CET-1CEST,M3.5.0,M10.5.0/3",
+                              {2023, 11, 14, 23, 13, 20},
+                              "2023-11-14 23:13+01",
                               "2023-11-14T22:13:20Z"},
-                    TZoneCase{"behind", "<-03>3", {2023, 11, 14, 19, 13, 20}, "2023-11-14 19:13-03",
-                              "2023-11-14T22:13:20Z"}),
+                    // A first sighting in summer is an hour further from UTC than the last one in winter.
+                    TZoneCase{"summer_in_berlin",
+                              "CET-1CEST,M3.5.0,M10.5.0/3",
+                              {2023, 7, 1, 12, 0, 0},
+                              "2023-11-14 23:13+01",
+                              "2023-07-01T10:00:00Z"},
+                    TZoneCase{"half_hours_ahead",
+                              "IST-5:30",
+                              {2023, 11, 15, 3, 43, 20},
+                              "2023-11-15 03:43+05:30",
+                              "2023-11-14T22:13:20Z"},
+                    TZoneCase{
+                        "behind", "<-03>3", {2023, 11, 14, 19, 13, 20}, "2023-11-14 19:13-03", "2023-11-14T22:13:20Z"}),
     [](const testing::TestParamInfo<TZoneCase>& info) { return std::string(info.param.Name); });
 
 // Characters a line holds on a terminal: each UTF-8 sequence counts once.

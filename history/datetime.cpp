@@ -79,6 +79,23 @@ double FromUnixTime(long long seconds)
         {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec});
 }
 
+std::optional<long long> ToUnixTime(double value)
+{
+    const std::optional<DateTimeParts> parts = DecodeDateTime(value);
+    if (!parts)
+        return std::nullopt;
+    tm local{};
+    local.tm_year = parts->Year - 1900;
+    local.tm_mon = parts->Month - 1;
+    local.tm_mday = parts->Day;
+    local.tm_hour = parts->Hour;
+    local.tm_min = parts->Minute;
+    local.tm_sec = parts->Second;
+    // The zone rules decide whether summer time held then.
+    local.tm_isdst = -1;
+    return static_cast<long long>(mktime(&local));
+}
+
 double TLocalClock::operator()()
 {
     timespec ts{};

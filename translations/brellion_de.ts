@@ -174,6 +174,26 @@
         <source>--site and --all-sites go with --devices or --export</source>
         <translation>--site und --all-sites gehören zu --devices oder --export</translation>
     </message>
+    <message>
+        <source>With --devices: every column, names not cut, however wide.</source>
+        <translation>Mit --devices: alle Spalten, Namen ungekürzt, wie breit es auch wird.</translation>
+    </message>
+    <message>
+        <source>With --devices, --export or --import-names: the folder DIR of the history. Without it the current folder when it holds one, else the data folder.</source>
+        <translation>Mit --devices, --export oder --import-names: der Ordner ORDNER des Verlaufs. Ohne diese Angabe der aktuelle Ordner, wenn er einen enthält, sonst der Datenordner.</translation>
+    </message>
+    <message>
+        <source>DIR</source>
+        <translation>ORDNER</translation>
+    </message>
+    <message>
+        <source>--wide goes with --devices</source>
+        <translation>--wide gehört zu --devices</translation>
+    </message>
+    <message>
+        <source>--folder goes with --devices, --export or --import-names</source>
+        <translation>--folder gehört zu --devices, --export oder --import-names</translation>
+    </message>
 </context>
 <context>
     <name>brellion::Commands</name>
@@ -212,6 +232,18 @@
     <message>
         <source>no central store is set (setting central/url)</source>
         <translation>kein zentraler Speicher eingestellt (Einstellung central/url)</translation>
+    </message>
+    <message>
+        <source>%1 is no folder</source>
+        <translation>%1 ist kein Ordner</translation>
+    </message>
+    <message>
+        <source>cannot enter the folder %1</source>
+        <translation>kann nicht in den Ordner %1 wechseln</translation>
+    </message>
+    <message>
+        <source>%1 holds no history (%2)</source>
+        <translation>%1 enthält keinen Verlauf (%2)</translation>
     </message>
 </context>
 <context>
@@ -262,6 +294,73 @@
     <message>
         <source>%1  %2, %3, first seen %4</source>
         <translation>%1  %2, %3, zuerst gesehen %4</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::Listing</name>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <translation>NAME</translation>
+    </message>
+    <message>
+        <source>MAKER</source>
+        <translation>HERSTELLER</translation>
+    </message>
+    <message>
+        <source>STATE</source>
+        <translation>ZUSTAND</translation>
+    </message>
+    <message>
+        <source>LAST SEEN</source>
+        <translation>ZULETZT GESEHEN</translation>
+    </message>
+    <message>
+        <source>IPV4</source>
+        <translation>IPV4</translation>
+    </message>
+    <message>
+        <source>FIRST SEEN</source>
+        <translation>ZUERST GESEHEN</translation>
+    </message>
+    <message>
+        <source>IPV6</source>
+        <translation>IPV6</translation>
+    </message>
+    <message>
+        <source>AUTO NAME</source>
+        <translation>EIGENER NAME</translation>
+    </message>
+    <message>
+        <source>AUTO NAME SOURCE</source>
+        <translation>QUELLE DES NAMENS</translation>
+    </message>
+    <message>
+        <source>SITE</source>
+        <translation>STANDORT</translation>
+    </message>
+    <message>
+        <source>SITE SYNCED</source>
+        <translation>STANDORT ABGEGLICHEN</translation>
+    </message>
+    <message>
+        <source>here</source>
+        <translation>hier</translation>
+    </message>
+    <message>
+        <source>quiet</source>
+        <translation>ruhig</translation>
+    </message>
+    <message>
+        <source>gone</source>
+        <translation>weg</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
     </message>
 </context>
 <context>
@@ -462,6 +561,10 @@
     <message>
         <source>Brellion watches this folder without a display; it has no window to show</source>
         <translation>Brellion beobachtet diesen Ordner ohne Bildschirm; es gibt kein Fenster zu zeigen</translation>
+    </message>
+    <message>
+        <source>The device store is not read yet</source>
+        <translation>Der Gerätespeicher ist noch nicht gelesen</translation>
     </message>
 </context>
 <context>
@@ -911,6 +1014,10 @@
     <message>
         <source>Site</source>
         <translation>Standort</translation>
+    </message>
+    <message>
+        <source>%1, as of %2</source>
+        <translation>%1, Stand %2</translation>
     </message>
 </context>
 <context>

@@ -131,10 +131,10 @@ EPresenceState TDeviceTableModel::State(const TRow& row) const
 TUnixTime TDeviceTableModel::LastSeen(const TRow& row) const
 {
     const TPresence& presence = watch_.Presence();
-    TUnixTime newest = presence.LastSeen(row.MAC);
+    TUnixTime newest = DeviceLastSeen(presence, watch_.Neighbours6(), row.MAC);
     if (const auto* linked = LinkedRows(row))
         for (const TRow& other : *linked)
-            newest = std::max(newest, presence.LastSeen(other.MAC));
+            newest = std::max(newest, DeviceLastSeen(presence, watch_.Neighbours6(), other.MAC));
     return newest;
 }
 

@@ -61,6 +61,7 @@ private slots:
     void trayToolTip_data();
     void trayToolTip();
     void helpIsGerman();
+    void devicesListingIsGerman();
 
 private:
 };
@@ -268,6 +269,27 @@ void TLanguageTest::helpIsGerman()
     for (const char* option : {"--export <DATEI>", "--import-names <DATEI>"})
         QVERIFY2(help.contains(QLatin1String(option)), qPrintable(help));
     QVERIFY2(!help.contains(u"FILE"), qPrintable(help));
+}
+
+// The listing's headings and states, and what it says of a folder without a history.
+void TLanguageTest::devicesListingIsGerman()
+{
+    SaveHistory({{"02-00-00-00-00-01", "198.51.100.1   ", Now() - 3}});
+    QProcess program;
+    program.setWorkingDirectory(Folder());
+    program.start(QStringLiteral(BRELLION_PROGRAM), {QStringLiteral("--devices")});
+    QVERIFY(program.waitForFinished(30000));
+    const QString listing = QString::fromUtf8(program.readAllStandardOutput());
+    QVERIFY2(listing.startsWith(u"MAC                NAME  ZUSTAND    ZULETZT GESEHEN  IPV4          HERSTELLER\n"),
+             qPrintable(listing));
+    QVERIFY2(listing.contains(u"  unbekannt  "), qPrintable(listing));
+
+    QTemporaryDir empty;
+    program.start(QStringLiteral(BRELLION_PROGRAM),
+                  {QStringLiteral("--devices"), QStringLiteral("--folder"), empty.path()});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()),
+             QStringLiteral("brellion: %1 enthält keinen Verlauf (data.qtx)\n").arg(empty.path()));
 }
 
 QTEST_MAIN(TLanguageTest)

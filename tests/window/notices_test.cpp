@@ -228,7 +228,7 @@ void TNoticesTest::notices_data()
         many << QStringLiteral("10.0.1.%1 ").arg(n) + Mac(n);
     QTest::newRow("twenty new in one check")
         << two << both << many << none << QStringList{} << true << QStringList{"20 changes on the network"}
-        << QStringList{"New device " + Mac(10) + " (Locally administered address), IP 10.0.1.10\n", "\nand 17 more"}
+        << QStringList{"New device " + Mac(10) + " (private address), IP 10.0.1.10\n", "\nand 17 more"}
         << 1;
     QTest::newRow("gateway changed hands")
         << two << both << QStringList{"10.0.0.1 " + Mac(2)} << "10.0.0.1" << QStringList{} << true
@@ -451,14 +451,14 @@ void TNoticesTest::newDevicesWaitAMomentForTheirNames()
                       server_.Calls[2].Summary + ": " + server_.Calls[2].Body};
     named.sort();
     QCOMPARE(named, (QStringList{"New device on the network: " + Mac(4) +
-                                     " (Locally administered address) calls itself Annas-Phone, a name " + Mac(9) +
+                                     " (private address) calls itself Annas-Phone, a name " + Mac(9) +
                                      " used until 01/01/1970 00:00, IP 10.0.0.4",
                                  "New device on the network: kitchen-pi (" + Mac(2) +
-                                     ", Locally administered address), IP 10.0.0.2"}));
+                                     ", private address), IP 10.0.0.2"}));
 
     QTRY_COMPARE_WITH_TIMEOUT(server_.Calls.size(), 4, 5000);
     QVERIFY2(clock.elapsed() >= 1900, "the unnamed device waited its two seconds");
-    QCOMPARE(server_.Calls[3].Body, Mac(3) + " (Locally administered address), IP 10.0.0.3");
+    QCOMPARE(server_.Calls[3].Body, Mac(3) + " (private address), IP 10.0.0.3");
 }
 
 // A newcomer on a private address giving the DHCP name of a phone the user knows is told as a new
@@ -492,9 +492,9 @@ void TNoticesTest::aNewcomerGivingAKnownPhonesNameIsToldAsNew()
     std::ranges::sort(server_.Calls, {}, &TNotifyCall::Body);
     const TNotifyCall& unnamed = server_.Calls[0];
     const TNotifyCall& told = server_.Calls[1];
-    QCOMPARE(unnamed.Body, Mac(3) + " (Locally administered address), IP 10.0.0.3");
+    QCOMPARE(unnamed.Body, Mac(3) + " (private address), IP 10.0.0.3");
     QCOMPARE(told.Summary, QStringLiteral("New device on the network"));
-    QCOMPARE(told.Body, newcomer + " (Locally administered address) calls itself office-iphone, a name " + phone +
+    QCOMPARE(told.Body, newcomer + " (private address) calls itself office-iphone, a name " + phone +
                             " used until 31/12/2026 14:02, IP 10.0.0.4");
     QCOMPARE(told.Hints.value("urgency"), unnamed.Hints.value("urgency"));
     QVERIFY(!watch_->Names().IsKnown(newcomer.toStdString()));

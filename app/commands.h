@@ -37,6 +37,12 @@ int CentralDevicesCommand(bool json, const QString& site);
 // (device, IP) pairs as the export writes them, with a site column.
 int CentralExportCommand(const QString& file, const QString& site);
 
+// `brellion --web-user NAME`: adds the web user or changes its password, read from the terminal
+// without echo (or a line of standard input from a pipe), into the file of the setting web/users.
+int WebUserCommand(const QString& name);
+// `brellion --web-token NAME`: prints a new token for scripts once and stores only its hash.
+int WebTokenCommand(const QString& name);
+
 // Starts the window, or brings up the one that keeps the folder already. In the background the
 // window stays hidden while the tray holds the program's icon.
 int WindowCommand(bool background = false);

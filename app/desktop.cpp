@@ -86,6 +86,8 @@ void TDesktop::Start(bool background)
                      &TMainForm::ShowCentralProblem);
     if (!background || !tray_.Visible())
         window_.show();
+    if (!collector_->WebProblem().isEmpty())
+        window_.ShowError(collector_->WebProblem());
 }
 
 }  // namespace brellion

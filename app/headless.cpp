@@ -81,6 +81,8 @@ int Collect()
     for (const QString& problem : collector.Settings().Problems)
         PrintError(problem);
     collector.Start();
+    if (!collector.WebProblem().isEmpty())
+        PrintError(collector.WebProblem());
     QObject::connect(collector.Services()->Central(), &TCentralSync::Problem, [](const QString& text) {
         if (!text.isEmpty())
             PrintError(QCoreApplication::translate("brellion::Headless", "central store: %1").arg(text));

@@ -62,6 +62,16 @@ struct TCommandLine {
         QCoreApplication::translate("brellion::CommandLine",
                                     "With --devices or --export: the devices of every site in the central "
                                     "store.")};
+    QCommandLineOption WebUser{QStringLiteral("web-user"),
+                               QCoreApplication::translate("brellion::CommandLine",
+                                                           "Adds the web page's user NAME or changes its password, "
+                                                           "read from the terminal without echo."),
+                               QCoreApplication::translate("brellion::CommandLine", "NAME")};
+    QCommandLineOption WebToken{QStringLiteral("web-token"),
+                                QCoreApplication::translate("brellion::CommandLine",
+                                                            "Prints a new API token NAME for scripts and Prometheus "
+                                                            "once; only its hash is kept."),
+                                QCoreApplication::translate("brellion::CommandLine", "NAME")};
     QCommandLineOption Background{QStringLiteral("background"),
                                   QCoreApplication::translate("brellion::CommandLine",
                                                               "Starts the checks with the window hidden when the "
@@ -84,6 +94,8 @@ struct TCommandLine {
         Parser.addOption(AllSites);
         Parser.addOption(Background);
         Parser.addOption(Headless);
+        Parser.addOption(WebUser);
+        Parser.addOption(WebToken);
     }
 };
 
@@ -157,7 +169,8 @@ int main(int argc, char* argv[])
                  !first.Parser.isSet(first.Devices) && !first.Parser.isSet(first.Json) &&
                  !first.Parser.isSet(first.Wide) && !first.Parser.isSet(first.Folder) &&
                  !first.Parser.isSet(first.Headless) && !first.Parser.isSet(first.Site) &&
-                 !first.Parser.isSet(first.AllSites) && !first.Parser.isSet(QStringLiteral("help")) &&
+                 !first.Parser.isSet(first.AllSites) && !first.Parser.isSet(first.WebUser) &&
+                 !first.Parser.isSet(first.WebToken) && !first.Parser.isSet(QStringLiteral("help")) &&
                  !first.Parser.isSet(QStringLiteral("help-all")) && !first.Parser.isSet(QStringLiteral("version"));
     }
     QCoreApplication::setApplicationName(QString::fromLatin1(brellion::ApplicationName));
@@ -181,6 +194,13 @@ int main(int argc, char* argv[])
                                                                 "--export, --import-names and --devices go one at a "
                                                                 "time")));
             return 1;
+        }
+        if (line.Parser.isSet(line.WebUser) || line.Parser.isSet(line.WebToken)) {
+            if (line.Parser.optionNames().size() != 1)
+                return UsageError(
+                    QCoreApplication::translate("brellion::CommandLine", "--web-user and --web-token go alone"));
+            return line.Parser.isSet(line.WebUser) ? brellion::WebUserCommand(line.Parser.value(line.WebUser))
+                                                   : brellion::WebTokenCommand(line.Parser.value(line.WebToken));
         }
         if (line.Parser.isSet(line.Headless)) {
             if (line.Parser.isSet(line.Export) || line.Parser.isSet(line.ImportNames) ||

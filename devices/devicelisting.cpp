@@ -283,60 +283,65 @@ std::string DevicesText(const std::vector<TDeviceListingRow>& rows, EListingWidt
     return out;
 }
 
+void AppendDeviceJSON(std::string& out, const TDeviceListingRow& row, std::string_view more)
+{
+    const auto time = [&out](TUnixTime seen) { out += seen > 0 ? '"' + ISOUTCTime(seen) + '"' : std::string("null"); };
+    const auto key = [&out](const char* name) {
+        out += out.back() == '{' ? "\n        \"" : ",\n        \"";
+        out += name;
+        out += "\": ";
+    };
+    out += '{';
+    key("mac");
+    AppendJSONUTF8(out, row.MAC);
+    key("name");
+    AppendJSONUTF8(out, row.Name);
+    key("maker");
+    AppendJSONUTF8(out, row.Maker);
+    key("state");
+    AppendJSONUTF8(out, StateName(row.State));
+    key("last_seen");
+    time(row.LastSeen);
+    key("ipv4");
+    AppendJSONUTF8(out, row.IPv4);
+    key("first_seen");
+    time(FirstSeenUnix(row));
+    key("first_seen_local");
+    std::string local;
+    AppendISODateTime(local, row.FirstSeen);
+    if (local.empty())
+        out += "null";
+    else
+        AppendJSONUTF8(out, local);
+    key("ipv6");
+    out += '[';
+    for (std::size_t i = 0; i < row.IPv6.size(); ++i) {
+        out += i == 0 ? "" : ", ";
+        AppendJSONUTF8(out, row.IPv6[i]);
+    }
+    out += ']';
+    key("auto_name");
+    AppendJSONUTF8(out, row.AutoName);
+    key("auto_name_source");
+    AppendJSONUTF8(out, row.AutoNameSource);
+    if (row.Site) {
+        key("site");
+        AppendJSONUTF8(out, *row.Site);
+        key("site_synced");
+        time(row.SiteSynced);
+    }
+    out += more;
+    out += "\n    }";
+}
+
 std::string DevicesJSON(const std::vector<TDeviceListingRow>& rows)
 {
-    const auto time = [](std::string& out, TUnixTime seen) {
-        out += seen > 0 ? '"' + ISOUTCTime(seen) + '"' : std::string("null");
-    };
     std::string out = "[";
     bool first = true;
     for (const TDeviceListingRow& row : rows) {
-        out += first ? "\n    {" : ",\n    {";
+        out += first ? "\n    " : ",\n    ";
         first = false;
-        const auto key = [&out](const char* name) {
-            out += out.back() == '{' ? "\n        \"" : ",\n        \"";
-            out += name;
-            out += "\": ";
-        };
-        key("mac");
-        AppendJSONUTF8(out, row.MAC);
-        key("name");
-        AppendJSONUTF8(out, row.Name);
-        key("maker");
-        AppendJSONUTF8(out, row.Maker);
-        key("state");
-        AppendJSONUTF8(out, StateName(row.State));
-        key("last_seen");
-        time(out, row.LastSeen);
-        key("ipv4");
-        AppendJSONUTF8(out, row.IPv4);
-        key("first_seen");
-        time(out, FirstSeenUnix(row));
-        key("first_seen_local");
-        std::string local;
-        AppendISODateTime(local, row.FirstSeen);
-        if (local.empty())
-            out += "null";
-        else
-            AppendJSONUTF8(out, local);
-        key("ipv6");
-        out += '[';
-        for (std::size_t i = 0; i < row.IPv6.size(); ++i) {
-            out += i == 0 ? "" : ", ";
-            AppendJSONUTF8(out, row.IPv6[i]);
-        }
-        out += ']';
-        key("auto_name");
-        AppendJSONUTF8(out, row.AutoName);
-        key("auto_name_source");
-        AppendJSONUTF8(out, row.AutoNameSource);
-        if (row.Site) {
-            key("site");
-            AppendJSONUTF8(out, *row.Site);
-            key("site_synced");
-            time(out, row.SiteSynced);
-        }
-        out += "\n    }";
+        AppendDeviceJSON(out, row);
     }
     out += first ? "]\n" : "\n]\n";
     return out;

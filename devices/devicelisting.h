@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "autonames.h"
@@ -87,5 +88,7 @@ std::string DevicesText(const std::vector<TDeviceListingRow>& rows, EListingWidt
 // array), auto_name and auto_name_source, and for the central store's rows site and site_synced, for
 // scripts; every time ISO 8601 UTC with its Z, or null.
 std::string DevicesJSON(const std::vector<TDeviceListingRow>& rows);
+// One row's object as DevicesJSON writes it, with more members (each begun with a comma) before its end.
+void AppendDeviceJSON(std::string& out, const TDeviceListingRow& row, std::string_view more = {});
 
 }  // namespace brellion

@@ -194,6 +194,18 @@
         <source>--folder goes with --devices, --export or --import-names</source>
         <translation>--folder gehört zu --devices, --export oder --import-names</translation>
     </message>
+    <message>
+        <source>Adds the web page&apos;s user NAME or changes its password, read from the terminal without echo.</source>
+        <translation>Fügt den Benutzer NAME der Webseite hinzu oder ändert sein Passwort, gelesen vom Terminal ohne Echo.</translation>
+    </message>
+    <message>
+        <source>Prints a new API token NAME for scripts and Prometheus once; only its hash is kept.</source>
+        <translation>Gibt einmal ein neues API-Token NAME für Skripte und Prometheus aus; nur sein Hash wird behalten.</translation>
+    </message>
+    <message>
+        <source>--web-user and --web-token go alone</source>
+        <translation>--web-user und --web-token stehen allein</translation>
+    </message>
 </context>
 <context>
     <name>brellion::Commands</name>
@@ -244,6 +256,18 @@
     <message>
         <source>%1 holds no history (%2)</source>
         <translation>%1 enthält keinen Verlauf (%2)</translation>
+    </message>
+    <message>
+        <source>Password for %1: </source>
+        <translation>Passwort für %1: </translation>
+    </message>
+    <message>
+        <source>The same again: </source>
+        <translation>Noch einmal dasselbe: </translation>
+    </message>
+    <message>
+        <source>the two passwords differ; nothing changed</source>
+        <translation>die beiden Passwörter unterscheiden sich; nichts geändert</translation>
     </message>
 </context>
 <context>
@@ -388,6 +412,22 @@
     <message>
         <source>Setting %1 is refused: %2; using %3</source>
         <translation>Einstellung %1 abgelehnt: %2; verwendet wird %3</translation>
+    </message>
+    <message>
+        <source>Setting web/listen = %1 is refused: %2; the web server is off</source>
+        <translation>Einstellung web/listen = %1 abgelehnt: %2; der Webserver ist aus</translation>
+    </message>
+    <message>
+        <source>Settings web/tls/certificate and web/tls/key go together; the web server is off</source>
+        <translation>Die Einstellungen web/tls/certificate und web/tls/key gehören zusammen; der Webserver ist aus</translation>
+    </message>
+    <message>
+        <source>Setting web/listen = %1 reaches other machines without TLS (set web/tls/certificate and web/tls/key, or web/plainOnLAN = true); the web server is off</source>
+        <translation>Einstellung web/listen = %1 ist für andere Rechner ohne TLS erreichbar (web/tls/certificate und web/tls/key setzen, oder web/plainOnLAN = true); der Webserver ist aus</translation>
+    </message>
+    <message>
+        <source>Warning: the web server at %1 sends passwords and cookies unencrypted (web/plainOnLAN = true)</source>
+        <translation>Warnung: Der Webserver unter %1 sendet Passwörter und Cookies unverschlüsselt (web/plainOnLAN = true)</translation>
     </message>
 </context>
 <context>

@@ -67,6 +67,10 @@ TWatch::TWatch(QObject* parent)
     connect(ipv6_, &TIPv6Watch::Returned, this, [this] { RequestQuickCheck(QuickCheckDelay); });
     connect(ipv6_, &TIPv6Watch::News, this, &TWatch::IPv6News);
     connect(writer_, &TStoreWriter::Events, this, &TWatch::Events);
+    connect(writer_, &TStoreWriter::Flushed, this, &TWatch::StoreFlushed);
+    connect(sightings_, &TSightingSource::Heard, this, &TWatch::Sighted);
+    connect(sightings_, &TSightingSource::Heard6, this, &TWatch::Sighted);
+    connect(sightings_, &TSightingSource::NameHeard, this, &TWatch::Sighted);
     connect(writer_, &TStoreWriter::DevicesChanged, this, &TWatch::DevicesChanged);
     connect(writer_, &TStoreWriter::Status, this, &TWatch::StoreStatus);
     connect(writer_, &TStoreWriter::Failed, this, &TWatch::Failed);

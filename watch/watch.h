@@ -144,6 +144,10 @@ signals:
     void FramesDropped(quint64 total);
     // Events of the journal once committed, in order, each once.
     void Events(const std::vector<brellion::TStoreEvent>& events);
+    // The listener told a sighting: a pair, an IPv6 neighbour or a name.
+    void Sighted();
+    // The device store took a transaction, in this many seconds.
+    void StoreFlushed(double seconds);
 
 private:
     // The kernel's neighbours of both families, read beside a check's listing.

@@ -9,6 +9,8 @@ namespace brellion {
 namespace {
 
 constexpr std::size_t MaxReasons = 32;
+// Most devices match a few rules: room for them at once.
+constexpr std::size_t ExpectedReasons = 4;
 
 char LowerChar(char c)
 {
@@ -118,7 +120,8 @@ TRecognition WithChosenKind(TRecognition recognised, EKind chosen)
 
 std::string_view SystemFamily(std::string_view system)
 {
-    return system.substr(0, std::min(system.find_first_of(" ("), system.size()));
+    const auto end = std::ranges::find_if(system, [](char c) { return c == ' ' || c == '('; });
+    return system.substr(0, static_cast<std::size_t>(end - system.begin()));
 }
 
 std::string ReasonLine(const TReason& reason)
@@ -149,24 +152,22 @@ TRecognizer::TRecognizer(std::vector<TRecognitionRule> rules) : rules_(std::move
         if (rule.Signal >= bySignal_.size())
             continue;
         TSignalRules& rules = bySignal_[rule.Signal];
+        const auto first = static_cast<unsigned char>(rule.Pattern.front());
         switch (rule.Match) {
         case EMatch::Exact:
             rules.Exact[rule.Pattern].push_back(i);
             break;
         case EMatch::Prefix:
-            rules.Prefixes[rule.Pattern].push_back(i);
-            if (std::ranges::find(rules.PrefixLengths, rule.Pattern.size()) == rules.PrefixLengths.end())
-                rules.PrefixLengths.push_back(rule.Pattern.size());
+            rules.Prefixes[first].push_back(i);
             break;
         case EMatch::Contains:
+            rules.Contained[first].push_back(i);
+            break;
         case EMatch::Glob:
-            rules.Others.push_back(i);
+            rules.Globs.push_back(i);
             break;
         }
     }
-    // Shortest first, so that the lookups stop at the first prefix longer than the value.
-    for (TSignalRules& rules : bySignal_)
-        std::ranges::sort(rules.PrefixLengths);
 }
 
 void TRecognizer::Add(std::uint32_t rule, std::string_view value, std::size_t capture, std::size_t captureLength,
@@ -187,38 +188,35 @@ void TRecognizer::Match(std::size_t signal, std::string_view value, std::vector<
     thread_local std::string lower;
     lower.resize(value.size());
     std::ranges::transform(value, lower.begin(), LowerChar);
-    const std::size_t first = reasons.size();
     if (const auto found = rules.Exact.find(std::string_view(lower)); found != rules.Exact.end())
         for (const std::uint32_t rule : found->second)
             Add(rule, value, value.size(), 0, reasons);
-    for (const std::size_t length : rules.PrefixLengths) {
-        if (length > lower.size())
-            break;
-        if (const auto found = rules.Prefixes.find(std::string_view(lower).substr(0, length));
-            found != rules.Prefixes.end())
-            for (const std::uint32_t rule : found->second)
-                Add(rule, value, length, value.size() - length, reasons);
-    }
-    for (const std::uint32_t rule : rules.Others) {
-        const TRecognitionRule& r = rules_[rule];
-        if (r.Match == EMatch::Contains) {
-            const std::size_t at = lower.find(r.Pattern);
-            if (at != std::string::npos)
-                Add(rule, value, at + r.Pattern.size(), std::string::npos, reasons);
-        } else if (GlobMatches(r.Pattern, lower)) {
-            const auto [at, length] = GlobCapture(r.Pattern, lower);
+    const std::string_view text(lower);
+    for (const std::uint32_t rule : rules.Prefixes[static_cast<unsigned char>(text.front())])
+        if (const std::string& pattern = rules_[rule].Pattern; text.starts_with(pattern))
+            Add(rule, value, pattern.size(), std::string::npos, reasons);
+    for (std::size_t at = 0; at < text.size(); ++at)
+        for (const std::uint32_t rule : rules.Contained[static_cast<unsigned char>(text[at])])
+            // Once, where it is first contained.
+            if (const std::string& pattern = rules_[rule].Pattern;
+                text.substr(at).starts_with(pattern) && text.find(pattern) == at)
+                Add(rule, value, at + pattern.size(), std::string::npos, reasons);
+    for (const std::uint32_t rule : rules.Globs) {
+        const std::string& pattern = rules_[rule].Pattern;
+        if (pattern.front() != '*' && pattern.front() != '?' && pattern.front() != text.front())
+            continue;
+        if (GlobMatches(pattern, text)) {
+            const auto [at, length] = GlobCapture(pattern, text);
             Add(rule, value, at, length, reasons);
         }
     }
-    // The weightiest of one value's reasons first, however its rules were found.
-    std::stable_sort(reasons.begin() + static_cast<std::ptrdiff_t>(first), reasons.end(),
-                     [](const TReason& a, const TReason& b) { return a.Weight > b.Weight; });
 }
 
 TRecognition TRecognizer::Recognise(const TRecognitionInput& input) const
 {
     TRecognition result;
     std::vector<TReason>& reasons = result.Reasons;
+    reasons.reserve(ExpectedReasons);
     for (const TSignal& signal : input.Signals)
         Match(RuleSignalIndex(signal.Kind), signal.Value, reasons);
     Match(RuleSignalIndex(ERuleSignal::Maker), input.Maker, reasons);
@@ -266,17 +264,23 @@ TRecognition TRecognizer::Recognise(const TRecognitionInput& input) const
                 weight += other.Weight;
         return weight;
     };
+    std::array<std::string_view, MaxReasons> families{};
+    for (std::size_t i = 0; i < reasons.size(); ++i)
+        families[i] = SystemFamily(reasons[i].System);
+    std::string_view family;
     best = 0;
-    for (const TReason& reason : reasons) {
-        if (reason.System.empty())
+    for (std::size_t i = 0; i < reasons.size(); ++i) {
+        if (families[i].empty())
             continue;
-        const std::string_view family = SystemFamily(reason.System);
-        const int weight =
-            weightOf([&](const TReason& r) { return !r.System.empty() && SystemFamily(r.System) == family; });
+        int weight = 0;
+        for (std::size_t j = 0; j < reasons.size(); ++j)
+            if (families[j] == families[i])
+                weight += reasons[j].Weight;
         // The most telling name of the family that wins: one with a version over one without.
-        if (weight > best || (family == SystemFamily(result.System) && reason.System.size() > result.System.size())) {
+        if (weight > best || (families[i] == family && reasons[i].System.size() > result.System.size())) {
             best = weight;
-            result.System = reason.System;
+            family = families[i];
+            result.System = reasons[i].System;
         }
     }
     best = 0;
@@ -292,9 +296,10 @@ TRecognition TRecognizer::Recognise(const TRecognitionInput& input) const
 
     int support = 0;
     int against = 0;
-    for (TReason& reason : reasons) {
+    for (std::size_t i = 0; i < reasons.size(); ++i) {
+        TReason& reason = reasons[i];
         reason.Agrees = (reason.Kind == EKind::Unknown || KindClassOf(reason.Kind) == kindClass) &&
-                        (reason.System.empty() || SystemFamily(reason.System) == SystemFamily(result.System)) &&
+                        (families[i].empty() || families[i] == family) &&
                         (reason.Model.empty() || reason.Model == result.Model);
         (reason.Agrees ? support : against) += reason.Weight;
     }

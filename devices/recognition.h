@@ -61,8 +61,8 @@ std::string_view SystemFamily(std::string_view system);
 // One line for people: "DHCP vendor class android-dhcp-13 — phone, Android 13".
 std::string ReasonLine(const TReason& reason);
 
-// Recognises devices by the rules it holds, looked up by signal, exact and prefix patterns by
-// hash, so that a device costs about as much as its signals, not as the rules.
+// Recognises devices by the rules it holds, looked up by signal and by the patterns' first
+// characters, so that a device costs about as much as its signals, not as the rules.
 class TRecognizer final {
 public:
     TRecognizer() = default;
@@ -76,14 +76,13 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
-    using TPatternIndex = std::unordered_map<std::string, std::vector<std::uint32_t>, THash, std::equal_to<>>;
+    // Rules by the first character of their pattern, lower case.
+    using TByFirst = std::array<std::vector<std::uint32_t>, 256>;
     struct TSignalRules {
-        TPatternIndex Exact;
-        TPatternIndex Prefixes;
-        // The lengths of the prefixes, each once.
-        std::vector<std::size_t> PrefixLengths;
-        // Contained texts and globs, tried one by one.
-        std::vector<std::uint32_t> Others;
+        std::unordered_map<std::string, std::vector<std::uint32_t>, THash, std::equal_to<>> Exact;
+        TByFirst Prefixes;
+        TByFirst Contained;
+        std::vector<std::uint32_t> Globs;
     };
 
     void Match(std::size_t signal, std::string_view value, std::vector<TReason>& reasons) const;

@@ -22,7 +22,7 @@ class TDatabase;
 
 inline const std::filesystem::path DeviceStoreFileName = "brellion.sqlite";
 // The schema's version, PRAGMA user_version; a store of a later one is only read.
-inline constexpr int DeviceStoreVersion = 6;
+inline constexpr int DeviceStoreVersion = 7;
 
 // The triggers that fill the outbox of schema 4 in the writing transaction, and their removal: they
 // exist only while a central store is kept, so that a store without one writes at full speed.
@@ -102,6 +102,8 @@ public:
     // their other columns; one transaction, synced before it returns.
     void SaveNames(std::span<const std::pair<std::uint64_t, TDeviceName>> names);
     void SavePresenceWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence);
+    // The kind the user chose for the device, Unknown to have it recognised again.
+    void SaveChosenKind(std::uint64_t mac, EKind kind);
     // Replaces the links with these; one transaction, synced before it returns.
     void SaveLinks(const TDeviceLinks& links);
     void Write(const TStoreBatch& batch);

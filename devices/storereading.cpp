@@ -15,8 +15,10 @@ std::vector<TStoredDevice> TDeviceStore::Devices() const
     std::vector<TStoredDevice> devices;
     if (!Readable())
         return devices;
-    sqlite::TStatement select(
-        *db_, "SELECT mac, name, note, known, away_minutes, tell_presence, state FROM devices ORDER BY mac");
+    // A store of an older program, read as it is, has no kinds chosen yet.
+    const std::string kind = version_ >= 7 ? "kind" : "0";
+    sqlite::TStatement select(*db_, "SELECT mac, name, note, known, away_minutes, tell_presence, state, " + kind +
+                                        " FROM devices ORDER BY mac");
     while (select.Step()) {
         TStoredDevice& device = devices.emplace_back();
         device.MAC = static_cast<std::uint64_t>(select.Integer(0));
@@ -25,6 +27,8 @@ std::vector<TStoredDevice> TDeviceStore::Devices() const
             device.AwayMinutes = static_cast<int>(*minutes);
         device.TellPresence = select.Integer(5) != 0;
         device.State = static_cast<EPresenceState>(select.Integer(6));
+        if (const auto chosen = select.Integer(7); chosen > 0 && chosen < KindCount)
+            device.ChosenKind = static_cast<EKind>(chosen);
     }
     return devices;
 }

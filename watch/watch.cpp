@@ -109,6 +109,7 @@ void TWatch::Start(const TWatchSettings& settings)
         return;
     tmr->start();
     sightings_->SetMaxPairs(settings.ListenerMaxPairs);
+    recognizer_ = settings.Recognizer;
     sightings_->Start();
     presence_.SetDefaultAway(settings.AwayMinutes);
     storeState_ = EStoreState::Opening;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "addresshistory.h"
 #include "devicechanges.h"
@@ -23,6 +24,7 @@
 #include "noticeplan.h"
 #include "openedstore.h"
 #include "presencewatch.h"
+#include "recognition.h"
 #include "storewriter.h"
 
 class QTimer;
@@ -43,6 +45,8 @@ struct TWatchSettings {
     int AwayMinutes = DefaultAwayMinutes;
     // The most pairs the listener lists at once; none for the listener's own limit.
     std::optional<QString> ListenerMaxPairs;
+    // The rules devices are recognised by; none recognises nothing.
+    std::shared_ptr<const TRecognizer> Recognizer;
 
     bool operator==(const TWatchSettings&) const = default;
 };
@@ -103,6 +107,14 @@ public:
     void SetPresenceWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence);
     // A device's presence intervals that end at or after since.
     std::vector<TPresenceInterval> PresenceIntervals(std::uint64_t mac, TUnixTime since) const;
+    // What the device tells of itself, whatever the user chose.
+    TRecognition Recognised(std::uint64_t mac) const;
+    // What the device is: the kind the user chose, else what it tells of itself.
+    TRecognition Recognition(std::uint64_t mac) const;
+    // The kind the user chose, Unknown for none.
+    EKind ChosenKind(std::uint64_t mac) const;
+    // Saves the kind the user chose (Unknown to have it recognised); raises when the store cannot take it.
+    void SetChosenKind(std::uint64_t mac, EKind kind);
     // The route table whose default gateways each check watches.
     void SetRouteFile(std::filesystem::path routeFile) { routeFile_ = std::move(routeFile); }
     // The shortest time between two quick checks.
@@ -187,6 +199,8 @@ private:
     TIPv6Watch* ipv6_;
     TNameWatch* autoNames_;
     TDeviceLinks links_;
+    std::shared_ptr<const TRecognizer> recognizer_;
+    std::unordered_map<std::uint64_t, EKind> chosenKinds_;
     std::jthread scriptRun_;
     std::jthread makersLoad_;
     // Written by the thread alone until it is joined.

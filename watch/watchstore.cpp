@@ -5,6 +5,7 @@
 
 #include "ipv6watch.h"
 #include "macaddress.h"
+#include "recognitioninput.h"
 #include "watch.h"
 
 namespace brellion {
@@ -23,6 +24,9 @@ void TWatch::TakeStore()
         ipv6_->Load(std::move(opened_.Contents.Addresses6));
         autoNames_->Load(std::move(opened_.Contents.AutoNames));
         links_ = std::move(opened_.Contents.Links);
+        chosenKinds_ = std::move(opened_.Contents.ChosenKinds);
+        if (!chosenKinds_.empty())
+            shown |= EDeviceChange::Kinds;
         if (autoNames_->Names().Devices() > 0)
             shown |= EDeviceChange::AutoNames;
         if (!links_.Empty())
@@ -110,6 +114,35 @@ void TWatch::SetLink(std::uint64_t mac, std::optional<std::uint64_t> sameAs)
     writer_->Save([&](TDeviceStore& store) { store.SaveLinks(links); });
     links_ = std::move(links);
     emit DevicesChanged(EDeviceChange::Links | EDeviceChange::Stored);
+}
+
+EKind TWatch::ChosenKind(std::uint64_t mac) const
+{
+    const auto found = chosenKinds_.find(mac);
+    return found != chosenKinds_.end() ? found->second : EKind::Unknown;
+}
+
+TRecognition TWatch::Recognised(std::uint64_t mac) const
+{
+    if (recognizer_ == nullptr)
+        return {};
+    return recognizer_->Recognise(RecognitionInputOf(mac, makers_.get(), Neighbours6(), AutoNames()));
+}
+
+TRecognition TWatch::Recognition(std::uint64_t mac) const
+{
+    return WithChosenKind(Recognised(mac), ChosenKind(mac));
+}
+
+void TWatch::SetChosenKind(std::uint64_t mac, EKind kind)
+{
+    TakeStore();
+    writer_->Save([&](TDeviceStore& store) { store.SaveChosenKind(mac, kind); });
+    if (kind == EKind::Unknown)
+        chosenKinds_.erase(mac);
+    else
+        chosenKinds_[mac] = kind;
+    emit DevicesChanged(EDeviceChange::Kinds | EDeviceChange::Stored);
 }
 
 std::vector<TPresenceInterval> TWatch::PresenceIntervals(std::uint64_t mac, TUnixTime since) const

@@ -195,7 +195,7 @@ TEST_F(DeviceStoreTest, ANewStoreHasTheSchemaInWALMode)
     EXPECT_EQ(RunSQL(path_,
                      "PRAGMA user_version; PRAGMA journal_mode; SELECT name FROM sqlite_schema WHERE "
                      "type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name;"),
-              "6\nwal\naddresses6\nauto_names\ndevices\nevents\nidentity\nlinks\nmqtt_cursors\noutbox\noutbox_"
+              "7\nwal\naddresses6\nauto_names\ndevices\nevents\nidentity\nlinks\nmqtt_cursors\noutbox\noutbox_"
               "on\npresence\nsightings\n");
     // Each store is told apart by an identity of its own.
     const std::string identity = RunSQL(path_, "SELECT id FROM identity;");
@@ -324,6 +324,27 @@ TEST_F(DeviceStoreTest, NamesAndPresenceKeepEachOthersColumns)
         Device(3, {"three", "", false}, std::nullopt, true, EPresenceState::Quiet)};
     EXPECT_EQ(store.Devices(), expected);
     EXPECT_EQ(TDeviceStore(path_).Devices(), expected);
+}
+
+TEST_F(DeviceStoreTest, AChosenKindAndTheOtherColumnsKeepEachOther)
+{
+    TDeviceStore store(path_);
+    store.SaveNames(std::vector<TNameEntry>{{1, {"one", "", true}}});
+    store.SavePresenceWish(1, 30, true);
+    store.SaveChosenKind(1, EKind::Printer);
+    store.SaveChosenKind(2, EKind::Tablet);
+    store.SaveNames(std::vector<TNameEntry>{{1, {"uno", "", true}}, {2, {"two", "", false}}});
+    store.Write(WithStates({{2, EPresenceState::Here}}));
+    TStoredDevice one = Device(1, {"uno", "", true}, 30, true);
+    one.ChosenKind = EKind::Printer;
+    TStoredDevice two = Device(2, {"two", "", false}, std::nullopt, false, EPresenceState::Here);
+    two.ChosenKind = EKind::Tablet;
+    EXPECT_EQ(store.Devices(), (std::vector<TStoredDevice>{one, two}));
+
+    // Back to automatic; kept across opening.
+    store.SaveChosenKind(2, EKind::Unknown);
+    two.ChosenKind = EKind::Unknown;
+    EXPECT_EQ(TDeviceStore(path_, TDeviceStore::EAccess::Read).Devices(), (std::vector<TStoredDevice>{one, two}));
 }
 
 TEST_F(DeviceStoreTest, ALargeFlushArrivesWhole)

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFont>
@@ -115,6 +116,7 @@ private slots:
     void tooltipShowsMarkupAsText();
     void nameDialog_data();
     void nameDialog();
+    void nameDialogChoosesTheKind();
     void filterByName_data();
     void filterByName();
     void copyNameOnlyForNamedRows();
@@ -365,6 +367,40 @@ void TNamesTest::nameDialog()
     QCOMPARE(Rows(TMACListModel::NameRole), (QStringList{saved.section(u',', 1, 1), ""}));
     QVERIFY(watch_->Names().IsKnown("AA:AA:AA:AA:AA:AA"));
     QVERIFY2(MACList()->selectionModel()->isRowSelected(0, {}), "the named row stays selected");
+}
+
+// The kind selector offers what was recognised, and a kind chosen by hand wins until the user
+// goes back to the recognised one; either is kept in the store.
+void TNamesTest::nameDialogChoosesTheKind()
+{
+    // A locally administered address: the private one a phone takes, by the rules the program ships.
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", 46001}});
+    Start();
+    const std::uint64_t mac = 0xaaaaaaaaaaaa;
+    const auto choose = [&](const QString& shown, const QString& wanted) {
+        Select(0);
+        form_->findChild<QAction*>("miName")->trigger();
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = form_->findChild<QDialog*>("NameDialog")) != nullptr);
+        auto* kinds = dialog->findChild<QComboBox*>("cbKind");
+        QCOMPARE(kinds->itemText(0), QStringLiteral("Automatic (phone, 10 %)"));
+        QCOMPARE(kinds->currentText(), shown);
+        kinds->setCurrentIndex(kinds->findText(wanted));
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+        QTRY_VERIFY(form_->findChild<QDialog*>("NameDialog") == nullptr);
+    };
+    QCOMPARE(watch_->Recognition(mac).Kind, EKind::Phone);
+    choose(QStringLiteral("Automatic (phone, 10 %)"), QStringLiteral("printer"));
+    QCOMPARE(watch_->ChosenKind(mac), EKind::Printer);
+    QCOMPARE(watch_->Recognition(mac).Kind, EKind::Printer);
+    QCOMPARE(watch_->Recognition(mac).Confidence, 100);
+    QCOMPARE(TDeviceStore(DeviceStoreFileName, TDeviceStore::EAccess::Read).Devices().at(0).ChosenKind, EKind::Printer);
+
+    choose(QStringLiteral("printer"), QStringLiteral("Automatic (phone, 10 %)"));
+    QCOMPARE(watch_->ChosenKind(mac), EKind::Unknown);
+    QCOMPARE(watch_->Recognition(mac).Kind, EKind::Phone);
+    QCOMPARE(TDeviceStore(DeviceStoreFileName, TDeviceStore::EAccess::Read).Devices().at(0).ChosenKind, EKind::Unknown);
 }
 
 void TNamesTest::filterByName_data()

@@ -29,7 +29,7 @@ TDesktop::TDesktop(std::unique_ptr<TCollector> collector, const TDesktopSettings
     miDevices->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     // Its shortcut works anywhere in the window, not only while a menu shows it.
     window_.addAction(miDevices);
-    window_.AddMenuActions({miDevices, notifier_.NotifyAction(), notifier_.MuteAction()});
+    window_.AddDesktopActions({miDevices, notifier_.NotifyAction(), notifier_.MuteAction(), tray_.QuitAction()});
     tray_.AddMenuAction(miDevices);
     QObject::connect(miDevices, &QAction::triggered, &window_, [this] { ShowDevices(); });
     QObject::connect(&window_, &TMainForm::SelectionChanged, &notifier_, &TNotifier::SetSelectedAddress);

@@ -103,7 +103,8 @@ void TWatch::Start(const TWatchSettings& settings)
         return;
     tmr->start();
     sightings_->SetMaxPairs(settings.ListenerMaxPairs);
-    sightings_->Start();
+    if (settings.Listen)
+        sightings_->Start();
     presence_.SetDefaultAway(settings.AwayMinutes);
     storeState_ = EStoreState::Opening;
     storeOpen_ = std::jthread([this] {

@@ -43,6 +43,8 @@ struct TWatchSettings {
     int AwayMinutes = DefaultAwayMinutes;
     // The most pairs the listener lists at once; none for the listener's own limit.
     std::optional<QString> ListenerMaxPairs;
+    // Whether the passive listener runs beside the kernel's table.
+    bool Listen = true;
 
     bool operator==(const TWatchSettings&) const = default;
 };
@@ -85,6 +87,8 @@ public:
     // The makers' table once it is read, else nothing.
     std::shared_ptr<const TMakerTable> Makers() const { return makers_; }
     const TPresence& Presence() const { return presence_.Presence(); }
+    // The away time of devices without their own, from now on.
+    void SetDefaultAway(int minutes) { presence_.SetDefaultAway(minutes); }
     // Every device's IPv6 addresses.
     const TNeighbours6& Neighbours6() const;
     // The names devices gave themselves, heard or from the resolver.

@@ -22,6 +22,7 @@ TStartSettings ReadStartSettings()
     if (const auto maxPairs = settings.Set("listener/maxPairs"))
         read.Watch.ListenerMaxPairs = maxPairs->toString();
     read.Watch.Listen = settings.Value("listener/enabled").toBool();
+    read.Watch.ListenerInterfaces = settings.Value("listener/interfaces").toStringList();
     read.Services.Site = settings.Value("site/name").toString();
     read.Services.EventCommand = settings.Value("events/command").toString();
     read.Services.MQTTUrl = settings.Value("mqtt/url").toString();

@@ -7,6 +7,7 @@
 #include "autostart.h"
 #include "eventcommand.h"
 #include "mqtttarget.h"
+#include "protocol.h"
 #include "settingsreader.h"
 
 namespace brellion {
@@ -75,6 +76,9 @@ QStringList CheckUserSettings(const TUserSettings& settings)
             problems << Translated("MQTT credentials: %1").arg(QString::fromLocal8Bit(error.what()));
         }
     }
+    for (const QString& name : settings.ListenerInterfaces)
+        if (!listen::IsInterfaceName(name.toStdString()))
+            problems << Translated("Listener: %1 is no interface name").arg(name.left(2 * listen::MaxInterfaceName));
     if (!settings.EventCommand.trimmed().isEmpty() && !SplitCommandWords(settings.EventCommand))
         problems << Translated("Event command: a quote is not closed or a backslash ends it");
     return problems;

@@ -102,7 +102,7 @@ void TWatch::Start(const TWatchSettings& settings)
     if (std::exchange(started_, true))
         return;
     tmr->start();
-    sightings_->SetMaxPairs(settings.ListenerMaxPairs);
+    sightings_->SetOptions(settings.ListenerMaxPairs, settings.ListenerInterfaces);
     if (settings.Listen)
         sightings_->Start();
     presence_.SetDefaultAway(settings.AwayMinutes);

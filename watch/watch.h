@@ -43,8 +43,10 @@ struct TWatchSettings {
     int AwayMinutes = DefaultAwayMinutes;
     // The most pairs the listener lists at once; none for the listener's own limit.
     std::optional<QString> ListenerMaxPairs;
-    // Whether the passive listener runs beside the kernel's table.
+    // Whether the passive listener runs beside the kernel's table, and the interfaces it hears;
+    // none named for every one.
     bool Listen = true;
+    QStringList ListenerInterfaces;
 
     bool operator==(const TWatchSettings&) const = default;
 };

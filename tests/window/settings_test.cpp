@@ -134,6 +134,9 @@ void TSettingsTest::refusedValuesKeepTheDialogOpen_data()
     QTest::newRow("credentials others may read") << "edCredentials"
                                                  << "open"
                                                  << "mode 0600";
+    QTest::newRow("no interface's name") << "edInterfaces"
+                                         << "eth0 a/b"
+                                         << "Listener: a/b is no interface name";
     QTest::newRow("command with an open quote") << "edEventCommand"
                                                 << "/bin/true 'an event"
                                                 << "Event command: a quote is not closed";

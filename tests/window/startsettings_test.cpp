@@ -44,6 +44,8 @@ const std::vector<TSettingCase>& Cases()
         {"presence/awayMinutes", [](const TRead& r) { return QVariant(r.Start.Watch.AwayMinutes); }, 60, 15, 15},
         {"listener/maxPairs", MaxPairs, QVariant(), 500, QStringLiteral("500")},
         {"listener/enabled", [](const TRead& r) { return QVariant(r.Start.Watch.Listen); }, true, false, false},
+        {"listener/interfaces", [](const TRead& r) { return QVariant(r.Start.Watch.ListenerInterfaces); },
+         QStringList(), QStringList{"eth0", "wlan0"}, QStringList{"eth0", "wlan0"}},
         {"site/name", [](const TRead& r) { return QVariant(r.Start.Services.Site); }, QSysInfo::machineHostName(),
          QStringLiteral(" attic "), QStringLiteral("attic")},
         {"events/command", [](const TRead& r) { return QVariant(r.Start.Services.EventCommand); }, QString(),

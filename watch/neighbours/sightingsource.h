@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <array>
 #include <chrono>
@@ -37,8 +38,9 @@ public:
     ~TSightingSource() override;
 
     void Start();
-    // The most pairs the listener lists at once, when the user set it; taken at the next start.
-    void SetMaxPairs(const std::optional<QString>& maxPairs);
+    // The most pairs the listener lists at once, when the user set it, and the interfaces it hears
+    // (every one when none is named); taken at the next start.
+    void SetOptions(const std::optional<QString>& maxPairs, const QStringList& interfaces = {});
 
 signals:
     void NewSighting();

@@ -91,6 +91,8 @@ TStartSettings ReadStartSettings()
     // Unset, the listener keeps its own limit.
     if (const auto maxPairs = settings.Set("listener/maxPairs"))
         read.Watch.ListenerMaxPairs = maxPairs->toString();
+    read.Watch.Listen = settings.Value("listener/enabled").toBool();
+    read.Watch.ListenerInterfaces = settings.Value("listener/interfaces").toStringList();
     read.Services.Site = settings.Value("site/name").toString();
     read.Services.EventCommand = settings.Value("events/command").toString();
     read.Services.MQTTUrl = settings.Value("mqtt/url").toString();
@@ -99,6 +101,7 @@ TStartSettings ReadStartSettings()
     read.Services.CentralUrl = settings.Value("central/url").toString();
     read.Notices.Enabled = settings.Value(EnabledKey).toBool();
     read.Notices.Muted = settings.Value(MutedKey).toStringList();
+    read.Notices.KindsOff = settings.Value("notices/kindsOff").toStringList();
     QStringList webProblems;
     read.Web = ReadWebSettings(settings, webProblems);
     read.Problems = settings.Problems() + webProblems;

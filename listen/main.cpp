@@ -1,5 +1,5 @@
-// Lists every IPv4 neighbour that sends ARP on any interface in ArpSeen.txt in the working folder,
-// and tells of the IPv6 neighbours it hears in neighbour discovery and of the names devices give
+// Lists every IPv4 neighbour that sends ARP on any interface (or on those its --interface names) in ArpSeen.txt in the
+// working folder, and tells of the IPv6 neighbours it hears in neighbour discovery and of the names devices give
 // themselves in DHCP, multicast DNS and NetBIOS, sending nothing. It needs cap_net_raw only to open
 // its sockets, and drops it before the first frame.
 //
@@ -33,6 +33,7 @@
 #include "arpframe.h"
 #include "dhcpframe.h"
 #include "droppedframes.h"
+#include "interfacefilter.h"
 #include "listing.h"
 #include "mdnsframe.h"
 #include "namelines.h"
@@ -125,7 +126,7 @@ class TListener final {
 public:
     TListener(int socket, TReceiveRing& ring, int neighbourSocket, TReceiveRing& neighbourRing, int nameSocket,
               TReceiveRing& nameRing, TAllMulticast& multicast, TAdmission admission, std::chrono::seconds seenInterval,
-              std::chrono::seconds interfaceInterval)
+              std::chrono::seconds interfaceInterval, TInterfaceFilter interfaces)
         : socket_(socket),
           ring_(ring),
           neighbourSocket_(neighbourSocket),
@@ -137,7 +138,8 @@ public:
           neighbours_(gate_, seenInterval),
           names_(admission, seenInterval),
           multicast_(multicast),
-          interfaceInterval_(interfaceInterval)
+          interfaceInterval_(interfaceInterval),
+          interfaces_(std::move(interfaces))
     {
     }
 
@@ -174,6 +176,7 @@ public:
             // Interfaces come and go (Wi-Fi, a dock, a VPN); a new one is asked for all multicast too.
             if (now >= nextInterfaceLook) {
                 multicast_.Refresh();
+                interfaces_.Refresh();
                 nextInterfaceLook = now + interfaceInterval_;
             }
 
@@ -252,6 +255,8 @@ private:
     void Receive(TClock::time_point now)
     {
         ring_.Drain([&](std::span<const std::uint8_t> frame, const sockaddr_ll& from) {
+            if (!interfaces_.Admits(from.sll_ifindex))
+                return;
             Take(frame.data(), std::min<std::size_t>(frame.size(), MaxFrameSize), from, now);
         });
         if (output_.Pending())
@@ -262,7 +267,7 @@ private:
     {
         neighbourRing_.Drain([&](std::span<const std::uint8_t> packet, const sockaddr_ll& from) {
             THardwareAddress source;
-            if (from.sll_halen != source.size())
+            if (from.sll_halen != source.size() || !interfaces_.Admits(from.sll_ifindex))
                 return;
             std::copy_n(from.sll_addr, source.size(), source.begin());
             if (const auto frame = ParseNeighbourFrame(packet, Facts(from), source))
@@ -276,7 +281,7 @@ private:
     {
         nameRing_.Drain([&](std::span<const std::uint8_t> packet, const sockaddr_ll& from) {
             THardwareAddress source;
-            if (from.sll_halen != source.size())
+            if (from.sll_halen != source.size() || !interfaces_.Admits(from.sll_ifindex))
                 return;
             std::copy_n(from.sll_addr, source.size(), source.begin());
             const TLinkFacts link = Facts(from);
@@ -410,23 +415,31 @@ private:
     int lastError_ = 0;
     TAllMulticast& multicast_;
     std::chrono::seconds interfaceInterval_;
+    TInterfaceFilter interfaces_;
 };
 
 struct TOptions {
     TAdmission Admission;
     std::chrono::seconds SeenInterval = TSightings::SeenInterval;
     std::chrono::seconds InterfaceInterval{60};
+    TInterfaceFilter Interfaces;
 };
 
 // The options: "--max-pairs N", the most pairs listed at once, "--burst N", the new senders taken
 // at once before the rate applies, "--seen-interval N", the least seconds between two lines of
 // one pair, and "--interface-interval N", the seconds between two looks for new interfaces, so that
-// a test need not wait a minute.
+// a test need not wait a minute; "--interface NAME", once for each interface to hear, for every
+// one when none is named.
 std::optional<TOptions> ParseOptions(int argc, char* argv[])
 {
     TOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
+        if (option == "--interface" && i + 1 < argc) {
+            if (!options.Interfaces.Add(argv[++i]))
+                return std::nullopt;
+            continue;
+        }
         if ((option != "--max-pairs" && option != "--burst" && option != "--seen-interval" &&
              option != "--interface-interval") ||
             i + 1 >= argc)
@@ -485,7 +498,7 @@ int main(int argc, char* argv[])
     if (!options) {
         std::fprintf(stderr,
                      "brellion-listen: usage: brellion-listen [--max-pairs N] [--burst N] [--seen-interval N] "
-                     "[--interface-interval N], N from 1 to %zu\n",
+                     "[--interface-interval N] [--interface NAME]..., N from 1 to %zu\n",
                      MaxPairsLimit);
         return 2;
     }
@@ -510,6 +523,6 @@ int main(int argc, char* argv[])
     ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
 
     return TListener(socket, ring, neighbourSocket, neighbourRing, nameSocket, nameRing, multicast, options->Admission,
-                     options->SeenInterval, options->InterfaceInterval)
+                     options->SeenInterval, options->InterfaceInterval, options->Interfaces)
         .Run();
 }

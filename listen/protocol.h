@@ -84,6 +84,20 @@ inline constexpr std::size_t MaxIPv6Text = 45;
 inline constexpr std::size_t DefaultMaxPairs = 16384;
 // The most its --max-pairs, or any other figure of its command line, may be.
 inline constexpr std::size_t MaxPairsLimit = 1000000;
+// The longest interface name its --interface takes (the kernel's IFNAMSIZ less the ending zero).
+inline constexpr std::size_t MaxInterfaceName = 15;
+
+// Whether a name can be an interface's and so follow --interface: the kernel's own rule
+// (dev_valid_name), which also keeps the name one word of a command line.
+constexpr bool IsInterfaceName(std::string_view name)
+{
+    if (name.empty() || name.size() > MaxInterfaceName || name == "." || name == "..")
+        return false;
+    for (const char c : name)
+        if (c == '/' || c == ':' || static_cast<unsigned char>(c) <= ' ' || c == '\x7f')
+            return false;
+    return true;
+}
 
 // "02-00-5e-00-00-03", as the capture listing writes it
 inline std::string FormatHardwareAddress(const THardwareAddress& mac)

@@ -108,9 +108,10 @@ void TWatch::Start(const TWatchSettings& settings)
     if (std::exchange(started_, true))
         return;
     tmr->start();
-    sightings_->SetMaxPairs(settings.ListenerMaxPairs);
+    sightings_->SetOptions(settings.ListenerMaxPairs, settings.ListenerInterfaces);
     recognizer_ = settings.Recognizer;
-    sightings_->Start();
+    if (settings.Listen)
+        sightings_->Start();
     presence_.SetDefaultAway(settings.AwayMinutes);
     storeState_ = EStoreState::Opening;
     storeOpen_ = std::jthread([this] {

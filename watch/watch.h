@@ -47,6 +47,10 @@ struct TWatchSettings {
     std::optional<QString> ListenerMaxPairs;
     // The rules devices are recognised by; none recognises nothing.
     std::shared_ptr<const TRecognizer> Recognizer;
+    // Whether the passive listener runs beside the kernel's table, and the interfaces it hears;
+    // none named for every one.
+    bool Listen = true;
+    QStringList ListenerInterfaces;
 
     bool operator==(const TWatchSettings&) const = default;
 };
@@ -91,6 +95,8 @@ public:
     // The makers' table once it is read, else nothing.
     std::shared_ptr<const TMakerTable> Makers() const { return makers_; }
     const TPresence& Presence() const { return presence_.Presence(); }
+    // The away time of devices without their own, from now on.
+    void SetDefaultAway(int minutes) { presence_.SetDefaultAway(minutes); }
     // Every device's IPv6 addresses.
     const TNeighbours6& Neighbours6() const;
     // The names devices gave themselves, heard or from the resolver.

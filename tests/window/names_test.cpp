@@ -465,12 +465,12 @@ void TNamesTest::eachListsMenuHoldsItsOwnActions_data()
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
-    QTest::newRow("addresses") << "lbMAC"
-                               << "pm"
-                               << QStringList{
-                                      "Copy",       "Copy name",    "Name…",     "Tell me when it leaves or comes back",
-                                      "Show names", "Devices…",     "Notify me", "Mute",
-                                      "Export…",    "Import names…"};
+    QTest::newRow("addresses")
+        << "lbMAC"
+        << "pm" << QStringList{"Copy",         "Copy IP",  "Copy name", "Name…", "Tell me when it leaves or comes back",
+                               "Show names",   "Devices…", "Notify me", "Mute",  "Export…",
+                               "Import names…"};
+    // Copy IP only once a line is chosen, whose IP it takes.
     QTest::newRow("IPs") << "lbIP"
                          << "pmIP" << QStringList{"Copy"};
 }

@@ -26,9 +26,14 @@ std::uint64_t Bits(const listen::THardwareAddress& mac)
 
 }  // namespace
 
-void TSightingSource::SetMaxPairs(const std::optional<QString>& maxPairs)
+void TSightingSource::SetOptions(const std::optional<QString>& maxPairs, const QStringList& interfaces)
 {
-    listener_->setArguments(maxPairs ? QStringList{QStringLiteral("--max-pairs"), *maxPairs} : QStringList{});
+    QStringList arguments;
+    if (maxPairs)
+        arguments << QStringLiteral("--max-pairs") << *maxPairs;
+    for (const QString& interface : interfaces)
+        arguments << QStringLiteral("--interface") << interface;
+    listener_->setArguments(arguments);
 }
 
 TSightingSource::TSightingSource(QObject* parent)

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <array>
 #include <chrono>
@@ -37,10 +38,11 @@ public:
     ~TSightingSource() override;
 
     void Start();
-    // The most pairs the listener lists at once, when the user set it; taken at the next start.
-    void SetMaxPairs(const std::optional<QString>& maxPairs);
     // The frames the listeners' receive rings had no room for since the program started.
     quint64 DroppedFrames() const { return droppedBefore_ + dropped_; }
+    // The most pairs the listener lists at once, when the user set it, and the interfaces it hears
+    // (every one when none is named); taken at the next start.
+    void SetOptions(const std::optional<QString>& maxPairs, const QStringList& interfaces = {});
 
 signals:
     // The listener wrote a pair it had not listed before into ArpSeen.txt, where a check finds it.

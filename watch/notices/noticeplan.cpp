@@ -107,6 +107,8 @@ std::string TNoticePlan::Named(std::string_view mac) const
 void TNoticePlan::AddNewDevice(std::string_view mac, std::string_view ip, bool discovering,
                                std::vector<TNotice>& notices)
 {
+    if (!Wants(ENoticeKind::NewDevice))
+        return;
     const TName name = nameOf_ ? nameOf_(mac) : TName();
     std::string body;
     std::string line;
@@ -150,6 +152,14 @@ std::vector<TNotice> TNoticePlan::Bounded(std::vector<TNotice> notices) const
     return notices;
 }
 
+void TNoticePlan::SetKindsOff(const std::vector<std::string>& names)
+{
+    kindsOff_.clear();
+    for (const ENoticeKind kind : NoticeKinds)
+        if (std::find(names.begin(), names.end(), NoticeKindName(kind)) != names.end())
+            kindsOff_.insert(kind);
+}
+
 bool TNoticePlan::Quiet(std::string_view mac) const
 {
     return Muted(mac);
@@ -178,7 +188,7 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
     if (firstChecked_) {
         for (const auto& change : report.IPChanges) {
             const std::string_view mac = change.MAC.View();
-            if (Quiet(mac))
+            if (Quiet(mac) || !Wants(ENoticeKind::IPChange))
                 continue;
             const std::string ips = std::string(WithoutTrailingBlanks(change.OldIP.View())) + " \u2192 " +
                                     std::string(WithoutTrailingBlanks(change.NewIP.View()));
@@ -188,7 +198,8 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
         for (const auto& holder : report.WatchedHolders) {
             const auto before = holders_.find(std::string(WithoutTrailingBlanks(holder.IP.View())));
             const std::string_view mac = holder.MAC.View();
-            if (before == holders_.end() || MutedForm(before->second) == MutedForm(mac) || Quiet(mac))
+            if (before == holders_.end() || MutedForm(before->second) == MutedForm(mac) || Quiet(mac) ||
+                !Wants(ENoticeKind::Spoofing))
                 continue;
             const std::string ip(WithoutTrailingBlanks(holder.IP.View()));
             notices.push_back(
@@ -212,7 +223,7 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
         const std::string ip(WithoutTrailingBlanks(claim.IP.View()));
         const auto before = claims_.find(ip);
         const bool told = before != claims_.end() && before->second == macs;
-        if (firstChecked_ && !told && !allMuted && !macs.empty())
+        if (firstChecked_ && !told && !allMuted && !macs.empty() && Wants(ENoticeKind::Spoofing))
             notices.push_back(ConflictNotice(ip, macs));
         claims.emplace(ip, std::move(macs));
     }
@@ -291,12 +302,16 @@ std::vector<TNotice> TNoticePlan::TakeIPv6(double now)
         if (devices.size() <= MostNoticesAtOnce || !Flooding(now))
             notices = std::move(devices);
         for (const auto& [ip, macs] : conflicts)
-            notices.push_back(ConflictNotice(ip, macs));
+            if (Wants(ENoticeKind::Spoofing))
+                notices.push_back(ConflictNotice(ip, macs));
     }
     if (!routers_.Changes.empty() && routers_.Due() <= now &&
         (!routerTold_ || now >= *routerTold_ + RouterRepeatDays)) {
-        notices.push_back(RouterNotice(std::exchange(routers_.Changes, {})));
-        routerTold_ = now;
+        const std::vector<TIPv6Change> routers = std::exchange(routers_.Changes, {});
+        if (Wants(ENoticeKind::Spoofing)) {
+            notices.push_back(RouterNotice(routers));
+            routerTold_ = now;
+        }
     }
     return Bounded(std::move(notices));
 }
@@ -345,7 +360,7 @@ std::vector<TNotice> TNoticePlan::PresenceNotices(const std::vector<TPresenceCha
 {
     std::vector<TNotice> notices;
     for (const TPresenceChange& change : changes) {
-        if (Quiet(change.MAC))
+        if (Quiet(change.MAC) || !Wants(ENoticeKind::Presence))
             continue;
         const std::string text = change.Left
                                      ? Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 left (last seen %2)"),
@@ -364,7 +379,7 @@ std::optional<TNotice> TNoticePlan::Flood(std::uint64_t ignored, double now)
 {
     const bool going = lastIgnored_ && now - *lastIgnored_ < FloodQuietDays;
     lastIgnored_ = now;
-    if (going)
+    if (going || !Wants(ENoticeKind::Flood))
         return std::nullopt;
     TNotice notice{
         Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Too many new addresses")),

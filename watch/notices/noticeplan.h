@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,27 @@ struct TIPv6Change {
     std::string Other;
 };
 
+// The kinds of notices a user can turn off, each by the name the settings keep it under.
+enum class ENoticeKind : std::uint8_t { NewDevice, IPChange, Presence, Spoofing, Flood };
+inline constexpr std::array<ENoticeKind, 5> NoticeKinds{
+    ENoticeKind::NewDevice, ENoticeKind::IPChange, ENoticeKind::Presence, ENoticeKind::Spoofing, ENoticeKind::Flood};
+constexpr std::string_view NoticeKindName(ENoticeKind kind)
+{
+    switch (kind) {
+    case ENoticeKind::NewDevice:
+        return "new";
+    case ENoticeKind::IPChange:
+        return "ip";
+    case ENoticeKind::Presence:
+        return "presence";
+    case ENoticeKind::Spoofing:
+        return "spoofing";
+    case ENoticeKind::Flood:
+        return "flood";
+    }
+    return {};
+}
+
 // While the history is younger than this (in days, from its oldest entry) new devices are found in
 // bulk, so they are told in one notice when it ends.
 inline constexpr double DiscoveryDays = 15.0 / (24 * 60);
@@ -92,6 +114,8 @@ public:
     void SetTranslate(TTranslate translate) { translate_ = std::move(translate); }
 
     void SetMuted(bool muted, std::string_view mac);
+    // The kinds told no more, by their names; other names are passed over.
+    void SetKindsOff(const std::vector<std::string>& names);
     bool Muted(std::string_view mac) const;
     const std::set<std::string>& MutedAddresses() const { return muted_; }
 
@@ -135,6 +159,7 @@ private:
     // More notices than MostNoticesAtOnce as one.
     std::vector<TNotice> Bounded(std::vector<TNotice> notices) const;
     bool Quiet(std::string_view mac) const;
+    bool Wants(ENoticeKind kind) const { return !kindsOff_.contains(kind); }
     // The translated text with %1, %2... replaced by the arguments.
     std::string Text(const char* english, std::initializer_list<std::string_view> arguments = {}) const;
     // As Text, with %n replaced by count in the plural form it takes.
@@ -150,6 +175,7 @@ private:
     TNameOf nameOf_;
     TTranslate translate_;
     std::set<std::string> muted_;
+    std::set<ENoticeKind> kindsOff_;
     bool firstChecked_ = false;
     std::optional<double> oldest_;
     std::optional<double> lastIgnored_;

@@ -106,6 +106,14 @@ TNoticeTeller::TNoticeTeller(TWatch& watch, const QStringList& muted, QObject* p
 
 TNoticeTeller::~TNoticeTeller() = default;
 
+void TNoticeTeller::SetKindsOff(const QStringList& names)
+{
+    std::vector<std::string> off;
+    for (const QString& name : names)
+        off.push_back(name.toStdString());
+    plan_.SetKindsOff(off);
+}
+
 void TNoticeTeller::SetMuted(bool muted, const QString& mac)
 {
     plan_.SetMuted(muted, mac.toStdString());

@@ -22,7 +22,7 @@ class TDatabase;
 
 inline const std::filesystem::path DeviceStoreFileName = "brellion.sqlite";
 // The schema's version, PRAGMA user_version; a store of a later one is only read.
-inline constexpr int DeviceStoreVersion = 6;
+inline constexpr int DeviceStoreVersion = 7;
 
 // The triggers that fill the outbox of schema 4 in the writing transaction, and their removal: they
 // exist only while a central store is kept, so that a store without one writes at full speed.
@@ -97,6 +97,11 @@ public:
     // The newest event the MQTT broker acknowledged; none for a broker new to the store.
     std::optional<std::int64_t> MQTTCursor(std::string_view broker) const;
     void SaveMQTTCursor(std::string_view broker, std::int64_t lastEvent);
+    // When learning this network began; none before it was kept.
+    std::optional<TUnixTime> LearningStart() const;
+    // Keeps start as when learning began unless a start is kept already, and returns the one kept;
+    // a read-only store keeps nothing.
+    TUnixTime KeepLearningStart(TUnixTime start);
 
     // Replaces the named devices' name, note and known flag (an empty entry clears them), keeping
     // their other columns; one transaction, synced before it returns.

@@ -37,6 +37,9 @@ namespace brellion {
 // Version 6:
 // mqtt_cursors broker -> last_event: the newest event each MQTT broker (with its topics' place)
 //            acknowledged, together with every event before it
+// Version 7:
+// learning   started: when the program began learning this network's devices, one row at most,
+//            written once
 // Every time is in seconds since the epoch, UTC.
 const std::array<const char*, DeviceStoreVersion> storeparts::Migrations{
     R"(CREATE TABLE devices (
@@ -95,6 +98,7 @@ const std::array<const char*, DeviceStoreVersion> storeparts::Migrations{
     R"(CREATE TABLE mqtt_cursors (
            broker TEXT PRIMARY KEY,
            last_event INTEGER NOT NULL) WITHOUT ROWID;)",
+    R"(CREATE TABLE learning (started INTEGER NOT NULL);)",
 };
 
 namespace {

@@ -2,12 +2,15 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -52,7 +55,11 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
       site_(site),
       model_(new TDeviceTableModel(watch, this)),
       edFilter(new QLineEdit(this)),
+      cbNew(new QCheckBox(tr("Only new"), this)),
+      pbKnown(new QPushButton(tr("Mark all as known"), this)),
       tvDevices(new QTableView(this)),
+      lbStatus(new QLabel(this)),
+      tmLearning(new QTimer(this)),
       strip_(new TPresenceStrip(this)),
       pmDevices(new QMenu(this)),
       miName(new QAction(tr("Name…"), pmDevices)),
@@ -68,6 +75,14 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
     edFilter->setPlaceholderText(tr("Filter"));
     edFilter->setAccessibleName(tr("Filter"));
     edFilter->setClearButtonEnabled(true);
+    cbNew->setObjectName("cbNew");
+    cbNew->setToolTip(tr("Only the devices first seen in the last day and not marked as known"));
+    pbKnown->setObjectName("pbKnown");
+    pbKnown->setToolTip(tr("Marks every device listed as known"));
+    lbStatus->setObjectName("lbStatus");
+    lbStatus->setTextFormat(Qt::PlainText);
+    tmLearning->setObjectName("tmLearning");
+    tmLearning->setSingleShot(true);
     tvDevices->setObjectName("tvDevices");
     tvDevices->setAccessibleName(tr("Devices"));
     tvDevices->setModel(model_);
@@ -115,6 +130,8 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
     auto* top = new QHBoxLayout;
     layout->addLayout(top);
     top->addWidget(edFilter, 1);
+    top->addWidget(cbNew);
+    top->addWidget(pbKnown);
     layout->addWidget(tvDevices, 1);
     if (central != nullptr) {
         cbSite = new QComboBox(this);
@@ -141,6 +158,7 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
         });
     }
     layout->addWidget(strip_);
+    layout->addWidget(lbStatus);
 
     connect(edFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
         const std::uint64_t selected = Selected();
@@ -150,6 +168,19 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
         if (central_ != nullptr)
             central_->SetFilter(text);
     });
+    connect(cbNew, &QCheckBox::toggled, this, [this](bool newOnly) {
+        const std::uint64_t selected = Selected();
+        const int column = tvDevices->currentIndex().column();
+        model_->SetNewOnly(newOnly);
+        Select(selected, column);
+    });
+    connect(pbKnown, &QPushButton::clicked, this, [this] { SetKnown(Listed(), true); });
+    connect(model_, &TDeviceTableModel::KnownChosen, this,
+            [this](std::uint64_t mac, bool known) { SetKnown({mac}, known); });
+    connect(&watch_, &TWatch::StoreReady, this, &TDevicesWindow::ShowLearning);
+    connect(&watch_, &TWatch::CheckFinished, this, &TDevicesWindow::ShowLearning);
+    connect(tmLearning, &QTimer::timeout, this, &TDevicesWindow::ShowLearning);
+    connect(&watch_, &TWatch::DevicesChanged, this, &TDevicesWindow::ShowLearning);
     connect(tvDevices, &QAbstractItemView::doubleClicked, this, &TDevicesWindow::OpenNameDialogOfSelected);
     connect(tvDevices, &QWidget::customContextMenuRequested, this, &TDevicesWindow::OpenMenu);
     connect(miName, &QAction::triggered, this, &TDevicesWindow::OpenNameDialogOfSelected);
@@ -168,6 +199,9 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
         // Names and links change which rows there are, and their order, as sorted and filtered.
         if (what & (EDeviceChange::NewIPv6Devices | EDeviceChange::AutoNames | EDeviceChange::Links))
             Refill();
+        // A device marked as known is no longer new.
+        else if ((what & EDeviceChange::Names) && cbNew->isChecked())
+            Refill();
         else if (what & (EDeviceChange::IPv6 | EDeviceChange::Presence | EDeviceChange::Names | EDeviceChange::Makers))
             model_->Refresh();
     });
@@ -185,6 +219,7 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
     if (!restored)
         tvDevices->resizeColumnsToContents();
     tvDevices->setFocus();
+    ShowLearning();
 }
 
 TDevicesWindow::~TDevicesWindow() = default;
@@ -431,6 +466,41 @@ void TDevicesWindow::Unlink(const std::vector<std::uint64_t>& macs)
     } catch (const std::exception& error) {
         ShowError(QString::fromLocal8Bit(error.what()));
     }
+}
+
+std::vector<std::uint64_t> TDevicesWindow::Listed() const
+{
+    std::vector<std::uint64_t> macs;
+    for (int row = 0; row < model_->rowCount(); ++row)
+        macs.push_back(model_->MAC(row));
+    return macs;
+}
+
+void TDevicesWindow::SetKnown(const std::vector<std::uint64_t>& macs, bool known)
+{
+    try {
+        watch_.SetKnown(macs, known);
+    } catch (const std::exception& error) {
+        ShowError(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void TDevicesWindow::ShowLearning()
+{
+    const TUnixTime now = UnixNow();
+    const auto& learning = watch_.Learning();
+    if (!learning || !watch_.LearningAt(now)) {
+        lbStatus->clear();
+        lbStatus->hide();
+        return;
+    }
+    const auto count = static_cast<int>(watch_.DeviceCount());
+    // English has no plural forms without a translation of its own.
+    lbStatus->setText(count == 1 ? tr("Learning this network: %n device so far", nullptr, count)
+                                 : tr("Learning this network: %n devices so far", nullptr, count));
+    lbStatus->show();
+    const TUnixTime end = learning->Start + static_cast<TUnixTime>(DiscoveryDays * 86400 + 0.5);
+    tmLearning->start(static_cast<int>(std::clamp<TUnixTime>(end - now, 0, 3600) * 1000 + 1000));
 }
 
 void TDevicesWindow::ShowError(const QString& text)

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QMenu;
 class QAction;
 class QTableView;
@@ -81,6 +84,11 @@ private:
     // Selects the address's row, or its device's row when it has none.
     void Select(std::uint64_t mac, int column);
     void ShowError(const QString& text);
+    void SetKnown(const std::vector<std::uint64_t>& macs, bool known);
+    // Every device listed, as filtered.
+    std::vector<std::uint64_t> Listed() const;
+    // The status line: how many devices were found while the network is learnt.
+    void ShowLearning();
 
     TWatch& watch_;
     const QString site_;
@@ -92,7 +100,12 @@ private:
     // The other sites the choice lists.
     QStringList sites_;
     QLineEdit* edFilter;
+    QCheckBox* cbNew;
+    QPushButton* pbKnown;
     QTableView* tvDevices;
+    QLabel* lbStatus;
+    // Ends the learning line when the learning ends.
+    QTimer* tmLearning;
     TPresenceStrip* strip_;
     QMenu* pmDevices;
     QAction* miName;

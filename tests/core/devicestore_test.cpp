@@ -195,8 +195,8 @@ TEST_F(DeviceStoreTest, ANewStoreHasTheSchemaInWALMode)
     EXPECT_EQ(RunSQL(path_,
                      "PRAGMA user_version; PRAGMA journal_mode; SELECT name FROM sqlite_schema WHERE "
                      "type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name;"),
-              "6\nwal\naddresses6\nauto_names\ndevices\nevents\nidentity\nlinks\nmqtt_cursors\noutbox\noutbox_"
-              "on\npresence\nsightings\n");
+              "7\nwal\naddresses6\nauto_names\ndevices\nevents\nidentity\nlearning\nlinks\nmqtt_cursors\noutbox\n"
+              "outbox_on\npresence\nsightings\n");
     // Each store is told apart by an identity of its own.
     const std::string identity = RunSQL(path_, "SELECT id FROM identity;");
     EXPECT_EQ(identity.size(), 33u) << identity;
@@ -520,6 +520,30 @@ TEST_F(DeviceStoreTest, AFirstVersionStoreIsBroughtForwardWithAllItHeld)
     EXPECT_EQ(reader.Addresses6(), addresses) << "a reader that found the first version reads on";
     EXPECT_EQ(RunSQL(path_, "PRAGMA user_version;"), std::to_string(DeviceStoreVersion) + "\n");
     EXPECT_EQ(TDeviceStore(path_).Devices(), devices);
+}
+
+// The learning start is written once: a later start proposing another keeps the first, across a
+// reopening; a reader sees it and a store of a newer program takes none.
+TEST_F(DeviceStoreTest, LearningStartIsKeptOnce)
+{
+    {
+        TDeviceStore store(path_);
+        EXPECT_EQ(store.LearningStart(), std::nullopt);
+        EXPECT_EQ(store.KeepLearningStart(1000), 1000);
+        EXPECT_EQ(store.KeepLearningStart(2000), 1000);
+    }
+    EXPECT_EQ(TDeviceStore(path_).KeepLearningStart(3000), 1000);
+    EXPECT_EQ(TDeviceStore(path_, TDeviceStore::EAccess::Read).LearningStart(), std::optional<TUnixTime>(1000));
+
+    const std::filesystem::path newer = path_.parent_path() / "newer.sqlite";
+    {
+        TDeviceStore made(newer);
+    }
+    RunSQL(newer, "PRAGMA user_version = " + std::to_string(DeviceStoreVersion + 1) + ";");
+    TDeviceStore readOnly(newer);
+    ASSERT_TRUE(readOnly.ReadOnly());
+    EXPECT_EQ(readOnly.KeepLearningStart(1000), 1000);
+    EXPECT_EQ(readOnly.LearningStart(), std::nullopt);
 }
 
 TEST_F(DeviceStoreTest, ReadAccessSeesWhatAWriterCommitted)

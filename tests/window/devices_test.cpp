@@ -1,14 +1,18 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QCheckBox>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <ctime>
+#include <filesystem>
 
 #include "datetime.h"
 #include "devicestore.h"
@@ -55,6 +59,8 @@ private slots:
     void addressListAndTrayTellPresence();
     void layoutIsRemembered();
     void ipv6AddressesAreShownAfterARestart();
+    void newDevicesAreMarkedUntilKnown();
+    void learningIsToldUntilItsEnd();
 
 private:
     TDevicesWindow& Devices() { return desktop_->Devices(); }
@@ -245,6 +251,61 @@ void TDevicesTest::layoutIsRemembered()
     QCOMPARE(Devices().size(), QSize(700, 400));
     QCOMPARE(Devices().Table()->horizontalHeader()->sortIndicatorSection(), int(TDeviceTableModel::LastSeenColumn));
     QCOMPARE(Devices().Table()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+// A device first seen now is new until marked as known, by its box or with all the others; the
+// mark is the store's, as a restart shows.
+void TDevicesTest::newDevicesAreMarkedUntilKnown()
+{
+    constexpr std::uint64_t Newcomer = 0x020000000004;
+    WriteText("listing.txt", Row("198.51.100.1", "02-00-00-00-00-01") + Row("198.51.100.4", "02-00-00-00-00-04"));
+    CheckNow();
+    TDeviceTableModel& model = *Devices().Model();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const auto known = [&](std::uint64_t mac) { return model.index(model.RowOf(mac), TDeviceTableModel::KnownColumn); };
+    QCOMPARE(known(Newcomer).data().toString(), QStringLiteral("New"));
+    QCOMPARE(known(Here).data().toString(), QString());
+    QCOMPARE(known(Newcomer).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+    QVERIFY(model.flags(known(Newcomer)) & Qt::ItemIsUserCheckable);
+
+    auto* newOnly = Devices().findChild<QCheckBox*>("cbNew");
+    newOnly->setChecked(true);
+    QVERIFY(model.RowOf(Newcomer) >= 0);
+    QCOMPARE(model.RowOf(Here), -1);
+    QVERIFY(model.setData(known(Newcomer), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(watch_->Names().IsKnown("02-00-00-00-00-04"));
+    QCOMPARE(model.RowOf(Newcomer), -1);
+    newOnly->setChecked(false);
+    QCOMPARE(known(Newcomer).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+    QCOMPARE(known(Newcomer).data().toString(), QString());
+
+    // A name given before stays when the device is marked as known with the others.
+    watch_->SetDeviceName("02-00-00-00-00-01", {"printer", "by the door", false});
+    Devices().findChild<QPushButton*>("pbKnown")->click();
+    desktop_.reset();
+    const TDeviceStore store(DeviceStoreFileName, TDeviceStore::EAccess::Read);
+    const auto devices = store.Devices();
+    QCOMPARE(std::ranges::count_if(devices, [](const TStoredDevice& device) { return device.Name.Known; }), 4);
+    const auto printer = std::ranges::find(devices, Here, &TStoredDevice::MAC);
+    QVERIFY(printer != devices.end());
+    QCOMPARE(printer->Name, (TDeviceName{"printer", "by the door", true}));
+}
+
+// A folder learnt for almost its first 15 minutes, as a restart finds it: the status line counts the
+// devices until the learning ends.
+void TDevicesTest::learningIsToldUntilItsEnd()
+{
+    desktop_.reset();
+    // The start the fixture's store took from the history's oldest entry gives way to one a moment from the end.
+    for (const char* file : {"brellion.sqlite", "brellion.sqlite-wal", "brellion.sqlite-shm"})
+        std::filesystem::remove(file);
+    TDeviceStore(DeviceStoreFileName).KeepLearningStart(UnixNow() - 15 * 60 + 4);
+    Start();
+    auto* status = Devices().findChild<QLabel*>("lbStatus");
+    QCOMPARE(status->text(), QStringLiteral("Learning this network: 3 devices so far"));
+    QVERIFY(!status->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(status->isHidden(), 8000);
+    QCOMPARE(status->text(), QString());
 }
 
 QTEST_MAIN(TDevicesTest)

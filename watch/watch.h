@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "addresshistory.h"
 #include "devicechanges.h"
@@ -123,6 +124,12 @@ public:
     // Marks the devices as known or not, keeping their names and notes, and saves them to the store
     // in one transaction; on failure nothing changes and the error is raised.
     void SetKnown(const std::vector<std::uint64_t>& macs, bool known);
+    // Forgets the device: the store loses all it held of it and its events, and the Devices window
+    // lists it again only once it is seen after now; the history keeps its entries. Raises when the
+    // store cannot take it, changing nothing.
+    void Forget(std::uint64_t mac);
+    // Whether the device was forgotten and not seen since.
+    bool Forgotten(std::uint64_t mac) const;
     // Imports a names list and saves what it changed to the store, all or nothing: empty when it
     // was taken, else every bad line ("line N: reason") or the error that stopped it.
     QStringList ImportNamesFile(const QString& file);
@@ -196,6 +203,8 @@ private:
     TNameWatch* autoNames_;
     TDeviceLinks links_;
     std::optional<TLearning> learning_;
+    // When each forgotten device was forgotten.
+    std::unordered_map<std::uint64_t, TUnixTime> forgotten_;
     std::jthread scriptRun_;
     std::jthread makersLoad_;
     // Written by the thread alone until it is joined.

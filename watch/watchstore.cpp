@@ -40,6 +40,9 @@ void TWatch::TakeStore()
     opened_.Problems.clear();
     writer_->Open(store_.get(), opened_.OpenError);
     TakeLearning();
+    if (store_ != nullptr)
+        for (const auto& [mac, at] : store_->Forgotten())
+            forgotten_[mac] = at;
     emit DevicesChanged(shown);
     emit StoreReady();
     for (const std::function<void()>& work : std::exchange(waitingForStore_, {}))
@@ -132,6 +135,30 @@ void TWatch::SetKnown(const std::vector<std::uint64_t>& macs, bool known)
     for (auto& [mac, device] : entries)
         names_.SetStored(mac, std::move(device));
     emit DevicesChanged(EDeviceChange::Names | EDeviceChange::Stored);
+}
+
+void TWatch::Forget(std::uint64_t mac)
+{
+    TakeStore();
+    // What waits for the store goes first, so that nothing of the device comes back with it.
+    writer_->Commit();
+    const auto now = static_cast<TUnixTime>(std::time(nullptr));
+    writer_->Save([&](TDeviceStore& store) { store.Forget(mac, now); });
+    forgotten_[mac] = now;
+    TStoreContents contents = ReadStoreContents(*store_);
+    names_ = std::move(contents.Names);
+    presence_.Load(std::move(contents.Presence), store_->LastConflicts());
+    ipv6_->Load(std::move(contents.Addresses6));
+    autoNames_->Load(std::move(contents.AutoNames));
+    links_ = std::move(contents.Links);
+    emit DevicesChanged(EDeviceChange::Names | EDeviceChange::Presence | EDeviceChange::AutoNames |
+                        EDeviceChange::Links | EDeviceChange::IPv6 | EDeviceChange::Stored);
+}
+
+bool TWatch::Forgotten(std::uint64_t mac) const
+{
+    const auto found = forgotten_.find(mac);
+    return found != forgotten_.end() && Presence().LastSeen(mac) <= found->second;
 }
 
 QStringList TWatch::ImportNamesFile(const QString& file)

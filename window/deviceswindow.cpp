@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,9 +12,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTableView>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <ctime>
@@ -22,7 +26,10 @@
 
 #include "centraldevices.h"
 #include "devicelisting.h"
+#include "devicepage.h"
+#include "devicereading.h"
 #include "devicetablemodel.h"
+#include "hourchart.h"
 #include "macaddress.h"
 #include "namedialog.h"
 #include "presencestrip.h"
@@ -30,6 +37,7 @@
 #include "samedevicedialog.h"
 #include "showinfront.h"
 #include "shownname.h"
+#include "wakeonlan.h"
 #include "watch.h"
 
 namespace brellion {
@@ -60,14 +68,15 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
       tvDevices(new QTableView(this)),
       lbStatus(new QLabel(this)),
       tmLearning(new QTimer(this)),
-      strip_(new TPresenceStrip(this)),
+      hours_(new THourChart(this)),
       pmDevices(new QMenu(this)),
       miName(new QAction(tr("Name…"), pmDevices)),
       miTell(new QAction(tr("Tell me when it leaves or comes back"), pmDevices)),
       pmAway(new QMenu(tr("Away time"), pmDevices)),
       miSameAs(new QAction(tr("Same device as…"), pmDevices)),
       miNotSame(new QAction(tr("Not the same device"), pmDevices)),
-      pmNotSame(new QMenu(tr("Not the same device"), pmDevices))
+      pmNotSame(new QMenu(tr("Not the same device"), pmDevices)),
+      page_(new TDevicePage(pmAway, this))
 {
     setObjectName("DevicesWindow");
     setWindowTitle(tr("Devices"));
@@ -96,7 +105,7 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
     tvDevices->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     tvDevices->verticalHeader()->hide();
     tvDevices->horizontalHeader()->setStretchLastSection(true);
-    strip_->setObjectName("strip");
+    hours_->setObjectName("hours");
 
     miName->setObjectName("miName");
     miName->setShortcut(Qt::Key_F2);
@@ -132,7 +141,23 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
     top->addWidget(edFilter, 1);
     top->addWidget(cbNew);
     top->addWidget(pbKnown);
-    layout->addWidget(tvDevices, 1);
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName("splitter");
+    splitter->setChildrenCollapsible(false);
+    layout->addWidget(splitter, 1);
+    auto* listing = new QWidget(splitter);
+    auto* devices = new QVBoxLayout(listing);
+    devices->setContentsMargins(0, 0, 0, 0);
+    devices->addWidget(hours_);
+    devices->addWidget(tvDevices, 1);
+    auto* scrolled = new QScrollArea(splitter);
+    scrolled->setWidget(page_);
+    scrolled->setWidgetResizable(true);
+    scrolled->setFrameShape(QFrame::NoFrame);
+    splitter->addWidget(listing);
+    splitter->addWidget(scrolled);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
     if (central != nullptr) {
         cbSite = new QComboBox(this);
         cbSite->setObjectName("cbSite");
@@ -143,7 +168,7 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
         central_->setObjectName("CentralDevices");
         central_->SetMakers(watch_.Makers());
         central_->hide();
-        layout->addWidget(central_, 1);
+        devices->addWidget(central_, 1);
         tmCentral = new QTimer(this);
         tmCentral->setObjectName("tmCentral");
         tmCentral->setInterval(CentralReadInterval);
@@ -157,7 +182,6 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
                 central_->SetMakers(watch_.Makers());
         });
     }
-    layout->addWidget(strip_);
     layout->addWidget(lbStatus);
 
     connect(edFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -187,14 +211,29 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
     connect(miTell, &QAction::triggered, this, &TDevicesWindow::SetTell);
     connect(miSameAs, &QAction::triggered, this, &TDevicesWindow::OpenSameDeviceDialog);
     connect(miNotSame, &QAction::triggered, this, [this] { Unlink(UndoableLinks()); });
-    connect(model_, &QAbstractItemModel::modelReset, this, &TDevicesWindow::ShowPresence);
-    connect(tvDevices->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TDevicesWindow::ShowPresence);
+    connect(model_, &QAbstractItemModel::modelReset, this, &TDevicesWindow::ShowPage);
+    connect(tvDevices->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TDevicesWindow::ShowPage);
+    connect(page_, &TDevicePage::NameRequested, this, &TDevicesWindow::OpenNameDialogOfSelected);
+    connect(page_, &TDevicePage::KnownChosen, this, [this](bool known) {
+        if (const std::uint64_t mac = Selected(); mac != 0)
+            SetKnown({mac}, known);
+    });
+    connect(page_, &TDevicePage::ForgetRequested, this, &TDevicesWindow::ForgetSelected);
+    connect(page_, &TDevicePage::WakeRequested, this, &TDevicesWindow::WakeSelected);
+    connect(page_, &TDevicePage::OpenRequested, this, &TDevicesWindow::OpenSelectedInBrowser);
+    connect(pmAway, &QMenu::aboutToShow, this, [this] {
+        const int away = watch_.Presence().AwayMinutes(Selected()).value_or(-1);
+        for (QAction* choice : pmAway->actions())
+            choice->setChecked(choice->data().toInt() == away);
+    });
     connect(&watch_, &TWatch::Checked, this, [this](const TCheckReport& report) {
         if (report.Added() || report.Sorted)
             Refill();
     });
     connect(&watch_, &TWatch::CheckFinished, model_, &TDeviceTableModel::Refresh);
-    connect(&watch_, &TWatch::CheckFinished, this, &TDevicesWindow::ShowPresence);
+    connect(&watch_, &TWatch::CheckFinished, this, &TDevicesWindow::ShowPage);
+    connect(&watch_, &TWatch::CheckFinished, this, &TDevicesWindow::ShowHours);
+    connect(&watch_, &TWatch::StoreReady, this, &TDevicesWindow::ShowHours);
     connect(&watch_, &TWatch::DevicesChanged, this, [this](TDeviceChanges what) {
         // Names and links change which rows there are, and their order, as sorted and filtered.
         if (what & (EDeviceChange::NewIPv6Devices | EDeviceChange::AutoNames | EDeviceChange::Links))
@@ -204,6 +243,9 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
             Refill();
         else if (what & (EDeviceChange::IPv6 | EDeviceChange::Presence | EDeviceChange::Names | EDeviceChange::Makers))
             model_->Refresh();
+        // What the user changed shows on the page at once.
+        if (what & EDeviceChange::Stored)
+            ShowPage();
     });
 
     if (!restoreGeometry(settings.Geometry))
@@ -282,7 +324,8 @@ void TDevicesWindow::ShowChosen()
     const TCentralQuery query = Chosen();
     const bool own = !query.Devices;
     tvDevices->setVisible(own);
-    strip_->setVisible(own);
+    hours_->setVisible(own);
+    page_->setVisible(own);
     central_->setVisible(!own);
     // The central store's rows are read-only; the live table's shortcuts come back with it.
     for (QAction* action : pmDevices->actions())
@@ -328,20 +371,85 @@ void TDevicesWindow::Refill()
     tvDevices->verticalScrollBar()->setValue(scrolled);
 }
 
-void TDevicesWindow::ShowPresence()
+TPresenceStrip* TDevicesWindow::Strip() const
 {
+    return page_->Strip();
+}
+
+void TDevicesWindow::ShowPage()
+{
+    const QModelIndex current = tvDevices->currentIndex();
     const std::uint64_t mac = Selected();
     if (mac == 0) {
-        strip_->Clear();
+        page_->Clear();
         return;
     }
     const TUnixTime now = UnixNow();
-    const TUnixTime since = now - TPresenceStrip::Days * 86400;
     // The row stands for the addresses linked to it too.
-    std::vector<TPresenceInterval> intervals = watch_.PresenceIntervals(mac, since);
-    for (const std::uint64_t linked : watch_.Links().LinkedTo(mac))
-        std::ranges::copy(watch_.PresenceIntervals(linked, since), std::back_inserter(intervals));
-    strip_->SetIntervals(intervals, now);
+    const TDeviceFacts facts = ReadDeviceFacts(watch_, mac, now - static_cast<TUnixTime>(StayDays) * 86400);
+    page_->Show(facts, model_->index(current.row(), TDeviceTableModel::NameColumn).data().toString(),
+                model_->index(current.row(), TDeviceTableModel::MakerColumn).data().toString(), now);
+}
+
+void TDevicesWindow::ShowHours()
+{
+    constexpr int Hours = 7 * 24;
+    const TUnixTime now = UnixNow();
+    // The last bar is the hour now under way.
+    const TUnixTime start = now - now % 3600 - static_cast<TUnixTime>(Hours - 1) * 3600;
+    hours_->SetCounts(DevicesHereByHour(watch_, start, Hours), start);
+}
+
+QString TDevicesWindow::SelectedIP() const
+{
+    const QModelIndex current = tvDevices->currentIndex();
+    return current.isValid() ? model_->index(current.row(), TDeviceTableModel::IPColumn).data().toString() : QString();
+}
+
+void TDevicesWindow::ForgetSelected()
+{
+    const std::uint64_t mac = Selected();
+    if (mac == 0)
+        return;
+    const QString address = QString::fromStdString(FormatMAC(mac));
+    auto* box = new QMessageBox(
+        QMessageBox::Question, tr("Forget device"),
+        tr("Forget %1? Its name, note, presence, IPv6 addresses and events leave the device store, and it leaves "
+           "this list until it is seen again. The IP history keeps its entries.")
+            .arg(address),
+        QMessageBox::Yes | QMessageBox::Cancel, this);
+    box->setObjectName("ForgetBox");
+    box->setTextFormat(Qt::PlainText);
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, mac](int result) {
+        if (result != QMessageBox::Yes)
+            return;
+        try {
+            watch_.Forget(mac);
+        } catch (const std::exception& error) {
+            ShowError(QString::fromLocal8Bit(error.what()));
+        }
+    });
+    box->open();
+}
+
+void TDevicesWindow::WakeSelected()
+{
+    const std::uint64_t mac = Selected();
+    if (mac == 0)
+        return;
+    // A device whose IPv4 is unknown is woken on every network the limited broadcast reaches.
+    const QString ip = SelectedIP();
+    const QHostAddress to = ip.isEmpty() ? QHostAddress(QHostAddress::Broadcast) : SegmentBroadcast(QHostAddress(ip));
+    if (const QString problem = SendWake(mac, to); !problem.isEmpty())
+        ShowError(problem);
+}
+
+void TDevicesWindow::OpenSelectedInBrowser()
+{
+    if (const QString ip = SelectedIP(); !ip.isEmpty())
+        QDesktopServices::openUrl(QUrl(QStringLiteral("http://") + ip + u'/'));
 }
 
 void TDevicesWindow::OpenMenu(const QPoint& position)

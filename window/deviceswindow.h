@@ -19,6 +19,8 @@ class QTimer;
 namespace brellion {
 
 class TCentralDevices;
+class TDevicePage;
+class THourChart;
 class TCentralReader;
 struct TCentralQuery;
 class TDeviceTableModel;
@@ -48,7 +50,9 @@ public:
 
     TDeviceTableModel* Model() const { return model_; }
     QTableView* Table() const { return tvDevices; }
-    TPresenceStrip* Strip() const { return strip_; }
+    TPresenceStrip* Strip() const;
+    TDevicePage* Page() const { return page_; }
+    THourChart* Hours() const { return hours_; }
     // Shows the window over the others.
     void BringToFront();
 
@@ -67,7 +71,16 @@ private:
     void ShowChosen();
     TCentralQuery Chosen() const;
     void OpenCentralMenu(const QPoint& position);
-    void ShowPresence();
+    // Shows the selected device on its page.
+    void ShowPage();
+    // Shows how many devices were here in each hour of the last week.
+    void ShowHours();
+    // Asks before the selected device is forgotten.
+    void ForgetSelected();
+    void WakeSelected();
+    void OpenSelectedInBrowser();
+    // The newest IPv4 the selected row shows, or empty.
+    QString SelectedIP() const;
     void OpenMenu(const QPoint& position);
     void SetTell(bool tell);
     void SetAway(int minutes);
@@ -106,7 +119,7 @@ private:
     QLabel* lbStatus;
     // Ends the learning line when the learning ends.
     QTimer* tmLearning;
-    TPresenceStrip* strip_;
+    THourChart* hours_;
     QMenu* pmDevices;
     QAction* miName;
     QAction* miTell;
@@ -115,6 +128,8 @@ private:
     QAction* miNotSame;
     // With several addresses linked to a row, one entry for each.
     QMenu* pmNotSame;
+    // After the away menu, which it shows too.
+    TDevicePage* page_;
 };
 
 }  // namespace brellion

@@ -66,6 +66,8 @@ void TDeviceTableModel::Refill()
             return true;
         });
     }
+    // A forgotten device comes back once it is seen again.
+    std::erase_if(rows_, [this](const TRow& row) { return watch_.Forgotten(row.MAC); });
     if (newOnly_)
         std::erase_if(rows_, [this](const TRow& row) { return !IsNew(row); });
     if (!filter_.isEmpty())

@@ -16,6 +16,8 @@ enum class EDeviceChange : unsigned {
     Makers = 64,
     // The device store took a write, so its outbox has rows to send.
     Stored = 128,
+    // A device was forgotten, or one forgotten was seen again.
+    Forgotten = 256,
 };
 Q_DECLARE_FLAGS(TDeviceChanges, EDeviceChange)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TDeviceChanges)

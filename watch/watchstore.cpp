@@ -152,13 +152,14 @@ void TWatch::Forget(std::uint64_t mac)
     autoNames_->Load(std::move(contents.AutoNames));
     links_ = std::move(contents.Links);
     emit DevicesChanged(EDeviceChange::Names | EDeviceChange::Presence | EDeviceChange::AutoNames |
-                        EDeviceChange::Links | EDeviceChange::IPv6 | EDeviceChange::Stored);
+                        EDeviceChange::Links | EDeviceChange::IPv6 | EDeviceChange::Stored | EDeviceChange::Forgotten);
 }
 
 bool TWatch::Forgotten(std::uint64_t mac) const
 {
     const auto found = forgotten_.find(mac);
-    return found != forgotten_.end() && Presence().LastSeen(mac) <= found->second;
+    // Its sightings went with it, so any sighting now is one since.
+    return found != forgotten_.end() && Presence().LastSeen(mac) < found->second;
 }
 
 QStringList TWatch::ImportNamesFile(const QString& file)

@@ -236,7 +236,8 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
     connect(&watch_, &TWatch::StoreReady, this, &TDevicesWindow::ShowHours);
     connect(&watch_, &TWatch::DevicesChanged, this, [this](TDeviceChanges what) {
         // Names and links change which rows there are, and their order, as sorted and filtered.
-        if (what & (EDeviceChange::NewIPv6Devices | EDeviceChange::AutoNames | EDeviceChange::Links))
+        if (what & (EDeviceChange::NewIPv6Devices | EDeviceChange::AutoNames | EDeviceChange::Links |
+                    EDeviceChange::Forgotten))
             Refill();
         // A device marked as known is no longer new.
         else if ((what & EDeviceChange::Names) && cbNew->isChecked())
@@ -262,6 +263,7 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
         tvDevices->resizeColumnsToContents();
     tvDevices->setFocus();
     ShowLearning();
+    ShowHours();
 }
 
 TDevicesWindow::~TDevicesWindow() = default;

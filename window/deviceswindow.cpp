@@ -3,10 +3,13 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
@@ -73,6 +77,9 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
       miName(new QAction(tr("Name…"), pmDevices)),
       miTell(new QAction(tr("Tell me when it leaves or comes back"), pmDevices)),
       pmAway(new QMenu(tr("Away time"), pmDevices)),
+      miCopyAddress(new QAction(tr("Copy address"), pmDevices)),
+      miCopyIP(new QAction(tr("Copy IP"), pmDevices)),
+      miCopyName(new QAction(tr("Copy name"), pmDevices)),
       miSameAs(new QAction(tr("Same device as…"), pmDevices)),
       miNotSame(new QAction(tr("Not the same device"), pmDevices)),
       pmNotSame(new QMenu(tr("Not the same device"), pmDevices)),
@@ -96,7 +103,7 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
     tvDevices->setAccessibleName(tr("Devices"));
     tvDevices->setModel(model_);
     tvDevices->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tvDevices->setSelectionMode(QAbstractItemView::SingleSelection);
+    tvDevices->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tvDevices->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvDevices->setSortingEnabled(true);
     tvDevices->setWordWrap(false);
@@ -124,12 +131,21 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
         awayGroup->addAction(choice);
         connect(choice, &QAction::triggered, this, [this, minutes] { SetAway(minutes); });
     }
+    miCopyAddress->setObjectName("miCopyAddress");
+    miCopyIP->setObjectName("miCopyIP");
+    miCopyName->setObjectName("miCopyName");
+    // The table's own Ctrl+C copies the current cell alone.
+    tvDevices->installEventFilter(this);
     miSameAs->setObjectName("miSameAs");
     miNotSame->setObjectName("miNotSame");
     pmNotSame->setObjectName("pmNotSame");
     pmDevices->addAction(miName);
     pmDevices->addAction(miTell);
     pmDevices->addMenu(pmAway);
+    pmDevices->addSeparator();
+    pmDevices->addAction(miCopyAddress);
+    pmDevices->addAction(miCopyIP);
+    pmDevices->addAction(miCopyName);
     pmDevices->addSeparator();
     pmDevices->addAction(miSameAs);
     pmDevices->addAction(miNotSame);
@@ -210,6 +226,12 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
     connect(miName, &QAction::triggered, this, &TDevicesWindow::OpenNameDialogOfSelected);
     connect(miTell, &QAction::triggered, this, &TDevicesWindow::SetTell);
     connect(miSameAs, &QAction::triggered, this, &TDevicesWindow::OpenSameDeviceDialog);
+    connect(miCopyAddress, &QAction::triggered, this, [this] { CopyCell(TDeviceTableModel::AddressColumn); });
+    connect(miCopyIP, &QAction::triggered, this, [this] { CopyCell(TDeviceTableModel::IPColumn); });
+    connect(miCopyName, &QAction::triggered, this, [this] { CopyCell(TDeviceTableModel::NameColumn); });
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    close->setObjectName("scClose");
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     connect(miNotSame, &QAction::triggered, this, [this] { Unlink(UndoableLinks()); });
     connect(model_, &QAbstractItemModel::modelReset, this, &TDevicesWindow::ShowPage);
     connect(tvDevices->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TDevicesWindow::ShowPage);
@@ -400,6 +422,52 @@ void TDevicesWindow::ShowHours()
     // The last bar is the hour now under way.
     const TUnixTime start = now - now % 3600 - static_cast<TUnixTime>(Hours - 1) * 3600;
     hours_->SetCounts(DevicesHereByHour(watch_, start, Hours), start);
+}
+
+bool TDevicesWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tvDevices && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        CopySelection();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TDevicesWindow::CopyCell(int column)
+{
+    const QModelIndex current = tvDevices->currentIndex();
+    if (current.isValid())
+        QGuiApplication::clipboard()->setText(model_->index(current.row(), column).data().toString());
+}
+
+void TDevicesWindow::CopySelection()
+{
+    QModelIndexList cells = tvDevices->selectionModel()->selectedIndexes();
+    if (cells.isEmpty())
+        return;
+    const QHeaderView* header = tvDevices->horizontalHeader();
+    std::ranges::sort(cells, [header](const QModelIndex& a, const QModelIndex& b) {
+        return std::pair(a.row(), header->visualIndex(a.column())) <
+               std::pair(b.row(), header->visualIndex(b.column()));
+    });
+    QString text;
+    int row = cells.front().row();
+    bool first = true;
+    for (const QModelIndex& cell : std::as_const(cells)) {
+        if (header->isSectionHidden(cell.column()))
+            continue;
+        if (cell.row() != row) {
+            text += u'\n';
+            row = cell.row();
+            first = true;
+        }
+        if (!first)
+            text += u'\t';
+        text += cell.data().toString();
+        first = false;
+    }
+    QGuiApplication::clipboard()->setText(text);
 }
 
 QString TDevicesWindow::SelectedIP() const

@@ -63,6 +63,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Lists the other sites in the choice, keeping what is chosen.
@@ -75,6 +76,10 @@ private:
     void ShowPage();
     // Shows how many devices were here in each hour of the last week.
     void ShowHours();
+    // Puts the selected row's cell of the column on the clipboard.
+    void CopyCell(int column);
+    // Puts the selected cells on the clipboard: a line per row, the cells in the order shown, tab-separated.
+    void CopySelection();
     // Asks before the selected device is forgotten.
     void ForgetSelected();
     void WakeSelected();
@@ -124,6 +129,9 @@ private:
     QAction* miName;
     QAction* miTell;
     QMenu* pmAway;
+    QAction* miCopyAddress;
+    QAction* miCopyIP;
+    QAction* miCopyName;
     QAction* miSameAs;
     QAction* miNotSame;
     // With several addresses linked to a row, one entry for each.

@@ -1,7 +1,9 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,6 +73,10 @@ private slots:
     void forgettingAsksFirst_data();
     void forgettingAsksFirst();
     void hoursCountEachDeviceOnce();
+    void copiesACell_data();
+    void copiesACell();
+    void copiesTheSelectedCellsAsShown();
+    void escapeCloses();
 
 private:
     TDevicesWindow& Devices() { return desktop_->Devices(); }
@@ -470,6 +476,60 @@ void TDevicesTest::hoursCountEachDeviceOnce()
     const auto first = static_cast<std::size_t>((seen - 3600 - (now - now % 3600 - 167 * 3600)) / 3600);
     QCOMPARE(counts[first], 1);
     QVERIFY(Devices().Hours()->HourText(167 - 5).endsWith(QStringLiteral(": 1 device(s) here")));
+}
+
+void TDevicesTest::copiesACell_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("copied");
+    QTest::newRow("address") << "miCopyAddress"
+                             << "02-00-00-00-00-01";
+    QTest::newRow("IP") << "miCopyIP"
+                        << "198.51.100.1";
+    QTest::newRow("name") << "miCopyName"
+                          << "printer";
+}
+
+void TDevicesTest::copiesACell()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, copied);
+    watch_->SetDeviceName("02-00-00-00-00-01", {"printer", "", false});
+    Devices().Table()->setCurrentIndex(Devices().Model()->index(Devices().Model()->RowOf(Here), 0));
+    QGuiApplication::clipboard()->clear();
+    Devices().findChild<QAction*>(qPrintable(action))->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+}
+
+// Ctrl+C on the table: a line per selected row, its cells in the order the header shows them, a
+// hidden column left out.
+void TDevicesTest::copiesTheSelectedCellsAsShown()
+{
+    QTableView* table = Devices().Table();
+    TDeviceTableModel& model = *Devices().Model();
+    QHeaderView* header = table->horizontalHeader();
+    for (int column = 0; column < TDeviceTableModel::ColumnCount; ++column)
+        header->setSectionHidden(column, column != TDeviceTableModel::AddressColumn &&
+                                             column != TDeviceTableModel::IPColumn &&
+                                             column != TDeviceTableModel::StateColumn);
+    header->moveSection(header->visualIndex(TDeviceTableModel::IPColumn), 0);
+    model.sort(TDeviceTableModel::AddressColumn, Qt::AscendingOrder);
+    table->setCurrentIndex(model.index(0, 0));
+    table->selectionModel()->select(
+        QItemSelection(model.index(0, 0), model.index(1, TDeviceTableModel::ColumnCount - 1)),
+        QItemSelectionModel::ClearAndSelect);
+    QGuiApplication::clipboard()->clear();
+    QTest::keySequence(table, QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("198.51.100.1\there\t02-00-00-00-00-01\n198.51.100.2\tunknown\t02-00-00-00-00-02"));
+}
+
+void TDevicesTest::escapeCloses()
+{
+    Devices().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Devices()));
+    QTest::keyClick(Devices().Table(), Qt::Key_Escape);
+    QVERIFY(!Devices().isVisible());
 }
 
 QTEST_MAIN(TDevicesTest)

@@ -33,6 +33,8 @@
 #include "devicepage.h"
 #include "devicereading.h"
 #include "devicetablemodel.h"
+#include "fitscreen.h"
+#include "headerstate.h"
 #include "hourchart.h"
 #include "macaddress.h"
 #include "namedialog.h"
@@ -272,8 +274,9 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
     });
 
     if (!restoreGeometry(settings.Geometry))
-        resize(820, 520);
-    const bool restored = tvDevices->horizontalHeader()->restoreState(settings.Header);
+        resize(1100, 620);
+    FitToScreen(*this);
+    const bool restored = RestoreHeaderState(*tvDevices->horizontalHeader(), settings.Header);
     if (!restored)
         tvDevices->sortByColumn(TDeviceTableModel::StateColumn, Qt::AscendingOrder);
     else
@@ -293,6 +296,7 @@ TDevicesWindow::~TDevicesWindow() = default;
 void TDevicesWindow::BringToFront()
 {
     ShowInFront(*this);
+    FitToScreen(*this);
 }
 
 void TDevicesWindow::showEvent(QShowEvent* event)
@@ -306,7 +310,7 @@ void TDevicesWindow::showEvent(QShowEvent* event)
 
 void TDevicesWindow::hideEvent(QHideEvent* event)
 {
-    emit LayoutChanged(saveGeometry(), tvDevices->horizontalHeader()->saveState());
+    emit LayoutChanged(saveGeometry(), SaveHeaderState(*tvDevices->horizontalHeader()));
     if (tmCentral != nullptr)
         tmCentral->stop();
     QWidget::hideEvent(event);

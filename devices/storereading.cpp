@@ -60,6 +60,19 @@ std::vector<TPresenceInterval> TDeviceStore::Intervals(std::uint64_t mac, TUnixT
     return intervals;
 }
 
+std::vector<TPresenceInterval> TDeviceStore::IntervalsSince(TUnixTime since) const
+{
+    std::vector<TPresenceInterval> intervals;
+    if (!Readable())
+        return intervals;
+    sqlite::TStatement select(
+        *db_, "SELECT mac, start_time, end_time FROM presence WHERE end_time >= ? ORDER BY mac, start_time");
+    select.Bind(1, since);
+    while (select.Step())
+        intervals.push_back({static_cast<std::uint64_t>(select.Integer(0)), select.Integer(1), select.Integer(2)});
+    return intervals;
+}
+
 std::vector<TPresenceInterval> TDeviceStore::LatestIntervals() const
 {
     std::vector<TPresenceInterval> intervals;

@@ -449,6 +449,129 @@
     </message>
 </context>
 <context>
+    <name>brellion::TDevicePage</name>
+    <message>
+        <source>new device</source>
+        <translation>neues Gerät</translation>
+    </message>
+    <message>
+        <source>IP changed</source>
+        <translation>IP geändert</translation>
+    </message>
+    <message>
+        <source>gone</source>
+        <translation>weg</translation>
+    </message>
+    <message>
+        <source>back</source>
+        <translation>zurück</translation>
+    </message>
+    <message>
+        <source>gateway changed hands</source>
+        <translation>Gateway hat den Besitzer gewechselt</translation>
+    </message>
+    <message>
+        <source>IP conflict</source>
+        <translation>IP-Konflikt</translation>
+    </message>
+    <message>
+        <source>flood of new addresses</source>
+        <translation>Flut neuer Adressen</translation>
+    </message>
+    <message>
+        <source>new IPv6 router</source>
+        <translation>neuer IPv6-Router</translation>
+    </message>
+    <message>
+        <source>Name…</source>
+        <translation>Benennen…</translation>
+    </message>
+    <message>
+        <source>Known</source>
+        <translation>Bekannt</translation>
+    </message>
+    <message>
+        <source>Wake</source>
+        <translation>Aufwecken</translation>
+    </message>
+    <message>
+        <source>Open in browser</source>
+        <translation>Im Browser öffnen</translation>
+    </message>
+    <message>
+        <source>Forget device…</source>
+        <translation>Gerät vergessen…</translation>
+    </message>
+    <message>
+        <source>Away time</source>
+        <translation>Abwesenheitszeit</translation>
+    </message>
+    <message>
+        <source>Sends a Wake-on-LAN packet to the device&apos;s network</source>
+        <translation>Sendet ein Wake-on-LAN-Paket in das Netz des Geräts</translation>
+    </message>
+    <message>
+        <source>Opens the device&apos;s web page, if it serves one</source>
+        <translation>Öffnet die Webseite des Geräts, falls es eine anbietet</translation>
+    </message>
+    <message>
+        <source>About this device</source>
+        <translation>Über dieses Gerät</translation>
+    </message>
+    <message>
+        <source>What</source>
+        <translation>Was</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>Einzelheiten</translation>
+    </message>
+    <message>
+        <source>When</source>
+        <translation>Wann</translation>
+    </message>
+    <message>
+        <source>Stays over the last 30 days</source>
+        <translation>Aufenthalte in den letzten 30 Tagen</translation>
+    </message>
+    <message>
+        <source>No device chosen</source>
+        <translation>Kein Gerät gewählt</translation>
+    </message>
+    <message>
+        <source>Names</source>
+        <translation>Namen</translation>
+    </message>
+    <message>
+        <source>given by you</source>
+        <translation>von Ihnen vergeben</translation>
+    </message>
+    <message>
+        <source>IPv4 history</source>
+        <translation>IPv4-Verlauf</translation>
+    </message>
+    <message>
+        <source>first seen %1</source>
+        <translation>zuerst gesehen %1</translation>
+    </message>
+    <message>
+        <source>IPv6 addresses</source>
+        <translation>IPv6-Adressen</translation>
+    </message>
+    <message>
+        <source>%1, %2, router</source>
+        <translation>%1, %2, Router</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>Ereignisse</translation>
+    </message>
+</context>
+<context>
     <name>brellion::TDeviceTableModel</name>
     <message>
         <source>State</source>
@@ -489,6 +612,18 @@
     <message>
         <source>The addresses of this device:</source>
         <translation>Die Adressen dieses Geräts:</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Neu</translation>
+    </message>
+    <message>
+        <source>First seen in the last day and not marked as known</source>
+        <translation>Am letzten Tag zuerst gesehen und nicht als bekannt markiert</translation>
+    </message>
+    <message>
+        <source>Known</source>
+        <translation>Bekannt</translation>
     </message>
 </context>
 <context>
@@ -532,6 +667,56 @@
     <message>
         <source>All sites</source>
         <translation>Alle Standorte</translation>
+    </message>
+    <message>
+        <source>Only new</source>
+        <translation>Nur neue</translation>
+    </message>
+    <message>
+        <source>Mark all as known</source>
+        <translation>Alle als bekannt markieren</translation>
+    </message>
+    <message>
+        <source>Copy address</source>
+        <translation>Adresse kopieren</translation>
+    </message>
+    <message>
+        <source>Copy IP</source>
+        <translation>IP kopieren</translation>
+    </message>
+    <message>
+        <source>Copy name</source>
+        <translation>Namen kopieren</translation>
+    </message>
+    <message>
+        <source>Only the devices first seen in the last day and not marked as known</source>
+        <translation>Nur die Geräte, die am letzten Tag zuerst gesehen wurden und nicht als bekannt markiert sind</translation>
+    </message>
+    <message>
+        <source>Marks every device listed as known</source>
+        <translation>Markiert jedes aufgeführte Gerät als bekannt</translation>
+    </message>
+    <message>
+        <source>Forget device</source>
+        <translation>Gerät vergessen</translation>
+    </message>
+    <message>
+        <source>Forget %1? Its name, note, presence, IPv6 addresses and events leave the device store, and it leaves this list until it is seen again. The IP history keeps its entries.</source>
+        <translation>%1 vergessen? Name, Notiz, Anwesenheit, IPv6-Adressen und Ereignisse werden aus dem Gerätespeicher entfernt, und das Gerät verschwindet aus dieser Liste, bis es wieder gesehen wird. Der IP-Verlauf behält seine Einträge.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Learning this network: %n device so far</source>
+        <translation>
+            <numerusform>Lerne dieses Netz kennen: bisher %n Gerät</numerusform>
+            <numerusform>Lerne dieses Netz kennen: bisher %n Geräte</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Learning this network: %n devices so far</source>
+        <translation>
+            <numerusform>Lerne dieses Netz kennen: bisher %n Gerät</numerusform>
+            <numerusform>Lerne dieses Netz kennen: bisher %n Geräte</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -578,6 +763,27 @@
     <message>
         <source>an event of a device first seen in a flood was dropped, as %1 waited already</source>
         <translation>ein Ereignis eines Geräts, das zuerst in einer Flut gesehen wurde, wurde verworfen, da schon %1 warteten</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::THourChart</name>
+    <message>
+        <source>Devices here per hour over the last 7 days</source>
+        <translation>Anwesende Geräte pro Stunde in den letzten 7 Tagen</translation>
+    </message>
+    <message numerus="yes">
+        <source>At most %n device(s) here in an hour</source>
+        <translation>
+            <numerusform>Höchstens %n Gerät in einer Stunde anwesend</numerusform>
+            <numerusform>Höchstens %n Geräte in einer Stunde anwesend</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %n device(s) here</source>
+        <translation>
+            <numerusform>%1: %n Gerät anwesend</numerusform>
+            <numerusform>%1: %n Geräte anwesend</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1061,6 +1267,24 @@
     </message>
 </context>
 <context>
+    <name>brellion::TStayChart</name>
+    <message>
+        <source>Stays over the last 30 days</source>
+        <translation>Aufenthalte in den letzten 30 Tagen</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n stay(s)</source>
+        <translation>
+            <numerusform>%n Aufenthalt</numerusform>
+            <numerusform>%n Aufenthalte</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>From %1 to %2</source>
+        <translation>Von %1 bis %2</translation>
+    </message>
+</context>
+<context>
     <name>brellion::TStoreWriter</name>
     <message>
         <source>The device store is busy with another program; it is written at the next check</source>
@@ -1121,6 +1345,13 @@
             <numerusform>%n hier</numerusform>
             <numerusform>%n hier</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TWake</name>
+    <message>
+        <source>The wake-up packet could not be sent to %1: %2</source>
+        <translation>Das Weckpaket konnte nicht an %1 gesendet werden: %2</translation>
     </message>
 </context>
 </TS>

@@ -224,6 +224,8 @@ void TWatch::Settle(const TCheckReport& report, const TKernelNeighbours& kernel,
         },
         now);
     writer_->Commit();
+    if (std::erase_if(forgotten_, [this](const auto& forgotten) { return !Forgotten(forgotten.first); }) > 0)
+        emit DevicesChanged(EDeviceChange::Forgotten);
     if (!news.empty())
         emit PresenceNews(news);
 }

@@ -111,6 +111,17 @@ public:
     // Saves a device's away time (none for the default, 0 for never) and whether the user wants to
     // hear when it leaves or comes back; raises when the store cannot take them.
     void SetPresenceWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence);
+    // When learning this network began, kept in the store so that a restart goes on with it, and
+    // whether an earlier start kept it; none before the store is ready.
+    struct TLearning {
+        TUnixTime Start = 0;
+        bool Resumed = false;
+    };
+    const std::optional<TLearning>& Learning() const { return learning_; }
+    // Whether the network is being learnt at now: within DiscoveryDays of its start.
+    bool LearningAt(TUnixTime now) const;
+    // The devices listed: by their IPv4 history or only by IPv6.
+    std::size_t DeviceCount() const;
     // A device's presence intervals that end at or after since.
     std::vector<TPresenceInterval> PresenceIntervals(std::uint64_t mac, TUnixTime since) const;
     // What the device tells of itself, whatever the user chose.
@@ -129,6 +140,15 @@ public:
     // Sets the device's entry and saves it to the store; on failure the entry stays as it was and
     // the error is raised.
     void SetDeviceName(std::string_view mac, TDeviceName device);
+    // Marks the devices as known or not, keeping their names and notes, and saves them to the store
+    // in one transaction; on failure nothing changes and the error is raised.
+    void SetKnown(const std::vector<std::uint64_t>& macs, bool known);
+    // Forgets the device: the store loses all it held of it and its events, and the Devices window
+    // lists it again only once it is seen after now; the history keeps its entries. Raises when the
+    // store cannot take it, changing nothing.
+    void Forget(std::uint64_t mac);
+    // Whether the device was forgotten and not seen since.
+    bool Forgotten(std::uint64_t mac) const;
     // Imports a names list and saves what it changed to the store, all or nothing: empty when it
     // was taken, else every bad line ("line N: reason") or the error that stopped it.
     QStringList ImportNamesFile(const QString& file);
@@ -186,6 +206,8 @@ private:
     void WhenStoreReady(std::function<void()> work);
     // Hands over what every part keeps and commits it, as the program ends.
     void FinishParts();
+    // Takes the store's learning start, keeping one for the folder when it has none.
+    void TakeLearning();
 
     TAddressHistory history_;
     TDeviceNames names_;
@@ -207,6 +229,9 @@ private:
     TDeviceLinks links_;
     std::shared_ptr<const TRecognizer> recognizer_;
     std::unordered_map<std::uint64_t, EKind> chosenKinds_;
+    std::optional<TLearning> learning_;
+    // When each forgotten device was forgotten.
+    std::unordered_map<std::uint64_t, TUnixTime> forgotten_;
     std::jthread scriptRun_;
     std::jthread makersLoad_;
     // Written by the thread alone until it is joined.

@@ -106,6 +106,7 @@ private slots:
     void notices_data();
     void notices();
     void newDevicesOfAYoungHistoryAreToldTogetherWhenItIsOld();
+    void aRestartWhileLearningCountsWhatTheEarlierRunFound();
     void actionsSelectAndMuteTheAddress();
     void menuMutesTheSelectedAddress();
     void withoutABusNoticesAreOffWithOneLine();
@@ -316,6 +317,27 @@ void TNoticesTest::newDevicesOfAYoungHistoryAreToldTogetherWhenItIsOld()
     CheckNow();
     QTRY_COMPARE(server_.Calls.size(), 2);
     QCOMPARE(server_.Calls[1].Summary, QStringLiteral("New device on the network"));
+}
+
+// The store says learning began almost 15 minutes ago and the history holds two devices found since, and
+// one the user knows: at the end one notice counts them with the one this run found, and names that one.
+void TNoticesTest::aRestartWhileLearningCountsWhatTheEarlierRunFound()
+{
+    {
+        TDeviceStore store;
+        store.KeepLearningStart(static_cast<TUnixTime>(std::time(nullptr)) - 15 * 60 + 3);
+        const std::vector<std::pair<std::uint64_t, TDeviceName>> known{
+            {*ParseMAC(Mac(4).toStdString()), {"", "", true}}};
+        store.SaveNames(known);
+    }
+    SaveHistoryDaysAgo(
+        {{Mac(1), "10.0.0.1", 10 * Minute}, {Mac(2), "10.0.0.2", 5 * Minute}, {Mac(4), "10.0.0.4", 5 * Minute}});
+    WriteText("listing.txt", Listing({"10.0.0.1 " + Mac(1), "10.0.0.3 " + Mac(3)}));
+    Start();
+    QTRY_COMPARE_WITH_TIMEOUT(server_.Calls.size(), 1, 10000);
+    QCOMPARE(server_.Calls[0].Summary, QStringLiteral("3 devices found"));
+    QVERIFY2(server_.Calls[0].Body.contains(Mac(3)), qPrintable(server_.Calls[0].Body));
+    QVERIFY(!server_.Calls[0].Body.contains(Mac(1)));
 }
 
 void TNoticesTest::actionsSelectAndMuteTheAddress()

@@ -221,8 +221,7 @@ void TToolFolderTest::filesNamedAreWhereTheCommandWasGiven()
     QVERIFY(QFileInfo::exists(data + QStringLiteral("/brellion/brellion.sqlite")));
     QVERIFY(!QFileInfo::exists(data + QStringLiteral("/brellion/out.csv")));
     const std::string csv = ReadFile((QFile::encodeName(elsewhere) + "/out.csv").toStdString());
-    QVERIFY2(csv.find("02-00-00-00-00-02,private address,Printer,no,198.51.100.7") != std::string::npos,
-             csv.c_str());
+    QVERIFY2(csv.find("02-00-00-00-00-02,private address,Printer,no,198.51.100.7") != std::string::npos, csv.c_str());
     QCOMPARE(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"list.csv", "out.csv"}));
 }
 

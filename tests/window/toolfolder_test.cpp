@@ -9,7 +9,6 @@
 #include <QTest>
 #include <memory>
 #include <sys/stat.h>
-#include <thread>
 
 #include "datafile.h"
 #include "datetime.h"
@@ -235,7 +234,7 @@ void TToolFolderTest::runningProgramGivesItsLiveTable()
     Start();
     desktop_->Server().Listen();
     // The first sighting is stored with the device's new state; the next one, a second later, is not yet.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    QTest::qWait(1100);
     CheckNow();
     const TUnixTime live = watch_->Presence().LastSeen(0x020000000001);
     const TUnixTime stored = ReadStoreContents(TDeviceStore(DeviceStoreFileName, TDeviceStore::EAccess::Read))

@@ -26,9 +26,9 @@ bool IsExportName(const QString& file);
 // The file is named as given; path is its absolute name.
 int ImportNamesCommand(const QString& file, const QString& path);
 
-// Lists every device of the history with its state decided now from the device store, as aligned
-// text or as JSON. Reads the folder's files only, so it runs beside a window.
-// Fits the text into 100 columns unless wide.
+// Lists every device of the history as aligned text, fitted into 100 columns unless wide, or as JSON:
+// the live table of the program keeping the folder when one answers, else the device store's with
+// the states decided now. Reads the folder's files only, so it runs beside a window.
 int DevicesCommand(bool json, bool wide);
 // `brellion --devices --site NAME` (or every site when site is empty): the devices the central store
 // holds, read only, with a site column.

@@ -1175,6 +1175,10 @@
             <numerusform>Neuer IPv6-Router %1 unter %2 und %n weitere</numerusform>
         </translation>
     </message>
+    <message>
+        <source>private address</source>
+        <translation>private Adresse</translation>
+    </message>
 </context>
 <context>
     <name>brellion::TNotifier</name>

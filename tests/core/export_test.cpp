@@ -152,12 +152,12 @@ TEST_F(ExportTest, RowsHoldTheSameAsTheCSV)
         rows.push_back(std::string(row.MAC) + "|" + std::string(row.Maker) + "|" + std::string(row.Name) + "|" +
                        (row.Known ? "yes" : "no") + "|" + std::string(row.IP) + "|" + time);
     });
-    EXPECT_EQ(rows, (std::vector<std::string>{
-                        "00-00-0c-12-34-56|Cisco Systems, Inc|printer|no|10.0.0.1|2024-03-05T07:08:09",
-                        "00-00-0c-12-34-56|Cisco Systems, Inc|printer|no|10.0.0.22|2024-03-06T00:00:00",
-                        "02-FC-00-00-00-05|private address|Anna's \"phone\", old|yes|192.168.100.100|"
-                        "2023-11-30T18:00:01",
-                        "00-11-22-33-44-55|||no|10.0.0.9|"}));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"00-00-0c-12-34-56|Cisco Systems, Inc|printer|no|10.0.0.1|2024-03-05T07:08:09",
+                                        "00-00-0c-12-34-56|Cisco Systems, Inc|printer|no|10.0.0.22|2024-03-06T00:00:00",
+                                        "02-FC-00-00-00-05|private address|Anna's \"phone\", old|yes|192.168.100.100|"
+                                        "2023-11-30T18:00:01",
+                                        "00-11-22-33-44-55|||no|10.0.0.9|"}));
 }
 
 struct TerminalCase {

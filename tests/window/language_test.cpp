@@ -23,6 +23,7 @@
 #include "datafile.h"
 #include "datetime.h"
 #include "mainform.h"
+#include "makertable.h"
 #include "noticeplan.h"
 #include "notifier.h"
 #include "trayicon.h"
@@ -182,6 +183,15 @@ void TLanguageTest::noticesAreGerman()
     QCOMPARE(QString::fromStdString(notices.front().Summary), QStringLiteral("IP-Adresskonflikt"));
     QCOMPARE(QString::fromUtf8(notices.front().Body),
              QStringLiteral("10.0.0.5 wird beansprucht von aa-aa-aa-aa-aa-aa, bb-bb-bb-bb-bb-bb"));
+
+    // A private address is told by the window's word for it.
+    plan.SetMakers([](std::string_view) { return std::string(LocalAddressText); });
+    TCheckReport added;
+    added.NewAddresses.push_back({MACText("0a-00-00-00-00-01"), IPText("10.0.0.6       ")});
+    const std::vector<TNotice> told = plan.Plan(added, history, Now());
+    QCOMPARE(told.size(), 1u);
+    QVERIFY2(QString::fromUtf8(told.front().Body).contains(u"0a-00-00-00-00-01 (private Adresse)"),
+             told.front().Body.c_str());
 }
 
 void TLanguageTest::routerNoticesAreGermanInTheirPlural_data()

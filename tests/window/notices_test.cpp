@@ -229,8 +229,7 @@ void TNoticesTest::notices_data()
         many << QStringLiteral("10.0.1.%1 ").arg(n) + Mac(n);
     QTest::newRow("twenty new in one check")
         << two << both << many << none << QStringList{} << true << QStringList{"20 changes on the network"}
-        << QStringList{"New device " + Mac(10) + " (private address), IP 10.0.1.10\n", "\nand 17 more"}
-        << 1;
+        << QStringList{"New device " + Mac(10) + " (private address), IP 10.0.1.10\n", "\nand 17 more"} << 1;
     QTest::newRow("gateway changed hands")
         << two << both << QStringList{"10.0.0.1 " + Mac(2)} << "10.0.0.1" << QStringList{} << true
         << QStringList{"Device changed its IP", "Gateway changed hands: possible spoofing"}
@@ -472,11 +471,11 @@ void TNoticesTest::newDevicesWaitAMomentForTheirNames()
     QStringList named{server_.Calls[1].Summary + ": " + server_.Calls[1].Body,
                       server_.Calls[2].Summary + ": " + server_.Calls[2].Body};
     named.sort();
-    QCOMPARE(named, (QStringList{"New device on the network: " + Mac(4) +
-                                     " (private address) calls itself Annas-Phone, a name " + Mac(9) +
-                                     " used until 01/01/1970 00:00, IP 10.0.0.4",
-                                 "New device on the network: kitchen-pi (" + Mac(2) +
-                                     ", private address), IP 10.0.0.2"}));
+    QCOMPARE(
+        named,
+        (QStringList{"New device on the network: " + Mac(4) + " (private address) calls itself Annas-Phone, a name " +
+                         Mac(9) + " used until 01/01/1970 00:00, IP 10.0.0.4",
+                     "New device on the network: kitchen-pi (" + Mac(2) + ", private address), IP 10.0.0.2"}));
 
     QTRY_COMPARE_WITH_TIMEOUT(server_.Calls.size(), 4, 5000);
     QVERIFY2(clock.elapsed() >= 1900, "the unnamed device waited its two seconds");

@@ -9,7 +9,6 @@
 #include <QTest>
 #include <memory>
 #include <sys/stat.h>
-#include <thread>
 
 #include "datafile.h"
 #include "datetime.h"
@@ -221,8 +220,7 @@ void TToolFolderTest::filesNamedAreWhereTheCommandWasGiven()
     QVERIFY(QFileInfo::exists(data + QStringLiteral("/brellion/brellion.sqlite")));
     QVERIFY(!QFileInfo::exists(data + QStringLiteral("/brellion/out.csv")));
     const std::string csv = ReadFile((QFile::encodeName(elsewhere) + "/out.csv").toStdString());
-    QVERIFY2(csv.find("02-00-00-00-00-02,private address,Printer,no,198.51.100.7") != std::string::npos,
-             csv.c_str());
+    QVERIFY2(csv.find("02-00-00-00-00-02,private address,Printer,no,198.51.100.7") != std::string::npos, csv.c_str());
     QCOMPARE(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"list.csv", "out.csv"}));
 }
 
@@ -236,7 +234,7 @@ void TToolFolderTest::runningProgramGivesItsLiveTable()
     Start();
     desktop_->Server().Listen();
     // The first sighting is stored with the device's new state; the next one, a second later, is not yet.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    QTest::qWait(1100);
     CheckNow();
     const TUnixTime live = watch_->Presence().LastSeen(0x020000000001);
     const TUnixTime stored = ReadStoreContents(TDeviceStore(DeviceStoreFileName, TDeviceStore::EAccess::Read))

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <utility>
 
+#include "makertable.h"
+
 namespace brellion {
 
 namespace {
@@ -85,7 +87,11 @@ bool TNoticePlan::Muted(std::string_view mac) const
 
 std::string TNoticePlan::Maker(std::string_view mac) const
 {
-    return makerOf_ ? makerOf_(mac) : std::string();
+    std::string maker = makerOf_ ? makerOf_(mac) : std::string();
+    // The window's word for it, in the user's language.
+    if (maker == LocalAddressText)
+        return Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "private address"), {});
+    return maker;
 }
 
 std::string TNoticePlan::Described(std::string_view mac) const

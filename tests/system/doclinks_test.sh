@@ -6,7 +6,7 @@ set -eu
 root=$1
 # Pages linked ahead of their arrival from work going on elsewhere; a name leaves this list once its
 # page is in the tree.
-coming="doc/alerts.md doc/web.md doc/api.md doc/recognition.md"
+coming="doc/alerts.md doc/recognition.md"
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 

@@ -1,8 +1,9 @@
 # The two set-up commands of the README, and a few helpers.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-# Where "make run" keeps the history and the capture file, as the desktop launcher does.
-DATA_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/brellion
+# Where "make run" keeps the history and the capture file, as the desktop launcher does (and the
+# command-line tools read): a relative XDG_DATA_HOME is passed over, as the base directory rules say.
+DATA_DIR ?= $(if $(filter /%,$(XDG_DATA_HOME)),$(XDG_DATA_HOME),$(HOME)/.local/share)/brellion
 
 # What builds and runs the program, without the packages' recommendations: none of these ships a
 # service (tests/system/deps_test.sh checks). The capture scripts use ip and awk; setcap gives the
@@ -125,7 +126,8 @@ fuzz: deps-test
 # need a quiet machine, so this is no part of "test".
 BENCH_BUILD ?= build-bench
 BENCHES := capture_bench datafile_bench maclist_bench export_bench store_bench program_bench listen_bench notices_bench \
-	presence_bench neighbours6_bench deviceswindow_bench mqtt_bench central_bench web_bench
+	presence_bench neighbours6_bench deviceswindow_bench mqtt_bench central_bench \
+	recognition_bench web_bench
 BENCH_ARGS ?=
 
 bench: deps-test

@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QKeySequence>
 
+#include "autostart.h"
 #include "centralreader.h"
 #include "centralsync.h"
 #include "instanceserver.h"
 #include "services.h"
+#include "usersettings.h"
 #include "watch.h"
 
 namespace brellion {
@@ -29,7 +31,7 @@ TDesktop::TDesktop(std::unique_ptr<TCollector> collector, const TDesktopSettings
     miDevices->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     // Its shortcut works anywhere in the window, not only while a menu shows it.
     window_.addAction(miDevices);
-    window_.AddMenuActions({miDevices, notifier_.NotifyAction(), notifier_.MuteAction()});
+    window_.AddDesktopActions({miDevices, notifier_.NotifyAction(), notifier_.MuteAction(), tray_.QuitAction()});
     tray_.AddMenuAction(miDevices);
     QObject::connect(miDevices, &QAction::triggered, &window_, [this] { ShowDevices(); });
     QObject::connect(&window_, &TMainForm::SelectionChanged, &notifier_, &TNotifier::SetSelectedAddress);
@@ -38,6 +40,7 @@ TDesktop::TDesktop(std::unique_ptr<TCollector> collector, const TDesktopSettings
     QObject::connect(&Server(), &TInstanceServer::ShowRequested, &window_, &TMainForm::BringToFront);
     QObject::connect(&tray_, &TTrayIcon::Failed, &window_, &TMainForm::ShowError);
     QObject::connect(&window_, &TMainForm::ExportRequested, &exporter_, &TExporter::Export);
+    QObject::connect(&window_, &TMainForm::SettingsRequested, &window_, [this] { OpenSettings(); });
     QObject::connect(&exporter_, &TExporter::Failed, &window_, &TMainForm::ShowError);
     // What the user changes is kept for the next start.
     QObject::connect(&window_, &TMainForm::LayoutChanged, &WriteWindowLayout);
@@ -77,6 +80,29 @@ TDevicesWindow& TDesktop::Devices()
 void TDesktop::ShowDevices()
 {
     Devices().BringToFront();
+}
+
+void TDesktop::OpenSettings()
+{
+    TSettingsDialog dialog(ReadUserSettings(), &CheckUserSettings, &window_);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const TUserSettings settings = dialog.Settings();
+    WriteUserSettings(settings);
+    ApplySettings(settings);
+}
+
+void TDesktop::ApplySettings(const TUserSettings& settings)
+{
+    watch_.SetDefaultAway(settings.AwayMinutes);
+    notifier_.SetEnabled(settings.NoticesEnabled);
+    notifier_.SetKindsOff(settings.NoticesOff);
+    try {
+        if (settings.StartAtLogin != StartsAtLogin())
+            SetStartAtLogin(settings.StartAtLogin);
+    } catch (const std::exception& error) {
+        window_.ShowError(QString::fromLocal8Bit(error.what()));
+    }
 }
 
 void TDesktop::Start(bool background)

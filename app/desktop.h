@@ -10,6 +10,7 @@
 #include "exporter.h"
 #include "mainform.h"
 #include "notifier.h"
+#include "settingsdialog.h"
 #include "trayicon.h"
 
 class QAction;
@@ -44,6 +45,10 @@ public:
     TDevicesWindow& Devices();
     // Opens the Devices window over the others.
     void ShowDevices();
+    // The Settings dialog; what the user keeps is written, and applied at once where its part allows.
+    void OpenSettings();
+    // Applies what may change while the program runs; the rest waits for the next start.
+    void ApplySettings(const TUserSettings& settings);
 
 private:
     std::unique_ptr<TCollector> collector_;

@@ -44,6 +44,8 @@ const std::vector<TRule>& Rules()
         {"names/lookUpDNS", EKind::Switch, true},
         // 0 for never gone.
         {"presence/awayMinutes", EKind::Count, DefaultAwayMinutes, 0, YearMinutes},
+        {"listener/enabled", EKind::Switch, true},
+        {"listener/interfaces", EKind::List, QStringList()},
         {"listener/maxPairs", EKind::Count, static_cast<qint64>(listen::DefaultMaxPairs), 1,
          static_cast<qint64>(listen::MaxPairsLimit)},
         {"site/name", EKind::Text, QSysInfo::machineHostName()},
@@ -54,6 +56,7 @@ const std::vector<TRule>& Rules()
         {"central/url", EKind::Connection, QString()},
         {"notices/enabled", EKind::Switch, true},
         {"notices/muted", EKind::List, QStringList()},
+        {"notices/kindsOff", EKind::List, QStringList()},
         {"window/geometry", EKind::Bytes, QByteArray()},
         {"window/splitter", EKind::Bytes, QByteArray()},
         {"window/showNames", EKind::Switch, false},
@@ -171,6 +174,18 @@ std::optional<QVariant> Take(const TRule& rule, const QVariant& value, QString& 
 }
 
 }  // namespace
+
+QStringList CheckSettingValues(const std::vector<std::pair<QString, QVariant>>& values)
+{
+    QStringList problems;
+    for (const auto& [key, value] : values) {
+        QString refused;
+        Take(RuleOf(key), value, refused);
+        if (!refused.isEmpty())
+            problems << refused;
+    }
+    return problems;
+}
 
 std::optional<QVariant> TSettingsReader::Set(const QString& key)
 {

@@ -1,8 +1,11 @@
 #include "startsettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include "appsettings.h"
+#include "recognitionrules.h"
 #include "settingsreader.h"
 #include "weblisten.h"
 
@@ -60,6 +63,22 @@ TWebSettings ReadWebSettings(TSettingsReader& settings, QStringList& problems)
     return web;
 }
 
+// The program's rules in its build tree (beside the program or its tests), else where it is
+// installed (lib/brellion/../../share); the user's own in the configuration folder.
+std::shared_ptr<const TRecognizer> ReadRecognitionRules(QStringList& problems)
+{
+    const QString program = QCoreApplication::applicationDirPath();
+    const std::vector<std::filesystem::path> shipped{
+        QFile::encodeName(program + QStringLiteral("/share/brellion/recognition.tsv")).toStdString(),
+        QFile::encodeName(program + QStringLiteral("/../share/brellion/recognition.tsv")).toStdString(),
+        QFile::encodeName(program + QStringLiteral("/../../share/brellion/recognition.tsv")).toStdString()};
+    const QString user = QFileInfo(AppSettings().fileName()).dir().filePath(QStringLiteral("recognition.tsv"));
+    TRecognitionRules rules = LoadRecognitionRules(shipped, QFile::encodeName(user).toStdString());
+    for (const std::string& problem : rules.Problems)
+        problems << QString::fromLocal8Bit(problem);
+    return std::make_shared<const TRecognizer>(std::move(rules.Rules));
+}
+
 }  // namespace
 
 TStartSettings ReadStartSettings()
@@ -72,6 +91,8 @@ TStartSettings ReadStartSettings()
     // Unset, the listener keeps its own limit.
     if (const auto maxPairs = settings.Set("listener/maxPairs"))
         read.Watch.ListenerMaxPairs = maxPairs->toString();
+    read.Watch.Listen = settings.Value("listener/enabled").toBool();
+    read.Watch.ListenerInterfaces = settings.Value("listener/interfaces").toStringList();
     read.Services.Site = settings.Value("site/name").toString();
     read.Services.EventCommand = settings.Value("events/command").toString();
     read.Services.MQTTUrl = settings.Value("mqtt/url").toString();
@@ -80,9 +101,11 @@ TStartSettings ReadStartSettings()
     read.Services.CentralUrl = settings.Value("central/url").toString();
     read.Notices.Enabled = settings.Value(EnabledKey).toBool();
     read.Notices.Muted = settings.Value(MutedKey).toStringList();
+    read.Notices.KindsOff = settings.Value("notices/kindsOff").toStringList();
     QStringList webProblems;
     read.Web = ReadWebSettings(settings, webProblems);
     read.Problems = settings.Problems() + webProblems;
+    read.Watch.Recognizer = ReadRecognitionRules(read.Problems);
     return read;
 }
 

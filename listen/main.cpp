@@ -1,5 +1,5 @@
-// Lists every IPv4 neighbour that sends ARP on any interface in ArpSeen.txt in the working folder,
-// and tells of the IPv6 neighbours it hears in neighbour discovery and of the names devices give
+// Lists every IPv4 neighbour that sends ARP on any interface (or on those its --interface names) in ArpSeen.txt in the
+// working folder, and tells of the IPv6 neighbours it hears in neighbour discovery and of the names devices give
 // themselves in DHCP, multicast DNS and NetBIOS, sending nothing. It needs cap_net_raw only to open
 // its sockets, and drops it before the first frame.
 //
@@ -32,6 +32,8 @@
 #include "allmulticast.h"
 #include "arpframe.h"
 #include "dhcpframe.h"
+#include "droppedframes.h"
+#include "interfacefilter.h"
 #include "listing.h"
 #include "mdnsframe.h"
 #include "namelines.h"
@@ -124,7 +126,7 @@ class TListener final {
 public:
     TListener(int socket, TReceiveRing& ring, int neighbourSocket, TReceiveRing& neighbourRing, int nameSocket,
               TReceiveRing& nameRing, TAllMulticast& multicast, TAdmission admission, std::chrono::seconds seenInterval,
-              std::chrono::seconds interfaceInterval)
+              std::chrono::seconds interfaceInterval, TInterfaceFilter interfaces)
         : socket_(socket),
           ring_(ring),
           neighbourSocket_(neighbourSocket),
@@ -136,7 +138,8 @@ public:
           neighbours_(gate_, seenInterval),
           names_(admission, seenInterval),
           multicast_(multicast),
-          interfaceInterval_(interfaceInterval)
+          interfaceInterval_(interfaceInterval),
+          interfaces_(std::move(interfaces))
     {
     }
 
@@ -167,11 +170,13 @@ public:
                 neighbours_.Expire(now);
                 names_.Expire(now);
                 ReportIgnored(now);
+                ReportDropped(now);
                 nextSweep = now + SweepInterval;
             }
             // Interfaces come and go (Wi-Fi, a dock, a VPN); a new one is asked for all multicast too.
             if (now >= nextInterfaceLook) {
                 multicast_.Refresh();
+                interfaces_.Refresh();
                 nextInterfaceLook = now + interfaceInterval_;
             }
 
@@ -250,6 +255,8 @@ private:
     void Receive(TClock::time_point now)
     {
         ring_.Drain([&](std::span<const std::uint8_t> frame, const sockaddr_ll& from) {
+            if (!interfaces_.Admits(from.sll_ifindex))
+                return;
             Take(frame.data(), std::min<std::size_t>(frame.size(), MaxFrameSize), from, now);
         });
         if (output_.Pending())
@@ -260,7 +267,7 @@ private:
     {
         neighbourRing_.Drain([&](std::span<const std::uint8_t> packet, const sockaddr_ll& from) {
             THardwareAddress source;
-            if (from.sll_halen != source.size())
+            if (from.sll_halen != source.size() || !interfaces_.Admits(from.sll_ifindex))
                 return;
             std::copy_n(from.sll_addr, source.size(), source.begin());
             if (const auto frame = ParseNeighbourFrame(packet, Facts(from), source))
@@ -274,7 +281,7 @@ private:
     {
         nameRing_.Drain([&](std::span<const std::uint8_t> packet, const sockaddr_ll& from) {
             THardwareAddress source;
-            if (from.sll_halen != source.size())
+            if (from.sll_halen != source.size() || !interfaces_.Admits(from.sll_ifindex))
                 return;
             std::copy_n(from.sll_addr, source.size(), source.begin());
             const TLinkFacts link = Facts(from);
@@ -330,7 +337,9 @@ private:
             output_.Add(WriteLine(TPairLine{TPairLine::EKind::Seen, sighting.IP, sighting.MAC}));
         switch (merge.Change) {
         case TSightings::EChange::Added:
-            added_.push_back(sighting);
+            // Told now, for the program's presence and notices; its check waits for the listed line.
+            output_.Add(WriteLine(TPairLine{TPairLine::EKind::New, sighting.IP, sighting.MAC}));
+            listedDue_ = true;
             schedule_.NoteChange();
             break;
         case TSightings::EChange::Moved:
@@ -356,10 +365,10 @@ private:
             return;
         }
         lastError_ = 0;
-        for (const TSighting& sighting : added_)
-            output_.Add(WriteLine(TPairLine{TPairLine::EKind::New, sighting.IP, sighting.MAC}));
-        added_.clear();
-        output_.Flush();
+        if (std::exchange(listedDue_, false)) {
+            output_.Add(WriteLine(TListedLine{sightings_.Count()}));
+            output_.Flush();
+        }
     }
 
     // While new senders are being dropped, their count is told now and then, not for every one.
@@ -374,6 +383,17 @@ private:
         output_.Flush();
     }
 
+    // The frames the rings had no room for are counted at every sweep and told now and then.
+    void ReportDropped(TClock::time_point now)
+    {
+        for (const int socket : {socket_, neighbourSocket_, nameSocket_})
+            dropped_.Add(TakeDroppedFrames(socket));
+        if (const auto line = dropped_.Due(now)) {
+            output_.Add(WriteLine(*line));
+            output_.Flush();
+        }
+    }
+
     int socket_;
     TReceiveRing& ring_;
     int neighbourSocket_;
@@ -386,30 +406,40 @@ private:
     TNeighbourLines neighbours_;
     TNameLines names_;
     TWriteSchedule schedule_;
-    std::vector<TSighting> added_;
+    // A pair was told new since the file was last written.
+    bool listedDue_ = false;
     TOutput output_;
+    TDroppedFrames dropped_;
     std::uint64_t reportedIgnored_ = 0;
     std::optional<TClock::time_point> lastReport_;
     int lastError_ = 0;
     TAllMulticast& multicast_;
     std::chrono::seconds interfaceInterval_;
+    TInterfaceFilter interfaces_;
 };
 
 struct TOptions {
     TAdmission Admission;
     std::chrono::seconds SeenInterval = TSightings::SeenInterval;
     std::chrono::seconds InterfaceInterval{60};
+    TInterfaceFilter Interfaces;
 };
 
 // The options: "--max-pairs N", the most pairs listed at once, "--burst N", the new senders taken
 // at once before the rate applies, "--seen-interval N", the least seconds between two lines of
 // one pair, and "--interface-interval N", the seconds between two looks for new interfaces, so that
-// a test need not wait a minute.
+// a test need not wait a minute; "--interface NAME", once for each interface to hear, for every
+// one when none is named.
 std::optional<TOptions> ParseOptions(int argc, char* argv[])
 {
     TOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
+        if (option == "--interface" && i + 1 < argc) {
+            if (!options.Interfaces.Add(argv[++i]))
+                return std::nullopt;
+            continue;
+        }
         if ((option != "--max-pairs" && option != "--burst" && option != "--seen-interval" &&
              option != "--interface-interval") ||
             i + 1 >= argc)
@@ -468,7 +498,7 @@ int main(int argc, char* argv[])
     if (!options) {
         std::fprintf(stderr,
                      "brellion-listen: usage: brellion-listen [--max-pairs N] [--burst N] [--seen-interval N] "
-                     "[--interface-interval N], N from 1 to %zu\n",
+                     "[--interface-interval N] [--interface NAME]..., N from 1 to %zu\n",
                      MaxPairsLimit);
         return 2;
     }
@@ -493,6 +523,6 @@ int main(int argc, char* argv[])
     ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
 
     return TListener(socket, ring, neighbourSocket, neighbourRing, nameSocket, nameRing, multicast, options->Admission,
-                     options->SeenInterval, options->InterfaceInterval)
+                     options->SeenInterval, options->InterfaceInterval, options->Interfaces)
         .Run();
 }

@@ -44,7 +44,9 @@ TWatch::TWatch(QObject* parent)
     // A pair the listener never saw before is checked for at once rather than at the next minute.
     connect(sightings_, &TSightingSource::NewSighting, this, [this] { RequestQuickCheck(QuickCheckDelay); });
     connect(sightings_, &TSightingSource::Unavailable, this, &TWatch::ListenerUnavailable);
+    connect(sightings_, &TSightingSource::Listening, this, [this](bool running) { presence_.SetListening(running); });
     connect(sightings_, &TSightingSource::Ignored, this, &TWatch::NewAddressesIgnored);
+    connect(sightings_, &TSightingSource::Dropped, this, &TWatch::FramesDropped);
     connect(sightings_, &TSightingSource::Ignored, this,
             [this](quint64 total) { presence_.RecordFlood(total, UnixNow()); });
     // What is heard before the store's presence and names are read is added to them once they are.
@@ -106,8 +108,10 @@ void TWatch::Start(const TWatchSettings& settings)
     if (std::exchange(started_, true))
         return;
     tmr->start();
-    sightings_->SetMaxPairs(settings.ListenerMaxPairs);
-    sightings_->Start();
+    sightings_->SetOptions(settings.ListenerMaxPairs, settings.ListenerInterfaces);
+    recognizer_ = settings.Recognizer;
+    if (settings.Listen)
+        sightings_->Start();
     presence_.SetDefaultAway(settings.AwayMinutes);
     storeState_ = EStoreState::Opening;
     storeOpen_ = std::jthread([this] {
@@ -220,6 +224,8 @@ void TWatch::Settle(const TCheckReport& report, const TKernelNeighbours& kernel,
         },
         now);
     writer_->Commit();
+    if (std::erase_if(forgotten_, [this](const auto& forgotten) { return !Forgotten(forgotten.first); }) > 0)
+        emit DevicesChanged(EDeviceChange::Forgotten);
     if (!news.empty())
         emit PresenceNews(news);
 }
@@ -237,6 +243,11 @@ void TWatch::SetQuickCheckDistance(std::chrono::milliseconds distance)
 const TNeighbours6& TWatch::Neighbours6() const
 {
     return ipv6_->Neighbours();
+}
+
+quint64 TWatch::DroppedFrames() const
+{
+    return sightings_->DroppedFrames();
 }
 
 const TAutoNames& TWatch::AutoNames() const

@@ -268,6 +268,7 @@ TEST(WebMetrics, CountsStatesEscapesLabelsAndSumsBuckets)
         device.Row.IPv4 = "198.51.100.7";
     }
     snapshot.Devices[1].Row.AutoName = "heard";
+    snapshot.Devices[1].Kind = "printer";
     snapshot.Counters.CheckBuckets = {1, 0, 2, 0, 0, 0, 0, 0, 0};
     snapshot.Counters.Checks = 4;
     snapshot.Counters.Events["new_device"] = 2;
@@ -276,8 +277,9 @@ TEST(WebMetrics, CountsStatesEscapesLabelsAndSumsBuckets)
          {"brellion_devices{state=\"here\"} 1\n", "brellion_devices{state=\"gone\"} 1\n",
           "brellion_devices{state=\"quiet\"} 0\n",
           "brellion_device_up{mac=\"02-00-5e-00-00-01\",ip=\"198.51.100.7\",name=\"say \\\"hi\\\"\","
-          "known=\"false\"} 1\n",
-          "brellion_device_up{mac=\"02-00-5e-00-00-02\",ip=\"198.51.100.7\",name=\"heard\",known=\"false\"} 0\n",
+          "known=\"false\",kind=\"unknown\"} 1\n",
+          "brellion_device_up{mac=\"02-00-5e-00-00-02\",ip=\"198.51.100.7\",name=\"heard\",known=\"false\",kind="
+          "\"printer\"} 0\n",
           "brellion_check_duration_seconds_bucket{le=\"0.05\"} 1\n",
           "brellion_check_duration_seconds_bucket{le=\"0.1\"} 1\n",
           "brellion_check_duration_seconds_bucket{le=\"0.25\"} 3\n",

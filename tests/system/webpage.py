@@ -96,7 +96,7 @@ try:
     wait("return document.querySelectorAll('#devices tbody tr').length === 3;", "the three devices")
     print("ok: logged in, the three devices show")
 
-    names = run("return [...document.querySelectorAll('#devices tbody tr td:nth-child(2) span:first-child')]"
+    names = run("return [...document.querySelectorAll('#devices tbody tr td:nth-child(3) span.name')]"
                 ".map((s) => s.textContent);")
     if EVIL not in names:
         fail("the device named with markup does not show its name as text: %s" % names)

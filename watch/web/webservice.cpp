@@ -9,6 +9,7 @@
 #include "appid.h"
 #include "centralstore.h"
 #include "centralsync.h"
+#include "devicekind.h"
 #include "devicename.h"
 #include "macaddress.h"
 #include "mqttfeed.h"
@@ -202,6 +203,7 @@ void TWebService::Publish()
             device.Known = name->Known;
         }
         device.TellPresence = presence.TellPresence(device.Bits);
+        device.Kind = std::string(KindName(watch_.Recognition(device.Bits).Kind));
         device.AwayMinutes = presence.AwayMinutes(device.Bits);
         if (i < history.Count())
             for (const TIPEntry& entry : history[i].IPs.Entries())

@@ -28,6 +28,8 @@ struct TWebDevice {
     std::string Note;
     bool Known = false;
     bool TellPresence = false;
+    // What it is ("phone", ...; "unknown"): the kind the user chose, else the one recognised.
+    std::string Kind = "unknown";
     // Its own away time; none for the default, 0 for never gone.
     std::optional<int> AwayMinutes;
     // Its IPv4 addresses, oldest first.

@@ -7,7 +7,11 @@ const texts = {
     events: "Events", filter: "Filter", wrong: "Wrong name or password", barred: "Too many tries; wait a minute",
     newMark: "New", knownMark: "Known", ago: (n, unit) => `${n} ${unit} ago`,
     units: ["s", "min", "h", "d"], devices: (shown, total) => `${shown} of ${total} devices`, saved: "Saved",
-    here: "here", quiet: "quiet", gone: "gone", unknown: "unknown", thisSite: (name) => `${name} (here)` },
+    here: "here", quiet: "quiet", gone: "gone", unknown: "unknown", thisSite: (name) => `${name} (here)`,
+    kind: "Kind", kinds: { unknown: "", phone: "phone", tablet: "tablet", computer: "computer", laptop: "laptop",
+      server: "server", printer: "printer", tv: "TV", "media-player": "media player", speaker: "speaker",
+      "game-console": "game console", camera: "camera", "smart-home": "smart home device",
+      network: "network device", storage: "storage", "virtual-machine": "virtual machine", wearable: "wearable" } },
   de: { name: "Name", password: "Passwort", logIn: "Anmelden", logOut: "Abmelden", state: "Zustand",
     nameColumn: "Name", maker: "Hersteller", lastSeen: "Zuletzt gesehen", firstSeen: "Zuerst gesehen",
     note: "Notiz", known: "Bekanntes Gerät", tell: "Melden, wenn es geht oder wiederkommt",
@@ -15,7 +19,12 @@ const texts = {
     wrong: "Falscher Name oder falsches Passwort", barred: "Zu viele Versuche; eine Minute warten",
     newMark: "Neu", knownMark: "Bekannt", ago: (n, unit) => `vor ${n} ${unit}`, units: ["s", "min", "h", "T"],
     devices: (shown, total) => `${shown} von ${total} Geräten`, saved: "Gespeichert",
-    here: "da", quiet: "still", gone: "weg", unknown: "unbekannt", thisSite: (name) => `${name} (hier)` },
+    here: "da", quiet: "still", gone: "weg", unknown: "unbekannt", thisSite: (name) => `${name} (hier)`,
+    kind: "Art", kinds: { unknown: "", phone: "Telefon", tablet: "Tablet", computer: "Computer", laptop: "Laptop",
+      server: "Server", printer: "Drucker", tv: "Fernseher", "media-player": "Medienspieler",
+      speaker: "Lautsprecher", "game-console": "Spielkonsole", camera: "Kamera", "smart-home": "Smart-Home-Gerät",
+      network: "Netzwerkgerät", storage: "Speicher", "virtual-machine": "virtuelle Maschine",
+      wearable: "Wearable" } },
 };
 const t = texts[document.documentElement.lang] || texts.en;
 const $ = (id) => document.getElementById(id);
@@ -61,6 +70,7 @@ function shownName(device) {
 function key(device, column) {
   switch (column) {
   case "name": return shownName(device).toLowerCase();
+  case "kind": return t.kinds[device.kind] || "~";
   case "ipv6": return device.ipv6.length ? device.ipv6[0] : "";
   case "ipv4": return device.ipv4 ? device.ipv4.split(".").map((n) => n.padStart(3, "0")).join(".") : "~";
   case "last_seen": case "first_seen": return device[column] || "";
@@ -93,11 +103,11 @@ function row(device) {
   mark.title = t[device.state] || device.state;
   state.append(mark);
   const name = element("td");
-  name.append(element("span", shownName(device), device.name ? "" : "heard"));
+  name.append(element("span", shownName(device), device.name ? "name" : "name heard"));
   if (device.known) name.append(element("span", t.knownMark, "badge known"));
   else name.append(element("span", t.newMark, "badge"));
   const seen = device.last_seen ? ago(serverTime - Date.parse(device.last_seen) / 1000) : "";
-  tr.append(state, name, element("td", device.maker), element("td", device.mac), element("td", device.ipv4),
+  tr.append(state, element("td", t.kinds[device.kind] ?? device.kind), name, element("td", device.maker), element("td", device.mac), element("td", device.ipv4),
     element("td", device.ipv6.length ? device.ipv6[0] : ""), element("td", seen),
     element("td", device.first_seen ? device.first_seen.replace("T", " ") : ""));
   tr.addEventListener("click", () => select(device.mac));

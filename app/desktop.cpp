@@ -12,6 +12,7 @@
 #include "services.h"
 #include "usersettings.h"
 #include "watch.h"
+#include "webservice.h"
 
 namespace brellion {
 
@@ -114,6 +115,11 @@ void TDesktop::Start(bool background)
         window_.show();
     if (!collector_->WebProblem().isEmpty())
         window_.ShowError(collector_->WebProblem());
+    if (collector_->Web() != nullptr)
+        QObject::connect(collector_->Web(), &TWebService::Problem, &window_, [this](const QString& text) {
+            if (!text.isEmpty())
+                window_.ShowError(text);
+        });
 }
 
 }  // namespace brellion

@@ -14,6 +14,7 @@
 #include "listenercapability.h"
 #include "noticeteller.h"
 #include "watch.h"
+#include "webservice.h"
 
 namespace {
 
@@ -83,6 +84,11 @@ int Collect()
     collector.Start();
     if (!collector.WebProblem().isEmpty())
         PrintError(collector.WebProblem());
+    if (collector.Web() != nullptr)
+        QObject::connect(collector.Web(), &TWebService::Problem, [](const QString& text) {
+            if (!text.isEmpty())
+                PrintError(text);
+        });
     QObject::connect(collector.Services()->Central(), &TCentralSync::Problem, [](const QString& text) {
         if (!text.isEmpty())
             PrintError(QCoreApplication::translate("brellion::Headless", "central store: %1").arg(text));

@@ -149,6 +149,13 @@ expect 429 "a login after five wrong ones, the right password too" POST /api/v1/
 grep -q '^Retry-After: [0-9]' "$work/headers" || fail "no Retry-After: $(cat "$work/headers")"
 expect 200 "a token while logins are barred" GET /api/v1/devices -H "Authorization: Bearer $token"
 
+chmod 640 web-users
+expect 401 "a token while the users file may be read by others" GET /api/v1/devices -H "Authorization: Bearer $token"
+for _ in $(seq 50); do grep -q 'web users file .* may be read by others (mode 0640)' "$work/app.log" && break; sleep 0.1; done
+grep -q 'web users file .* may be read by others (mode 0640)' "$work/app.log" || fail "the users file's mode is not told"
+chmod 600 web-users
+expect 200 "the token once the file is the owner's again" GET /api/v1/devices -H "Authorization: Bearer $token"
+
 kill "$app"
 wait "$app" || fail "the collector ended with $?"
 app=

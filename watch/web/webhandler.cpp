@@ -1,8 +1,10 @@
 #include "webhandler.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include "devicestore.h"
 #include "export.h"
@@ -109,20 +111,31 @@ TWebResponse TWebHandler::Answer(const TWebRequest& request)
 std::vector<TWebUser> TWebHandler::Users()
 {
     const std::lock_guard lock(usersMutex_);
-    std::error_code error;
-    const auto time = std::filesystem::last_write_time(options_.UsersFile, error);
-    // Read again when `brellion --web-user` changed it.
-    if (error || time != usersTime_) {
-        usersTime_ = error ? std::filesystem::file_time_type{} : time;
-        users_.clear();
-        try {
-            if (!error)
-                users_ = ReadWebUsers(options_.UsersFile);
-        } catch (const std::exception&) {
-            // A file others may read lets nobody in.
-            users_.clear();
-        }
+    struct stat status {};
+    const bool there = ::stat(options_.UsersFile.c_str(), &status) == 0;
+    // Read again when `brellion --web-user` or chmod changed it: its change time moves with either.
+    const std::array<std::int64_t, 4> stamp{
+        there ? static_cast<std::int64_t>(status.st_ino) : -1, static_cast<std::int64_t>(status.st_ctim.tv_sec),
+        static_cast<std::int64_t>(status.st_ctim.tv_nsec), static_cast<std::int64_t>(status.st_size)};
+    if (stamp == usersStamp_ && usersRead_)
+        return users_;
+    usersStamp_ = stamp;
+    usersRead_ = true;
+    users_.clear();
+    std::string problem;
+    try {
+        if (there)
+            users_ = ReadWebUsers(options_.UsersFile);
+        else
+            problem = "The web users file " + options_.UsersFile.string() +
+                      " is missing; add a user with brellion --web-user NAME";
+    } catch (const std::exception& error) {
+        // A file others may read, or one that does not read, lets nobody in.
+        problem = error.what();
     }
+    if (problem != usersProblem_ && options_.Told)
+        options_.Told(problem);
+    usersProblem_ = problem;
     return users_;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -54,6 +55,8 @@ struct TWebHandlerOptions {
     std::function<std::vector<std::string>()> Sites;
     std::function<std::vector<TDeviceListingRow>(const std::string& site, const TWebSnapshot& snapshot)> SiteDevices;
     std::function<std::int64_t()> Clock;
+    // Told what keeps the users file from letting anyone in, each time that changes; empty once it reads.
+    std::function<void(const std::string&)> Told;
 };
 
 // Answers the server's requests: the page, the API and the metrics, behind the login. Called on the
@@ -89,7 +92,9 @@ private:
     TWebLogins logins_;
     std::mutex usersMutex_;
     std::vector<TWebUser> users_;
-    std::filesystem::file_time_type usersTime_{};
+    // The file's inode, change time and size when it was last read.
+    std::array<std::int64_t, 4> usersStamp_{};
+    bool usersRead_ = false;
     std::string usersProblem_;
 };
 

@@ -141,6 +141,11 @@ void TWebService::Start()
     options.Snapshot = [this] { return Snapshot(); };
     options.Edit = [this](const TWebEdit& edit) { return Edit(edit); };
     options.Clock = &UnixSeconds;
+    // Told on the server's thread, shown from the watch's.
+    options.Told = [this](const std::string& problem) {
+        QMetaObject::invokeMethod(
+            this, [this, text = QString::fromStdString(problem)] { emit Problem(text); }, Qt::QueuedConnection);
+    };
     if (!centralUrl_.isEmpty()) {
         options.Sites = [url = centralUrl_.toStdString()] {
             pg::TConnection connection(url);

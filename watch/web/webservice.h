@@ -48,6 +48,10 @@ public:
     void Start();
     int Port() const;
 
+signals:
+    // What the web server's users file keeps from working, each time that changes; empty once it reads.
+    void Problem(const QString& text);
+
 private:
     // A new snapshot within a moment, so that much news at once makes one.
     void Changed();

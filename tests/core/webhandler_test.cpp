@@ -180,10 +180,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TLoginCase{"notAnObject", "application/json", R"(["alice","secret"])", 400}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(WebHandlerTest, AUsersFileOthersMayReadLetsNobodyIn)
+TEST_F(WebHandlerTest, AUsersFileOthersMayReadLetsNobodyInAndIsTold)
 {
+    TWebHandlerOptions options = Options();
+    std::vector<std::string> told;
+    options.Told = [&told](const std::string& problem) { told.push_back(problem); };
+    TWebHandler handler(std::move(options));
+    TWebRequest request;
+    request.Method = "GET";
+    request.Path = "/api/v1/devices";
+    request.Headers["authorization"] = "Bearer " + token_;
+    EXPECT_EQ(handler.Answer(request).Status, 200);
+    // Only the mode changes, not the file's time of writing.
     ::chmod(users_.c_str(), 0640);
-    EXPECT_EQ(Ask("GET", "/api/v1/devices", {{"authorization", "Bearer " + token_}}).Status, 401);
+    EXPECT_EQ(handler.Answer(request).Status, 401);
+    EXPECT_EQ(handler.Answer(request).Status, 401);
+    ::chmod(users_.c_str(), 0600);
+    EXPECT_EQ(handler.Answer(request).Status, 200);
+    EXPECT_EQ(told, (std::vector<std::string>{"The web users file " + users_.string() +
+                                                  " may be read by others (mode 0640); it must be mode 0600",
+                                              ""}));
+    ::chmod(users_.c_str(), 0640);
     ExpectHistoryError([&] { ReadWebUsers(users_); }, std::errc::invalid_argument,
                        "The web users file " + users_.string() +
                            " may be read by others (mode 0640); it must be mode "

@@ -15,7 +15,8 @@ RUN_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-svg-dev qt6-tools-dev
 # their own servers from these packages' programs, so the services they bring are left disabled.
 TEST_PACKAGES := locales libbenchmark-dev xvfb xauth xdotool x11-utils desktop-file-utils appstream dpkg-dev file \
 	iputils-arping snmpd openssh-server dbus-daemon git passwd clang-format clang-tidy acl sqlite3 radvd \
-	iputils-ping busybox dnsmasq-base postgresql-15 mosquitto mosquitto-clients openssl
+	iputils-ping busybox dnsmasq-base postgresql-15 mosquitto mosquitto-clients openssl isc-dhcp-client dhcpcd5 \
+	avahi-daemon avahi-utils lldpd
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 APT_OPTIONS :=
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)

@@ -21,6 +21,9 @@ int ImportNamesCommand(const QString& file);
 // Lists every device of the history with its state decided now from the device store, as aligned
 // text or as JSON. Reads the folder's files only, so it runs beside a window.
 int DevicesCommand(bool json);
+// `brellion --signals MAC`: what the device said of what it is, as the device store keeps it, one
+// "name value" line each, in the form a rules file takes. Reads the folder's files only.
+int SignalsCommand(const QString& mac);
 // `brellion --devices --site NAME` (or every site when site is empty): the devices the central store
 // holds, read only, with a site column.
 int CentralDevicesCommand(bool json, const QString& site);

@@ -34,6 +34,12 @@ struct TCommandLine {
                                QCoreApplication::translate("brellion::CommandLine",
                                                            "Lists every device with its state (here, quiet, gone or "
                                                            "unknown), last sighting and IPv4, without a window.")};
+    QCommandLineOption Signals{
+        QStringLiteral("signals"),
+        QCoreApplication::translate("brellion::CommandLine",
+                                    "Prints what the device MAC said of what it is (DHCP, mDNS, SSDP, NetBIOS, "
+                                    "LLDP), one \"name value\" line each, ready for a rules file."),
+        QCoreApplication::translate("brellion::CommandLine", "MAC")};
     QCommandLineOption Json{
         QStringLiteral("json"),
         QCoreApplication::translate("brellion::CommandLine", "With --devices: a JSON array for scripts.")};
@@ -67,6 +73,7 @@ struct TCommandLine {
         Parser.addOption(Export);
         Parser.addOption(ImportNames);
         Parser.addOption(Devices);
+        Parser.addOption(Signals);
         Parser.addOption(Json);
         Parser.addOption(Site);
         Parser.addOption(AllSites);
@@ -142,7 +149,8 @@ int main(int argc, char* argv[])
         TCommandLine first;
         window = first.Parser.parse(own) && first.Parser.positionalArguments().isEmpty() &&
                  !first.Parser.isSet(first.Export) && !first.Parser.isSet(first.ImportNames) &&
-                 !first.Parser.isSet(first.Devices) && !first.Parser.isSet(first.Json) &&
+                 !first.Parser.isSet(first.Devices) && !first.Parser.isSet(first.Signals) &&
+                 !first.Parser.isSet(first.Json) &&
                  !first.Parser.isSet(first.Headless) && !first.Parser.isSet(first.Site) &&
                  !first.Parser.isSet(first.AllSites) && !first.Parser.isSet(QStringLiteral("help")) &&
                  !first.Parser.isSet(QStringLiteral("help-all")) && !first.Parser.isSet(QStringLiteral("version"));
@@ -161,17 +169,19 @@ int main(int argc, char* argv[])
                                   .arg(line.Parser.positionalArguments().front()));
         // Help and version end here.
         line.Parser.process(own);
-        if (line.Parser.isSet(line.Export) + line.Parser.isSet(line.ImportNames) + line.Parser.isSet(line.Devices) >
+        if (line.Parser.isSet(line.Export) + line.Parser.isSet(line.ImportNames) + line.Parser.isSet(line.Devices) +
+                line.Parser.isSet(line.Signals) >
             1) {
             std::fprintf(stderr, "brellion: %s\n",
                          qPrintable(QCoreApplication::translate("brellion::CommandLine",
-                                                                "--export, --import-names and --devices go one at a "
-                                                                "time")));
+                                                                "--export, --import-names, --devices and --signals go "
+                                                                "one at a time")));
             return 1;
         }
         if (line.Parser.isSet(line.Headless)) {
             if (line.Parser.isSet(line.Export) || line.Parser.isSet(line.ImportNames) ||
-                line.Parser.isSet(line.Devices) || line.Parser.isSet(line.Json) || line.Parser.isSet(line.Background))
+                line.Parser.isSet(line.Devices) || line.Parser.isSet(line.Signals) || line.Parser.isSet(line.Json) ||
+                line.Parser.isSet(line.Background))
                 return UsageError(QCoreApplication::translate("brellion::CommandLine", "--headless goes alone"));
             return ExecHeadless(own);
         }
@@ -188,6 +198,8 @@ int main(int argc, char* argv[])
             return brellion::CentralExportCommand(line.Parser.value(line.Export), line.Parser.value(line.Site));
         if (central)
             return brellion::CentralDevicesCommand(line.Parser.isSet(line.Json), line.Parser.value(line.Site));
+        if (line.Parser.isSet(line.Signals))
+            return brellion::SignalsCommand(line.Parser.value(line.Signals));
         if (line.Parser.isSet(line.Devices))
             return brellion::DevicesCommand(line.Parser.isSet(line.Json));
         return line.Parser.isSet(line.Export) ? brellion::ExportCommand(line.Parser.value(line.Export))

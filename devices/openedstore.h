@@ -12,6 +12,7 @@
 #include "devicestore.h"
 #include "neighbours6.h"
 #include "presence.h"
+#include "signalbook.h"
 
 namespace brellion {
 
@@ -23,6 +24,7 @@ struct TStoreContents {
     TNeighbours6 Addresses6;
     TAutoNames AutoNames;
     TDeviceLinks Links;
+    TSignalBook Signals;
 };
 
 // What a start takes from the device store: the store, its contents, and what went wrong on the

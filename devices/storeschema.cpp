@@ -37,6 +37,9 @@ namespace brellion {
 // Version 6:
 // mqtt_cursors broker -> last_event: the newest event each MQTT broker (with its topics' place)
 //            acknowledged, together with every event before it
+// Version 7:
+// signals    (mac, signal, value) -> heard: what a device said of what it is, signal by its
+//            SignalName; one row per single-valued kind, a bounded set for the others
 // Every time is in seconds since the epoch, UTC.
 const std::array<const char*, DeviceStoreVersion> storeparts::Migrations{
     R"(CREATE TABLE devices (
@@ -95,6 +98,12 @@ const std::array<const char*, DeviceStoreVersion> storeparts::Migrations{
     R"(CREATE TABLE mqtt_cursors (
            broker TEXT PRIMARY KEY,
            last_event INTEGER NOT NULL) WITHOUT ROWID;)",
+    R"(CREATE TABLE signals (
+           mac INTEGER NOT NULL,
+           signal TEXT NOT NULL,
+           value TEXT NOT NULL,
+           heard INTEGER NOT NULL,
+           PRIMARY KEY (mac, signal, value)) WITHOUT ROWID;)",
 };
 
 namespace {

@@ -16,6 +16,8 @@ enum class EDeviceChange : unsigned {
     Makers = 64,
     // The device store took a write, so its outbox has rows to send.
     Stored = 128,
+    // What devices said of what they are.
+    Signals = 256,
 };
 Q_DECLARE_FLAGS(TDeviceChanges, EDeviceChange)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TDeviceChanges)

@@ -5,6 +5,7 @@
 
 #include "ipv6watch.h"
 #include "macaddress.h"
+#include "signalwatch.h"
 #include "watch.h"
 
 namespace brellion {
@@ -22,6 +23,7 @@ void TWatch::TakeStore()
         presence_.Load(std::move(opened_.Contents.Presence), opened_.Conflicts);
         ipv6_->Load(std::move(opened_.Contents.Addresses6));
         autoNames_->Load(std::move(opened_.Contents.AutoNames));
+        signals_->Load(std::move(opened_.Contents.Signals));
         links_ = std::move(opened_.Contents.Links);
         if (autoNames_->Names().Devices() > 0)
             shown |= EDeviceChange::AutoNames;
@@ -54,6 +56,7 @@ void TWatch::Flush()
     TakeStore();
     ipv6_->Finish();
     autoNames_->Finish();
+    signals_->Finish();
     presence_.Finish(static_cast<TUnixTime>(std::time(nullptr)));
     writer_->Commit();
 }

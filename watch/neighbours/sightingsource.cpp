@@ -89,6 +89,8 @@ void TSightingSource::ReadOutput()
         } else if (const auto* name = std::get_if<TNameLine>(&*line)) {
             // Its time is left for the receiver.
             emit NameHeard({Bits(name->MAC), name->Source, name->Name, 0});
+        } else if (const auto* signal = std::get_if<TSignalLine>(&*line)) {
+            emit SignalHeard({Bits(signal->MAC), signal->Signal, 0});
         } else {
             ignored = std::get<TIgnoredLine>(*line).Count;
         }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "autonames.h"
+#include "signalbook.h"
 
 namespace brellion {
 
@@ -46,6 +47,7 @@ signals:
     void Heard(quint32 ip, quint64 mac);
     void Heard6(const brellion::THeard6& heard);
     void NameHeard(const brellion::THeardName& name);
+    void SignalHeard(const brellion::THeardSignal& signal);
     // The listener has dropped this many new senders since it started, as a flood does.
     void Ignored(quint64 total);
     // Once: the listener cannot run, with its one-line reason.

@@ -150,10 +150,10 @@ int main(int argc, char* argv[])
         window = first.Parser.parse(own) && first.Parser.positionalArguments().isEmpty() &&
                  !first.Parser.isSet(first.Export) && !first.Parser.isSet(first.ImportNames) &&
                  !first.Parser.isSet(first.Devices) && !first.Parser.isSet(first.Signals) &&
-                 !first.Parser.isSet(first.Json) &&
-                 !first.Parser.isSet(first.Headless) && !first.Parser.isSet(first.Site) &&
-                 !first.Parser.isSet(first.AllSites) && !first.Parser.isSet(QStringLiteral("help")) &&
-                 !first.Parser.isSet(QStringLiteral("help-all")) && !first.Parser.isSet(QStringLiteral("version"));
+                 !first.Parser.isSet(first.Json) && !first.Parser.isSet(first.Headless) &&
+                 !first.Parser.isSet(first.Site) && !first.Parser.isSet(first.AllSites) &&
+                 !first.Parser.isSet(QStringLiteral("help")) && !first.Parser.isSet(QStringLiteral("help-all")) &&
+                 !first.Parser.isSet(QStringLiteral("version"));
     }
     QCoreApplication::setApplicationName(QString::fromLatin1(brellion::ApplicationName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(brellion::ApplicationVersion));

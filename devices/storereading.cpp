@@ -160,7 +160,8 @@ std::vector<THeardSignal> TDeviceStore::HeardSignals() const
     sqlite::TStatement select(*db_, "SELECT mac, signal, value, heard FROM signals ORDER BY mac, signal, value");
     while (select.Step())
         if (const auto kind = SignalFromName(select.Text(1)))
-            heard.push_back({static_cast<std::uint64_t>(select.Integer(0)), {*kind, select.Text(2)}, select.Integer(3)});
+            heard.push_back(
+                {static_cast<std::uint64_t>(select.Integer(0)), {*kind, select.Text(2)}, select.Integer(3)});
     return heard;
 }
 

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "devicesignals.h"
-
 #include "arpframe.h"
+#include "devicesignals.h"
 #include "linkfacts.h"
 
 namespace brellion::listen {

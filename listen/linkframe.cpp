@@ -25,13 +25,13 @@ constexpr std::uint16_t CdpSoftware = 0x0005;
 constexpr std::uint16_t CdpPlatform = 0x0006;
 
 // LLDP's capability bits, from the lowest.
-constexpr std::string_view LldpCapabilityNames[] = {"other", "repeater", "bridge",  "access-point",
-                                                    "router", "phone",   "docsis", "station"};
+constexpr std::string_view LldpCapabilityNames[] = {"other",  "repeater", "bridge", "access-point",
+                                                    "router", "phone",    "docsis", "station"};
 
 // CDP's bits, from the lowest: router, transparent bridge, source-route bridge, switch, host,
 // IGMP, repeater, phone.
-constexpr std::string_view CdpCapabilityNames[] = {"router", "bridge", "bridge", "bridge",
-                                                   "station", "",     "repeater", "phone"};
+constexpr std::string_view CdpCapabilityNames[] = {"router",  "bridge", "bridge",   "bridge",
+                                                   "station", "",       "repeater", "phone"};
 
 std::string_view Text(std::span<const std::uint8_t> bytes)
 {

@@ -129,8 +129,8 @@ private:
 class TListener final {
 public:
     TListener(int socket, TReceiveRing& ring, int neighbourSocket, TReceiveRing& neighbourRing, int nameSocket,
-              TReceiveRing& nameRing, int linkSocket, TReceiveRing& linkRing, TAllMulticast& multicast, TAdmission admission, std::chrono::seconds seenInterval,
-              std::chrono::seconds interfaceInterval)
+              TReceiveRing& nameRing, int linkSocket, TReceiveRing& linkRing, TAllMulticast& multicast,
+              TAdmission admission, std::chrono::seconds seenInterval, std::chrono::seconds interfaceInterval)
         : socket_(socket),
           ring_(ring),
           neighbourSocket_(neighbourSocket),
@@ -558,8 +558,7 @@ int main(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
     ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
 
-    return TListener(socket, ring, neighbourSocket, neighbourRing, nameSocket, nameRing, linkSocket, linkRing, multicast,
-                     options->Admission,
-                     options->SeenInterval, options->InterfaceInterval)
+    return TListener(socket, ring, neighbourSocket, neighbourRing, nameSocket, nameRing, linkSocket, linkRing,
+                     multicast, options->Admission, options->SeenInterval, options->InterfaceInterval)
         .Run();
 }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "devicesignals.h"
-
 #include "hostname.h"
 #include "linkfacts.h"
 

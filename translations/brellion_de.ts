@@ -139,10 +139,6 @@
         <translation>Mit --devices: ein JSON-Array für Skripte.</translation>
     </message>
     <message>
-        <source>--export, --import-names and --devices go one at a time</source>
-        <translation>--export, --import-names und --devices gehen nur einzeln</translation>
-    </message>
-    <message>
         <source>--json goes with --devices</source>
         <translation>--json gehört zu --devices</translation>
     </message>
@@ -173,6 +169,18 @@
     <message>
         <source>--site and --all-sites go with --devices or --export</source>
         <translation>--site und --all-sites gehören zu --devices oder --export</translation>
+    </message>
+    <message>
+        <source>Prints what the device MAC said of what it is (DHCP, mDNS, SSDP, NetBIOS, LLDP), one &quot;name value&quot; line each, ready for a rules file.</source>
+        <translation>Gibt aus, was das Gerät MAC über sich gesagt hat (DHCP, mDNS, SSDP, NetBIOS, LLDP), je eine Zeile „Name Wert“, fertig für eine Regeldatei.</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>--export, --import-names, --devices and --signals go one at a time</source>
+        <translation>--export, --import-names, --devices und --signals gehen nur einzeln</translation>
     </message>
 </context>
 <context>
@@ -212,6 +220,14 @@
     <message>
         <source>no central store is set (setting central/url)</source>
         <translation>kein zentraler Speicher eingestellt (Einstellung central/url)</translation>
+    </message>
+    <message>
+        <source>%1 is no hardware address</source>
+        <translation>%1 ist keine Hardware-Adresse</translation>
+    </message>
+    <message>
+        <source>nothing was heard from %1 of what it is</source>
+        <translation>von %1 wurde noch nichts darüber gehört, was es ist</translation>
     </message>
 </context>
 <context>

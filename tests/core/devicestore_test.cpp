@@ -836,10 +836,9 @@ INSTANTIATE_TEST_SUITE_P(
     // Just past the header of a page near the middle, whatever the count of pages, so that the two
     // pages hit lose their rows whole: a page damaged only at its end still gives the rows it holds
     // in front.
-    testing::Values(RecoveryCase{"MiddleOfTheFile",
-                                 [](std::size_t size, std::size_t) { return size / 2 / 4096 * 4096 + 1048; }},
-                    RecoveryCase{"FirstSightingsPage",
-                                 [](std::size_t, std::size_t firstLeaf) { return (firstLeaf - 1) * 4096; }}),
+    testing::Values(
+        RecoveryCase{"MiddleOfTheFile", [](std::size_t size, std::size_t) { return size / 2 / 4096 * 4096 + 1048; }},
+        RecoveryCase{"FirstSightingsPage", [](std::size_t, std::size_t firstLeaf) { return (firstLeaf - 1) * 4096; }}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(DeviceStoreTest, ASecondDamagedStoreGetsAnotherName)

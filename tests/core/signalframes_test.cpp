@@ -139,21 +139,25 @@ const TBytes Fqdn6 = Join({{0}, DnsName({"pantry-pi", "lan"})});
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseDhcp6FrameTest,
     testing::Values(
-        Dhcp6Case{"Solicit", {.Payload = Dhcp6(1, {{1, Codes({0, 3})}, {6, Oro}, {16, Vendor}, {39, Fqdn6}})},
+        Dhcp6Case{"Solicit",
+                  {.Payload = Dhcp6(1, {{1, Codes({0, 3})}, {6, Oro}, {16, Vendor}, {39, Fqdn6}})},
                   TDhcp6Frame{"23,24,39", "dhcpcd-9.4.1", "pantry-pi"}},
         Dhcp6Case{"Request", {.Payload = Dhcp6(3, {{6, Words({23})}})}, TDhcp6Frame{"23", "", ""}},
         Dhcp6Case{"InformationRequest", {.Payload = Dhcp6(11, {})}, TDhcp6Frame{}},
-        Dhcp6Case{"FirstOfEachOption", {.Payload = Dhcp6(1, {{6, Words({23})}, {6, Words({24})}})},
+        Dhcp6Case{"FirstOfEachOption",
+                  {.Payload = Dhcp6(1, {{6, Words({23})}, {6, Words({24})}})},
                   TDhcp6Frame{"23", "", ""}},
-        Dhcp6Case{"OddByteOfTheListLeftOut", {.Payload = Dhcp6(1, {{6, Codes({0, 23, 0})}})},
-                  TDhcp6Frame{"23", "", ""}},
-        Dhcp6Case{"VendorTextPastItsOption", {.Payload = Dhcp6(1, {{16, Join({{0, 0, 0x9f, 0x08}, Words({40})})}})},
+        Dhcp6Case{
+            "OddByteOfTheListLeftOut", {.Payload = Dhcp6(1, {{6, Codes({0, 23, 0})}})}, TDhcp6Frame{"23", "", ""}},
+        Dhcp6Case{"VendorTextPastItsOption",
+                  {.Payload = Dhcp6(1, {{16, Join({{0, 0, 0x9f, 0x08}, Words({40})})}})},
                   TDhcp6Frame{}},
         Dhcp6Case{"Advertise", {.Payload = Dhcp6(2, {{6, Oro}})}, std::nullopt},
         Dhcp6Case{"RelayForward", {.Payload = Dhcp6(12, {{6, Oro}})}, std::nullopt},
-        Dhcp6Case{"FromAGlobalAddress",
-                  {.Payload = Dhcp6(1, {{6, Oro}}), .Source = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
-                  std::nullopt},
+        Dhcp6Case{
+            "FromAGlobalAddress",
+            {.Payload = Dhcp6(1, {{6, Oro}}), .Source = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+            std::nullopt},
         Dhcp6Case{"ToTheClientPort", {.Payload = Dhcp6(1, {{6, Oro}}), .DestinationPort = 546}, std::nullopt},
         Dhcp6Case{"BehindAnExtensionHeader", {.Payload = Dhcp6(1, {{6, Oro}}), .NextHeader = 0}, std::nullopt},
         Dhcp6Case{"OptionPastTheEnd", {.Payload = Join({Dhcp6(1, {{6, Oro}}), {0, 6, 0, 9, 0}})}, std::nullopt},
@@ -232,14 +236,13 @@ INSTANTIATE_TEST_SUITE_P(
                                      Record(DnsName({"11", "100", "51", "198", "in-addr", "arpa"}), Ptr,
                                             DnsName({"box", "local"}))})),
                        {}},
-        MdnsSignalCase{"ModelOfAHostNameIsNone",
-                       Mdns(1, Record(DnsName({"box", "local"}), TxtType, Txt({"model=Box"}))), {}},
+        MdnsSignalCase{
+            "ModelOfAHostNameIsNone", Mdns(1, Record(DnsName({"box", "local"}), TxtType, Txt({"model=Box"}))), {}},
         MdnsSignalCase{"TxtStringPastItsRecord",
                        Mdns(1, Record(Instance, TxtType, Join({Txt({"md=Chromecast"}), {40, 'x'}}))),
                        {{MdnsModel, "md=Chromecast"}}},
         MdnsSignalCase{"Query", Mdns(1, Record(DnsName({"_ipp", "_tcp", "local"}), Ptr, Instance), 0), {}},
-        MdnsSignalCase{"RecordPastTheEnd",
-                       Mdns(2, Record(DnsName({"_ipp", "_tcp", "local"}), Ptr, Instance)), {}}),
+        MdnsSignalCase{"RecordPastTheEnd", Mdns(2, Record(DnsName({"_ipp", "_tcp", "local"}), Ptr, Instance)), {}}),
     [](const auto& info) { return info.param.name; });
 
 struct NetbiosSuffixCase {
@@ -261,8 +264,8 @@ TEST_P(NetbiosSuffixTest, TellsTheSuffixesTheSenderRegisters)
                                      .DestinationPort = 137}
                               .Bytes();
     const auto suffix = ParseNetbiosSuffix(packet, NameLink, ClientMAC);
-    EXPECT_EQ(suffix, GetParam().expected ? std::optional<TSignal>({NetbiosSuffix, *GetParam().expected})
-                                          : std::nullopt);
+    EXPECT_EQ(suffix,
+              GetParam().expected ? std::optional<TSignal>({NetbiosSuffix, *GetParam().expected}) : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -286,11 +289,12 @@ TBytes Ssdp(std::string_view text, TIPv4 destination = {239, 255, 255, 250})
         .Bytes();
 }
 
-const std::string Alive = "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=1800\r\n"
-                          "LOCATION: http://198.51.100.11:49152/description.xml\r\n"
-                          "SERVER: Linux/4.9 UPnP/1.0 Sonos/70.3-35220 (ZPS12)\r\n"
-                          "NT: urn:schemas-upnp-org:device:ZonePlayer:1\r\nNTS: ssdp:alive\r\n"
-                          "USN: uuid:RINCON_000E58::urn:schemas-upnp-org:device:ZonePlayer:1\r\n\r\n";
+const std::string Alive =
+    "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=1800\r\n"
+    "LOCATION: http://198.51.100.11:49152/description.xml\r\n"
+    "SERVER: Linux/4.9 UPnP/1.0 Sonos/70.3-35220 (ZPS12)\r\n"
+    "NT: urn:schemas-upnp-org:device:ZonePlayer:1\r\nNTS: ssdp:alive\r\n"
+    "USN: uuid:RINCON_000E58::urn:schemas-upnp-org:device:ZonePlayer:1\r\n\r\n";
 
 struct SsdpCase {
     const char* name;
@@ -319,29 +323,34 @@ INSTANTIATE_TEST_SUITE_P(
                       "urn:schemas-upnp-org:device:ZonePlayer:1 \n"),
                  Sonos},
         SsdpCase{"RootDeviceAndUuidAreNoTypes",
-                 Ssdp("NOTIFY * HTTP/1.1\r\nNT: upnp:rootdevice\r\nNT: uuid:1234\r\n\r\n"), {}},
+                 Ssdp("NOTIFY * HTTP/1.1\r\nNT: upnp:rootdevice\r\nNT: uuid:1234\r\n\r\n"),
+                 {}},
         SsdpCase{"NothingPastTheBlankLine",
-                 Ssdp("NOTIFY * HTTP/1.1\r\n\r\nSERVER: Linux/4.9 UPnP/1.0 Sonos/70.3-35220 (ZPS12)\r\n"), {}},
+                 Ssdp("NOTIFY * HTTP/1.1\r\n\r\nSERVER: Linux/4.9 UPnP/1.0 Sonos/70.3-35220 (ZPS12)\r\n"),
+                 {}},
         SsdpCase{"OverlongLineLeftOut",
                  Ssdp("NOTIFY * HTTP/1.1\r\nSERVER: " + std::string(600, 'x') +
                       "\r\nNT: urn:schemas-upnp-org:device:ZonePlayer:1\r\n"),
                  {{SsdpType, "urn:schemas-upnp-org:device:ZonePlayer:1"}}},
-        SsdpCase{"LongValueCut", Ssdp("NOTIFY * HTTP/1.1\r\nSERVER: " + std::string(300, 'x') + "\r\n"),
+        SsdpCase{"LongValueCut",
+                 Ssdp("NOTIFY * HTTP/1.1\r\nSERVER: " + std::string(300, 'x') + "\r\n"),
                  {{SsdpServer, std::string(MaxSignalSize, 'x')}}},
         SsdpCase{"HiddenCharactersDropped",
                  Ssdp("NOTIFY * HTTP/1.1\r\nSERVER: Linux\x1b[2J UPnP/1.0\xe2\x80\x8b\r\n"),
                  {{SsdpServer, "Linux[2J UPnP/1.0"}}},
         SsdpCase{"OnlyTheFirstLinesAreRead",
-                 Ssdp("NOTIFY * HTTP/1.1\r\n" + [] {
-                     std::string lines;
-                     for (int i = 0; i < 32; ++i)
-                         lines += "X-FILLER: " + std::to_string(i) + "\r\n";
-                     return lines;
-                 }() + "SERVER: late\r\n"),
+                 Ssdp("NOTIFY * HTTP/1.1\r\n" +
+                      [] {
+                          std::string lines;
+                          for (int i = 0; i < 32; ++i)
+                              lines += "X-FILLER: " + std::to_string(i) + "\r\n";
+                          return lines;
+                      }() +
+                      "SERVER: late\r\n"),
                  {}},
         SsdpCase{"Search", Ssdp("M-SEARCH * HTTP/1.1\r\nMAN: \"ssdp:discover\"\r\nST: ssdp:all\r\n\r\n"), {}},
-        SsdpCase{"Response", Ssdp("HTTP/1.1 200 OK\r\nSERVER: Linux/4.9 UPnP/1.0 Sonos/70.3-35220 (ZPS12)\r\n\r\n"),
-                 {}},
+        SsdpCase{
+            "Response", Ssdp("HTTP/1.1 200 OK\r\nSERVER: Linux/4.9 UPnP/1.0 Sonos/70.3-35220 (ZPS12)\r\n\r\n"), {}},
         SsdpCase{"ToAUnicastAddress", Ssdp(Alive, OtherIP), {}}),
     [](const auto& info) { return info.param.name; });
 
@@ -363,8 +372,8 @@ TBytes CdpTlv(std::uint16_t type, const TBytes& value)
     return bytes;
 }
 
-const TBytes LldpStart = Join({Tlv(1, Join({{4}, {ClientMAC.begin(), ClientMAC.end()}})), Tlv(2, Join({{5}, Text("eth0")})),
-                               Tlv(3, {0, 120})});
+const TBytes LldpStart = Join(
+    {Tlv(1, Join({{4}, {ClientMAC.begin(), ClientMAC.end()}})), Tlv(2, Join({{5}, Text("eth0")})), Tlv(3, {0, 120})});
 const TBytes CdpStart{0xaa, 0xaa, 0x03, 0x00, 0x00, 0x0c, 0x20, 0x00, 0x02, 0xb4, 0x12, 0x34};
 constexpr TLinkFacts LldpLink{1, 0x88cc, 2, 7};
 constexpr TLinkFacts CdpLink{1, 0x0004, 2, 7};
@@ -386,21 +395,27 @@ TEST_P(LinkFrameTest, TellsWhatTheSenderAnnouncesOfItself)
     EXPECT_EQ(ParseLinkFrame(GetParam().frame, GetParam().link, GetParam().source), GetParam().expected);
 }
 
-const TBytes Switch = Join({LldpStart, Tlv(5, Text("hall-switch")), Tlv(6, Text("GS108Tv3 6.0.8")),
-                            Tlv(7, {0, 0x14, 0, 0x04}), Tlv(0, {})});
+const TBytes Switch = Join(
+    {LldpStart, Tlv(5, Text("hall-switch")), Tlv(6, Text("GS108Tv3 6.0.8")), Tlv(7, {0, 0x14, 0, 0x04}), Tlv(0, {})});
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LinkFrameTest,
     testing::Values(
-        LinkFrameCase{"LldpSwitch", Switch, LldpLink,
+        LinkFrameCase{"LldpSwitch",
+                      Switch,
+                      LldpLink,
                       {{LldpName, "hall-switch"}, {LldpDescription, "GS108Tv3 6.0.8"}, {LldpCapabilities, "bridge"}}},
-        LinkFrameCase{"LldpPhoneAndAccessPoint", Join({LldpStart, Tlv(7, {0, 0x28, 0, 0x28}), Tlv(0, {})}), LldpLink,
+        LinkFrameCase{"LldpPhoneAndAccessPoint",
+                      Join({LldpStart, Tlv(7, {0, 0x28, 0, 0x28}), Tlv(0, {})}),
+                      LldpLink,
                       {{LldpCapabilities, "access-point,phone"}}},
         LinkFrameCase{"LldpNothingPastTheEnd", Join({LldpStart, Tlv(0, {}), Tlv(5, Text("late"))}), LldpLink, {}},
-        LinkFrameCase{"LldpTlvPastTheFrame", Join({LldpStart, Tlv(5, Text("hall-switch")), {0x0c, 0x20, 'x'}}),
-                      LldpLink, {}},
-        LinkFrameCase{"LldpNameCleaned", Join({LldpStart, Tlv(5, Text("hall\x1b[2J-switch\xe2\x80\xae")), Tlv(0, {})}),
-                      LldpLink, {{LldpName, "hall[2J-switch"}}},
+        LinkFrameCase{
+            "LldpTlvPastTheFrame", Join({LldpStart, Tlv(5, Text("hall-switch")), {0x0c, 0x20, 'x'}}), LldpLink, {}},
+        LinkFrameCase{"LldpNameCleaned",
+                      Join({LldpStart, Tlv(5, Text("hall\x1b[2J-switch\xe2\x80\xae")), Tlv(0, {})}),
+                      LldpLink,
+                      {{LldpName, "hall[2J-switch"}}},
         LinkFrameCase{"Cdp",
                       Join({CdpStart, CdpTlv(1, Text("cellar-switch")), CdpTlv(4, {0, 0, 0, 0x29}),
                             CdpTlv(5, Text("Cisco IOS 15.2(7)E")), CdpTlv(6, Text("cisco WS-C2960-8TC-L"))}),
@@ -408,12 +423,16 @@ INSTANTIATE_TEST_SUITE_P(
                       {{LldpName, "cellar-switch"},
                        {LldpCapabilities, "router,bridge"},
                        {LldpDescription, "cisco WS-C2960-8TC-L Cisco IOS 15.2(7)E"}}},
-        LinkFrameCase{"CdpPhone", Join({CdpStart, CdpTlv(4, {0, 0, 0x04, 0x90}), CdpTlv(6, Text("Cisco IP Phone 7841"))}),
-                      CdpLink, {{LldpCapabilities, "station,phone"}, {LldpDescription, "Cisco IP Phone 7841"}}},
+        LinkFrameCase{"CdpPhone",
+                      Join({CdpStart, CdpTlv(4, {0, 0, 0x04, 0x90}), CdpTlv(6, Text("Cisco IP Phone 7841"))}),
+                      CdpLink,
+                      {{LldpCapabilities, "station,phone"}, {LldpDescription, "Cisco IP Phone 7841"}}},
         LinkFrameCase{"CdpTlvShorterThanItsHeader", Join({CdpStart, {0, 1, 0, 2}}), CdpLink, {}},
-        LinkFrameCase{"OtherSnap", Join({{0xaa, 0xaa, 0x03, 0x00, 0x00, 0x0c, 0x20, 0x04, 2, 180, 0, 0},
-                                         CdpTlv(1, Text("cellar-switch"))}),
-                      CdpLink, {}},
+        LinkFrameCase{
+            "OtherSnap",
+            Join({{0xaa, 0xaa, 0x03, 0x00, 0x00, 0x0c, 0x20, 0x04, 2, 180, 0, 0}, CdpTlv(1, Text("cellar-switch"))}),
+            CdpLink,
+            {}},
         LinkFrameCase{"OwnFrame", Switch, TLinkFacts{1, 0x88cc, 4, 7}, {}},
         LinkFrameCase{"GroupSender", Switch, LldpLink, {}, {0x01, 0x80, 0xc2, 0, 0, 0x0e}},
         LinkFrameCase{"OtherProtocol", Switch, NameLink, {}}),

@@ -56,40 +56,39 @@ const TSignal Printer{MdnsService, "_printer._tcp"};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SignalLinesTest,
-    testing::Values(
-        SignalLinesCase{"NewThenQuietForAMinute",
-                        {{0s, Udhcp, Line(DhcpVendorClass, "udhcp 1.36.1")},
-                         {30s, Udhcp, ""},
-                         {60s, Udhcp, ""},
-                         {61s, Udhcp, Line(DhcpVendorClass, "udhcp 1.36.1")}}},
-        SignalLinesCase{"KindsApart",
-                        {{0s, Udhcp, Line(DhcpVendorClass, "udhcp 1.36.1")},
-                         {0s, {DhcpRequestList, "1,3,6"}, Line(DhcpRequestList, "1,3,6")}}},
-        SignalLinesCase{"ChangedValueToldAtOnceAfterASecond",
-                        {{0s, Udhcp, Line(DhcpVendorClass, "udhcp 1.36.1")},
-                         {2s, Windows, Line(DhcpVendorClass, "MSFT 5.0")}}},
-        SignalLinesCase{"FlappingValueWaitsAndTheNewestIsTold",
-                        {{0s, Udhcp, Line(DhcpVendorClass, "udhcp 1.36.1")},
-                         {200ms, Windows, ""},
-                         {400ms, Android, ""},
-                         // The next change waits for the interval of the line just told.
-                         {1s, Udhcp, Line(DhcpVendorClass, "android-dhcp-13")},
-                         {2s, Udhcp, Line(DhcpVendorClass, "udhcp 1.36.1")}}},
-        SignalLinesCase{"WaitingValueDroppedWhenTheOldOneComesBack",
-                        {{0s, Udhcp, Line(DhcpVendorClass, "udhcp 1.36.1")},
-                         {200ms, Windows, ""},
-                         {400ms, Udhcp, ""},
-                         {1500ms, Udhcp, ""}}},
-        SignalLinesCase{"ServicesEachTheirOwn",
-                        {{0s, Ipp, Line(MdnsService, "_ipp._tcp")},
-                         {0s, Printer, Line(MdnsService, "_printer._tcp")},
-                         {1s, Ipp, ""}}},
-        SignalLinesCase{"ForgottenAfterTenMinutes",
-                        {{0s, Udhcp, Line(DhcpVendorClass, "udhcp 1.36.1")},
-                         {11min, Windows, Line(DhcpVendorClass, "MSFT 5.0")}}},
-        SignalLinesCase{"EmptyOrOverlongValue",
-                        {{0s, {DhcpVendorClass, ""}, ""},
-                         {0s, {SsdpServer, std::string(MaxSignalSize + 1, 'x')}, ""}}}),
+    testing::Values(SignalLinesCase{"NewThenQuietForAMinute",
+                                    {{0s, Udhcp, Line(DhcpVendorClass, "udhcp 1.36.1")},
+                                     {30s, Udhcp, ""},
+                                     {60s, Udhcp, ""},
+                                     {61s, Udhcp, Line(DhcpVendorClass, "udhcp 1.36.1")}}},
+                    SignalLinesCase{"KindsApart",
+                                    {{0s, Udhcp, Line(DhcpVendorClass, "udhcp 1.36.1")},
+                                     {0s, {DhcpRequestList, "1,3,6"}, Line(DhcpRequestList, "1,3,6")}}},
+                    SignalLinesCase{"ChangedValueToldAtOnceAfterASecond",
+                                    {{0s, Udhcp, Line(DhcpVendorClass, "udhcp 1.36.1")},
+                                     {2s, Windows, Line(DhcpVendorClass, "MSFT 5.0")}}},
+                    SignalLinesCase{"FlappingValueWaitsAndTheNewestIsTold",
+                                    {{0s, Udhcp, Line(DhcpVendorClass, "udhcp 1.36.1")},
+                                     {200ms, Windows, ""},
+                                     {400ms, Android, ""},
+                                     // The next change waits for the interval of the line just told.
+                                     {1s, Udhcp, Line(DhcpVendorClass, "android-dhcp-13")},
+                                     {2s, Udhcp, Line(DhcpVendorClass, "udhcp 1.36.1")}}},
+                    SignalLinesCase{"WaitingValueDroppedWhenTheOldOneComesBack",
+                                    {{0s, Udhcp, Line(DhcpVendorClass, "udhcp 1.36.1")},
+                                     {200ms, Windows, ""},
+                                     {400ms, Udhcp, ""},
+                                     {1500ms, Udhcp, ""}}},
+                    SignalLinesCase{"ServicesEachTheirOwn",
+                                    {{0s, Ipp, Line(MdnsService, "_ipp._tcp")},
+                                     {0s, Printer, Line(MdnsService, "_printer._tcp")},
+                                     {1s, Ipp, ""}}},
+                    SignalLinesCase{"ForgottenAfterTenMinutes",
+                                    {{0s, Udhcp, Line(DhcpVendorClass, "udhcp 1.36.1")},
+                                     {11min, Windows, Line(DhcpVendorClass, "MSFT 5.0")}}},
+                    SignalLinesCase{"EmptyOrOverlongValue",
+                                    {{0s, {DhcpVendorClass, ""}, ""},
+                                     {0s, {SsdpServer, std::string(MaxSignalSize + 1, 'x')}, ""}}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SignalLinesFloodTest, ADeviceKeepsABoundedSetOfEachMultiValuedKind)
@@ -110,8 +109,12 @@ TEST(SignalLinesFloodTest, ForgedSendersGrowNothingPastTheCap)
     std::size_t told = 0;
     auto now = Start;
     for (std::uint32_t i = 0; i < 100000; ++i) {
-        const THardwareAddress mac{0x02, 0x00, static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 8),
-                                   static_cast<std::uint8_t>(i), 0x01};
+        const THardwareAddress mac{0x02,
+                                   0x00,
+                                   static_cast<std::uint8_t>(i >> 16),
+                                   static_cast<std::uint8_t>(i >> 8),
+                                   static_cast<std::uint8_t>(i),
+                                   0x01};
         now += 1ms;
         told += !lines.Take(mac, Udhcp, now).empty();
     }

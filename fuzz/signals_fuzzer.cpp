@@ -46,7 +46,7 @@ std::vector<TSignal> Read(std::uint8_t pick, std::span<const std::uint8_t> packe
             return DhcpSignals(*frame);
         return {};
     case 1:
-        if (const auto frame = ParseDhcp6Frame(packet, Link6)) {
+        if (const auto frame = ParseDhcp6Frame(packet, Link6, FrameSource)) {
             Require(frame->HostName.size() <= MaxNameSize, "a host name of at most a label");
             return Dhcp6Signals(*frame);
         }

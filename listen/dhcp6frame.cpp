@@ -52,10 +52,12 @@ std::string FqdnHost(std::span<const std::uint8_t> option)
 
 }  // namespace
 
-std::optional<TDhcp6Frame> ParseDhcp6Frame(std::span<const std::uint8_t> packet, const TLinkFacts& link)
+std::optional<TDhcp6Frame> ParseDhcp6Frame(std::span<const std::uint8_t> packet, const TLinkFacts& link,
+                                           const THardwareAddress& frameSource)
 {
     const auto datagram = ReadDatagram6(packet, link);
-    if (!datagram || datagram->DestinationPort != ServerPort || !LinkLocal(datagram->Source))
+    if (!datagram || datagram->DestinationPort != ServerPort || !LinkLocal(datagram->Source) ||
+        !UsableNeighbourMAC(frameSource))
         return std::nullopt;
     auto message = datagram->Payload;
     if (message.size() < HeaderSize)

@@ -25,9 +25,11 @@ struct TDhcp6Frame {
 };
 
 // A client's message to the DHCPv6 server port from a link-local address, the IPv6 header first
-// as a packet socket of type SOCK_DGRAM hands it over; a relay's messages are not a client's own.
-// Nothing for anything else, or for a message any of whose option lengths runs past its end.
-std::optional<TDhcp6Frame> ParseDhcp6Frame(std::span<const std::uint8_t> packet, const TLinkFacts& link);
+// as a packet socket of type SOCK_DGRAM hands it over; frameSource is the frame's sender, the
+// client. A relay's messages are not a client's own. Nothing for anything else, or for a message
+// any of whose option lengths runs past its end.
+std::optional<TDhcp6Frame> ParseDhcp6Frame(std::span<const std::uint8_t> packet, const TLinkFacts& link,
+                                           const THardwareAddress& frameSource);
 
 // The signals the message gives of its client.
 std::vector<TSignal> Dhcp6Signals(const TDhcp6Frame& frame);

@@ -170,7 +170,8 @@ std::optional<TDhcpFrame> ParseDhcpFrame(std::span<const std::uint8_t> packet, c
         frame.HostName = FqdnHost(options->Fqdn);
     frame.VendorClass = CleanName(Text(options->VendorClass));
     if (options->RequestList)
-        frame.RequestList = CodeList(*options->RequestList);
+        frame.RequestList =
+            CodeList(std::vector<std::uint16_t>(options->RequestList->begin(), options->RequestList->end()));
     if (options->ClientId)
         frame.ClientIdForm = ClientIdForm(*options->ClientId);
     if (kind == EDhcpMessage::Request) {
@@ -183,11 +184,10 @@ std::optional<TDhcpFrame> ParseDhcpFrame(std::span<const std::uint8_t> packet, c
     return frame;
 }
 
-template <class TCodes>
-std::string CodeList(const TCodes& codes)
+std::string CodeList(std::span<const std::uint16_t> codes)
 {
     std::string list;
-    for (const auto code : codes) {
+    for (const std::uint16_t code : codes) {
         const std::string text = std::to_string(code);
         if (list.size() + 1 + text.size() > MaxSignalSize)
             break;
@@ -197,9 +197,6 @@ std::string CodeList(const TCodes& codes)
     }
     return list;
 }
-
-template std::string CodeList(const std::span<const std::uint8_t>&);
-template std::string CodeList(const std::vector<std::uint16_t>&);
 
 std::vector<TSignal> DhcpSignals(const TDhcpFrame& frame)
 {

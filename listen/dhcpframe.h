@@ -51,7 +51,6 @@ std::optional<TDhcpFrame> ParseDhcpFrame(std::span<const std::uint8_t> packet, c
 std::vector<TSignal> DhcpSignals(const TDhcpFrame& frame);
 
 // Option codes as a list in their order, "1,121,3": as many whole codes as MaxSignalSize holds.
-template <class TCodes>
-std::string CodeList(const TCodes& codes);
+std::string CodeList(std::span<const std::uint16_t> codes);
 
 }  // namespace brellion::listen

@@ -1,8 +1,8 @@
 // Lists every IPv4 neighbour that sends ARP on any interface in ArpSeen.txt in the working folder,
 // and tells of the IPv6 neighbours it hears in neighbour discovery and of the names devices give
 // themselves in DHCP, multicast DNS and NetBIOS and of what they say they are in those, DHCPv6,
-// SSDP, LLDP and CDP, sending nothing. It needs cap_net_raw only to open
-// its sockets, and drops it before the first frame.
+// SSDP, LLDP and CDP, sending nothing. It needs cap_net_raw only to open its sockets, and drops it
+// before the first frame.
 //
 // Its lines on standard output are described in protocol.h, each pair told at once when new, then at
 // most once a seen interval. A DHCP request for an address from the client's own hardware address is
@@ -303,7 +303,7 @@ private:
                 return;
             std::copy_n(from.sll_addr, source.size(), source.begin());
             const TLinkFacts link = Facts(from);
-            if (const auto dhcp6 = ParseDhcp6Frame(packet, link)) {
+            if (const auto dhcp6 = ParseDhcp6Frame(packet, link, source)) {
                 TakeSignals(source, Dhcp6Signals(*dhcp6), now);
                 if (!dhcp6->HostName.empty())
                     output_.Add(names_.Take({source, ENameSource::DHCP, dhcp6->HostName, link.InterfaceIndex}, now));

@@ -121,6 +121,7 @@ struct Dhcp6Case {
     TUdp6Packet packet;
     std::optional<TDhcp6Frame> expected;
     TLinkFacts link = Link6;
+    THardwareAddress frameSource = ClientMAC;
 
     friend void PrintTo(const Dhcp6Case& c, std::ostream* out) { *out << c.name; }
 };
@@ -129,7 +130,7 @@ class ParseDhcp6FrameTest : public testing::TestWithParam<Dhcp6Case> {};
 
 TEST_P(ParseDhcp6FrameTest, ReadsClientMessagesFromTheLinkOnly)
 {
-    EXPECT_EQ(ParseDhcp6Frame(GetParam().packet.Bytes(), GetParam().link), GetParam().expected);
+    EXPECT_EQ(ParseDhcp6Frame(GetParam().packet.Bytes(), GetParam().link, GetParam().frameSource), GetParam().expected);
 }
 
 const TBytes Oro = Words({23, 24, 39});
@@ -163,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         Dhcp6Case{"OptionPastTheEnd", {.Payload = Join({Dhcp6(1, {{6, Oro}}), {0, 6, 0, 9, 0}})}, std::nullopt},
         Dhcp6Case{"CutShort", {.Payload = Dhcp6(1, {{6, Oro}}), .Extra = -2}, std::nullopt},
         Dhcp6Case{"OwnFrame", {.Payload = Dhcp6(1, {{6, Oro}})}, std::nullopt, TLinkFacts{1, 0x86dd, 4, 7}},
-        Dhcp6Case{"IPv4Protocol", {.Payload = Dhcp6(1, {{6, Oro}})}, std::nullopt, NameLink}),
+        Dhcp6Case{"IPv4Protocol", {.Payload = Dhcp6(1, {{6, Oro}})}, std::nullopt, NameLink},
+        Dhcp6Case{"GroupSender", {.Payload = Dhcp6(1, {{6, Oro}})}, std::nullopt, Link6, {0x33, 0x33, 0, 1, 0, 2}}),
     [](const auto& info) { return info.param.name; });
 
 // Multicast DNS: a response from the sender, its records as given.

@@ -177,5 +177,19 @@ expect_signal "$(mac H)" "ssdp-server Debian/12 UPnP/1.1 MiniUPnPd/2.3.3" "the a
 expect_signal "$(mac H)" "ssdp-type urn:schemas-upnp-org:device:InternetGatewayDevice:1" "the announcement's type"
 echo "ok: an SSDP announcement: its server and type"
 
+status=0
+(cd "$work" && "$program" --signals 02-00-5e-00-0a 2>"$work/bad.log") || status=$?
+[ "$status" -eq 1 ] && grep -q "02-00-5e-00-0a is no hardware address" "$work/bad.log" ||
+    fail "a bad address ended with $status: $(cat "$work/bad.log")"
+status=0
+quiet=$(cd "$work" && "$program" --signals 02:00:5e:00:0a:99 2>"$work/quiet.log") || status=$?
+[ "$status" -eq 0 ] && [ -z "$quiet" ] && grep -q "nothing was heard from 02-00-5e-00-0a-99" "$work/quiet.log" ||
+    fail "a device never heard ended with $status: $quiet $(cat "$work/quiet.log")"
+status=0
+(cd "$work" && "$program" --signals "$(mac B)" --devices 2>"$work/both.log") || status=$?
+[ "$status" -eq 1 ] && grep -q "go one at a time" "$work/both.log" ||
+    fail "--signals with --devices ended with $status: $(cat "$work/both.log")"
+echo "ok: a bad address, a device never heard and --signals beside --devices are told"
+
 kill -0 "$app" 2>/dev/null || fail "the program ended"
 echo "PASS"

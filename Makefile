@@ -16,7 +16,7 @@ RUN_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-svg-dev qt6-tools-dev
 TEST_PACKAGES := locales libbenchmark-dev xvfb xauth xdotool x11-utils desktop-file-utils appstream dpkg-dev file \
 	iputils-arping snmpd openssh-server dbus-daemon git passwd clang-format clang-tidy acl sqlite3 radvd \
 	iputils-ping busybox dnsmasq-base postgresql-15 mosquitto mosquitto-clients openssl isc-dhcp-client dhcpcd5 \
-	avahi-daemon avahi-utils lldpd
+	avahi-daemon avahi-utils lldpd python3-gi gir1.2-gssdp-1.6
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 APT_OPTIONS :=
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)

@@ -2,22 +2,25 @@
 # What devices say of what they are, end to end, from real clients: the program runs headless in
 # host A with its listener; B leases with busybox udhcpc, C with ISC dhclient (IPv4, then DHCPv6),
 # D with dhcpcd, E publishes a printer's service through avahi-daemon with avahi-publish, F
-# announces itself over LLDP and G over CDP with lldpd, and H sends an SSDP announcement. Each
-# one's signals are printed by `brellion --signals` as the test expects. The SSDP announcement is
-# replayed from tests/data/ssdp: no UPnP stack Debian ships announces without a router set up
-# around it, so the file holds the lines of a gateway's alive announcement as the UPnP device
-# architecture lays them out.
-# Usage: signals_netns_test.sh BRELLION NAMESEND ANNOUNCEMENT
+# announces itself over LLDP and G over CDP with lldpd, H announces a media renderer over SSDP
+# with GSSDP (GUPnP's stack) and I replays a gateway's announcement. Each one's signals are printed
+# by `brellion --signals` as the test expects. The gateway's announcement in tests/data/ssdp is no
+# capture: MiniUPnPd announces only with a router set up around it, so the file holds the lines of
+# an alive announcement as the UPnP device architecture lays them out, with MiniUPnPd's SERVER.
+# Usage: signals_netns_test.sh BRELLION NAMESEND ANNOUNCEMENT SSDPANNOUNCE
 set -eu
 program=$(realpath "$1")
 namesend=$(realpath "$2")
 announcement=$(realpath "$3")
+ssdpannounce=$(realpath "$4")
 . "$(dirname "$0")/netns.sh"
 netns_require_root
 for tool in dhclient dhcpcd avahi-daemon avahi-publish lldpd dbus-daemon unshare; do
     command -v "$tool" >/dev/null || { echo "SKIP: needs $tool"; exit 77; }
 done
 busybox udhcpc --help >/dev/null 2>&1 || { echo "SKIP: needs busybox udhcpc"; exit 77; }
+/usr/bin/python3 -c 'import gi; gi.require_version("GSSDP", "1.6")' 2>/dev/null ||
+    { echo "SKIP: needs GSSDP's introspection data (gir1.2-gssdp-1.6, python3-gi)"; exit 77; }
 
 work=$(mktemp -d)
 pids=
@@ -83,11 +86,11 @@ ip -n "$(netns_name switch)" link set br0 type bridge mcast_snooping 0
 # into, which a real bridge would keep to itself.
 ip -n "$(netns_name switch)" link set br0 type bridge group_fwd_mask 0x4000
 host A 02:00:5e:00:0a:0a 198.51.100.1/24
-for name in B C D E F G H; do
-    host "$name" "02:00:5e:00:0a:0$(printf %s "$name" | tr 'BCDEFGH' 'bcdef01')" "198.51.100.$(printf %s "$name" |
-        tr 'BCDEFGH' '2345678')/24"
+for name in B C D E F G H I; do
+    host "$name" "02:00:5e:00:0a:0$(printf %s "$name" | tr 'BCDEFGHI' 'bcdef012')" "198.51.100.$(printf %s "$name" |
+        tr 'BCDEFGHI' '23456789')/24"
 done
-mac() { echo "02-00-5e-00-0a-0$(printf %s "$1" | tr 'BCDEFGH' 'bcdef01')"; }
+mac() { echo "02-00-5e-00-0a-0$(printf %s "$1" | tr 'BCDEFGHI' 'bcdef012')"; }
 
 cd "$work"
 ip netns exec "$(netns_name A)" env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS "$program" --headless \
@@ -172,10 +175,16 @@ expect_signal "$(mac G)" "lldp-name cellar-switch" "the CDP device id"
 expect_signal "$(mac G)" "lldp-description WS-C2960 Brellion cellar switch" "the CDP platform and software"
 echo "ok: lldpd: device id, platform and software over CDP"
 
-netns_exec H "$namesend" ssdp "$announcement" 198.51.100.8 02:00:5e:00:0a:01 || fail "H cannot announce itself"
-expect_signal "$(mac H)" "ssdp-server Debian/12 UPnP/1.1 MiniUPnPd/2.3.3" "the announcement's SERVER header"
-expect_signal "$(mac H)" "ssdp-type urn:schemas-upnp-org:device:InternetGatewayDevice:1" "the announcement's type"
-echo "ok: an SSDP announcement: its server and type"
+in_host H gssdp "$ssdpannounce" eth0 urn:schemas-upnp-org:device:MediaRenderer:1 \
+    http://198.51.100.8:49152/description.xml
+expect_signal "$(mac H)" "ssdp-type urn:schemas-upnp-org:device:MediaRenderer:1" "GSSDP's announced type"
+expect_signal_start "$(mac H)" "ssdp-server Linux/[0-9][^ ]* UPnP/1.0 GSSDP/1\." "GSSDP's SERVER header"
+echo "ok: GSSDP: the SSDP announcement's server and type"
+
+netns_exec I "$namesend" ssdp "$announcement" 198.51.100.9 02:00:5e:00:0a:02 || fail "I cannot announce itself"
+expect_signal "$(mac I)" "ssdp-server Debian/12 UPnP/1.1 MiniUPnPd/2.3.3" "the announcement's SERVER header"
+expect_signal "$(mac I)" "ssdp-type urn:schemas-upnp-org:device:InternetGatewayDevice:1" "the announcement's type"
+echo "ok: a gateway's SSDP announcement replayed: its server and type"
 
 status=0
 (cd "$work" && "$program" --signals 02-00-5e-00-0a 2>"$work/bad.log") || status=$?

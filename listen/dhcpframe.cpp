@@ -168,7 +168,7 @@ std::optional<TDhcpFrame> ParseDhcpFrame(std::span<const std::uint8_t> packet, c
     frame.HostName = CleanName(Text(options->HostName));
     if (frame.HostName.empty())
         frame.HostName = FqdnHost(options->Fqdn);
-    frame.VendorClass = CleanName(Text(options->VendorClass));
+    frame.VendorClass = CleanSignal(Text(options->VendorClass));
     if (options->RequestList)
         frame.RequestList =
             CodeList(std::vector<std::uint16_t>(options->RequestList->begin(), options->RequestList->end()));

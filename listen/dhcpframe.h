@@ -25,7 +25,7 @@ struct TDhcpFrame {
     THardwareAddress Client{};
     // The host name option's, else the first label of the client's FQDN option; cleaned, maybe empty.
     std::string HostName;
-    // The vendor class identifier, cleaned as a name is.
+    // The vendor class identifier, cleaned as a signal is: dhcpcd's names the machine's board too.
     std::string VendorClass;
     // A request's address, when usable: the requested IP option's, else ciaddr.
     std::optional<TIPv4> Requested;

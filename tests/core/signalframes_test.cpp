@@ -90,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                        {{DhcpClientId, "other"}}},
         DhcpSignalCase{"ShortDuid", Discover({Option(61, Codes({255, 0, 0}))}), {{DhcpClientId, "other"}}},
         DhcpSignalCase{"EmptyIdentifier", Discover({Option(61, {})}), {{DhcpClientId, "other"}}},
+        DhcpSignalCase{"LongVendorClassKept",
+                       Discover({Option(60, Text("dhcpcd-10.0.6:Linux-6.6.31+rpt-rpi-v8:aarch64:Raspberry Pi 4 Model B Rev 1.4"))}),
+                       {{DhcpVendorClass, "dhcpcd-10.0.6:Linux-6.6.31+rpt-rpi-v8:aarch64:Raspberry Pi 4 Model B Rev 1.4"}}},
         DhcpSignalCase{"VendorClassCleaned", Discover({Option(60, Text("udhcp\x1b 1.36.1\xe2\x80\xae"))}),
                        {{DhcpVendorClass, "udhcp 1.36.1"}}}),
     [](const auto& info) { return info.param.name; });

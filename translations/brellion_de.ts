@@ -139,10 +139,6 @@
         <translation>Mit --devices: ein JSON-Array für Skripte.</translation>
     </message>
     <message>
-        <source>--export, --import-names and --devices go one at a time</source>
-        <translation>--export, --import-names und --devices gehen nur einzeln</translation>
-    </message>
-    <message>
         <source>--json goes with --devices</source>
         <translation>--json gehört zu --devices</translation>
     </message>
@@ -206,6 +202,18 @@
         <source>--web-user and --web-token go alone</source>
         <translation>--web-user und --web-token stehen allein</translation>
     </message>
+    <message>
+        <source>Prints what the device MAC said of what it is (DHCP, mDNS, SSDP, NetBIOS, LLDP), one &quot;name value&quot; line each, ready for a rules file.</source>
+        <translation>Gibt aus, was das Gerät MAC über sich gesagt hat (DHCP, mDNS, SSDP, NetBIOS, LLDP), je eine Zeile „Name Wert“, fertig für eine Regeldatei.</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>--export, --import-names, --devices and --signals go one at a time</source>
+        <translation>--export, --import-names, --devices und --signals gehen nur einzeln</translation>
+    </message>
 </context>
 <context>
     <name>brellion::Commands</name>
@@ -268,6 +276,14 @@
     <message>
         <source>the two passwords differ; nothing changed</source>
         <translation>die beiden Passwörter unterscheiden sich; nichts geändert</translation>
+    </message>
+    <message>
+        <source>%1 is no hardware address</source>
+        <translation>%1 ist keine Hardware-Adresse</translation>
+    </message>
+    <message>
+        <source>nothing was heard from %1 of what it is</source>
+        <translation>von %1 wurde noch nichts darüber gehört, was es ist</translation>
     </message>
 </context>
 <context>

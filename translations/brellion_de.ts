@@ -724,8 +724,8 @@
         <translation>Suchen</translation>
     </message>
     <message>
-        <source>IP, address, name, maker</source>
-        <translation>IP, Adresse, Name, Hersteller</translation>
+        <source>IP, MAC, name…</source>
+        <translation>IP, MAC, Name…</translation>
     </message>
     <message>
         <source>Lists only addresses that had an IP containing this text, or whose hardware address, name or maker contains it</source>

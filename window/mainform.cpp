@@ -155,7 +155,7 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
     lbNoMatch->setWordWrap(true);
     lbNoMatch->hide();
     (new QVBoxLayout(lbMAC->viewport()))->addWidget(lbNoMatch);
-    edIPAddr->setPlaceholderText(tr("IP, address, name, maker"));
+    edIPAddr->setPlaceholderText(tr("IP, MAC, name…"));
     lbWWW->setCursor(Qt::PointingHandCursor);
     lbWWW->installEventFilter(this);
 

@@ -70,6 +70,8 @@ TDesktop::TDesktop(std::unique_ptr<TCollector> collector, const TDesktopSettings
     QObject::connect(&tray_, &TTrayIcon::Told, &WriteTrayTold);
     QObject::connect(&notifier_, &TNotifier::EnabledChanged, &WriteNoticesEnabled);
     QObject::connect(&notifier_, &TNotifier::MutedChanged, &WriteMuted);
+    if (!collector_->Settings().Watch.Listen)
+        window_.ShowListenerOff();
     window_.ShowSettingProblems(collector_->Settings().Problems + settings.Problems);
     window_.SetCloseHides([this] { return tray_.WindowClosing(); });
     // Without a tray, closing the window ends the program and its checks with it.

@@ -735,6 +735,14 @@
         <source>Opens the Devices window, with every device&apos;s state and maker</source>
         <translation>Öffnet das Fenster Geräte mit Zustand und Hersteller jedes Geräts</translation>
     </message>
+    <message>
+        <source>Listener off</source>
+        <translation>Lauschprogramm aus</translation>
+    </message>
+    <message>
+        <source>Only devices this computer talks to are seen; Tools, Settings…, Listener turns the listener on</source>
+        <translation>Nur Geräte, mit denen dieser Rechner spricht, werden gesehen; Extras, Einstellungen…, Lauschprogramm schaltet es ein</translation>
+    </message>
 </context>
 <context>
     <name>brellion::TNameDialog</name>

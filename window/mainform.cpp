@@ -305,6 +305,14 @@ void TMainForm::ShowCentralProblem(const QString& text)
     lbStatus->setToolTip(PlainTip(text));
 }
 
+void TMainForm::ShowListenerOff()
+{
+    lbStatus->setText(tr("Listener off"));
+    lbStatus->setToolTip(
+        tr("Only devices this computer talks to are seen; Tools, Settings…, Listener turns the "
+           "listener on"));
+}
+
 void TMainForm::ShowSettingProblems(const QStringList& problems)
 {
     if (problems.isEmpty())

@@ -70,6 +70,7 @@ private slots:
     void refusedValuesKeepTheDialogOpen();
     void keptSettingsReachTheRunningPartsAndTheNextStart();
     void cancelKeepsEverything();
+    void listenerTurnedOffIsSaidAndNotStarted();
 
 private:
     // Opens the Settings dialog from the window's menu, lets edit change it, then presses OK or Cancel.
@@ -215,6 +216,15 @@ void TSettingsTest::cancelKeepsEverything()
         false);
     QCOMPARE(AppSettings().allKeys(), keys);
     QCOMPARE(watch_->Presence().DefaultAway(), DefaultAwayMinutes);
+}
+
+void TSettingsTest::listenerTurnedOffIsSaidAndNotStarted()
+{
+    AppSettings().setValue("listener/enabled", false);
+    Start();
+    // The test program's folder holds no listener: one started would say "Kernel table only".
+    QTest::qWait(300);
+    QCOMPARE(Part<QLabel>("lbStatus")->text(), QStringLiteral("Listener off"));
 }
 
 QTEST_MAIN(TSettingsTest)

@@ -150,6 +150,10 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
 
+    // A name too long for the list ends in "…", whole in the row's tooltip: a scroll bar that came
+    // and went with the first row's name would take a row's height.
+    lbMAC->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbNoMatch->setFont(QApplication::font());
     lbNoMatch->setForegroundRole(QPalette::PlaceholderText);
     lbNoMatch->setAlignment(Qt::AlignCenter);
     lbNoMatch->setWordWrap(true);

@@ -122,12 +122,21 @@ void TDesktop::ShowDevices()
 
 void TDesktop::OpenSettings()
 {
-    TSettingsDialog dialog(ReadUserSettings(), &CheckUserSettings, &window_);
+    const TUserSettings before = ReadUserSettings();
+    TSettingsDialog dialog(before, &CheckUserSettings, &window_);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const TUserSettings settings = dialog.Settings();
     WriteUserSettings(settings);
     ApplySettings(settings);
+    // What the running parts took at their start; the rest is applied above.
+    TUserSettings applied = settings;
+    applied.StartAtLogin = before.StartAtLogin;
+    applied.AwayMinutes = before.AwayMinutes;
+    applied.NoticesEnabled = before.NoticesEnabled;
+    applied.NoticesOff = before.NoticesOff;
+    if (applied != before)
+        window_.ShowRestartNeeded();
 }
 
 void TDesktop::ApplySettings(const TUserSettings& settings)

@@ -743,6 +743,14 @@
         <source>Only devices this computer talks to are seen; Tools, Settings…, Listener turns the listener on</source>
         <translation>Nur Geräte, mit denen dieser Rechner spricht, werden gesehen; Extras, Einstellungen…, Lauschprogramm schaltet es ein</translation>
     </message>
+    <message>
+        <source>Takes effect at the next start</source>
+        <translation>Wirkt ab dem nächsten Start</translation>
+    </message>
+    <message>
+        <source>The name lookup, the listener and the many networks&apos; settings are read as the program starts</source>
+        <translation>Das Nachschlagen der Namen, das Lauschprogramm und die Einstellungen für viele Netze werden beim Start des Programms gelesen</translation>
+    </message>
 </context>
 <context>
     <name>brellion::TNameDialog</name>

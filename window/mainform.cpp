@@ -317,6 +317,14 @@ void TMainForm::ShowListenerOff()
            "listener on"));
 }
 
+void TMainForm::ShowRestartNeeded()
+{
+    lbStatus->setText(tr("Takes effect at the next start"));
+    lbStatus->setToolTip(
+        tr("The name lookup, the listener and the many networks' settings are read as the program "
+           "starts"));
+}
+
 void TMainForm::ShowSettingProblems(const QStringList& problems)
 {
     if (problems.isEmpty())

@@ -69,6 +69,7 @@ private slots:
     void refusedValuesKeepTheDialogOpen_data();
     void refusedValuesKeepTheDialogOpen();
     void keptSettingsReachTheRunningPartsAndTheNextStart();
+    void whatAppliesAtOnceNeedsNoRestart();
     void cancelKeepsEverything();
     void listenerTurnedOffIsSaidAndNotStarted();
 
@@ -184,7 +185,8 @@ void TSettingsTest::keptSettingsReachTheRunningPartsAndTheNextStart()
             dialog.findChild<QLineEdit*>("edEventCommand")->setText("/bin/true");
         },
         true);
-    // At once, where the part allows.
+    // At once, where the part allows; the status line says the rest waits.
+    QCOMPARE(Part<QLabel>("lbStatus")->text(), QStringLiteral("Takes effect at the next start"));
     QCOMPARE(watch_->Presence().DefaultAway(), 5);
     QVERIFY(!notices_->Enabled());
     QVERIFY(StartsAtLogin());
@@ -202,6 +204,19 @@ void TSettingsTest::keptSettingsReachTheRunningPartsAndTheNextStart()
     ThroughTheMenu([](TSettingsDialog& dialog) { dialog.findChild<QLineEdit*>("edSite")->clear(); }, true);
     QVERIFY(!AppSettings().contains("site/name"));
     QCOMPARE(ReadUserSettings().Site, QString());
+}
+
+void TSettingsTest::whatAppliesAtOnceNeedsNoRestart()
+{
+    Start();
+    ThroughTheMenu(
+        [](TSettingsDialog& dialog) {
+            dialog.findChild<QSpinBox*>("sbAwayMinutes")->setValue(5);
+            dialog.findChild<QCheckBox*>("cbKind_flood")->setChecked(false);
+        },
+        true);
+    QCOMPARE(watch_->Presence().DefaultAway(), 5);
+    QVERIFY(Part<QLabel>("lbStatus")->text() != QStringLiteral("Takes effect at the next start"));
 }
 
 void TSettingsTest::cancelKeepsEverything()

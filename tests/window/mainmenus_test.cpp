@@ -20,6 +20,7 @@
 #include "datetime.h"
 #include "desktopsettings.h"
 #include "devicenames.h"
+#include "macrowdelegate.h"
 #include "mainform.h"
 #include "windowtestsupport.h"
 
@@ -295,9 +296,13 @@ void TMainMenusTest::windowFitsTheScreen()
                                                      .arg(screen.width())
                                                      .arg(screen.height())));
     if (pointSize == 0 && !kept.isValid()) {
-        // The names beside the addresses show at the first size.
+        // About the designed size, with room for a name beside each address.
         QVERIFY(form_->width() >= 419);
         QVERIFY(form_->width() <= 480);
+        auto* macs = Part<QListView>("lbMAC");
+        const QFontMetrics list(macs->font());
+        const int room = macs->viewport()->width() - TMACRowDelegate::NameColumn(list);
+        QVERIFY2(room >= list.horizontalAdvance(QStringLiteral("Printer")), qPrintable(QString::number(room)));
     }
 }
 

@@ -162,6 +162,8 @@ void TDesktop::Start(bool background)
         if (devicesOpen_)
             ShowDevices();
     }
+    if (!collector_->WebProblem().isEmpty())
+        window_.ShowError(collector_->WebProblem());
 }
 
 }  // namespace brellion

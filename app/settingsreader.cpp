@@ -64,6 +64,14 @@ const std::vector<TRule>& Rules()
         {"devices/header", EKind::Bytes, QByteArray()},
         {"devices/open", EKind::Switch, true},
         {"tray/told", EKind::Switch, false},
+        // Off unless set; "true" for 127.0.0.1:8180.
+        {"web/listen", EKind::Text, QString()},
+        {"web/tls/certificate", EKind::Text, QString()},
+        {"web/tls/key", EKind::Text, QString()},
+        {"web/plainOnLAN", EKind::Switch, false},
+        {"web/users", EKind::Text, QStringLiteral("web-users")},
+        {"web/openMetrics", EKind::Switch, false},
+        {"web/sessionMinutes", EKind::Count, 12 * 60, 1, 7 * 24 * 60},
     };
     return rules;
 }

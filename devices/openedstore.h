@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "autonames.h"
@@ -23,6 +24,8 @@ struct TStoreContents {
     TNeighbours6 Addresses6;
     TAutoNames AutoNames;
     TDeviceLinks Links;
+    // The kinds the user chose, by device.
+    std::unordered_map<std::uint64_t, EKind> ChosenKinds;
 };
 
 // What a start takes from the device store: the store, its contents, and what went wrong on the

@@ -46,6 +46,17 @@ void TDeviceStore::SavePresenceWish(std::uint64_t mac, std::optional<int> awayMi
     transaction.Commit();
 }
 
+void TDeviceStore::SaveChosenKind(std::uint64_t mac, EKind kind)
+{
+    CheckWritable();
+    TDurable durable(*db_);
+    sqlite::TTransaction transaction(*db_);
+    sqlite::TStatement upsert(
+        *db_, "INSERT INTO devices (mac, kind) VALUES (?, ?) ON CONFLICT (mac) DO UPDATE SET kind = excluded.kind");
+    upsert.Run(Bits(mac), static_cast<std::int64_t>(kind));
+    transaction.Commit();
+}
+
 void TDeviceStore::Write(const TStoreBatch& batch)
 {
     CheckWritable();

@@ -32,6 +32,7 @@
 #include "allmulticast.h"
 #include "arpframe.h"
 #include "dhcpframe.h"
+#include "droppedframes.h"
 #include "interfacefilter.h"
 #include "listing.h"
 #include "mdnsframe.h"
@@ -169,6 +170,7 @@ public:
                 neighbours_.Expire(now);
                 names_.Expire(now);
                 ReportIgnored(now);
+                ReportDropped(now);
                 nextSweep = now + SweepInterval;
             }
             // Interfaces come and go (Wi-Fi, a dock, a VPN); a new one is asked for all multicast too.
@@ -335,7 +337,9 @@ private:
             output_.Add(WriteLine(TPairLine{TPairLine::EKind::Seen, sighting.IP, sighting.MAC}));
         switch (merge.Change) {
         case TSightings::EChange::Added:
-            added_.push_back(sighting);
+            // Told now, for the program's presence and notices; its check waits for the listed line.
+            output_.Add(WriteLine(TPairLine{TPairLine::EKind::New, sighting.IP, sighting.MAC}));
+            listedDue_ = true;
             schedule_.NoteChange();
             break;
         case TSightings::EChange::Moved:
@@ -361,10 +365,10 @@ private:
             return;
         }
         lastError_ = 0;
-        for (const TSighting& sighting : added_)
-            output_.Add(WriteLine(TPairLine{TPairLine::EKind::New, sighting.IP, sighting.MAC}));
-        added_.clear();
-        output_.Flush();
+        if (std::exchange(listedDue_, false)) {
+            output_.Add(WriteLine(TListedLine{sightings_.Count()}));
+            output_.Flush();
+        }
     }
 
     // While new senders are being dropped, their count is told now and then, not for every one.
@@ -379,6 +383,17 @@ private:
         output_.Flush();
     }
 
+    // The frames the rings had no room for are counted at every sweep and told now and then.
+    void ReportDropped(TClock::time_point now)
+    {
+        for (const int socket : {socket_, neighbourSocket_, nameSocket_})
+            dropped_.Add(TakeDroppedFrames(socket));
+        if (const auto line = dropped_.Due(now)) {
+            output_.Add(WriteLine(*line));
+            output_.Flush();
+        }
+    }
+
     int socket_;
     TReceiveRing& ring_;
     int neighbourSocket_;
@@ -391,8 +406,10 @@ private:
     TNeighbourLines neighbours_;
     TNameLines names_;
     TWriteSchedule schedule_;
-    std::vector<TSighting> added_;
+    // A pair was told new since the file was last written.
+    bool listedDue_ = false;
     TOutput output_;
+    TDroppedFrames dropped_;
     std::uint64_t reportedIgnored_ = 0;
     std::optional<TClock::time_point> lastReport_;
     int lastError_ = 0;

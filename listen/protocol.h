@@ -1,8 +1,10 @@
 #pragma once
 
 // The lines brellion-listen writes on its standard output for the program, fields parted by one blank:
-//   new <ip> <mac>              an ARP pair listed in ArpSeen.txt, told once the file is written
+//   new <ip> <mac>              an ARP pair the table took, told as soon as its frame is read
 //   seen <ip> <mac>             a listed ARP pair heard again
+//   listed <count>              ArpSeen.txt was written with count pairs, every pair told new before
+//                               among them; told after a write that follows a new pair
 //   new6 <ip6> <mac>            an IPv6 pair the table took; a probed address once a second passed undefended
 //   seen6 <ip6> <mac>           a known IPv6 pair heard again
 //   tentative6 <ip6> <mac>      a duplicate address probe: the sender wants the address, not holding it yet
@@ -10,11 +12,14 @@
 //   name <mac> <source> <name>  a name the device gave itself, source dhcp, mdns or netbios; the name
 //                               last, blanks and all, at most MaxNameSize bytes of printable text
 //   ignored <count>             the new senders dropped by the tables so far, told now and then
+//   dropped <count>             the frames the kernel's rings had no room for so far, told at most
+//                               every DroppedInterval while more are dropped
 // as "seen6 2001:db8::b 02-00-5e-00-00-0b". A listener that cannot listen ends with a status other
 // than 0 and its reason on the first line of its standard error.
 #include <arpa/inet.h>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -148,7 +153,22 @@ struct TIgnoredLine {
     bool operator==(const TIgnoredLine&) const = default;
 };
 
-using TLine = std::variant<TPairLine, TPair6Line, TNameLine, TIgnoredLine>;
+struct TListedLine {
+    std::uint64_t Count = 0;
+
+    bool operator==(const TListedLine&) const = default;
+};
+
+struct TDroppedLine {
+    std::uint64_t Count = 0;
+
+    bool operator==(const TDroppedLine&) const = default;
+};
+
+// The least time between two dropped lines, so that a ring that overflows for a minute costs six.
+inline constexpr std::chrono::seconds DroppedInterval{10};
+
+using TLine = std::variant<TPairLine, TPair6Line, TNameLine, TIgnoredLine, TListedLine, TDroppedLine>;
 
 namespace protocol {
 
@@ -157,6 +177,8 @@ inline constexpr std::array<std::string_view, 2> PairWords{"new", "seen"};
 inline constexpr std::array<std::string_view, 4> Pair6Words{"new6", "seen6", "tentative6", "router6"};
 inline constexpr std::string_view NameWord = "name";
 inline constexpr std::string_view IgnoredWord = "ignored";
+inline constexpr std::string_view ListedWord = "listed";
+inline constexpr std::string_view DroppedWord = "dropped";
 
 // In either letter case, with colons too, blanks around it aside.
 constexpr std::optional<THardwareAddress> ParseHardwareAddress(std::string_view text)
@@ -262,9 +284,15 @@ inline std::string WriteLine(const TLine& line)
         (text += FormatHardwareAddress(name->MAC)) += ' ';
         text.append(NameSourceText(name->Source)) += ' ';
         text += name->Name;
-    } else {
+    } else if (const auto* ignored = std::get_if<TIgnoredLine>(&line)) {
         text.append(IgnoredWord) += ' ';
-        text += std::to_string(std::get<TIgnoredLine>(line).Count);
+        text += std::to_string(ignored->Count);
+    } else if (const auto* listed = std::get_if<TListedLine>(&line)) {
+        text.append(ListedWord) += ' ';
+        text += std::to_string(listed->Count);
+    } else {
+        text.append(DroppedWord) += ' ';
+        text += std::to_string(std::get<TDroppedLine>(line).Count);
     }
     return text += '\n';
 }
@@ -285,10 +313,15 @@ inline std::optional<TLine> ReadLine(std::string_view line)
             return ReadPair6(static_cast<TPair6Line::EKind>(kind), rest);
     if (word == NameWord)
         return ReadName(rest);
-    if (word == IgnoredWord) {
-        if (const auto count = ParseCount(rest))
-            return TIgnoredLine{*count};
-    }
+    const auto count = ParseCount(rest);
+    if (!count)
+        return std::nullopt;
+    if (word == IgnoredWord)
+        return TIgnoredLine{*count};
+    if (word == ListedWord)
+        return TListedLine{*count};
+    if (word == DroppedWord)
+        return TDroppedLine{*count};
     return std::nullopt;
 }
 

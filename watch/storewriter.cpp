@@ -68,6 +68,7 @@ void TStoreWriter::Commit()
         Tell(changes_);
         return;
     }
+    const auto started = std::chrono::steady_clock::now();
     try {
         store_->Write(pending_);
     } catch (const THistoryError& error) {
@@ -85,6 +86,7 @@ void TStoreWriter::Commit()
             emit Failed(text);
         return;
     }
+    emit Flushed(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     if (!std::exchange(lastProblem_, QString()).isEmpty())
         emit Status({});
     const bool checkpoint = pending_.Checkpoint;

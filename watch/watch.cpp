@@ -44,7 +44,9 @@ TWatch::TWatch(QObject* parent)
     // A pair the listener never saw before is checked for at once rather than at the next minute.
     connect(sightings_, &TSightingSource::NewSighting, this, [this] { RequestQuickCheck(QuickCheckDelay); });
     connect(sightings_, &TSightingSource::Unavailable, this, &TWatch::ListenerUnavailable);
+    connect(sightings_, &TSightingSource::Listening, this, [this](bool running) { presence_.SetListening(running); });
     connect(sightings_, &TSightingSource::Ignored, this, &TWatch::NewAddressesIgnored);
+    connect(sightings_, &TSightingSource::Dropped, this, &TWatch::FramesDropped);
     connect(sightings_, &TSightingSource::Ignored, this,
             [this](quint64 total) { presence_.RecordFlood(total, UnixNow()); });
     // What is heard before the store's presence and names are read is added to them once they are.
@@ -65,6 +67,10 @@ TWatch::TWatch(QObject* parent)
     connect(ipv6_, &TIPv6Watch::Returned, this, [this] { RequestQuickCheck(QuickCheckDelay); });
     connect(ipv6_, &TIPv6Watch::News, this, &TWatch::IPv6News);
     connect(writer_, &TStoreWriter::Events, this, &TWatch::Events);
+    connect(writer_, &TStoreWriter::Flushed, this, &TWatch::StoreFlushed);
+    connect(sightings_, &TSightingSource::Heard, this, &TWatch::Sighted);
+    connect(sightings_, &TSightingSource::Heard6, this, &TWatch::Sighted);
+    connect(sightings_, &TSightingSource::NameHeard, this, &TWatch::Sighted);
     connect(writer_, &TStoreWriter::DevicesChanged, this, &TWatch::DevicesChanged);
     connect(writer_, &TStoreWriter::Status, this, &TWatch::StoreStatus);
     connect(writer_, &TStoreWriter::Failed, this, &TWatch::Failed);
@@ -103,6 +109,7 @@ void TWatch::Start(const TWatchSettings& settings)
         return;
     tmr->start();
     sightings_->SetOptions(settings.ListenerMaxPairs, settings.ListenerInterfaces);
+    recognizer_ = settings.Recognizer;
     if (settings.Listen)
         sightings_->Start();
     presence_.SetDefaultAway(settings.AwayMinutes);
@@ -217,6 +224,8 @@ void TWatch::Settle(const TCheckReport& report, const TKernelNeighbours& kernel,
         },
         now);
     writer_->Commit();
+    if (std::erase_if(forgotten_, [this](const auto& forgotten) { return !Forgotten(forgotten.first); }) > 0)
+        emit DevicesChanged(EDeviceChange::Forgotten);
     if (!news.empty())
         emit PresenceNews(news);
 }
@@ -234,6 +243,11 @@ void TWatch::SetQuickCheckDistance(std::chrono::milliseconds distance)
 const TNeighbours6& TWatch::Neighbours6() const
 {
     return ipv6_->Neighbours();
+}
+
+quint64 TWatch::DroppedFrames() const
+{
+    return sightings_->DroppedFrames();
 }
 
 const TAutoNames& TWatch::AutoNames() const

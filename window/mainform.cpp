@@ -23,7 +23,7 @@
 #include "detailline.h"
 #include "devicelisting.h"
 #include "errorreport.h"
-#include "fitonscreen.h"
+#include "fitscreen.h"
 #include "ipv6text.h"
 #include "macaddress.h"
 #include "maclistmodel.h"
@@ -258,6 +258,12 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
             tr("A device may be flooding the network with forged addresses; new ones past the "
                "listener's limit are not recorded"));
     });
+    connect(&watch_, &TWatch::FramesDropped, this, [this](quint64 total) {
+        lbStatus->setText(tr("Listener missed %1 frames").arg(total));
+        lbStatus->setToolTip(
+            tr("The network brought frames faster than the listener's receive rings hold them; raise ringMB "
+               "under [listener] in the settings file"));
+    });
     connect(&watch_, &TWatch::ListenerUnavailable, this, [this](const QString& reason) {
         lbStatus->setText(tr("Kernel table only"));
         // The listener's line stays as it printed it, on a line of its own after the translated text.
@@ -290,7 +296,7 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
         ShowMACList();
     restoreGeometry(settings.Geometry);
     Splitter1->restoreState(settings.Splitter);
-    FitOnScreen(*this);
+    FitToScreen(*this);
 }
 
 TMainForm::~TMainForm() = default;
@@ -337,6 +343,9 @@ void TMainForm::ShowSettingProblems(const QStringList& problems)
 void TMainForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Again now that the frame and the fonts are known.
+    if (!event->spontaneous())
+        FitToScreen(*this);
     emit VisibilityChanged(true);
 }
 

@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "name 02-00-5e-00-00-0b dhcp " + std::string(MaxNameSize, 'x') + "\n"},
         LineCase{"Ignored", TIgnoredLine{4}, "ignored 4\n"},
         LineCase{"MostIgnored", TIgnoredLine{std::numeric_limits<std::uint64_t>::max()},
-                 "ignored 18446744073709551615\n"}),
+                 "ignored 18446744073709551615\n"},
+        LineCase{"Listed", TListedLine{16384}, "listed 16384\n"}, LineCase{"ListedNone", TListedLine{0}, "listed 0\n"},
+        LineCase{"Dropped", TDroppedLine{5574}, "dropped 5574\n"}),
     [](const auto& info) { return info.param.name; });
 
 struct ReadCase {
@@ -125,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"NameTooLong", "name 02-00-5e-00-00-0b dhcp " + std::string(MaxNameSize + 1, 'x'), ""},
         // Counts.
         ReadCase{"NegativeCount", "ignored -1", ""}, ReadCase{"NoCount", "ignored x", ""},
-        ReadCase{"CountTooLarge", "ignored 18446744073709551616", ""}),
+        ReadCase{"CountTooLarge", "ignored 18446744073709551616", ""},
+        ReadCase{"DroppedNotACount", "dropped 12 frames", ""}, ReadCase{"ListedNegative", "listed -3", ""},
+        ReadCase{"CountOfAnUnknownWord", "lost 12", ""}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <utility>
 
+#include "makertable.h"
+
 namespace brellion {
 
 namespace {
@@ -85,7 +87,11 @@ bool TNoticePlan::Muted(std::string_view mac) const
 
 std::string TNoticePlan::Maker(std::string_view mac) const
 {
-    return makerOf_ ? makerOf_(mac) : std::string();
+    std::string maker = makerOf_ ? makerOf_(mac) : std::string();
+    // The window's word for it, in the user's language.
+    if (maker == LocalAddressText)
+        return Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "private address"), {});
+    return maker;
 }
 
 std::string TNoticePlan::Described(std::string_view mac) const
@@ -234,9 +240,16 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
     return Bounded(std::move(notices));
 }
 
+void TNoticePlan::SetLearning(double start, std::size_t found)
+{
+    learningStart_ = start;
+    foundBefore_ = found;
+}
+
 bool TNoticePlan::Discovering(double now) const
 {
-    return oldest_ && now < *oldest_ + DiscoveryDays;
+    const std::optional<double> start = learningStart_ ? learningStart_ : oldest_;
+    return start && now < *start + DiscoveryDays;
 }
 
 bool TNoticePlan::Flooding(double now) const
@@ -395,21 +408,23 @@ std::optional<TNotice> TNoticePlan::Flood(std::uint64_t ignored, double now)
 
 std::optional<double> TNoticePlan::GatheredDue() const
 {
-    if (gathered_.empty() || !oldest_)
+    const std::optional<double> start = learningStart_ ? learningStart_ : oldest_;
+    if ((gathered_.empty() && foundBefore_ == 0) || !start)
         return std::nullopt;
-    return *oldest_ + DiscoveryDays;
+    return *start + DiscoveryDays;
 }
 
 std::optional<TNotice> TNoticePlan::TakeGathered()
 {
     std::erase_if(gathered_, [this](const TNotice& notice) { return Quiet(notice.MAC); });
-    if (gathered_.empty())
+    const std::size_t count = gathered_.size() + std::exchange(foundBefore_, 0);
+    if (count == 0)
         return std::nullopt;
-    const std::size_t count = gathered_.size();
-    TNotice notice = Together(
+    const std::string summary =
         count == 1 ? Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "1 device found"))
-                   : Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 devices found"), {std::to_string(count)}),
-        gathered_);
+                   : Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 devices found"), {std::to_string(count)});
+    // What an earlier run gathered is counted; this run's are named.
+    TNotice notice = gathered_.empty() ? TNotice{summary, {}, 1, {}, summary, true} : Together(summary, gathered_);
     gathered_.clear();
     return notice;
 }

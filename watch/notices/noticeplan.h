@@ -73,8 +73,8 @@ constexpr std::string_view NoticeKindName(ENoticeKind kind)
     return {};
 }
 
-// While the history is younger than this (in days, from its oldest entry) new devices are found in
-// bulk, so they are told in one notice when it ends.
+// While the folder is younger than this (in days, from when learning its network began, else from
+// the history's oldest entry) new devices are found in bulk, so they are told in one notice when it ends.
 inline constexpr double DiscoveryDays = 15.0 / (24 * 60);
 // More notices than this from one check are told as one.
 inline constexpr std::size_t MostNoticesAtOnce = 3;
@@ -112,6 +112,9 @@ public:
     void SetMakers(TMakerOf makerOf) { makerOf_ = std::move(makerOf); }
     void SetNames(TNameOf nameOf) { nameOf_ = std::move(nameOf); }
     void SetTranslate(TTranslate translate) { translate_ = std::move(translate); }
+    // Learning the network began at start (the capture clock's time); found devices were gathered
+    // by an earlier run of the program, whose notice is told with this run's.
+    void SetLearning(double start, std::size_t found);
 
     void SetMuted(bool muted, std::string_view mac);
     // The kinds told no more, by their names; other names are passed over.
@@ -142,7 +145,8 @@ public:
     std::optional<TNotice> Flood(std::uint64_t ignored, double now);
     // When the gathered new devices are due to be told; empty while none are gathered.
     std::optional<double> GatheredDue() const;
-    // The one notice for the devices gathered so far, if any; they are then forgotten.
+    // The one notice for the devices gathered so far, if any, with those an earlier run gathered;
+    // they are then forgotten.
     std::optional<TNotice> TakeGathered();
 
 private:
@@ -178,6 +182,8 @@ private:
     std::set<ENoticeKind> kindsOff_;
     bool firstChecked_ = false;
     std::optional<double> oldest_;
+    std::optional<double> learningStart_;
+    std::size_t foundBefore_ = 0;
     std::optional<double> lastIgnored_;
     std::vector<TNotice> gathered_;
     // Devices told as new from their IPv6 before any check listed their IPv4.

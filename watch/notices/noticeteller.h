@@ -70,6 +70,8 @@ private:
     // Tells the new devices held for their names that have one now, and those whose wait is over.
     void TellNamed(bool waitOver);
     void TellGathered();
+    // Times the learning period's end by the watch's learning start, with what an earlier run found.
+    void TakeLearning();
     // Times the notice of the gathered new devices, if any.
     void ScheduleGathered(double now);
     void TellPresence(const std::vector<TPresenceNews>& news);

@@ -176,6 +176,8 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
     splitter->addWidget(scrolled);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
+    // The page as wide as its week of hours.
+    splitter->setSizes({620, 480});
     if (central != nullptr) {
         cbSite = new QComboBox(this);
         cbSite->setObjectName("cbSite");

@@ -382,7 +382,7 @@ void TDevicesTest::pageTellsAllAboutTheDevice()
     const QStringList events = SectionRows(facts, QStringLiteral("Events"));
     // With those of the checks since, the other device's left out.
     const auto changed =
-        events.indexOf(QStringLiteral("IP changed|198.51.100.33  198.51.100.3|") + LocalTimeText(now - 7000));
+        events.indexOf(QStringLiteral("IP changed|198.51.100.3 → 198.51.100.33|") + LocalTimeText(now - 7000));
     const auto back = events.indexOf(QStringLiteral("back|198.51.100.3|") + LocalTimeText(now - 9000));
     QVERIFY2(changed >= 0 && back == changed + 1, qPrintable(events.join(u'\n')));
     QVERIFY(std::ranges::none_of(events, [&](const QString& row) { return row.endsWith(LocalTimeText(now - 5000)); }));

@@ -892,7 +892,9 @@ TEST_P(RecoveryTest, WhatTheUndamagedPagesHoldComesOver)
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, RecoveryTest,
-    testing::Values(RecoveryCase{"MiddleOfTheFile", [](std::size_t size, std::size_t) { return size / 2 - 1000; }},
+    // Within the page at the middle, 1000 bytes before its own middle, however many pages the schema takes.
+    testing::Values(RecoveryCase{"MiddleOfTheFile",
+                                 [](std::size_t size, std::size_t) { return size / 2 / 4096 * 4096 + 2048 - 1000; }},
                     RecoveryCase{"FirstSightingsPage",
                                  [](std::size_t, std::size_t firstLeaf) { return (firstLeaf - 1) * 4096; }}),
     [](const auto& info) { return info.param.name; });

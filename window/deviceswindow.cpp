@@ -284,7 +284,6 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
         tvDevices->resizeColumnsToContents();
     tvDevices->setFocus();
     ShowLearning();
-    ShowHours();
 }
 
 TDevicesWindow::~TDevicesWindow() = default;
@@ -298,6 +297,7 @@ void TDevicesWindow::BringToFront()
 void TDevicesWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    ShowHours();
     if (central_ != nullptr) {
         central_->Reread();
         tmCentral->start();
@@ -417,6 +417,9 @@ void TDevicesWindow::ShowPage()
 
 void TDevicesWindow::ShowHours()
 {
+    // Every device's stays of a week are read for it, which a hidden window need not do each minute.
+    if (!isVisible())
+        return;
     constexpr int Hours = 7 * 24;
     const TUnixTime now = UnixNow();
     // The last bar is the hour now under way.

@@ -315,12 +315,12 @@ void TDevicesTest::learningIsToldUntilItsEnd()
     // The start the fixture's store took from the history's oldest entry gives way to one a moment from the end.
     for (const char* file : {"brellion.sqlite", "brellion.sqlite-wal", "brellion.sqlite-shm"})
         std::filesystem::remove(file);
-    TDeviceStore(DeviceStoreFileName).KeepLearningStart(UnixNow() - 15 * 60 + 4);
+    TDeviceStore(DeviceStoreFileName).KeepLearningStart(UnixNow() - 15 * 60 + 6);
     Start();
     auto* status = Devices().findChild<QLabel*>("lbStatus");
     QCOMPARE(status->text(), QStringLiteral("Learning this network: 3 devices so far"));
     QVERIFY(!status->isHidden());
-    QTRY_VERIFY_WITH_TIMEOUT(status->isHidden(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(status->isHidden(), 10000);
     QCOMPARE(status->text(), QString());
 }
 

@@ -16,7 +16,9 @@ RUN_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-svg-dev qt6-tools-dev
 # their own servers from these packages' programs, so the services they bring are left disabled.
 TEST_PACKAGES := locales libbenchmark-dev xvfb xauth xdotool x11-utils desktop-file-utils appstream dpkg-dev file \
 	iputils-arping snmpd openssh-server dbus-daemon git passwd clang-format clang-tidy acl sqlite3 radvd \
-	iputils-ping busybox dnsmasq-base postgresql-15 mosquitto mosquitto-clients openssl chromium chromium-driver prometheus curl libcurl4-openssl-dev
+	iputils-ping busybox dnsmasq-base postgresql-15 mosquitto mosquitto-clients openssl chromium chromium-driver prometheus curl \
+	isc-dhcp-client dhcpcd5 avahi-daemon avahi-utils lldpd python3-gi gir1.2-gssdp-1.6 \
+	libcurl4-openssl-dev
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 APT_OPTIONS :=
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
@@ -107,7 +109,7 @@ test-sanitize: deps-test
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
-FUZZERS := capture datafile listen ndp names listing6 protocol centralrows web
+FUZZERS := capture datafile listen ndp names signals listing6 protocol centralrows web
 
 fuzz: deps-test
 	$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
@@ -126,7 +128,7 @@ fuzz: deps-test
 # need a quiet machine, so this is no part of "test".
 BENCH_BUILD ?= build-bench
 BENCHES := capture_bench datafile_bench maclist_bench export_bench store_bench program_bench listen_bench notices_bench \
-	presence_bench neighbours6_bench deviceswindow_bench mqtt_bench central_bench \
+	presence_bench neighbours6_bench signals_bench deviceswindow_bench mqtt_bench central_bench \
 	recognition_bench web_bench
 BENCH_ARGS ?=
 

@@ -30,6 +30,9 @@ int ImportNamesCommand(const QString& file, const QString& path);
 // the live table of the program keeping the folder when one answers, else the device store's with
 // the states decided now. Reads the folder's files only, so it runs beside a window.
 int DevicesCommand(bool json, bool wide);
+// `brellion --signals MAC`: what the device said of what it is, as the device store keeps it, one
+// "name value" line each, in the form a rules file takes. Reads the folder's files only.
+int SignalsCommand(const QString& mac);
 // `brellion --devices --site NAME` (or every site when site is empty): the devices the central store
 // holds, read only, with a site column.
 int CentralDevicesCommand(bool json, const QString& site);

@@ -15,10 +15,32 @@
 #include "webservice.h"
 
 namespace brellion {
+namespace {
+
+// Tells when the user opens a window or closes it; the program's end closes none.
+class TOpenWatch final : public QObject {
+public:
+    TOpenWatch(std::function<void(bool open)> told, QObject* parent) : QObject(parent), told_(std::move(told)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            told_(true);
+        else if (event->type() == QEvent::Close)
+            told_(false);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(bool)> told_;
+};
+
+}  // namespace
 
 TDesktop::TDesktop(std::unique_ptr<TCollector> collector, const TDesktopSettings& settings, std::function<void()> quit)
     : collector_(std::move(collector)),
       devicesLayout_(settings.Devices),
+      devicesOpen_(settings.DevicesOpen),
       watch_(collector_->Watch()),
       exporter_(watch_),
       notifier_(watch_, collector_->Settings().Notices),
@@ -49,10 +71,18 @@ TDesktop::TDesktop(std::unique_ptr<TCollector> collector, const TDesktopSettings
     QObject::connect(&tray_, &TTrayIcon::Told, &WriteTrayTold);
     QObject::connect(&notifier_, &TNotifier::EnabledChanged, &WriteNoticesEnabled);
     QObject::connect(&notifier_, &TNotifier::MutedChanged, &WriteMuted);
+    if (!collector_->Settings().Watch.Listen)
+        window_.ShowListenerOff();
     window_.ShowSettingProblems(collector_->Settings().Problems + settings.Problems);
     window_.SetCloseHides([this] { return tray_.WindowClosing(); });
     // Without a tray, closing the window ends the program and its checks with it.
-    QObject::connect(&window_, &TMainForm::Closed, &watch_, [this] { collector_->Stop(); });
+    QObject::connect(&window_, &TMainForm::Closed, &watch_, [this] {
+        collector_->Stop();
+        // The program ends with its window; the Devices window goes with it, kept open for the next start.
+        ending_ = true;
+        if (devices_)
+            devices_->close();
+    });
     // The session may be cut short after asking the program to keep its data, and the checks end
     // with the loop however it was ended.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, &watch_, [this] { watch_.Flush(); });
@@ -74,6 +104,14 @@ TDevicesWindow& TDesktop::Devices()
         devices_ = std::make_unique<TDevicesWindow>(
             watch_, devicesLayout_, centralUrl_.isEmpty() ? nullptr : new TCentralReader(centralUrl_), site_);
         QObject::connect(devices_.get(), &TDevicesWindow::LayoutChanged, &WriteDevicesLayout);
+        devices_->installEventFilter(new TOpenWatch(
+            [this](bool open) {
+                if (ending_ || open == devicesOpen_)
+                    return;
+                devicesOpen_ = open;
+                WriteDevicesOpen(open);
+            },
+            devices_.get()));
     }
     return *devices_;
 }
@@ -85,12 +123,21 @@ void TDesktop::ShowDevices()
 
 void TDesktop::OpenSettings()
 {
-    TSettingsDialog dialog(ReadUserSettings(), &CheckUserSettings, &window_);
+    const TUserSettings before = ReadUserSettings();
+    TSettingsDialog dialog(before, &CheckUserSettings, &window_);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const TUserSettings settings = dialog.Settings();
     WriteUserSettings(settings);
     ApplySettings(settings);
+    // What the running parts took at their start; the rest is applied above.
+    TUserSettings applied = settings;
+    applied.StartAtLogin = before.StartAtLogin;
+    applied.AwayMinutes = before.AwayMinutes;
+    applied.NoticesEnabled = before.NoticesEnabled;
+    applied.NoticesOff = before.NoticesOff;
+    if (applied != before)
+        window_.ShowRestartNeeded();
 }
 
 void TDesktop::ApplySettings(const TUserSettings& settings)
@@ -111,8 +158,11 @@ void TDesktop::Start(bool background)
     collector_->Start();
     QObject::connect(collector_->Services()->Central(), &TCentralSync::Problem, &window_,
                      &TMainForm::ShowCentralProblem);
-    if (!background || !tray_.Visible())
+    if (!background || !tray_.Visible()) {
         window_.show();
+        if (devicesOpen_)
+            ShowDevices();
+    }
     if (!collector_->WebProblem().isEmpty())
         window_.ShowError(collector_->WebProblem());
     if (collector_->Web() != nullptr)

@@ -53,6 +53,9 @@ public:
 private:
     std::unique_ptr<TCollector> collector_;
     TDevicesSettings devicesLayout_;
+    bool devicesOpen_;
+    // The program is ending: windows closed now were not closed by the user.
+    bool ending_ = false;
     TWatch& watch_;
     TExporter exporter_;
     TNotifier notifier_;

@@ -35,6 +35,12 @@ struct TCommandLine {
                                QCoreApplication::translate("brellion::CommandLine",
                                                            "Lists every device with its state (here, quiet, gone or "
                                                            "unknown), last sighting and IPv4, without a window.")};
+    QCommandLineOption Signals{
+        QStringLiteral("signals"),
+        QCoreApplication::translate("brellion::CommandLine",
+                                    "Prints what the device MAC said of what it is (DHCP, mDNS, SSDP, NetBIOS, "
+                                    "LLDP), one \"name value\" line each, ready for a rules file."),
+        QCoreApplication::translate("brellion::CommandLine", "MAC")};
     QCommandLineOption Json{
         QStringLiteral("json"),
         QCoreApplication::translate("brellion::CommandLine", "With --devices: a JSON array for scripts.")};
@@ -87,6 +93,7 @@ struct TCommandLine {
         Parser.addOption(Export);
         Parser.addOption(ImportNames);
         Parser.addOption(Devices);
+        Parser.addOption(Signals);
         Parser.addOption(Json);
         Parser.addOption(Wide);
         Parser.addOption(Folder);
@@ -166,7 +173,8 @@ int main(int argc, char* argv[])
         TCommandLine first;
         window = first.Parser.parse(own) && first.Parser.positionalArguments().isEmpty() &&
                  !first.Parser.isSet(first.Export) && !first.Parser.isSet(first.ImportNames) &&
-                 !first.Parser.isSet(first.Devices) && !first.Parser.isSet(first.Json) &&
+                 !first.Parser.isSet(first.Devices) && !first.Parser.isSet(first.Signals) &&
+                 !first.Parser.isSet(first.Json) &&
                  !first.Parser.isSet(first.Wide) && !first.Parser.isSet(first.Folder) &&
                  !first.Parser.isSet(first.Headless) && !first.Parser.isSet(first.Site) &&
                  !first.Parser.isSet(first.AllSites) && !first.Parser.isSet(first.WebUser) &&
@@ -187,12 +195,13 @@ int main(int argc, char* argv[])
                                   .arg(line.Parser.positionalArguments().front()));
         // Help and version end here.
         line.Parser.process(own);
-        if (line.Parser.isSet(line.Export) + line.Parser.isSet(line.ImportNames) + line.Parser.isSet(line.Devices) >
+        if (line.Parser.isSet(line.Export) + line.Parser.isSet(line.ImportNames) + line.Parser.isSet(line.Devices) +
+                line.Parser.isSet(line.Signals) >
             1) {
             std::fprintf(stderr, "brellion: %s\n",
                          qPrintable(QCoreApplication::translate("brellion::CommandLine",
-                                                                "--export, --import-names and --devices go one at a "
-                                                                "time")));
+                                                                "--export, --import-names, --devices and --signals go "
+                                                                "one at a time")));
             return 1;
         }
         if (line.Parser.isSet(line.WebUser) || line.Parser.isSet(line.WebToken)) {
@@ -204,8 +213,8 @@ int main(int argc, char* argv[])
         }
         if (line.Parser.isSet(line.Headless)) {
             if (line.Parser.isSet(line.Export) || line.Parser.isSet(line.ImportNames) ||
-                line.Parser.isSet(line.Devices) || line.Parser.isSet(line.Json) || line.Parser.isSet(line.Wide) ||
-                line.Parser.isSet(line.Folder) || line.Parser.isSet(line.Background))
+                line.Parser.isSet(line.Devices) || line.Parser.isSet(line.Signals) || line.Parser.isSet(line.Json) ||
+                line.Parser.isSet(line.Wide) || line.Parser.isSet(line.Folder) || line.Parser.isSet(line.Background))
                 return UsageError(QCoreApplication::translate("brellion::CommandLine", "--headless goes alone"));
             return ExecHeadless(own);
         }
@@ -215,7 +224,8 @@ int main(int argc, char* argv[])
             return UsageError(QCoreApplication::translate("brellion::CommandLine", "--wide goes with --devices"));
         const bool central = line.Parser.isSet(line.Site) || line.Parser.isSet(line.AllSites);
         const bool tool =
-            line.Parser.isSet(line.Devices) || line.Parser.isSet(line.Export) || line.Parser.isSet(line.ImportNames);
+            line.Parser.isSet(line.Devices) || line.Parser.isSet(line.Export) || line.Parser.isSet(line.ImportNames) ||
+            line.Parser.isSet(line.Signals);
         if (line.Parser.isSet(line.Folder) && (central || !tool))
             return UsageError(QCoreApplication::translate("brellion::CommandLine",
                                                           "--folder goes with --devices, --export or --import-names"));
@@ -235,6 +245,8 @@ int main(int argc, char* argv[])
         const QString namesFile = given(line.Parser.value(line.ImportNames));
         if (!brellion::EnterToolFolder(line.Parser.value(line.Folder)))
             return 1;
+        if (line.Parser.isSet(line.Signals))
+            return brellion::SignalsCommand(line.Parser.value(line.Signals));
         if (line.Parser.isSet(line.Devices))
             return brellion::DevicesCommand(line.Parser.isSet(line.Json), line.Parser.isSet(line.Wide));
         return line.Parser.isSet(line.Export)

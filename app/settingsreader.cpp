@@ -62,6 +62,7 @@ const std::vector<TRule>& Rules()
         {"window/showNames", EKind::Switch, false},
         {"devices/geometry", EKind::Bytes, QByteArray()},
         {"devices/header", EKind::Bytes, QByteArray()},
+        {"devices/open", EKind::Switch, true},
         {"tray/told", EKind::Switch, false},
         // Off unless set; "true" for 127.0.0.1:8180.
         {"web/listen", EKind::Text, QString()},

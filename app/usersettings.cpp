@@ -66,21 +66,25 @@ QStringList CheckUserSettings(const TUserSettings& settings)
         try {
             ParseMQTTURL(settings.MQTTUrl.toStdString());
         } catch (const std::exception& error) {
-            problems << Translated("MQTT broker: %1").arg(QString::fromLocal8Bit(error.what()));
+            problems << Translated(QT_TRANSLATE_NOOP("brellion::Settings", "MQTT broker: %1"))
+                            .arg(QString::fromLocal8Bit(error.what()));
         }
     }
     if (!settings.MQTTCredentials.isEmpty()) {
         try {
             ReadMQTTCredentials(settings.MQTTCredentials.toStdString());
         } catch (const std::exception& error) {
-            problems << Translated("MQTT credentials: %1").arg(QString::fromLocal8Bit(error.what()));
+            problems << Translated(QT_TRANSLATE_NOOP("brellion::Settings", "MQTT credentials: %1"))
+                            .arg(QString::fromLocal8Bit(error.what()));
         }
     }
     for (const QString& name : settings.ListenerInterfaces)
         if (!listen::IsInterfaceName(name.toStdString()))
-            problems << Translated("Listener: %1 is no interface name").arg(name.left(2 * listen::MaxInterfaceName));
+            problems << Translated(QT_TRANSLATE_NOOP("brellion::Settings", "Listener: %1 is no interface name"))
+                            .arg(name.left(2 * listen::MaxInterfaceName));
     if (!settings.EventCommand.trimmed().isEmpty() && !SplitCommandWords(settings.EventCommand))
-        problems << Translated("Event command: a quote is not closed or a backslash ends it");
+        problems << Translated(
+            QT_TRANSLATE_NOOP("brellion::Settings", "Event command: a quote is not closed or a backslash ends it"));
     return problems;
 }
 

@@ -12,6 +12,7 @@
 #include "autonames.h"
 #include "devicelinks.h"
 #include "devicenames.h"
+#include "signalbook.h"
 #include "storerecords.h"
 
 namespace brellion {
@@ -42,13 +43,16 @@ struct TStoreBatch {
     std::vector<std::pair<std::uint64_t, TIPv6>> DroppedAddresses6;
     // Upserted by (MAC, Source); the later heard-at time stays.
     std::vector<THeardName> AutoNames;
+    // Upserted by (MAC, kind, value), the later heard time staying; of a single-valued kind the
+    // device's other values go.
+    std::vector<THeardSignal> Signals;
     // The log is to be folded into the store's file after the commit, as at each presence flush.
     bool Checkpoint = false;
 
     bool Empty() const
     {
         return Sightings.empty() && States.empty() && Intervals.empty() && Events.empty() && Addresses6.empty() &&
-               DroppedAddresses6.empty() && AutoNames.empty();
+               DroppedAddresses6.empty() && AutoNames.empty() && Signals.empty();
     }
 };
 
@@ -90,6 +94,13 @@ public:
     // The names devices gave themselves, by MAC and source; rows of a source this program does not know are left out.
     std::vector<THeardName> AutoNames() const;
     TDeviceLinks Links() const;
+    // What devices said of what they are, by MAC, kind and value; rows of a kind this program does
+    // not know are left out.
+    std::vector<THeardSignal> HeardSignals() const;
+    // What one device said, in the order of kinds.
+    TDeviceSignals Signals(std::uint64_t mac) const;
+    // What every device said, by MAC.
+    TSignalBook AllSignals() const;
 
     // The journal's events after the one numbered after, oldest first, at most limit.
     std::vector<TJournalEvent> EventsAfter(std::int64_t after, std::size_t limit) const;

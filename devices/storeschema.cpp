@@ -45,6 +45,8 @@ namespace brellion {
 // forgotten  mac -> at: the user forgot the device then, which the Devices window lists again
 //            only once it is seen after that
 // and an index of the events by device
+// signals    (mac, signal, value) -> heard: what a device said of what it is, signal by its
+//            SignalName; one row per single-valued kind, a bounded set for the others
 // Every time is in seconds since the epoch, UTC.
 const std::array<const char*, DeviceStoreVersion> storeparts::Migrations{
     R"(CREATE TABLE devices (
@@ -108,7 +110,13 @@ const std::array<const char*, DeviceStoreVersion> storeparts::Migrations{
        CREATE TABLE forgotten (
            mac INTEGER PRIMARY KEY,
            at INTEGER NOT NULL);
-       CREATE INDEX events_by_mac ON events (mac, id);)",
+       CREATE INDEX events_by_mac ON events (mac, id);
+       CREATE TABLE signals (
+           mac INTEGER NOT NULL,
+           signal TEXT NOT NULL,
+           value TEXT NOT NULL,
+           heard INTEGER NOT NULL,
+           PRIMARY KEY (mac, signal, value)) WITHOUT ROWID;)",
 };
 
 namespace {

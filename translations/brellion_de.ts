@@ -139,10 +139,6 @@
         <translation>Mit --devices: ein JSON-Array für Skripte.</translation>
     </message>
     <message>
-        <source>--export, --import-names and --devices go one at a time</source>
-        <translation>--export, --import-names und --devices gehen nur einzeln</translation>
-    </message>
-    <message>
         <source>--json goes with --devices</source>
         <translation>--json gehört zu --devices</translation>
     </message>
@@ -205,6 +201,18 @@
     <message>
         <source>--web-user and --web-token go alone</source>
         <translation>--web-user und --web-token stehen allein</translation>
+    </message>
+    <message>
+        <source>Prints what the device MAC said of what it is (DHCP, mDNS, SSDP, NetBIOS, LLDP), one &quot;name value&quot; line each, ready for a rules file.</source>
+        <translation>Gibt aus, was das Gerät MAC über sich gesagt hat (DHCP, mDNS, SSDP, NetBIOS, LLDP), je eine Zeile „Name Wert“, fertig für eine Regeldatei.</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>--export, --import-names, --devices and --signals go one at a time</source>
+        <translation>--export, --import-names, --devices und --signals gehen nur einzeln</translation>
     </message>
 </context>
 <context>
@@ -269,6 +277,14 @@
         <source>the two passwords differ; nothing changed</source>
         <translation>die beiden Passwörter unterscheiden sich; nichts geändert</translation>
     </message>
+    <message>
+        <source>%1 is no hardware address</source>
+        <translation>%1 ist keine Hardware-Adresse</translation>
+    </message>
+    <message>
+        <source>nothing was heard from %1 of what it is</source>
+        <translation>von %1 wurde noch nichts darüber gehört, was es ist</translation>
+    </message>
 </context>
 <context>
     <name>brellion::Headless</name>
@@ -318,6 +334,141 @@
     <message>
         <source>%1  %2, %3, first seen %4</source>
         <translation>%1  %2, %3, zuerst gesehen %4</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::Kinds</name>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>phone</source>
+        <translation>Telefon</translation>
+    </message>
+    <message>
+        <source>tablet</source>
+        <translation>Tablet</translation>
+    </message>
+    <message>
+        <source>computer</source>
+        <translation>Computer</translation>
+    </message>
+    <message>
+        <source>laptop</source>
+        <translation>Laptop</translation>
+    </message>
+    <message>
+        <source>server</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>printer</source>
+        <translation>Drucker</translation>
+    </message>
+    <message>
+        <source>TV</source>
+        <translation>Fernseher</translation>
+    </message>
+    <message>
+        <source>media player</source>
+        <translation>Mediaplayer</translation>
+    </message>
+    <message>
+        <source>speaker</source>
+        <translation>Lautsprecher</translation>
+    </message>
+    <message>
+        <source>game console</source>
+        <translation>Spielkonsole</translation>
+    </message>
+    <message>
+        <source>camera</source>
+        <translation>Kamera</translation>
+    </message>
+    <message>
+        <source>smart home device</source>
+        <translation>Smart-Home-Gerät</translation>
+    </message>
+    <message>
+        <source>network device</source>
+        <translation>Netzwerkgerät</translation>
+    </message>
+    <message>
+        <source>storage</source>
+        <translation>Speicher</translation>
+    </message>
+    <message>
+        <source>virtual machine</source>
+        <translation>virtuelle Maschine</translation>
+    </message>
+    <message>
+        <source>wearable</source>
+        <translation>Wearable</translation>
+    </message>
+    <message>
+        <source>DHCP asks for options %1</source>
+        <translation>DHCP fragt nach den Optionen %1</translation>
+    </message>
+    <message>
+        <source>DHCP vendor class %1</source>
+        <translation>DHCP-Herstellerklasse %1</translation>
+    </message>
+    <message>
+        <source>DHCP client identifier of the form %1</source>
+        <translation>DHCP-Client-Kennung der Form %1</translation>
+    </message>
+    <message>
+        <source>DHCPv6 asks for options %1</source>
+        <translation>DHCPv6 fragt nach den Optionen %1</translation>
+    </message>
+    <message>
+        <source>DHCPv6 vendor class %1</source>
+        <translation>DHCPv6-Herstellerklasse %1</translation>
+    </message>
+    <message>
+        <source>announces %1</source>
+        <translation>kündigt %1 an</translation>
+    </message>
+    <message>
+        <source>UPnP server %1</source>
+        <translation>UPnP-Server %1</translation>
+    </message>
+    <message>
+        <source>UPnP announces %1</source>
+        <translation>UPnP kündigt %1 an</translation>
+    </message>
+    <message>
+        <source>NetBIOS name suffix %1</source>
+        <translation>NetBIOS-Namenssuffix %1</translation>
+    </message>
+    <message>
+        <source>LLDP system name %1</source>
+        <translation>LLDP-Systemname %1</translation>
+    </message>
+    <message>
+        <source>LLDP system description %1</source>
+        <translation>LLDP-Systembeschreibung %1</translation>
+    </message>
+    <message>
+        <source>LLDP capabilities %1</source>
+        <translation>LLDP-Fähigkeiten %1</translation>
+    </message>
+    <message>
+        <source>made by %1</source>
+        <translation>hergestellt von %1</translation>
+    </message>
+    <message>
+        <source>hardware address: %1</source>
+        <translation>Hardware-Adresse: %1</translation>
+    </message>
+    <message>
+        <source>IPv6 interface identifier: %1</source>
+        <translation>IPv6-Schnittstellenkennung: %1</translation>
+    </message>
+    <message>
+        <source>calls itself %1</source>
+        <translation>nennt sich %1</translation>
     </message>
 </context>
 <context>
@@ -412,6 +563,22 @@
     <message>
         <source>Setting %1 is refused: %2; using %3</source>
         <translation>Einstellung %1 abgelehnt: %2; verwendet wird %3</translation>
+    </message>
+    <message>
+        <source>MQTT broker: %1</source>
+        <translation>MQTT-Broker: %1</translation>
+    </message>
+    <message>
+        <source>MQTT credentials: %1</source>
+        <translation>MQTT-Zugangsdaten: %1</translation>
+    </message>
+    <message>
+        <source>Listener: %1 is no interface name</source>
+        <translation>Lauschprogramm: %1 ist kein Name einer Schnittstelle</translation>
+    </message>
+    <message>
+        <source>Event command: a quote is not closed or a backslash ends it</source>
+        <translation>Ereignisbefehl: ein Anführungszeichen ist nicht geschlossen oder ein Backslash steht am Ende</translation>
     </message>
     <message>
         <source>Setting web/listen = %1 is refused: %2; the web server is off</source>
@@ -933,10 +1100,6 @@
         <translation>IP-Adressfilter</translation>
     </message>
     <message>
-        <source>Lists only addresses that had an IP containing this text, or whose name contains it</source>
-        <translation>Zeigt nur Adressen, die eine IP mit diesem Text hatten oder deren Name ihn enthält</translation>
-    </message>
-    <message>
         <source>Reads the network&apos;s address table now</source>
         <translation>Liest die Adresstabelle des Netzes jetzt</translation>
     </message>
@@ -1005,6 +1168,94 @@
         <translation>Zentraler Speicher: %1</translation>
     </message>
     <message>
+        <source>About Brellion</source>
+        <translation>Über Brellion</translation>
+    </message>
+    <message>
+        <source>Keeps the history of the IP addresses of every device on the local network.</source>
+        <translation>Führt den Verlauf der IP-Adressen jedes Geräts im lokalen Netz.</translation>
+    </message>
+    <message>
+        <source>No licence has been stated for this build.</source>
+        <translation>Für diesen Build ist keine Lizenz angegeben.</translation>
+    </message>
+    <message>
+        <source>Licence: %1</source>
+        <translation>Lizenz: %1</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Geräte</translation>
+    </message>
+    <message>
+        <source>No address matches</source>
+        <translation>Keine Adresse passt</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Device</source>
+        <translation>&amp;Gerät</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>&amp;Extras</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Copy address</source>
+        <translation>Adresse kopieren</translation>
+    </message>
+    <message>
+        <source>Copy IP</source>
+        <translation>IP kopieren</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>Einstellungen…</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>IP, MAC, name…</source>
+        <translation>IP, MAC, Name…</translation>
+    </message>
+    <message>
+        <source>Lists only addresses that had an IP containing this text, or whose hardware address, name or maker contains it</source>
+        <translation>Zeigt nur Adressen, die eine IP mit diesem Text hatten oder deren Hardware-Adresse, Name oder Hersteller ihn enthält</translation>
+    </message>
+    <message>
+        <source>Opens the Devices window, with every device&apos;s state and maker</source>
+        <translation>Öffnet das Fenster Geräte mit Zustand und Hersteller jedes Geräts</translation>
+    </message>
+    <message>
+        <source>Listener off</source>
+        <translation>Lauschprogramm aus</translation>
+    </message>
+    <message>
+        <source>Only devices this computer talks to are seen; Tools, Settings…, Listener turns the listener on</source>
+        <translation>Nur Geräte, mit denen dieser Rechner spricht, werden gesehen; Extras, Einstellungen…, Lauschprogramm schaltet es ein</translation>
+    </message>
+    <message>
+        <source>Takes effect at the next start</source>
+        <translation>Wirkt ab dem nächsten Start</translation>
+    </message>
+    <message>
+        <source>The name lookup, the listener and the many networks&apos; settings are read as the program starts</source>
+        <translation>Das Nachschlagen der Namen, das Lauschprogramm und die Einstellungen für viele Netze werden beim Start des Programms gelesen</translation>
+    </message>
+    <message>
         <source>Listener missed %1 frames</source>
         <translation>Dem Lauschprogramm entgingen %1 Rahmen</translation>
     </message>
@@ -1046,6 +1297,10 @@
     <message>
         <source>Tell me when it leaves or comes back</source>
         <translation>Melden, wenn es geht oder wiederkommt</translation>
+    </message>
+    <message>
+        <source>&amp;Kind</source>
+        <translation>&amp;Art</translation>
     </message>
 </context>
 <context>
@@ -1246,6 +1501,153 @@
     <message>
         <source>Devices</source>
         <translation>Geräte</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TSettingsDialog</name>
+    <message>
+        <source>Takes effect at the next start.</source>
+        <translation>Wirkt ab dem nächsten Start.</translation>
+    </message>
+    <message>
+        <source>New devices</source>
+        <translation>Neue Geräte</translation>
+    </message>
+    <message>
+        <source>A device changed its IP</source>
+        <translation>Ein Gerät hat seine IP gewechselt</translation>
+    </message>
+    <message>
+        <source>Devices you watch leave or come back</source>
+        <translation>Beobachtete Geräte gehen oder kommen wieder</translation>
+    </message>
+    <message>
+        <source>Conflicts and possible spoofing (gateway, IPv6 routers)</source>
+        <translation>Konflikte und mögliches Spoofing (Gateway, IPv6-Router)</translation>
+    </message>
+    <message>
+        <source>Floods of new addresses</source>
+        <translation>Fluten neuer Adressen</translation>
+    </message>
+    <message>
+        <source>Start at login, in the background</source>
+        <translation>Bei Anmeldung im Hintergrund starten</translation>
+    </message>
+    <message>
+        <source>Look up device names in DNS</source>
+        <translation>Gerätenamen im DNS nachschlagen</translation>
+    </message>
+    <message>
+        <source>Show notices on the desktop</source>
+        <translation>Benachrichtigungen auf der Arbeitsfläche zeigen</translation>
+    </message>
+    <message>
+        <source>Listen for devices this computer does not talk to</source>
+        <translation>Auch auf Geräte lauschen, mit denen dieser Rechner nicht spricht</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source> min</source>
+        <translation> Min.</translation>
+    </message>
+    <message>
+        <source>never</source>
+        <translation>nie</translation>
+    </message>
+    <message>
+        <source>A device unheard this long is gone; a device&apos;s own away time comes first</source>
+        <translation>Ein Gerät, das so lange nicht zu hören war, ist weg; die eigene Abwesenheitszeit eines Geräts geht vor</translation>
+    </message>
+    <message>
+        <source>Default away time:</source>
+        <translation>Standard-Abwesenheitszeit:</translation>
+    </message>
+    <message>
+        <source>The name lookup takes effect at the next start; the rest at once.</source>
+        <translation>Das Nachschlagen der Namen wirkt ab dem nächsten Start, alles andere sofort.</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Tell me of</source>
+        <translation>Melden bei</translation>
+    </message>
+    <message>
+        <source>Takes effect at once.</source>
+        <translation>Wirkt sofort.</translation>
+    </message>
+    <message>
+        <source>Notices</source>
+        <translation>Benachrichtigungen</translation>
+    </message>
+    <message>
+        <source>every interface</source>
+        <translation>jede Schnittstelle</translation>
+    </message>
+    <message>
+        <source>Interface names such as eth0 or wlan0, parted by commas or blanks</source>
+        <translation>Namen von Schnittstellen wie eth0 oder wlan0, getrennt durch Kommas oder Leerzeichen</translation>
+    </message>
+    <message>
+        <source>Interfaces:</source>
+        <translation>Schnittstellen:</translation>
+    </message>
+    <message>
+        <source>Listener</source>
+        <translation>Lauschprogramm</translation>
+    </message>
+    <message>
+        <source>this computer&apos;s name</source>
+        <translation>der Name dieses Rechners</translation>
+    </message>
+    <message>
+        <source>Site name:</source>
+        <translation>Standortname:</translation>
+    </message>
+    <message>
+        <source>A PostgreSQL connection string without a password; the password goes in ~/.pgpass or the file PGPASSFILE names</source>
+        <translation>Eine PostgreSQL-Verbindungszeichenkette ohne Passwort; das Passwort gehört in ~/.pgpass oder in die Datei, die PGPASSFILE nennt</translation>
+    </message>
+    <message>
+        <source>Central store:</source>
+        <translation>Zentraler Speicher:</translation>
+    </message>
+    <message>
+        <source>MQTT broker:</source>
+        <translation>MQTT-Broker:</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>Wählen…</translation>
+    </message>
+    <message>
+        <source>A file with user:password, mode 0600; the password is never kept in the settings</source>
+        <translation>Eine Datei mit Benutzer:Passwort, Modus 0600; das Passwort steht nie in den Einstellungen</translation>
+    </message>
+    <message>
+        <source>MQTT credentials file:</source>
+        <translation>MQTT-Zugangsdatei:</translation>
+    </message>
+    <message>
+        <source>Run without a shell for every event, with the event in its environment (BRELLION_EVENT, BRELLION_MAC, BRELLION_IP, ...)</source>
+        <translation>Läuft ohne Shell für jedes Ereignis, mit dem Ereignis in seiner Umgebung (BRELLION_EVENT, BRELLION_MAC, BRELLION_IP, ...)</translation>
+    </message>
+    <message>
+        <source>Event command:</source>
+        <translation>Ereignisbefehl:</translation>
+    </message>
+    <message>
+        <source>Many networks</source>
+        <translation>Viele Netze</translation>
+    </message>
+    <message>
+        <source>MQTT credentials file</source>
+        <translation>MQTT-Zugangsdatei</translation>
     </message>
 </context>
 <context>

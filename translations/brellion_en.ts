@@ -47,6 +47,40 @@
     </message>
 </context>
 <context>
+    <name>brellion::TDevicesWindow</name>
+    <message numerus="yes">
+        <source>Learning this network: %n device so far</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Learning this network: %n devices so far</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>brellion::THourChart</name>
+    <message numerus="yes">
+        <source>At most %n device(s) here in an hour</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %n device(s) here</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>brellion::TMQTTFeed</name>
     <message numerus="yes">
         <source>The MQTT broker was away: %n event(s) were dropped</source>
@@ -87,6 +121,16 @@
         <translation>
             <numerusform>Present in %n of the last 168 hours</numerusform>
             <numerusform>Present in %n of the last 168 hours</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TStayChart</name>
+    <message numerus="yes">
+        <source>%n stay(s)</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
         </translation>
     </message>
 </context>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
-#include <unordered_set>
+#include <tuple>
 
 #include "macaddress.h"
 #include "shorttext.h"
@@ -62,20 +62,34 @@ std::vector<int> DevicesHereByHour(const TWatch& watch, TUnixTime start, int hou
     const TDeviceStore* store = watch.Store();
     if (store == nullptr || hours <= 0)
         return counts;
-    // Each device once an hour, however many stays or linked addresses touch it.
-    std::vector<std::unordered_set<std::uint64_t>> here(counts.size());
+    // Each stay as the hours it touches, by device; a device's overlapping ones are merged, so that
+    // it counts once an hour, and the counts come from where each run of hours begins and ends.
+    struct THours {
+        std::uint64_t Device = 0;
+        int First = 0;
+        int Last = 0;
+    };
+    std::vector<THours> runs;
     const TUnixTime end = start + static_cast<TUnixTime>(hours) * 3600;
-    for (const TPresenceInterval& stay : store->IntervalsSince(start)) {
-        if (stay.Start >= end)
-            continue;
-        const std::uint64_t device = watch.Links().DeviceOf(stay.MAC);
-        const auto first = static_cast<std::size_t>(std::max<TUnixTime>(stay.Start - start, 0) / 3600);
-        const auto last = static_cast<std::size_t>(std::min<TUnixTime>(stay.End - start, end - start - 1) / 3600);
-        for (std::size_t hour = first; hour <= last; ++hour)
-            here[hour].insert(device);
+    for (const TPresenceInterval& stay : store->IntervalsSince(start))
+        if (stay.Start < end)
+            runs.push_back({watch.Links().DeviceOf(stay.MAC),
+                            static_cast<int>(std::max<TUnixTime>(stay.Start - start, 0) / 3600),
+                            static_cast<int>((std::min(stay.End, end - 1) - start) / 3600)});
+    std::ranges::sort(runs, [](const THours& a, const THours& b) {
+        return std::tie(a.Device, a.First) < std::tie(b.Device, b.First);
+    });
+    std::vector<int> changes(counts.size() + 1, 0);
+    for (std::size_t i = 0; i < runs.size();) {
+        THours merged = runs[i];
+        for (++i; i < runs.size() && runs[i].Device == merged.Device && runs[i].First <= merged.Last + 1; ++i)
+            merged.Last = std::max(merged.Last, runs[i].Last);
+        ++changes[static_cast<std::size_t>(merged.First)];
+        --changes[static_cast<std::size_t>(merged.Last) + 1];
     }
+    int here = 0;
     for (std::size_t hour = 0; hour < counts.size(); ++hour)
-        counts[hour] = static_cast<int>(here[hour].size());
+        counts[hour] = here += changes[hour];
     return counts;
 }
 

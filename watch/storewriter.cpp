@@ -44,6 +44,7 @@ void TStoreWriter::Keep(TStoreBatch rows, TDeviceChanges what)
     Append(pending_.Addresses6, rows.Addresses6);
     Append(pending_.DroppedAddresses6, rows.DroppedAddresses6);
     Append(pending_.AutoNames, rows.AutoNames);
+    Append(pending_.Signals, rows.Signals);
     pending_.Checkpoint |= rows.Checkpoint;
     changes_ |= what;
 }

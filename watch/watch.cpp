@@ -13,6 +13,7 @@
 #include "neighbourwatch.h"
 #include "quickcheck.h"
 #include "sightingsource.h"
+#include "signalwatch.h"
 #include "workingfolder.h"
 
 namespace brellion {
@@ -36,7 +37,8 @@ TWatch::TWatch(QObject* parent)
       presence_(*writer_),
       ipv6_(new TIPv6Watch(
           *writer_, presence_, [this](std::uint64_t mac) { return HistoryHolds(history_.MACList(), mac); }, this)),
-      autoNames_(new TNameWatch(*writer_, presence_, this))
+      autoNames_(new TNameWatch(*writer_, presence_, this)),
+      signals_(new TSignalWatch(*writer_, this))
 {
     tmr->setObjectName("tmr");
     tmr->setInterval(CheckInterval);
@@ -63,6 +65,10 @@ TWatch::TWatch(QObject* parent)
     connect(sightings_, &TSightingSource::NameHeard, this, [this](THeardName name) {
         name.HeardAt = UnixNow();
         WhenStoreReady([this, name] { autoNames_->Heard(name); });
+    });
+    connect(sightings_, &TSightingSource::SignalHeard, this, [this](THeardSignal signal) {
+        signal.HeardAt = UnixNow();
+        WhenStoreReady([this, signal] { signals_->Heard(signal); });
     });
     connect(ipv6_, &TIPv6Watch::Returned, this, [this] { RequestQuickCheck(QuickCheckDelay); });
     connect(ipv6_, &TIPv6Watch::News, this, &TWatch::IPv6News);
@@ -223,6 +229,7 @@ void TWatch::Settle(const TCheckReport& report, const TKernelNeighbours& kernel,
             return name != nullptr && !name->Name.empty();
         },
         now);
+    signals_->Checked(now);
     writer_->Commit();
     if (std::erase_if(forgotten_, [this](const auto& forgotten) { return !Forgotten(forgotten.first); }) > 0)
         emit DevicesChanged(EDeviceChange::Forgotten);
@@ -253,6 +260,11 @@ quint64 TWatch::DroppedFrames() const
 const TAutoNames& TWatch::AutoNames() const
 {
     return autoNames_->Names();
+}
+
+const TSignalBook& TWatch::Signals() const
+{
+    return signals_->Signals();
 }
 
 void TWatch::SetNameLookup(TNameLookup lookup)

@@ -35,6 +35,7 @@ class TQuickCheck;
 class TSightingSource;
 class TNeighbourWatch;
 class TIPv6Watch;
+class TSignalWatch;
 
 inline constexpr std::chrono::milliseconds CheckInterval{60000};
 inline constexpr std::chrono::milliseconds QuickCheckDelay{50};
@@ -101,6 +102,8 @@ public:
     const TNeighbours6& Neighbours6() const;
     // The names devices gave themselves, heard or from the resolver.
     const TAutoNames& AutoNames() const;
+    // What devices said of what they are.
+    const TSignalBook& Signals() const;
     // Asks the resolver about devices that named themselves nowhere; without it nobody is asked.
     void SetNameLookup(TNameLookup lookup);
     // The addresses the user said are one device.
@@ -226,6 +229,7 @@ private:
     TPresenceWatch presence_;
     TIPv6Watch* ipv6_;
     TNameWatch* autoNames_;
+    TSignalWatch* signals_;
     TDeviceLinks links_;
     std::shared_ptr<const TRecognizer> recognizer_;
     std::unordered_map<std::uint64_t, EKind> chosenKinds_;

@@ -10,6 +10,7 @@
 #include "ipv6watch.h"
 #include "macaddress.h"
 #include "recognitioninput.h"
+#include "signalwatch.h"
 #include "watch.h"
 
 namespace brellion {
@@ -27,6 +28,7 @@ void TWatch::TakeStore()
         presence_.Load(std::move(opened_.Contents.Presence), opened_.Conflicts);
         ipv6_->Load(std::move(opened_.Contents.Addresses6));
         autoNames_->Load(std::move(opened_.Contents.AutoNames));
+        signals_->Load(std::move(opened_.Contents.Signals));
         links_ = std::move(opened_.Contents.Links);
         chosenKinds_ = std::move(opened_.Contents.ChosenKinds);
         if (!chosenKinds_.empty())
@@ -101,6 +103,7 @@ void TWatch::Flush()
     TakeStore();
     ipv6_->Finish();
     autoNames_->Finish();
+    signals_->Finish();
     presence_.Finish(static_cast<TUnixTime>(std::time(nullptr)));
     writer_->Commit();
 }

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <array>
 
 #include "datetime.h"
 #include "ipv6.h"
@@ -107,11 +108,15 @@ TDevicePage::TDevicePage(QMenu* awayMenu, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(lbTitle);
     layout->addWidget(lbNote);
-    auto* actions = new QHBoxLayout;
-    for (QWidget* action : std::initializer_list<QWidget*>{pbName, cbKnown, tbAway, pbWake, pbOpen, pbForget})
-        actions->addWidget(action);
-    actions->addStretch(1);
-    layout->addLayout(actions);
+    // Two rows, so that the page stays narrow beside the table.
+    for (const auto& row : {std::initializer_list<QWidget*>{pbName, cbKnown, tbAway},
+                            std::initializer_list<QWidget*>{pbWake, pbOpen, pbForget}}) {
+        auto* actions = new QHBoxLayout;
+        for (QWidget* action : row)
+            actions->addWidget(action);
+        actions->addStretch(1);
+        layout->addLayout(actions);
+    }
     layout->addWidget(new QLabel(tr("Stays over the last 30 days"), this));
     layout->addWidget(stays_);
     layout->addWidget(strip_);
@@ -185,12 +190,16 @@ void TDevicePage::Show(const TDeviceFacts& facts, const QString& name, const QSt
              tr("first seen %1").arg(LocalTimeText(address6.FirstSeen))});
     QTreeWidgetItem* events = Section(twFacts, tr("Events"), static_cast<int>(facts.Events.size()));
     for (const TJournalEvent& event : facts.Events) {
+        // An IP change keeps the old IP as its detail.
+        const bool change = event.Event.Kind == EEventKind::IPChange && !event.Event.Detail.empty();
         QStringList detail;
-        for (const std::string& part : {event.Event.IP, event.Event.Detail})
-            if (!part.empty())
-                detail << FromUTF8(part);
+        for (const std::string* part : change ? std::array{&event.Event.Detail, &event.Event.IP}
+                                              : std::array{&event.Event.IP, &event.Event.Detail})
+            if (!part->empty())
+                detail << FromUTF8(*part);
         new QTreeWidgetItem(
-            events, {EventWord(event.Event.Kind), detail.join(QStringLiteral("  ")), LocalTimeText(event.Event.Time)});
+            events, {EventWord(event.Event.Kind), detail.join(change ? QStringLiteral(" → ") : QStringLiteral("  ")),
+                     LocalTimeText(event.Event.Time)});
     }
 
     stays_->SetStays(facts.Stays, now - static_cast<TUnixTime>(StayDays) * 86400, now);

@@ -3,13 +3,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
-#include <QDesktopServices>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,7 +17,6 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <ctime>
@@ -43,7 +38,6 @@
 #include "samedevicedialog.h"
 #include "showinfront.h"
 #include "shownname.h"
-#include "wakeonlan.h"
 #include "watch.h"
 
 namespace brellion {
@@ -176,6 +170,8 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
     splitter->addWidget(scrolled);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
+    // The page as wide as its week of hours.
+    splitter->setSizes({620, 480});
     if (central != nullptr) {
         cbSite = new QComboBox(this);
         cbSite->setObjectName("cbSite");
@@ -288,7 +284,6 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
         tvDevices->resizeColumnsToContents();
     tvDevices->setFocus();
     ShowLearning();
-    ShowHours();
 }
 
 TDevicesWindow::~TDevicesWindow() = default;
@@ -302,6 +297,7 @@ void TDevicesWindow::BringToFront()
 void TDevicesWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    ShowHours();
     if (central_ != nullptr) {
         central_->Reread();
         tmCentral->start();
@@ -421,109 +417,14 @@ void TDevicesWindow::ShowPage()
 
 void TDevicesWindow::ShowHours()
 {
+    // Every device's stays of a week are read for it, which a hidden window need not do each minute.
+    if (!isVisible())
+        return;
     constexpr int Hours = 7 * 24;
     const TUnixTime now = UnixNow();
     // The last bar is the hour now under way.
     const TUnixTime start = now - now % 3600 - static_cast<TUnixTime>(Hours - 1) * 3600;
     hours_->SetCounts(DevicesHereByHour(watch_, start, Hours), start);
-}
-
-bool TDevicesWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == tvDevices && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-        CopySelection();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TDevicesWindow::CopyCell(int column)
-{
-    const QModelIndex current = tvDevices->currentIndex();
-    if (current.isValid())
-        QGuiApplication::clipboard()->setText(model_->index(current.row(), column).data().toString());
-}
-
-void TDevicesWindow::CopySelection()
-{
-    QModelIndexList cells = tvDevices->selectionModel()->selectedIndexes();
-    if (cells.isEmpty())
-        return;
-    const QHeaderView* header = tvDevices->horizontalHeader();
-    std::ranges::sort(cells, [header](const QModelIndex& a, const QModelIndex& b) {
-        return std::pair(a.row(), header->visualIndex(a.column())) <
-               std::pair(b.row(), header->visualIndex(b.column()));
-    });
-    QString text;
-    int row = cells.front().row();
-    bool first = true;
-    for (const QModelIndex& cell : std::as_const(cells)) {
-        if (header->isSectionHidden(cell.column()))
-            continue;
-        if (cell.row() != row) {
-            text += u'\n';
-            row = cell.row();
-            first = true;
-        }
-        if (!first)
-            text += u'\t';
-        text += cell.data().toString();
-        first = false;
-    }
-    QGuiApplication::clipboard()->setText(text);
-}
-
-QString TDevicesWindow::SelectedIP() const
-{
-    const QModelIndex current = tvDevices->currentIndex();
-    return current.isValid() ? model_->index(current.row(), TDeviceTableModel::IPColumn).data().toString() : QString();
-}
-
-void TDevicesWindow::ForgetSelected()
-{
-    const std::uint64_t mac = Selected();
-    if (mac == 0)
-        return;
-    const QString address = QString::fromStdString(FormatMAC(mac));
-    auto* box = new QMessageBox(
-        QMessageBox::Question, tr("Forget device"),
-        tr("Forget %1? Its name, note, presence, IPv6 addresses and events leave the device store, and it leaves "
-           "this list until it is seen again. The IP history keeps its entries.")
-            .arg(address),
-        QMessageBox::Yes | QMessageBox::Cancel, this);
-    box->setObjectName("ForgetBox");
-    box->setTextFormat(Qt::PlainText);
-    box->setDefaultButton(QMessageBox::Cancel);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [this, mac](int result) {
-        if (result != QMessageBox::Yes)
-            return;
-        try {
-            watch_.Forget(mac);
-        } catch (const std::exception& error) {
-            ShowError(QString::fromLocal8Bit(error.what()));
-        }
-    });
-    box->open();
-}
-
-void TDevicesWindow::WakeSelected()
-{
-    const std::uint64_t mac = Selected();
-    if (mac == 0)
-        return;
-    // A device whose IPv4 is unknown is woken on every network the limited broadcast reaches.
-    const QString ip = SelectedIP();
-    const QHostAddress to = ip.isEmpty() ? QHostAddress(QHostAddress::Broadcast) : SegmentBroadcast(QHostAddress(ip));
-    if (const QString problem = SendWake(mac, to); !problem.isEmpty())
-        ShowError(problem);
-}
-
-void TDevicesWindow::OpenSelectedInBrowser()
-{
-    if (const QString ip = SelectedIP(); !ip.isEmpty())
-        QDesktopServices::openUrl(QUrl(QStringLiteral("http://") + ip + u'/'));
 }
 
 void TDevicesWindow::OpenMenu(const QPoint& position)
@@ -648,41 +549,6 @@ void TDevicesWindow::Unlink(const std::vector<std::uint64_t>& macs)
     } catch (const std::exception& error) {
         ShowError(QString::fromLocal8Bit(error.what()));
     }
-}
-
-std::vector<std::uint64_t> TDevicesWindow::Listed() const
-{
-    std::vector<std::uint64_t> macs;
-    for (int row = 0; row < model_->rowCount(); ++row)
-        macs.push_back(model_->MAC(row));
-    return macs;
-}
-
-void TDevicesWindow::SetKnown(const std::vector<std::uint64_t>& macs, bool known)
-{
-    try {
-        watch_.SetKnown(macs, known);
-    } catch (const std::exception& error) {
-        ShowError(QString::fromLocal8Bit(error.what()));
-    }
-}
-
-void TDevicesWindow::ShowLearning()
-{
-    const TUnixTime now = UnixNow();
-    const auto& learning = watch_.Learning();
-    if (!learning || !watch_.LearningAt(now)) {
-        lbStatus->clear();
-        lbStatus->hide();
-        return;
-    }
-    const auto count = static_cast<int>(watch_.DeviceCount());
-    // English has no plural forms without a translation of its own.
-    lbStatus->setText(count == 1 ? tr("Learning this network: %n device so far", nullptr, count)
-                                 : tr("Learning this network: %n devices so far", nullptr, count));
-    lbStatus->show();
-    const TUnixTime end = learning->Start + static_cast<TUnixTime>(DiscoveryDays * 86400 + 0.5);
-    tmLearning->start(static_cast<int>(std::clamp<TUnixTime>(end - now, 0, 3600) * 1000 + 1000));
 }
 
 void TDevicesWindow::ShowError(const QString& text)

@@ -1,5 +1,6 @@
 #include "fitscreen.h"
 
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -8,7 +9,8 @@ namespace brellion {
 
 void FitToScreen(QWidget& window)
 {
-    const QScreen* screen = window.screen();
+    // A window not shown yet may have no screen of its own; it opens on the primary one.
+    const QScreen* screen = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
     const QRect available = screen->availableGeometry();
@@ -16,6 +18,10 @@ void FitToScreen(QWidget& window)
     const QSize frame = window.isVisible() ? window.frameGeometry().size() - window.size() : QSize(0, 32);
     const QSize most = available.size() - frame;
     const QSize size(std::min(window.width(), most.width()), std::min(window.height(), most.height()));
+    // A layout keeps its window at least as large as its contents want, unless told a smaller least.
+    const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
+    if (least.width() > most.width() || least.height() > most.height())
+        window.setMinimumSize(least.boundedTo(most));
     if (size != window.size())
         window.resize(size.expandedTo(window.minimumSizeHint().boundedTo(most)));
     QPoint place = window.pos();

@@ -121,7 +121,8 @@ void TMainForm::AddDesktopActions(const TDesktopActions& actions)
     mnDevice->insertSeparator(miCopyAddress);
     pm->insertSeparator(miExport);
     if (actions.Quit != nullptr) {
-        actions.Quit->setShortcut(QKeySequence::Quit);
+        // Not QKeySequence::Quit, which some desktops' key schemes leave empty.
+        actions.Quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
         mnFile->addSeparator();
         mnFile->addAction(actions.Quit);
     }

@@ -23,6 +23,7 @@
 #include "detailline.h"
 #include "devicelisting.h"
 #include "errorreport.h"
+#include "fitscreen.h"
 #include "ipv6text.h"
 #include "macaddress.h"
 #include "maclistmodel.h"
@@ -57,6 +58,9 @@ Widget* Named(Widget* widget, const char* name)
     widget->setObjectName(name);
     return widget;
 }
+
+// The characters of a name the address list shows beside each address at the window's first size.
+constexpr int NameRoom = 8;
 
 // The width the IP list needs to show a line whole: the longest IP with the locale's longest date
 // and time (a fixed font, but the hours decide AM or PM), its margins, frame and scroll bar.
@@ -116,14 +120,15 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
       errors_(new TErrorReport(this))
 {
     setWindowTitle(QStringLiteral("Brellion"));
-    // The designed size at 96 dots per inch, grown with the screen's so it is not tiny on a dense one.
-    resize(QSize(419, 205) * std::max(1.0, (screen() != nullptr ? screen()->logicalDotsPerInch() : 96.0) / 96.0));
-
     auto* panelLayout = new QHBoxLayout(Panel1);
     panelLayout->setContentsMargins(8, 8, 8, 8);
     btnCheck->setMinimumWidth(75);
     btnSetFilter->setMinimumWidth(75);
-    edIPAddr->setFixedWidth(129);
+    // The row keeps the designed width with "Devices" in it: the button as wide as its text, the
+    // box narrower when it must.
+    btnDevices->setFixedWidth(btnDevices->fontMetrics().horizontalAdvance(btnDevices->text()) + 20);
+    edIPAddr->setMinimumWidth(96);
+    edIPAddr->setMaximumWidth(129);
     edIPAddr->setClearButtonEnabled(true);
     panelLayout->addWidget(btnCheck);
     panelLayout->addWidget(btnDevices);
@@ -144,15 +149,17 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
     // A wider window widens the addresses, where names may show; the IP lines have a fixed width.
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
-    const int ipWidth = IPListWidth(lbIP);
-    Splitter1->setSizes({std::max(width() - ipWidth - Splitter1->handleWidth(), 1), ipWidth});
 
+    // A name too long for the list ends in "…", whole in the row's tooltip: a scroll bar that came
+    // and went with the first row's name would take a row's height.
+    lbMAC->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbNoMatch->setFont(QApplication::font());
     lbNoMatch->setForegroundRole(QPalette::PlaceholderText);
     lbNoMatch->setAlignment(Qt::AlignCenter);
     lbNoMatch->setWordWrap(true);
     lbNoMatch->hide();
     (new QVBoxLayout(lbMAC->viewport()))->addWidget(lbNoMatch);
-    edIPAddr->setPlaceholderText(tr("IP, address, name, maker"));
+    edIPAddr->setPlaceholderText(tr("IP, MAC, name…"));
     lbWWW->setCursor(Qt::PointingHandCursor);
     lbWWW->installEventFilter(this);
 
@@ -273,11 +280,23 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
             lbStatus->setToolTip({});
         }
     });
+    // The designed size at 96 dots per inch, grown with the screen's so it is not tiny on a dense one,
+    // and wide enough for the panel's row and a name beside each address beside whole IP lines.
+    const double scale = std::max(1.0, (screen() != nullptr ? screen()->logicalDotsPerInch() : 96.0) / 96.0);
+    const int ipWidth = IPListWidth(lbIP);
+    const QFontMetrics list(lbMAC->font());
+    const int named = TMACRowDelegate::NameColumn(list) + list.horizontalAdvance(QString(NameRoom, u'0')) +
+                      2 * lbMAC->frameWidth() + 8;
+    const int width = std::max(
+        {static_cast<int>(419 * scale), Panel1->minimumSizeHint().width(), named + Splitter1->handleWidth() + ipWidth});
+    resize(width, static_cast<int>(205 * scale) + mbMain->sizeHint().height());
+    Splitter1->setSizes({width - ipWidth - Splitter1->handleWidth(), ipWidth});
     btnCheck->setEnabled(!watch_.Checking());
     if (watch_.Started())
         ShowMACList();
     restoreGeometry(settings.Geometry);
     Splitter1->restoreState(settings.Splitter);
+    FitToScreen(*this);
 }
 
 TMainForm::~TMainForm() = default;
@@ -296,6 +315,22 @@ void TMainForm::ShowCentralProblem(const QString& text)
     lbStatus->setToolTip(PlainTip(text));
 }
 
+void TMainForm::ShowListenerOff()
+{
+    lbStatus->setText(tr("Listener off"));
+    lbStatus->setToolTip(
+        tr("Only devices this computer talks to are seen; Tools, Settings…, Listener turns the "
+           "listener on"));
+}
+
+void TMainForm::ShowRestartNeeded()
+{
+    lbStatus->setText(tr("Takes effect at the next start"));
+    lbStatus->setToolTip(
+        tr("The name lookup, the listener and the many networks' settings are read as the program "
+           "starts"));
+}
+
 void TMainForm::ShowSettingProblems(const QStringList& problems)
 {
     if (problems.isEmpty())
@@ -308,6 +343,9 @@ void TMainForm::ShowSettingProblems(const QStringList& problems)
 void TMainForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Again now that the frame and the fonts are known.
+    if (!event->spontaneous())
+        FitToScreen(*this);
     emit VisibilityChanged(true);
 }
 

@@ -75,6 +75,10 @@ public:
     // What keeps the central store from being sent, on the status line while it lasts; empty once
     // it is sent again.
     void ShowCentralProblem(const QString& text);
+    // The user turned the listener off: the status line says what is not seen.
+    void ShowListenerOff();
+    // Settings were changed that the running program keeps until its next start.
+    void ShowRestartNeeded();
     // The settings that kept their default: the first on the status line, all in its tooltip.
     void ShowSettingProblems(const QStringList& problems);
     // Asked as the window is closed: true when it only hides while the program goes on.

@@ -196,7 +196,7 @@ TEST_F(DeviceStoreTest, ANewStoreHasTheSchemaInWALMode)
                      "PRAGMA user_version; PRAGMA journal_mode; SELECT name FROM sqlite_schema WHERE "
                      "type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name;"),
               "7\nwal\naddresses6\nauto_names\ndevices\nevents\nforgotten\nidentity\nlearning\nlinks\nmqtt_cursors\n"
-              "outbox\noutbox_on\npresence\nsightings\n");
+              "outbox\noutbox_on\npresence\nsightings\nsignals\n");
     // Each store is told apart by an identity of its own.
     const std::string identity = RunSQL(path_, "SELECT id FROM identity;");
     EXPECT_EQ(identity.size(), 33u) << identity;
@@ -913,8 +913,11 @@ TEST_P(RecoveryTest, WhatTheUndamagedPagesHoldComesOver)
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, RecoveryTest,
+    // Just past the header of a page near the middle, whatever the count of pages, so that the two
+    // pages hit lose their rows whole: a page damaged only at its end still gives the rows it holds
+    // in front.
     testing::Values(
-        RecoveryCase{"MiddleOfTheFile", [](std::size_t size, std::size_t) { return size / 2 / 4096 * 4096; }},
+        RecoveryCase{"MiddleOfTheFile", [](std::size_t size, std::size_t) { return size / 2 / 4096 * 4096 + 1048; }},
         RecoveryCase{"FirstSightingsPage", [](std::size_t, std::size_t firstLeaf) { return (firstLeaf - 1) * 4096; }}),
     [](const auto& info) { return info.param.name; });
 
@@ -972,7 +975,8 @@ TEST_F(DeviceStoreTest, AWriteWaitsAboutASecondForAnotherWriterThenChangesNothin
                             .Events = {{2, EEventKind::NewDevice, 2, "0.0.0.2", ""}},
                             .Addresses6 = {{2, IPv6("2001:db8::2"), 2, 2, EIPv6Scope::Global, EInterfaceID::Other}},
                             .DroppedAddresses6 = {{1, address.IP}},
-                            .AutoNames = {}};
+                            .AutoNames = {},
+                            .Signals = {}};
     const auto devices = store.Devices();
     const auto sightings = store.Sightings();
 

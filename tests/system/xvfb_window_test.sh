@@ -32,7 +32,9 @@ unset QT_QPA_PLATFORM
 XDG_CONFIG_HOME=$work/config
 export XDG_CONFIG_HOME
 # Outside a namespace of its own the program must not ask the machine's resolver about the devices it lists.
-mkdir -p "$XDG_CONFIG_HOME/Brellion" && printf '[names]\nlookUpDNS=false\n' >"$XDG_CONFIG_HOME/Brellion/Brellion.conf"
+# The Devices window, which opens at a first start, would lie over the main window without a window manager.
+mkdir -p "$XDG_CONFIG_HOME/Brellion" &&
+    printf '[names]\nlookUpDNS=false\n[devices]\nopen=false\n' >"$XDG_CONFIG_HOME/Brellion/Brellion.conf"
 
 cd "$work"
 "$program" >"$work/app.log" 2>&1 &

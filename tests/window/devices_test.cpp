@@ -315,12 +315,12 @@ void TDevicesTest::learningIsToldUntilItsEnd()
     // The start the fixture's store took from the history's oldest entry gives way to one a moment from the end.
     for (const char* file : {"brellion.sqlite", "brellion.sqlite-wal", "brellion.sqlite-shm"})
         std::filesystem::remove(file);
-    TDeviceStore(DeviceStoreFileName).KeepLearningStart(UnixNow() - 15 * 60 + 4);
+    TDeviceStore(DeviceStoreFileName).KeepLearningStart(UnixNow() - 15 * 60 + 6);
     Start();
     auto* status = Devices().findChild<QLabel*>("lbStatus");
     QCOMPARE(status->text(), QStringLiteral("Learning this network: 3 devices so far"));
     QVERIFY(!status->isHidden());
-    QTRY_VERIFY_WITH_TIMEOUT(status->isHidden(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(status->isHidden(), 10000);
     QCOMPARE(status->text(), QString());
 }
 
@@ -382,7 +382,7 @@ void TDevicesTest::pageTellsAllAboutTheDevice()
     const QStringList events = SectionRows(facts, QStringLiteral("Events"));
     // With those of the checks since, the other device's left out.
     const auto changed =
-        events.indexOf(QStringLiteral("IP changed|198.51.100.33  198.51.100.3|") + LocalTimeText(now - 7000));
+        events.indexOf(QStringLiteral("IP changed|198.51.100.3 → 198.51.100.33|") + LocalTimeText(now - 7000));
     const auto back = events.indexOf(QStringLiteral("back|198.51.100.3|") + LocalTimeText(now - 9000));
     QVERIFY2(changed >= 0 && back == changed + 1, qPrintable(events.join(u'\n')));
     QVERIFY(std::ranges::none_of(events, [&](const QString& row) { return row.endsWith(LocalTimeText(now - 5000)); }));

@@ -105,6 +105,16 @@ void TLanguageTest::windowTexts_data()
                           << "Kopieren";
     QTest::newRow("copy name") << "miCopyName"
                                << "Namen kopieren";
+    QTest::newRow("copy IP") << "miCopyIP"
+                             << "IP kopieren";
+    QTest::newRow("devices button") << "btnDevices"
+                                    << "Geräte";
+    QTest::newRow("device menu") << "mnDevice"
+                                 << "&Gerät";
+    QTest::newRow("settings") << "miSettings"
+                              << "Einstellungen…";
+    QTest::newRow("nothing matches") << "lbNoMatch"
+                                     << "Keine Adresse passt";
     QTest::newRow("name") << "miName"
                           << "Benennen…";
     QTest::newRow("export") << "miExport"
@@ -137,6 +147,8 @@ void TLanguageTest::windowTexts()
         QCOMPARE(action->text(), text);
     else if (auto* button = qobject_cast<QPushButton*>(object))
         QCOMPARE(button->text(), text);
+    else if (auto* menu = qobject_cast<QMenu*>(object))
+        QCOMPARE(menu->title(), text);
     else
         QCOMPARE(qobject_cast<QLabel*>(object)->text(), text);
 }

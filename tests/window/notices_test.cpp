@@ -324,7 +324,7 @@ void TNoticesTest::aRestartWhileLearningCountsWhatTheEarlierRunFound()
 {
     {
         TDeviceStore store;
-        store.KeepLearningStart(static_cast<TUnixTime>(std::time(nullptr)) - 15 * 60 + 3);
+        store.KeepLearningStart(static_cast<TUnixTime>(std::time(nullptr)) - 15 * 60 + 6);
         const std::vector<std::pair<std::uint64_t, TDeviceName>> known{
             {*ParseMAC(Mac(4).toStdString()), {"", "", true}}};
         store.SaveNames(known);

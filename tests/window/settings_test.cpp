@@ -69,7 +69,9 @@ private slots:
     void refusedValuesKeepTheDialogOpen_data();
     void refusedValuesKeepTheDialogOpen();
     void keptSettingsReachTheRunningPartsAndTheNextStart();
+    void whatAppliesAtOnceNeedsNoRestart();
     void cancelKeepsEverything();
+    void listenerTurnedOffIsSaidAndNotStarted();
 
 private:
     // Opens the Settings dialog from the window's menu, lets edit change it, then presses OK or Cancel.
@@ -183,7 +185,8 @@ void TSettingsTest::keptSettingsReachTheRunningPartsAndTheNextStart()
             dialog.findChild<QLineEdit*>("edEventCommand")->setText("/bin/true");
         },
         true);
-    // At once, where the part allows.
+    // At once, where the part allows; the status line says the rest waits.
+    QCOMPARE(Part<QLabel>("lbStatus")->text(), QStringLiteral("Takes effect at the next start"));
     QCOMPARE(watch_->Presence().DefaultAway(), 5);
     QVERIFY(!notices_->Enabled());
     QVERIFY(StartsAtLogin());
@@ -203,6 +206,19 @@ void TSettingsTest::keptSettingsReachTheRunningPartsAndTheNextStart()
     QCOMPARE(ReadUserSettings().Site, QString());
 }
 
+void TSettingsTest::whatAppliesAtOnceNeedsNoRestart()
+{
+    Start();
+    ThroughTheMenu(
+        [](TSettingsDialog& dialog) {
+            dialog.findChild<QSpinBox*>("sbAwayMinutes")->setValue(5);
+            dialog.findChild<QCheckBox*>("cbKind_flood")->setChecked(false);
+        },
+        true);
+    QCOMPARE(watch_->Presence().DefaultAway(), 5);
+    QVERIFY(Part<QLabel>("lbStatus")->text() != QStringLiteral("Takes effect at the next start"));
+}
+
 void TSettingsTest::cancelKeepsEverything()
 {
     Start();
@@ -215,6 +231,15 @@ void TSettingsTest::cancelKeepsEverything()
         false);
     QCOMPARE(AppSettings().allKeys(), keys);
     QCOMPARE(watch_->Presence().DefaultAway(), DefaultAwayMinutes);
+}
+
+void TSettingsTest::listenerTurnedOffIsSaidAndNotStarted()
+{
+    AppSettings().setValue("listener/enabled", false);
+    Start();
+    // The test program's folder holds no listener: one started would say "Kernel table only".
+    QTest::qWait(300);
+    QCOMPARE(Part<QLabel>("lbStatus")->text(), QStringLiteral("Listener off"));
 }
 
 QTEST_MAIN(TSettingsTest)

@@ -80,6 +80,7 @@ const std::vector<TSettingCase>& Cases()
         {"devices/header", [](const TRead& r) { return QVariant(r.Desktop.Devices.Header); }, QByteArray(),
          QByteArray("header"), QByteArray("header")},
         {"tray/told", [](const TRead& r) { return QVariant(r.Desktop.TrayTold); }, false, true, true},
+        {"devices/open", [](const TRead& r) { return QVariant(r.Desktop.DevicesOpen); }, true, false, false},
         {"web/listen", WebListen, QVariant(), QStringLiteral(" 127.0.0.2:9000 "), QStringLiteral("127.0.0.2:9000")},
         {"web/tls/certificate", [](const TRead& r) { return QVariant(r.Start.Web.Certificate); }, QString(),
          QStringLiteral("web.pem"), QStringLiteral("web.pem")},
@@ -232,6 +233,7 @@ void TStartSettingsTest::eachWriterMakesANewFileTheUsersAlone_data()
     QTest::newRow("names shown") << std::function<void()>([] { WriteShowNames(true); });
     QTest::newRow("devices") << std::function<void()>([] { WriteDevicesLayout("g", "h"); });
     QTest::newRow("tray told") << std::function<void()>([] { WriteTrayTold(); });
+    QTest::newRow("devices open") << std::function<void()>([] { WriteDevicesOpen(false); });
     QTest::newRow("settings dialog") << std::function<void()>([] { WriteUserSettings({}); });
 }
 

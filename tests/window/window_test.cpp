@@ -229,7 +229,8 @@ void TMainFormTest::filter_data()
     QTest::newRow("current IP") << "10.0.0.1" << QStringList{"aa-aa-aa-aa-aa-aa"};
     QTest::newRow("earlier IP") << "10.0.0.5" << QStringList{"bb-bb-bb-bb-bb-bb"};
     QTest::newRow("part of an IP") << "0.0." << QStringList{"bb-bb-bb-bb-bb-bb", "aa-aa-aa-aa-aa-aa"};
-    QTest::newRow("letter case counts") << "AB" << QStringList{};
+    // In an IP; a maker's name matches in either case ("AB" would find cc-cc-cc's Silicon Laboratories).
+    QTest::newRow("letter case counts") << "FE80::AB" << QStringList{};
     QTest::newRow("letters") << "ab" << QStringList{"cc-cc-cc-cc-cc-cc"};
     QTest::newRow("cut to 15 characters") << "192.168.100.100X" << QStringList{"cc-cc-cc-cc-cc-cc"};
     QTest::newRow("blanks count") << "10.0.0.1 " << QStringList{"aa-aa-aa-aa-aa-aa"};

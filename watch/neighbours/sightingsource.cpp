@@ -99,6 +99,8 @@ void TSightingSource::ReadOutput()
             listed = true;
         } else if (const auto* drops = std::get_if<TDroppedLine>(&*line)) {
             dropped = drops->Count;
+        } else if (const auto* signal = std::get_if<TSignalLine>(&*line)) {
+            emit SignalHeard({Bits(signal->MAC), signal->Signal, 0});
         } else {
             ignored = std::get<TIgnoredLine>(*line).Count;
         }

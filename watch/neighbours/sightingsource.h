@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "autonames.h"
+#include "signalbook.h"
 
 namespace brellion {
 
@@ -51,6 +52,7 @@ signals:
     void Heard(quint32 ip, quint64 mac);
     void Heard6(const brellion::THeard6& heard);
     void NameHeard(const brellion::THeardName& name);
+    void SignalHeard(const brellion::THeardSignal& signal);
     // The listener has dropped this many new senders since it started, as a flood does.
     void Ignored(quint64 total);
     // The listeners' receive rings were full, as on a segment busier than they are sized for: this

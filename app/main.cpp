@@ -50,7 +50,8 @@ struct TCommandLine {
     QCommandLineOption Folder{
         QStringLiteral("folder"),
         QCoreApplication::translate("brellion::CommandLine",
-                                    "With --devices, --export or --import-names: the folder DIR of the history. "
+                                    "With --devices, --export, --import-names, --web-user or --web-token: the folder "
+                                    "DIR of the history. "
                                     "Without it the current folder when it holds one, else the data folder."),
         QCoreApplication::translate("brellion::CommandLine", "DIR")};
     QCommandLineOption Headless{QStringLiteral("headless"),
@@ -205,9 +206,12 @@ int main(int argc, char* argv[])
             return 1;
         }
         if (line.Parser.isSet(line.WebUser) || line.Parser.isSet(line.WebToken)) {
-            if (line.Parser.optionNames().size() != 1)
-                return UsageError(
-                    QCoreApplication::translate("brellion::CommandLine", "--web-user and --web-token go alone"));
+            if (line.Parser.optionNames().size() != (line.Parser.isSet(line.Folder) ? 2 : 1))
+                return UsageError(QCoreApplication::translate("brellion::CommandLine",
+                                                              "--web-user and --web-token go alone, or with --folder"));
+            // A users file named relative is the history folder's, as the collector reads it there.
+            if (!brellion::EnterToolFolder(line.Parser.value(line.Folder)))
+                return 1;
             return line.Parser.isSet(line.WebUser) ? brellion::WebUserCommand(line.Parser.value(line.WebUser))
                                                    : brellion::WebTokenCommand(line.Parser.value(line.WebToken));
         }

@@ -23,7 +23,7 @@ for i in $(seq 0 9999); do
     set -- "$@" "$(printf '02-00-5e-00-%02x-%02x' $((i / 256)) $((i % 256)))" "198.51.100.$((i % 256))"
 done
 "$makehistory" data.qtx 1 "$@"
-printf 'correct horse\n' | "$program" --web-user alice
+printf 'correct horse\n' | "$program" --folder . --web-user alice
 "$program" --headless 2>"$work/app.log" &
 app=$!
 chromedriver --port=19516 >"$work/driver.log" 2>&1 &

@@ -175,10 +175,6 @@
         <translation>Mit --devices: alle Spalten, Namen ungekürzt, wie breit es auch wird.</translation>
     </message>
     <message>
-        <source>With --devices, --export or --import-names: the folder DIR of the history. Without it the current folder when it holds one, else the data folder.</source>
-        <translation>Mit --devices, --export oder --import-names: der Ordner ORDNER des Verlaufs. Ohne diese Angabe der aktuelle Ordner, wenn er einen enthält, sonst der Datenordner.</translation>
-    </message>
-    <message>
         <source>DIR</source>
         <translation>ORDNER</translation>
     </message>
@@ -199,10 +195,6 @@
         <translation>Gibt einmal ein neues API-Token NAME für Skripte und Prometheus aus; nur sein Hash wird behalten.</translation>
     </message>
     <message>
-        <source>--web-user and --web-token go alone</source>
-        <translation>--web-user und --web-token stehen allein</translation>
-    </message>
-    <message>
         <source>Prints what the device MAC said of what it is (DHCP, mDNS, SSDP, NetBIOS, LLDP), one &quot;name value&quot; line each, ready for a rules file.</source>
         <translation>Gibt aus, was das Gerät MAC über sich gesagt hat (DHCP, mDNS, SSDP, NetBIOS, LLDP), je eine Zeile „Name Wert“, fertig für eine Regeldatei.</translation>
     </message>
@@ -213,6 +205,14 @@
     <message>
         <source>--export, --import-names, --devices and --signals go one at a time</source>
         <translation>--export, --import-names, --devices und --signals gehen nur einzeln</translation>
+    </message>
+    <message>
+        <source>With --devices, --export, --import-names, --web-user or --web-token: the folder DIR of the history. Without it the current folder when it holds one, else the data folder.</source>
+        <translation>Mit --devices, --export, --import-names, --web-user oder --web-token: der Ordner ORDNER des Verlaufs. Ohne diese Angabe der aktuelle Ordner, wenn er einen enthält, sonst der Datenordner.</translation>
+    </message>
+    <message>
+        <source>--web-user and --web-token go alone, or with --folder</source>
+        <translation>--web-user und --web-token stehen allein oder mit --folder</translation>
     </message>
 </context>
 <context>

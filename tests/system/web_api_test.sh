@@ -33,10 +33,10 @@ printf '[names]\nlookUpDNS=false\n[web]\nlisten=127.0.0.1:%s\nusers=%s\n' "$port
 cd "$work/folder"
 "$makehistory" data.qtx 1 02-00-5e-00-00-01 198.51.100.1 02-00-5e-00-00-02 198.51.100.2
 
-printf 'correct horse\n' | "$program" --web-user alice || fail "--web-user failed"
+printf 'correct horse\n' | "$program" --folder . --web-user alice || fail "--web-user failed"
 [ "$(stat -c %a web-users)" = 600 ] || fail "the users file is mode $(stat -c %a web-users)"
 grep -q '^alice:\$argon2id\$' web-users || fail "no Argon2id hash for alice: $(cat web-users)"
-token=$("$program" --web-token prometheus) || fail "--web-token failed"
+token=$("$program" --folder . --web-token prometheus) || fail "--web-token failed"
 ! grep -q "$token" web-users || fail "the token itself was stored"
 echo "ok: a user and a token, stored as hashes in a 0600 file"
 

@@ -32,7 +32,7 @@ mkdir -p "$XDG_CONFIG_HOME/Brellion" "$work/folder"
 printf '[names]\nlookUpDNS=false\n[site]\nname=cellar\n[central]\nurl=%s\n[web]\nlisten=127.0.0.1:%s\n' \
     "$POSTGRES_URL" "$port" >"$XDG_CONFIG_HOME/Brellion/Brellion.conf"
 cd "$work/folder"
-token=$("$program" --web-token script)
+token=$("$program" --folder . --web-token script)
 "$program" --headless 2>"$work/app.log" &
 app=$!
 ask() {

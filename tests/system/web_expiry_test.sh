@@ -22,8 +22,8 @@ mkdir -p "$XDG_CONFIG_HOME/Brellion" "$work/folder"
 printf '[names]\nlookUpDNS=false\n[web]\nlisten=127.0.0.1:%s\nsessionMinutes=1\n' "$port" \
     >"$XDG_CONFIG_HOME/Brellion/Brellion.conf"
 cd "$work/folder"
-printf 'correct horse\n' | "$program" --web-user alice
-token=$("$program" --web-token script)
+printf 'correct horse\n' | "$program" --folder . --web-user alice
+token=$("$program" --folder . --web-token script)
 "$program" --headless 2>"$work/app.log" &
 app=$!
 for _ in $(seq 100); do curl -s -o /dev/null "$base/" && break; sleep 0.1; done

@@ -35,8 +35,8 @@ mkdir -p "$XDG_CONFIG_HOME/Brellion" "$work/folder"
 printf '[names]\nlookUpDNS=false\n[web]\nlisten=127.0.0.1:%s\n' "$port" >"$XDG_CONFIG_HOME/Brellion/Brellion.conf"
 cd "$work/folder"
 "$makehistory" data.qtx 1 02-00-5e-00-00-01 198.51.100.1 02-00-5e-00-00-02 198.51.100.2 02-00-5e-00-00-03 198.51.100.3
-printf 'correct horse\n' | "$program" --web-user alice
-token=$("$program" --web-token setup)
+printf 'correct horse\n' | "$program" --folder . --web-user alice
+token=$("$program" --folder . --web-token setup)
 "$program" --headless 2>"$work/app.log" &
 app=$!
 for _ in $(seq 100); do

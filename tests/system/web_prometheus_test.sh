@@ -31,7 +31,7 @@ mkdir -p "$XDG_CONFIG_HOME/Brellion" "$work/folder" "$work/tsdb"
 printf '[names]\nlookUpDNS=false\n[web]\nlisten=127.0.0.1:%s\n' "$port" >"$XDG_CONFIG_HOME/Brellion/Brellion.conf"
 cd "$work/folder"
 "$makehistory" data.qtx 1 02-00-5e-00-00-01 198.51.100.1 02-00-5e-00-00-02 198.51.100.2 02-00-5e-00-00-03 198.51.100.3
-"$program" --web-token prometheus >"$work/token" || fail "--web-token failed"
+"$program" --folder . --web-token prometheus >"$work/token" || fail "--web-token failed"
 chmod 600 "$work/token"
 "$program" --headless 2>"$work/app.log" &
 app=$!

@@ -30,7 +30,7 @@ ip link set web0 up
 export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$XDG_CONFIG_HOME/Brellion" "$work/folder"
 cd "$work/folder"
-printf 'correct horse\n' | "$program" --web-user alice
+printf 'correct horse\n' | "$program" --folder . --web-user alice
 json='Content-Type: application/json'
 login='{"name":"alice","password":"correct horse"}'
 

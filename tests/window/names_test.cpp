@@ -134,6 +134,8 @@ private slots:
     void exportHistory();
     void commandLine_data();
     void commandLine();
+    void damagedStoreIsTold_data();
+    void damagedStoreIsTold();
     void unreadableDataFileIsNotExported();
     void secondInstance_data();
     void secondInstance();
@@ -862,6 +864,29 @@ void TNamesTest::commandLine()
     QCOMPARE(QString::fromStdString(ReadFile(DeviceNamesFileName)), names);
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden),
              (QStringList{"arp.bat", "data.qtx", "listing.txt", "names.csv"}));
+}
+
+void TNamesTest::damagedStoreIsTold_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("devices") << QStringList{"--devices"};
+    QTest::newRow("devices as JSON") << QStringList{"--devices", "--json"};
+    QTest::newRow("signals") << QStringList{"--signals", "02-00-00-00-00-02"};
+}
+
+// The tools that read the store alone fail on a damaged one with the store's message as the export
+// tells it: the file's name on a line of its own, not joined to the cause by a cleaned line break.
+void TNamesTest::damagedStoreIsTold()
+{
+    QFETCH(QStringList, arguments);
+    SaveHistory({{"02-00-00-00-00-02", "10.0.0.7       ", EncodeDateTime({2026, 12, 14, 10, 0, 5, 0})}});
+    WriteFile(DeviceStoreFileName, std::string(4096, 'x'));
+
+    const TRun run = RunProgram(arguments, Folder(), false);
+    QCOMPARE(run.Exit, 1);
+    QCOMPARE(QString::fromLocal8Bit(run.Err),
+             QStringLiteral("brellion: The device store is damaged: file is not a database\n%1/brellion.sqlite\n")
+                 .arg(Folder()));
 }
 
 void TNamesTest::unreadableDataFileIsNotExported()

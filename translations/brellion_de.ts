@@ -537,6 +537,10 @@
         <source>unknown</source>
         <translation>unbekannt</translation>
     </message>
+    <message>
+        <source>private address</source>
+        <translation>private Adresse</translation>
+    </message>
 </context>
 <context>
     <name>brellion::Settings</name>

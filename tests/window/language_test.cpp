@@ -305,6 +305,7 @@ void TLanguageTest::devicesListingIsGerman()
     QVERIFY2(listing.startsWith(u"MAC                NAME  ZUSTAND    ZULETZT GESEHEN  IPV4          HERSTELLER\n"),
              qPrintable(listing));
     QVERIFY2(listing.contains(u"  unbekannt  "), qPrintable(listing));
+    QVERIFY2(listing.endsWith(u"  private Adresse\n"), qPrintable(listing));
 
     QTemporaryDir empty;
     program.start(QStringLiteral(BRELLION_PROGRAM),

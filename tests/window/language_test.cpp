@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
@@ -26,6 +28,7 @@
 #include "makertable.h"
 #include "noticeplan.h"
 #include "notifier.h"
+#include "settingsdialog.h"
 #include "trayicon.h"
 #include "windowtestsupport.h"
 
@@ -59,6 +62,7 @@ private slots:
     void routerNoticesAreGermanInTheirPlural_data();
     void routerNoticesAreGermanInTheirPlural();
     void nameDialogIsGerman();
+    void settingsTabsShowTheirWholeTitles();
     void trayToolTip_data();
     void trayToolTip();
     void helpIsGerman();
@@ -256,6 +260,25 @@ void TLanguageTest::nameDialogIsGerman()
     QCOMPARE(dialog->findChild<QLabel*>("lbProblem")->text(),
              QStringLiteral("der Name enthält das Steuerzeichen U+001B"));
     dialog->reject();
+}
+
+// The German titles are longer than the English ones the dialog's size was first made for.
+void TLanguageTest::settingsTabsShowTheirWholeTitles()
+{
+    TSettingsDialog dialog(TUserSettings{}, [](const TUserSettings&) { return QStringList(); });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QTabBar& bar = *dialog.findChild<QTabWidget*>("tabs")->tabBar();
+    QCOMPARE(bar.tabText(3), QStringLiteral("Viele Netze"));
+    for (int tab = 0; tab < bar.count(); ++tab) {
+        const QRect place = bar.tabRect(tab);
+        QVERIFY2(place.left() >= 0 && place.right() < bar.width(), qPrintable(QStringLiteral("%1 at %2-%3 in %4 px")
+                                                                                  .arg(bar.tabText(tab))
+                                                                                  .arg(place.left())
+                                                                                  .arg(place.right())
+                                                                                  .arg(bar.width())));
+        QVERIFY2(bar.fontMetrics().horizontalAdvance(bar.tabText(tab)) < place.width(), qPrintable(bar.tabText(tab)));
+    }
 }
 
 void TLanguageTest::trayToolTip_data()

@@ -50,9 +50,10 @@ struct TCommandLine {
                                                         "With --devices: every column, names not cut, however wide.")};
     QCommandLineOption Folder{
         QStringLiteral("folder"),
-        QCoreApplication::translate("brellion::CommandLine",
-                                    "With --devices, --export or --import-names: the folder DIR of the history. "
-                                    "Without it the current folder when it holds one, else the data folder."),
+        QCoreApplication::translate(
+            "brellion::CommandLine",
+            "With --devices, --signals, --export or --import-names: the folder DIR of the history. "
+            "Without it the current folder when it holds one, else the data folder."),
         QCoreApplication::translate("brellion::CommandLine", "DIR")};
     QCommandLineOption Headless{QStringLiteral("headless"),
                                 QCoreApplication::translate("brellion::CommandLine",
@@ -225,8 +226,8 @@ int main(int argc, char* argv[])
         const bool tool = line.Parser.isSet(line.Devices) || line.Parser.isSet(line.Export) ||
                           line.Parser.isSet(line.ImportNames) || line.Parser.isSet(line.Signals);
         if (line.Parser.isSet(line.Folder) && (central || !tool))
-            return UsageError(QCoreApplication::translate("brellion::CommandLine",
-                                                          "--folder goes with --devices, --export or --import-names"));
+            return UsageError(QCoreApplication::translate(
+                "brellion::CommandLine", "--folder goes with --devices, --signals, --export or --import-names"));
         if (central && !line.Parser.isSet(line.Devices) && !line.Parser.isSet(line.Export))
             return UsageError(QCoreApplication::translate("brellion::CommandLine",
                                                           "--site and --all-sites go with --devices or --export"));

@@ -175,8 +175,8 @@
         <translation>Mit --devices: alle Spalten, Namen ungekürzt, wie breit es auch wird.</translation>
     </message>
     <message>
-        <source>With --devices, --export or --import-names: the folder DIR of the history. Without it the current folder when it holds one, else the data folder.</source>
-        <translation>Mit --devices, --export oder --import-names: der Ordner ORDNER des Verlaufs. Ohne diese Angabe der aktuelle Ordner, wenn er einen enthält, sonst der Datenordner.</translation>
+        <source>With --devices, --signals, --export or --import-names: the folder DIR of the history. Without it the current folder when it holds one, else the data folder.</source>
+        <translation>Mit --devices, --signals, --export oder --import-names: der Ordner ORDNER des Verlaufs. Ohne diese Angabe der aktuelle Ordner, wenn er einen enthält, sonst der Datenordner.</translation>
     </message>
     <message>
         <source>DIR</source>
@@ -187,8 +187,8 @@
         <translation>--wide gehört zu --devices</translation>
     </message>
     <message>
-        <source>--folder goes with --devices, --export or --import-names</source>
-        <translation>--folder gehört zu --devices, --export oder --import-names</translation>
+        <source>--folder goes with --devices, --signals, --export or --import-names</source>
+        <translation>--folder gehört zu --devices, --signals, --export oder --import-names</translation>
     </message>
     <message>
         <source>Adds the web page&apos;s user NAME or changes its password, read from the terminal without echo.</source>

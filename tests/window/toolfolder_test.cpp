@@ -161,7 +161,7 @@ void TToolFolderTest::picksTheFolder_data()
         << "missing is no folder";
     QTest::newRow("--folder without a tool") << "history"
                                              << "data" << QStringList{"--folder", "named"} << 2 << ""
-                                             << "--folder goes with --devices, --export or --import-names";
+                                             << "--folder goes with --devices, --signals, --export or --import-names";
 }
 
 void TToolFolderTest::picksTheFolder()

@@ -470,6 +470,18 @@
         <source>calls itself %1</source>
         <translation>nennt sich %1</translation>
     </message>
+    <message>
+        <source>Automatic (not recognised)</source>
+        <translation>Automatisch (nicht erkannt)</translation>
+    </message>
+    <message>
+        <source>Automatic (%1, %2 %)</source>
+        <translation>Automatisch (%1, %2 %)</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>brellion::Listing</name>

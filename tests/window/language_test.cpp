@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -255,6 +256,9 @@ void TLanguageTest::nameDialogIsGerman()
     QDialog* dialog = nullptr;
     QTRY_VERIFY((dialog = form_->findChild<QDialog*>("NameDialog")) != nullptr);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("aa-aa-aa-aa-aa-aa benennen"));
+    // Left to the recogniser, the kind is offered in German too.
+    QVERIFY2(dialog->findChild<QComboBox*>("cbKind")->itemText(0).startsWith(u"Automatisch ("),
+             qPrintable(dialog->findChild<QComboBox*>("cbKind")->itemText(0)));
     dialog->findChild<QLineEdit*>("edName")->insert(QStringLiteral("Drucker\x1b"));
     dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok)->click();
     QCOMPARE(dialog->findChild<QLabel*>("lbProblem")->text(),

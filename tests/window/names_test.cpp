@@ -31,6 +31,7 @@
 #include "macaddress.h"
 #include "maclistmodel.h"
 #include "mainform.h"
+#include "programrun.h"
 #include "testkit.h"
 #include "windowtestsupport.h"
 
@@ -42,36 +43,16 @@ constexpr int ProgramWait = 30000;
 
 const std::string NamesHeader = "mac,name,known,note\r\n";
 
-struct TRun {
-    int Exit = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
-
-// Runs the real program in folder while this test's event loop keeps turning, so a window of the
-// test can answer it. Without a display it can open no window.
+// Runs the real program in folder; without a display it can open no window.
 TRun RunProgram(const QStringList& arguments, const QString& folder, bool display = true)
 {
-    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!display) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        program.setProcessEnvironment(environment);
     }
-    program.setProgram(QStringLiteral(BRELLION_PROGRAM));
-    program.setArguments(arguments);
-    program.setWorkingDirectory(folder);
-    QSignalSpy finished(&program, &QProcess::finished);
-    program.start();
-    if (!finished.wait(ProgramWait)) {
-        program.kill();
-        program.waitForFinished();
-        return {};
-    }
-    return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1, program.readAllStandardOutput(),
-            program.readAllStandardError()};
+    return brellion::RunProgram(arguments, folder, environment);
 }
 
 // The names the folder's store keeps, written as the names file was, read as another program

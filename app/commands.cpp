@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "collector.h"
+#include "commandoutput.h"
 #include "datafile.h"
 #include "desktop.h"
 #include "devicelisting.h"
@@ -29,16 +30,6 @@
 
 namespace brellion {
 namespace {
-
-void PrintError(const QString& text)
-{
-    std::fprintf(stderr, "brellion: %s\n", text.toLocal8Bit().constData());
-}
-
-void PrintError(const std::exception& error)
-{
-    std::fprintf(stderr, "brellion: %s\n", error.what());
-}
 
 int AlreadyRunning(const QString& folder)
 {
@@ -143,12 +134,7 @@ int ExportCommand(const QString& file)
         ExportCSV(
             history, names, maker, [](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); },
             LastSeenLookup(presence), &addresses6, &autoNames);
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            PrintError(QCoreApplication::translate("brellion::Commands", "standard output: %1")
-                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
-            return 1;
-        }
-        return 0;
+        return FlushOutput();
     } catch (const std::exception& error) {
         PrintError(error);
         return 1;

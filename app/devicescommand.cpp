@@ -1,9 +1,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -11,6 +8,7 @@
 
 #include "centralexport.h"
 #include "centralstore.h"
+#include "commandoutput.h"
 #include "commands.h"
 #include "datafile.h"
 #include "devicelisting.h"
@@ -22,31 +20,10 @@
 #include "openedstore.h"
 #include "settingsreader.h"
 #include "startsettings.h"
-#include "terminaltext.h"
 
 namespace brellion {
 
 namespace {
-
-int Print(const std::string& out)
-{
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "brellion: %s\n",
-                     qPrintable(QCoreApplication::translate("brellion::Commands", "standard output: %1")
-                                    .arg(QString::fromLocal8Bit(std::strerror(errno)))));
-        return 1;
-    }
-    return 0;
-}
-
-}  // namespace
-
-namespace {
-
-void PrintError(const QString& text)
-{
-    std::fprintf(stderr, "brellion: %s\n", qPrintable(text));
-}
 
 // A read-only connection to the central store the settings name; none, told, without the setting.
 std::unique_ptr<pg::TConnection> OpenCentral()
@@ -80,9 +57,9 @@ int CentralDevicesCommand(bool json, const QString& site)
         const TMakerTable makers = TMakerTable::Load();
         const auto rows =
             CentralDevices(*connection, SiteOf(site), [&](std::string_view mac) { return makers.Lookup(mac); });
-        return Print(json ? DevicesJSON(rows) : DevicesText(rows));
+        return PrintOutput(json ? DevicesJSON(rows) : DevicesText(rows));
     } catch (const std::exception& error) {
-        PrintError(QString::fromStdString(TerminalSafe(error.what())));
+        PrintError(error);
         return 1;
     }
 }
@@ -106,9 +83,9 @@ int CentralExportCommand(const QString& file, const QString& site)
         }
         std::string text;
         ExportSitesCSV(rows, [&](std::string_view bytes) { text += bytes; });
-        return Print(text);
+        return PrintOutput(text);
     } catch (const std::exception& error) {
-        PrintError(QString::fromStdString(TerminalSafe(error.what())));
+        PrintError(error);
         return 1;
     }
 }
@@ -117,14 +94,23 @@ namespace {
 
 // The listing's headings and state names, for the translations; Translated finds them there.
 [[maybe_unused]] const char* const ListingWords[] = {
-    QT_TRANSLATE_NOOP("brellion::Listing", "MAC"),        QT_TRANSLATE_NOOP("brellion::Listing", "NAME"),
-    QT_TRANSLATE_NOOP("brellion::Listing", "MAKER"),      QT_TRANSLATE_NOOP("brellion::Listing", "STATE"),
-    QT_TRANSLATE_NOOP("brellion::Listing", "LAST SEEN"),  QT_TRANSLATE_NOOP("brellion::Listing", "IPV4"),
-    QT_TRANSLATE_NOOP("brellion::Listing", "FIRST SEEN"), QT_TRANSLATE_NOOP("brellion::Listing", "IPV6"),
-    QT_TRANSLATE_NOOP("brellion::Listing", "AUTO NAME"),  QT_TRANSLATE_NOOP("brellion::Listing", "AUTO NAME SOURCE"),
-    QT_TRANSLATE_NOOP("brellion::Listing", "SITE"),       QT_TRANSLATE_NOOP("brellion::Listing", "SITE SYNCED"),
-    QT_TRANSLATE_NOOP("brellion::Listing", "here"),       QT_TRANSLATE_NOOP("brellion::Listing", "quiet"),
-    QT_TRANSLATE_NOOP("brellion::Listing", "gone"),       QT_TRANSLATE_NOOP("brellion::Listing", "unknown"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "MAC"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "NAME"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "MAKER"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "STATE"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "LAST SEEN"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "IPV4"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "FIRST SEEN"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "IPV6"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "AUTO NAME"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "AUTO NAME SOURCE"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "SITE"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "SITE SYNCED"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "here"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "quiet"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "gone"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "unknown"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "private address"),
 };
 
 std::string Translated(std::string_view english)
@@ -135,8 +121,8 @@ std::string Translated(std::string_view english)
 
 int PrintRows(const std::vector<TDeviceListingRow>& rows, bool json, bool wide)
 {
-    return Print(json ? DevicesJSON(rows)
-                      : DevicesText(rows, wide ? EListingWidth::Wide : EListingWidth::Narrow, Translated));
+    return PrintOutput(json ? DevicesJSON(rows)
+                            : DevicesText(rows, wide ? EListingWidth::Wide : EListingWidth::Narrow, Translated));
 }
 
 // The live table of the program keeping the folder; nothing when none answers with one.
@@ -185,7 +171,7 @@ int DevicesCommand(bool json, bool wide)
             TellWithoutHistory();
         return PrintRows(rows, json, wide);
     } catch (const std::exception& error) {
-        PrintError(QString::fromStdString(TerminalSafe(error.what())));
+        PrintError(error);
         return 1;
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "appid.h"
+#include "commandoutput.h"
 #include "commands.h"
 #include "language.h"
 #include "trayicon.h"
@@ -50,9 +51,9 @@ struct TCommandLine {
     QCommandLineOption Folder{
         QStringLiteral("folder"),
         QCoreApplication::translate("brellion::CommandLine",
-                                    "With --devices, --export, --import-names, --web-user or --web-token: the folder "
-                                    "DIR of the history. "
-                                    "Without it the current folder when it holds one, else the data folder."),
+                                    "With --devices, --signals, --export, --import-names, --web-user or --web-token: "
+                                    "the folder DIR of the history. Without it the current folder when it holds one, "
+                                    "else the data folder."),
         QCoreApplication::translate("brellion::CommandLine", "DIR")};
     QCommandLineOption Headless{QStringLiteral("headless"),
                                 QCoreApplication::translate("brellion::CommandLine",
@@ -137,7 +138,7 @@ QStringList WithoutDisplayOptions(const QStringList& arguments)
 
 int UsageError(const QString& text)
 {
-    std::fprintf(stderr, "brellion: %s\n", qPrintable(text));
+    brellion::PrintError(text);
     return 2;
 }
 
@@ -199,10 +200,8 @@ int main(int argc, char* argv[])
         if (line.Parser.isSet(line.Export) + line.Parser.isSet(line.ImportNames) + line.Parser.isSet(line.Devices) +
                 line.Parser.isSet(line.Signals) >
             1) {
-            std::fprintf(stderr, "brellion: %s\n",
-                         qPrintable(QCoreApplication::translate("brellion::CommandLine",
-                                                                "--export, --import-names, --devices and --signals go "
-                                                                "one at a time")));
+            brellion::PrintError(QCoreApplication::translate(
+                "brellion::CommandLine", "--export, --import-names, --devices and --signals go one at a time"));
             return 1;
         }
         if (line.Parser.isSet(line.WebUser) || line.Parser.isSet(line.WebToken)) {
@@ -230,8 +229,8 @@ int main(int argc, char* argv[])
         const bool tool = line.Parser.isSet(line.Devices) || line.Parser.isSet(line.Export) ||
                           line.Parser.isSet(line.ImportNames) || line.Parser.isSet(line.Signals);
         if (line.Parser.isSet(line.Folder) && (central || !tool))
-            return UsageError(QCoreApplication::translate("brellion::CommandLine",
-                                                          "--folder goes with --devices, --export or --import-names"));
+            return UsageError(QCoreApplication::translate(
+                "brellion::CommandLine", "--folder goes with --devices, --signals, --export or --import-names"));
         if (central && !line.Parser.isSet(line.Devices) && !line.Parser.isSet(line.Export))
             return UsageError(QCoreApplication::translate("brellion::CommandLine",
                                                           "--site and --all-sites go with --devices or --export"));

@@ -1,25 +1,13 @@
 #include <QCoreApplication>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "commandoutput.h"
 #include "commands.h"
 #include "devicestore.h"
 #include "macaddress.h"
 #include "outsidetext.h"
-#include "terminaltext.h"
 
 namespace brellion {
-
-namespace {
-
-void PrintError(const QString& text)
-{
-    std::fprintf(stderr, "brellion: %s\n", qPrintable(text));
-}
-
-}  // namespace
 
 int SignalsCommand(const QString& mac)
 {
@@ -39,14 +27,9 @@ int SignalsCommand(const QString& mac)
         if (out.empty())
             PrintError(QCoreApplication::translate("brellion::Commands", "nothing was heard from %1 of what it is")
                            .arg(QString::fromStdString(FormatMAC(*bits))));
-        if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-            PrintError(QCoreApplication::translate("brellion::Commands", "standard output: %1")
-                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
-            return 1;
-        }
-        return 0;
+        return PrintOutput(out);
     } catch (const std::exception& error) {
-        PrintError(QString::fromStdString(TerminalSafe(error.what())));
+        PrintError(error);
         return 1;
     }
 }

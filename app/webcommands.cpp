@@ -6,18 +6,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "commandoutput.h"
 #include "commands.h"
 #include "startsettings.h"
-#include "terminaltext.h"
 #include "webusers.h"
 
 namespace brellion {
 namespace {
-
-void PrintError(const QString& text)
-{
-    std::fprintf(stderr, "brellion: %s\n", qPrintable(text));
-}
 
 std::string ReadLine()
 {
@@ -69,7 +64,7 @@ int WebUserCommand(const QString& name)
         SetWebPassword(UsersFile(), name.toStdString(), password);
         return 0;
     } catch (const std::exception& error) {
-        PrintError(QString::fromStdString(TerminalSafe(error.what())));
+        PrintError(error);
         return 1;
     }
 }
@@ -78,10 +73,9 @@ int WebTokenCommand(const QString& name)
 {
     try {
         const std::string token = NewWebToken(UsersFile(), name.toStdString());
-        std::printf("%s\n", token.c_str());
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return PrintOutput(token + '\n');
     } catch (const std::exception& error) {
-        PrintError(QString::fromStdString(TerminalSafe(error.what())));
+        PrintError(error);
         return 1;
     }
 }

@@ -10,6 +10,7 @@
 #include "ipv4.h"
 #include "ipv6.h"
 #include "macaddress.h"
+#include "makertable.h"
 #include "terminaltext.h"
 
 namespace brellion {
@@ -72,7 +73,11 @@ const std::array<TColumn, 13>& Columns()
         {"STATE", EIn::Both, false, [](R row, W words) { return Word(words, StateName(row.State)); }},
         {"LAST SEEN", EIn::Both, false, [](R row, W) { return LocalText(row.LastSeen); }},
         {"IPV4", EIn::Both, false, [](R row, W) { return row.IPv4; }},
-        {"MAKER", EIn::Both, true, [](R row, W) { return row.Maker; }},
+        // The stand-in for a maker is a word of the listing's, the only one among the makers.
+        {"MAKER", EIn::Both, true,
+         [](R row, W words) {
+             return row.Maker == LocalAddressText ? Word(words, LocalAddressText.data()) : row.Maker;
+         }},
         {"FIRST SEEN", EIn::Wide, false, [](R row, W) { return LocalText(FirstSeenUnix(row)); }},
         {"IPV6", EIn::Wide, false, [](R row, W) { return row.ShownIPv6; }},
         {"AUTO NAME", EIn::Wide, false, [](R row, W) { return row.AutoName; }},

@@ -183,8 +183,8 @@
         <translation>--wide gehört zu --devices</translation>
     </message>
     <message>
-        <source>--folder goes with --devices, --export or --import-names</source>
-        <translation>--folder gehört zu --devices, --export oder --import-names</translation>
+        <source>--folder goes with --devices, --signals, --export or --import-names</source>
+        <translation>--folder gehört zu --devices, --signals, --export oder --import-names</translation>
     </message>
     <message>
         <source>Adds the web page&apos;s user NAME or changes its password, read from the terminal without echo.</source>
@@ -207,8 +207,8 @@
         <translation>--export, --import-names, --devices und --signals gehen nur einzeln</translation>
     </message>
     <message>
-        <source>With --devices, --export, --import-names, --web-user or --web-token: the folder DIR of the history. Without it the current folder when it holds one, else the data folder.</source>
-        <translation>Mit --devices, --export, --import-names, --web-user oder --web-token: der Ordner ORDNER des Verlaufs. Ohne diese Angabe der aktuelle Ordner, wenn er einen enthält, sonst der Datenordner.</translation>
+        <source>With --devices, --signals, --export, --import-names, --web-user or --web-token: the folder DIR of the history. Without it the current folder when it holds one, else the data folder.</source>
+        <translation>Mit --devices, --signals, --export, --import-names, --web-user oder --web-token: der Ordner ORDNER des Verlaufs. Ohne diese Angabe der aktuelle Ordner, wenn er einen enthält, sonst der Datenordner.</translation>
     </message>
     <message>
         <source>--web-user and --web-token go alone, or with --folder</source>
@@ -470,6 +470,18 @@
         <source>calls itself %1</source>
         <translation>nennt sich %1</translation>
     </message>
+    <message>
+        <source>Automatic (not recognised)</source>
+        <translation>Automatisch (nicht erkannt)</translation>
+    </message>
+    <message>
+        <source>Automatic (%1, %2 %)</source>
+        <translation>Automatisch (%1, %2 %)</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>brellion::Listing</name>
@@ -536,6 +548,10 @@
     <message>
         <source>unknown</source>
         <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>private address</source>
+        <translation>private Adresse</translation>
     </message>
 </context>
 <context>

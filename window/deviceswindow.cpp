@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <ctime>
 #include <iterator>
+#include <memory>
 #include <unordered_set>
 
 #include "centraldevices.h"
@@ -279,9 +280,20 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
         model_->sort(tvDevices->horizontalHeader()->sortIndicatorSection(),
                      tvDevices->horizontalHeader()->sortIndicatorOrder());
     model_->Refill();
-    // Qt measures only the first rows of a long table, so this stays quick.
-    if (!restored)
+    // Qt measures only the first rows of a long table, so this stays quick. At a first start the
+    // table is empty yet: its columns are fitted again to the first devices it gets.
+    if (!restored) {
         tvDevices->resizeColumnsToContents();
+        if (model_->rowCount() == 0) {
+            auto fitted = std::make_shared<QMetaObject::Connection>();
+            *fitted = connect(model_, &QAbstractItemModel::modelReset, this, [this, fitted] {
+                if (model_->rowCount() == 0)
+                    return;
+                tvDevices->resizeColumnsToContents();
+                QObject::disconnect(*fitted);
+            });
+        }
+    }
     tvDevices->setFocus();
     ShowLearning();
 }

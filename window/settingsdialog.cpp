@@ -85,6 +85,10 @@ TSettingsDialog::TSettingsDialog(const TUserSettings& settings, TCheck check, QW
 {
     setWindowTitle(tr("Settings"));
     setObjectName("dlgSettings");
+    // Four pages fit side by side: the dialog grows to its tabs' titles in any language rather than
+    // cutting the last one behind scroll arrows.
+    tabs->setUsesScrollButtons(false);
+    tabs->setElideMode(Qt::ElideNone);
 
     auto* general = Named(new QWidget(tabs), "pgGeneral");
     auto* generalForm = new QFormLayout(general);

@@ -66,6 +66,7 @@ private slots:
     void wishIsSavedInTheStore();
     void addressListAndTrayTellPresence();
     void layoutIsRemembered();
+    void columnsFitTheFirstDevices();
     void ipv6AddressesAreShownAfterARestart();
     void newDevicesAreMarkedUntilKnown();
     void learningIsToldUntilItsEnd();
@@ -267,6 +268,27 @@ void TDevicesTest::layoutIsRemembered()
     QCOMPARE(Devices().size(), QSize(700, 400));
     QCOMPARE(Devices().Table()->horizontalHeader()->sortIndicatorSection(), int(TDeviceTableModel::LastSeenColumn));
     QCOMPARE(Devices().Table()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+// At a first start the table is empty when the window opens; its columns must still fit the
+// devices found then, not only their headings ("IPv4" over "198.51.…").
+void TDevicesTest::columnsFitTheFirstDevices()
+{
+    RemoveFolder();
+    MakeFolder();
+    Start();
+    QTableView& table = *Devices().Table();
+    QCOMPARE(Devices().Model()->rowCount(), 0);
+    WriteText("listing.txt", Row("198.51.100.123", "02-00-00-00-00-07"));
+    CheckNow();
+    QCOMPARE(Devices().Model()->rowCount(), 1);
+    for (const int column : {int(TDeviceTableModel::StateColumn), int(TDeviceTableModel::IPColumn),
+                             int(TDeviceTableModel::AddressColumn)}) {
+        const QString text = Devices().Model()->index(0, column).data().toString();
+        const int width = table.horizontalHeader()->sectionSize(column);
+        QVERIFY2(width >= table.fontMetrics().horizontalAdvance(text),
+                 qPrintable(QStringLiteral("%1 in %2 px").arg(text).arg(width)));
+    }
 }
 
 // A device first seen now is new until marked as known, by its box or with all the others; the

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
@@ -26,6 +29,7 @@
 #include "makertable.h"
 #include "noticeplan.h"
 #include "notifier.h"
+#include "settingsdialog.h"
 #include "trayicon.h"
 #include "windowtestsupport.h"
 
@@ -59,6 +63,7 @@ private slots:
     void routerNoticesAreGermanInTheirPlural_data();
     void routerNoticesAreGermanInTheirPlural();
     void nameDialogIsGerman();
+    void settingsTabsShowTheirWholeTitles();
     void trayToolTip_data();
     void trayToolTip();
     void helpIsGerman();
@@ -251,11 +256,33 @@ void TLanguageTest::nameDialogIsGerman()
     QDialog* dialog = nullptr;
     QTRY_VERIFY((dialog = form_->findChild<QDialog*>("NameDialog")) != nullptr);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("aa-aa-aa-aa-aa-aa benennen"));
+    // Left to the recogniser, the kind is offered in German too.
+    QVERIFY2(dialog->findChild<QComboBox*>("cbKind")->itemText(0).startsWith(u"Automatisch ("),
+             qPrintable(dialog->findChild<QComboBox*>("cbKind")->itemText(0)));
     dialog->findChild<QLineEdit*>("edName")->insert(QStringLiteral("Drucker\x1b"));
     dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok)->click();
     QCOMPARE(dialog->findChild<QLabel*>("lbProblem")->text(),
              QStringLiteral("der Name enthält das Steuerzeichen U+001B"));
     dialog->reject();
+}
+
+// The German titles are longer than the English ones the dialog's size was first made for.
+void TLanguageTest::settingsTabsShowTheirWholeTitles()
+{
+    TSettingsDialog dialog(TUserSettings{}, [](const TUserSettings&) { return QStringList(); });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QTabBar& bar = *dialog.findChild<QTabWidget*>("tabs")->tabBar();
+    QCOMPARE(bar.tabText(3), QStringLiteral("Viele Netze"));
+    for (int tab = 0; tab < bar.count(); ++tab) {
+        const QRect place = bar.tabRect(tab);
+        QVERIFY2(place.left() >= 0 && place.right() < bar.width(), qPrintable(QStringLiteral("%1 at %2-%3 in %4 px")
+                                                                                  .arg(bar.tabText(tab))
+                                                                                  .arg(place.left())
+                                                                                  .arg(place.right())
+                                                                                  .arg(bar.width())));
+        QVERIFY2(bar.fontMetrics().horizontalAdvance(bar.tabText(tab)) < place.width(), qPrintable(bar.tabText(tab)));
+    }
 }
 
 void TLanguageTest::trayToolTip_data()
@@ -305,6 +332,7 @@ void TLanguageTest::devicesListingIsGerman()
     QVERIFY2(listing.startsWith(u"MAC                NAME  ZUSTAND    ZULETZT GESEHEN  IPV4          HERSTELLER\n"),
              qPrintable(listing));
     QVERIFY2(listing.contains(u"  unbekannt  "), qPrintable(listing));
+    QVERIFY2(listing.endsWith(u"  private Adresse\n"), qPrintable(listing));
 
     QTemporaryDir empty;
     program.start(QStringLiteral(BRELLION_PROGRAM),

@@ -31,6 +31,7 @@
 #include "macaddress.h"
 #include "maclistmodel.h"
 #include "mainform.h"
+#include "programrun.h"
 #include "testkit.h"
 #include "windowtestsupport.h"
 
@@ -42,36 +43,16 @@ constexpr int ProgramWait = 30000;
 
 const std::string NamesHeader = "mac,name,known,note\r\n";
 
-struct TRun {
-    int Exit = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
-
-// Runs the real program in folder while this test's event loop keeps turning, so a window of the
-// test can answer it. Without a display it can open no window.
+// Runs the real program in folder; without a display it can open no window.
 TRun RunProgram(const QStringList& arguments, const QString& folder, bool display = true)
 {
-    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!display) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        program.setProcessEnvironment(environment);
     }
-    program.setProgram(QStringLiteral(BRELLION_PROGRAM));
-    program.setArguments(arguments);
-    program.setWorkingDirectory(folder);
-    QSignalSpy finished(&program, &QProcess::finished);
-    program.start();
-    if (!finished.wait(ProgramWait)) {
-        program.kill();
-        program.waitForFinished();
-        return {};
-    }
-    return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1, program.readAllStandardOutput(),
-            program.readAllStandardError()};
+    return brellion::RunProgram(arguments, folder, environment);
 }
 
 // The names the folder's store keeps, written as the names file was, read as another program
@@ -134,6 +115,8 @@ private slots:
     void exportHistory();
     void commandLine_data();
     void commandLine();
+    void damagedStoreIsTold_data();
+    void damagedStoreIsTold();
     void unreadableDataFileIsNotExported();
     void secondInstance_data();
     void secondInstance();
@@ -862,6 +845,29 @@ void TNamesTest::commandLine()
     QCOMPARE(QString::fromStdString(ReadFile(DeviceNamesFileName)), names);
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden),
              (QStringList{"arp.bat", "data.qtx", "listing.txt", "names.csv"}));
+}
+
+void TNamesTest::damagedStoreIsTold_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("devices") << QStringList{"--devices"};
+    QTest::newRow("devices as JSON") << QStringList{"--devices", "--json"};
+    QTest::newRow("signals") << QStringList{"--signals", "02-00-00-00-00-02"};
+}
+
+// The tools that read the store alone fail on a damaged one with the store's message as the export
+// tells it: the file's name on a line of its own, not joined to the cause by a cleaned line break.
+void TNamesTest::damagedStoreIsTold()
+{
+    QFETCH(QStringList, arguments);
+    SaveHistory({{"02-00-00-00-00-02", "10.0.0.7       ", EncodeDateTime({2026, 12, 14, 10, 0, 5, 0})}});
+    WriteFile(DeviceStoreFileName, std::string(4096, 'x'));
+
+    const TRun run = RunProgram(arguments, Folder(), false);
+    QCOMPARE(run.Exit, 1);
+    QCOMPARE(QString::fromLocal8Bit(run.Err),
+             QStringLiteral("brellion: The device store is damaged: file is not a database\n%1/brellion.sqlite\n")
+                 .arg(Folder()));
 }
 
 void TNamesTest::unreadableDataFileIsNotExported()

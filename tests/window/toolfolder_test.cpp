@@ -18,6 +18,7 @@
 #include "instanceserver.h"
 #include "macaddress.h"
 #include "openedstore.h"
+#include "programrun.h"
 #include "testkit.h"
 #include "windowtestsupport.h"
 
@@ -25,7 +26,8 @@ using namespace brellion;
 
 namespace {
 
-struct TRun {
+// A run's answers as text.
+struct TTextRun {
     int Exit = -1;
     QString Out;
     QString Err;
@@ -59,7 +61,7 @@ private slots:
 private:
     // Runs the real program in the folder with the data folder's variables set (an empty one unset),
     // while this test's event loop keeps turning, so a program of the test can answer it.
-    TRun Run(const QStringList& arguments, const QString& folder, const QString& dataHome) const;
+    TTextRun Run(const QStringList& arguments, const QString& folder, const QString& dataHome) const;
 
     std::unique_ptr<QTemporaryDir> root_;
     std::unique_ptr<QTemporaryDir> runtime_;
@@ -82,9 +84,8 @@ void TToolFolderTest::cleanup()
     runtime_.reset();
 }
 
-TRun TToolFolderTest::Run(const QStringList& arguments, const QString& folder, const QString& dataHome) const
+TTextRun TToolFolderTest::Run(const QStringList& arguments, const QString& folder, const QString& dataHome) const
 {
-    QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), root_->filePath(QStringLiteral("home")));
     if (dataHome.isEmpty())
@@ -94,19 +95,8 @@ TRun TToolFolderTest::Run(const QStringList& arguments, const QString& folder, c
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     environment.remove(QStringLiteral("LANGUAGE"));
     environment.remove(QStringLiteral("LC_ALL"));
-    program.setProcessEnvironment(environment);
-    program.setProgram(QStringLiteral(BRELLION_PROGRAM));
-    program.setArguments(arguments);
-    program.setWorkingDirectory(folder);
-    QSignalSpy finished(&program, &QProcess::finished);
-    program.start();
-    if (!finished.wait(30000)) {
-        program.kill();
-        program.waitForFinished();
-        return {};
-    }
-    return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
-            QString::fromUtf8(program.readAllStandardOutput()), QString::fromUtf8(program.readAllStandardError())};
+    const TRun run = RunProgram(arguments, folder, environment);
+    return {run.Exit, QString::fromUtf8(run.Out), QString::fromUtf8(run.Err)};
 }
 
 void TToolFolderTest::picksTheFolder_data()
@@ -161,7 +151,7 @@ void TToolFolderTest::picksTheFolder_data()
         << "missing is no folder";
     QTest::newRow("--folder without a tool") << "history"
                                              << "data" << QStringList{"--folder", "named"} << 2 << ""
-                                             << "--folder goes with --devices, --export or --import-names";
+                                             << "--folder goes with --devices, --signals, --export or --import-names";
 }
 
 void TToolFolderTest::picksTheFolder()
@@ -193,7 +183,7 @@ void TToolFolderTest::picksTheFolder()
                          : dataHome.isEmpty()    ? QString()
                                                  : root + u'/' + dataHome;
 
-    const TRun run = Run(arguments, folder, home);
+    const TTextRun run = Run(arguments, folder, home);
     QVERIFY2(run.Exit == exit, qPrintable(run.Err));
     QVERIFY2(run.Err.contains(error), qPrintable(run.Err));
     if (error.isEmpty())
@@ -211,10 +201,10 @@ void TToolFolderTest::filesNamedAreWhereTheCommandWasGiven()
     QDir().mkpath(elsewhere);
     WriteFile((QFile::encodeName(elsewhere) + "/list.csv").toStdString(), "mac,name\r\n02-00-00-00-00-02,Printer\r\n");
 
-    const TRun imported = Run({"--import-names", "list.csv"}, elsewhere, data);
+    const TTextRun imported = Run({"--import-names", "list.csv"}, elsewhere, data);
     QVERIFY2(imported.Exit == 0, qPrintable(imported.Err));
     QVERIFY2(imported.Out.contains(u"Names imported from list.csv"), qPrintable(imported.Out));
-    const TRun exported = Run({"--export", "out.csv"}, elsewhere, data);
+    const TTextRun exported = Run({"--export", "out.csv"}, elsewhere, data);
     QVERIFY2(exported.Exit == 0, qPrintable(exported.Err));
     // The names went into the data folder's store, the export came back to where it was asked for.
     QVERIFY(QFileInfo::exists(data + QStringLiteral("/brellion/brellion.sqlite")));
@@ -241,7 +231,7 @@ void TToolFolderTest::runningProgramGivesItsLiveTable()
                                  .Presence.LastSeen(0x020000000001);
     QVERIFY2(stored > 0 && stored < live, qPrintable(QStringLiteral("stored %1, live %2").arg(stored).arg(live)));
 
-    const TRun here = Run({"--devices", "--json", "--folder", Folder()}, root_->path(), QString());
+    const TTextRun here = Run({"--devices", "--json", "--folder", Folder()}, root_->path(), QString());
     QVERIFY2(here.Exit == 0, qPrintable(here.Err));
     const QJsonArray rows = QJsonDocument::fromJson(here.Out.toUtf8()).array();
     QCOMPARE(rows.size(), 1);

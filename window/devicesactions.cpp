@@ -1,5 +1,6 @@
 // The Devices window's own actions on the selected devices: copying, marking as known, forgetting,
 // waking and opening; and the learning period's status line.
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -79,21 +80,33 @@ void TDevicesWindow::ForgetSelected()
     if (mac == 0)
         return;
     const QString address = QString::fromStdString(FormatMAC(mac));
-    auto* box = new QMessageBox(
-        QMessageBox::Question, tr("Forget device"),
+    const QString keeps =
         tr("Forget %1? Its name, note, presence, IPv6 addresses and events leave the device store, and it leaves "
            "this list until it is seen again. The IP history keeps its entries.")
-            .arg(address),
-        QMessageBox::Yes | QMessageBox::Cancel, this);
+            .arg(address);
+    const QString removes =
+        tr("Forget %1? Its name, note, presence, IPv6 addresses and events leave the device store, and it leaves "
+           "this list until it is seen again. Its entries also leave the IP history, for good.")
+            .arg(address);
+    auto* box = new QMessageBox(QMessageBox::Question, tr("Forget device"), keeps,
+                                QMessageBox::Yes | QMessageBox::Cancel, this);
     box->setObjectName("ForgetBox");
     box->setTextFormat(Qt::PlainText);
     box->setDefaultButton(QMessageBox::Cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [this, mac](int result) {
+    auto* history = new QCheckBox(tr("and its IP history"), box);
+    history->setObjectName("cbForgetHistory");
+    box->setCheckBox(history);
+    connect(history, &QCheckBox::toggled, box,
+            [box, keeps, removes](bool withHistory) { box->setText(withHistory ? removes : keeps); });
+    connect(box, &QMessageBox::finished, this, [this, mac, history](int result) {
         if (result != QMessageBox::Yes)
             return;
         try {
-            watch_.Forget(mac);
+            if (history->isChecked())
+                watch_.ForgetWithHistory(mac);
+            else
+                watch_.Forget(mac);
         } catch (const std::exception& error) {
             ShowError(QString::fromLocal8Bit(error.what()));
         }

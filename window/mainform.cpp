@@ -206,6 +206,8 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
     });
 
     connect(&watch_, &TWatch::Loaded, this, &TMainForm::ShowMACList);
+    // The rows point at the history's items, some of which are gone.
+    connect(&watch_, &TWatch::HistoryShrunk, this, &TMainForm::ShowMACList);
     connect(&watch_, &TWatch::DevicesChanged, this, [this](TDeviceChanges what) {
         if (what & (EDeviceChange::Names | EDeviceChange::AutoNames))
             ShowMACList();

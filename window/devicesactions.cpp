@@ -16,6 +16,7 @@
 
 #include "deviceswindow.h"
 #include "devicetablemodel.h"
+#include "learningline.h"
 #include "macaddress.h"
 #include "wakeonlan.h"
 #include "watch.h"
@@ -151,20 +152,15 @@ void TDevicesWindow::SetKnown(const std::vector<std::uint64_t>& macs, bool known
 
 void TDevicesWindow::ShowLearning()
 {
-    const auto now = static_cast<TUnixTime>(std::time(nullptr));
-    const auto& learning = watch_.Learning();
-    if (!learning || !watch_.LearningAt(now)) {
+    const std::optional<TLearningLine> line = LearningLine(watch_, static_cast<TUnixTime>(std::time(nullptr)));
+    if (!line) {
         lbStatus->clear();
         lbStatus->hide();
         return;
     }
-    const auto count = static_cast<int>(watch_.DeviceCount());
-    // English has no plural forms without a translation of its own.
-    lbStatus->setText(count == 1 ? tr("Learning this network: %n device so far", nullptr, count)
-                                 : tr("Learning this network: %n devices so far", nullptr, count));
+    lbStatus->setText(line->Text);
     lbStatus->show();
-    const TUnixTime end = learning->Start + static_cast<TUnixTime>(DiscoveryDays * 86400 + 0.5);
-    tmLearning->start(static_cast<int>(std::clamp<TUnixTime>(end - now, 0, 3600) * 1000 + 1000));
+    tmLearning->start(line->RefreshMilliseconds);
 }
 
 }  // namespace brellion

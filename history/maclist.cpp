@@ -351,15 +351,15 @@ std::size_t TMACList::Remove(std::string_view mac)
     IndexPending();
     const auto kept = [mac](const TMACItem* item) { return !SameMAC(item->mac_.View(), mac); };
     // Partitioned rather than removed, so the items that go are still at hand at the end.
-    const auto removed = std::ranges::stable_partition(items_, kept);
-    const auto count = static_cast<std::size_t>(removed.size());
+    const auto removed = std::stable_partition(items_.begin(), items_.end(), kept);
+    const auto count = static_cast<std::size_t>(items_.end() - removed);
     if (count == 0)
         return 0;
-    for (TMACItem* item : removed) {
-        item->position_ = RemovedPosition;
-        item->IPs = TIPList();
+    for (auto item = removed; item != items_.end(); ++item) {
+        (*item)->position_ = RemovedPosition;
+        (*item)->IPs = TIPList();
     }
-    items_.erase(removed.begin(), removed.end());
+    items_.erase(removed, items_.end());
     for (std::size_t i = 0; i < items_.size(); ++i)
         items_[i]->position_ = static_cast<std::uint32_t>(i);
     RebuildIndex();

@@ -893,8 +893,8 @@
         <translation>%1 vergessen? Name, Notiz, Anwesenheit, IPv6-Adressen und Ereignisse werden aus dem Gerätespeicher entfernt, und das Gerät verschwindet aus dieser Liste, bis es wieder gesehen wird. Auch seine Einträge im IP-Verlauf werden endgültig entfernt.</translation>
     </message>
     <message>
-        <source>and its IP history</source>
-        <translation>und seinen IP-Verlauf</translation>
+        <source>Forget its IP history too</source>
+        <translation>Auch seinen IP-Verlauf vergessen</translation>
     </message>
 </context>
 <context>

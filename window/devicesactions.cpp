@@ -95,7 +95,7 @@ void TDevicesWindow::ForgetSelected()
     box->setTextFormat(Qt::PlainText);
     box->setDefaultButton(QMessageBox::Cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    auto* history = new QCheckBox(tr("and its IP history"), box);
+    auto* history = new QCheckBox(tr("Forget its IP history too"), box);
     history->setObjectName("cbForgetHistory");
     box->setCheckBox(history);
     connect(history, &QCheckBox::toggled, box,

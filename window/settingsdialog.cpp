@@ -151,6 +151,8 @@ TSettingsDialog::TSettingsDialog(const TUserSettings& settings, TCheck check, QW
     networksForm->addRow(Note(NextStart(), networks));
     connect(browse, &QPushButton::clicked, this, &TSettingsDialog::ChooseCredentials);
     tabs->addTab(networks, tr("Many networks"));
+    // Every page's name in view, however long the language makes them, rather than behind arrows.
+    tabs->setUsesScrollButtons(false);
 
     lbProblems->setTextFormat(Qt::PlainText);
     lbProblems->setWordWrap(true);

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include "mainform.h"
 #include "makertable.h"
 #include "noticeplan.h"
+#include "settingsdialog.h"
 #include "notifier.h"
 #include "trayicon.h"
 #include "windowtestsupport.h"
@@ -59,6 +62,7 @@ private slots:
     void routerNoticesAreGermanInTheirPlural_data();
     void routerNoticesAreGermanInTheirPlural();
     void nameDialogIsGerman();
+    void settingsPagesAreNamedWhole();
     void trayToolTip_data();
     void trayToolTip();
     void helpIsGerman();
@@ -256,6 +260,19 @@ void TLanguageTest::nameDialogIsGerman()
     QCOMPARE(dialog->findChild<QLabel*>("lbProblem")->text(),
              QStringLiteral("der Name enthält das Steuerzeichen U+001B"));
     dialog->reject();
+}
+
+// The German page names are longer than the English: the dialog grows to show them all.
+void TLanguageTest::settingsPagesAreNamedWhole()
+{
+    TSettingsDialog dialog({}, {});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* tabs = dialog.findChild<QTabWidget*>("tabs");
+    QCOMPARE(tabs->tabText(3), QStringLiteral("Viele Netze"));
+    const QTabBar* bar = tabs->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        QVERIFY2(bar->rect().contains(bar->tabRect(i)), qPrintable(bar->tabText(i)));
 }
 
 void TLanguageTest::trayToolTip_data()

@@ -27,8 +27,8 @@
 #include "mainform.h"
 #include "makertable.h"
 #include "noticeplan.h"
-#include "settingsdialog.h"
 #include "notifier.h"
+#include "settingsdialog.h"
 #include "trayicon.h"
 #include "windowtestsupport.h"
 

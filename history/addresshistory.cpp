@@ -45,6 +45,17 @@ TCheckReport TAddressHistory::Check(const std::function<double()>& now)
     return report;
 }
 
+std::size_t TAddressHistory::Remove(std::string_view mac)
+{
+    const std::size_t removed = macList_.Remove(mac);
+    if (removed > 0) {
+        listed_.clear();
+        heldOver_.clear();
+        unsaved_ = true;
+    }
+    return removed;
+}
+
 void TAddressHistory::Save()
 {
     if (!unsaved_)

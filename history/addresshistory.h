@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <stop_token>
+#include <string_view>
 #include <vector>
 
 #include "checkreport.h"
@@ -38,6 +39,10 @@ public:
 
     // IPs whose holders every check reports, in the listing's form (blanks to 15 characters).
     void WatchIPs(std::vector<IPText> ips) { watched_ = std::move(ips); }
+
+    // Takes the address's items out of the history, to be saved by the next Save, and drops the
+    // last listing, which points at them: the next check compares with none. Returns how many went.
+    std::size_t Remove(std::string_view mac);
 
     // Saves the history when it holds anything not yet saved; a failed save is tried again on
     // the next call.

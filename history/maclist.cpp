@@ -346,12 +346,33 @@ void TMACList::Sort()
         RebuildIndex();
 }
 
+std::size_t TMACList::Remove(std::string_view mac)
+{
+    IndexPending();
+    const auto kept = [mac](const TMACItem* item) { return !SameMAC(item->mac_.View(), mac); };
+    // Partitioned rather than removed, so the items that go are still at hand at the end.
+    const auto removed = std::stable_partition(items_.begin(), items_.end(), kept);
+    const auto count = static_cast<std::size_t>(items_.end() - removed);
+    if (count == 0)
+        return 0;
+    for (auto item = removed; item != items_.end(); ++item) {
+        (*item)->position_ = RemovedPosition;
+        (*item)->IPs = TIPList();
+    }
+    items_.erase(removed, items_.end());
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        items_[i]->position_ = static_cast<std::uint32_t>(i);
+    RebuildIndex();
+    return count;
+}
+
 void TMACList::RebuildIndex()
 {
     // Storage numbers in the history's order, so that the first of repeated addresses stays indexed.
-    std::vector<std::uint32_t> numbers(stored_);
+    std::vector<std::uint32_t> numbers(items_.size());
     for (std::uint32_t n = 0; n < stored_; ++n)
-        numbers[Stored(n).position_] = n;
+        if (Stored(n).position_ != RemovedPosition)
+            numbers[Stored(n).position_] = n;
     std::ranges::fill(index_, Slot{});
     indexed_ = 0;
     IndexItems(

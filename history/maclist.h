@@ -79,6 +79,11 @@ public:
 
     int CompareLastChange(std::size_t i, std::size_t j) const;
 
+    // Takes every item of the address, letter case aside, out of the list; the others keep their
+    // order. Returns how many went. Their storage is not used again, so no later item shares the
+    // place of one removed, but whoever points at an item must let go of them all first.
+    std::size_t Remove(std::string_view mac);
+
     // Newest last change first; not stable.
     void Sort();
 
@@ -90,6 +95,8 @@ private:
         std::uint32_t item = 0;  // its number in storage, plus one; 0 for an empty slot
     };
     static constexpr int BlockBits = 10;
+    // The position of an item taken out of the list.
+    static constexpr std::uint32_t RemovedPosition = 0xFFFFFFFF;
 
     // The same for an address and its text, whatever the letter case.
     static std::uint32_t Tag(const MACText& mac);

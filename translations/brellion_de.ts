@@ -2,6 +2,23 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>TLearningLineText</name>
+    <message numerus="yes">
+        <source>Learning this network: %n device so far</source>
+        <translation>
+            <numerusform>Lerne dieses Netz kennen: bisher %n Gerät</numerusform>
+            <numerusform>Lerne dieses Netz kennen: bisher %n Geräte</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Learning this network: %n devices so far</source>
+        <translation>
+            <numerusform>Lerne dieses Netz kennen: bisher %n Gerät</numerusform>
+            <numerusform>Lerne dieses Netz kennen: bisher %n Geräte</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>TPresenceText</name>
     <message>
         <source>never</source>
@@ -887,19 +904,13 @@
         <source>Forget %1? Its name, note, presence, IPv6 addresses and events leave the device store, and it leaves this list until it is seen again. The IP history keeps its entries.</source>
         <translation>%1 vergessen? Name, Notiz, Anwesenheit, IPv6-Adressen und Ereignisse werden aus dem Gerätespeicher entfernt, und das Gerät verschwindet aus dieser Liste, bis es wieder gesehen wird. Der IP-Verlauf behält seine Einträge.</translation>
     </message>
-    <message numerus="yes">
-        <source>Learning this network: %n device so far</source>
-        <translation>
-            <numerusform>Lerne dieses Netz kennen: bisher %n Gerät</numerusform>
-            <numerusform>Lerne dieses Netz kennen: bisher %n Geräte</numerusform>
-        </translation>
+    <message>
+        <source>Forget %1? Its name, note, presence, IPv6 addresses and events leave the device store, and it leaves this list until it is seen again. Its entries also leave the IP history, for good.</source>
+        <translation>%1 vergessen? Name, Notiz, Anwesenheit, IPv6-Adressen und Ereignisse werden aus dem Gerätespeicher entfernt, und das Gerät verschwindet aus dieser Liste, bis es wieder gesehen wird. Auch seine Einträge im IP-Verlauf werden endgültig entfernt.</translation>
     </message>
-    <message numerus="yes">
-        <source>Learning this network: %n devices so far</source>
-        <translation>
-            <numerusform>Lerne dieses Netz kennen: bisher %n Gerät</numerusform>
-            <numerusform>Lerne dieses Netz kennen: bisher %n Geräte</numerusform>
-        </translation>
+    <message>
+        <source>Forget its IP history too</source>
+        <translation>Auch seinen IP-Verlauf vergessen</translation>
     </message>
 </context>
 <context>
@@ -1278,6 +1289,10 @@
     <message>
         <source>The network brought frames faster than the listener&apos;s receive rings hold them; raise ringMB under [listener] in the settings file</source>
         <translation>Das Netz brachte Rahmen schneller, als die Empfangsringe des Lauschprogramms sie fassen; ringMB unter [listener] in der Einstellungsdatei erhöhen</translation>
+    </message>
+    <message>
+        <source>For its first 15 minutes Brellion gathers the devices it finds into one notice</source>
+        <translation>In den ersten 15 Minuten fasst Brellion die gefundenen Geräte in einer Meldung zusammen</translation>
     </message>
 </context>
 <context>

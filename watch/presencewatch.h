@@ -48,6 +48,13 @@ public:
     // history that lives as long as this.
     std::vector<TPresenceNews> Checked(const TCheckReport& report, const std::vector<TListedPair>& listed,
                                        const std::vector<TConfirmedNeighbour>& kernel, TUnixTime now);
+    // Lets go of the last check's listing, whose items the history no longer holds; the next check
+    // reads its listing afresh.
+    void DropListing()
+    {
+        numbered_.clear();
+        listedPairs_.clear();
+    }
     void RecordFlood(std::uint64_t ignored, TUnixTime now);
     // Saves the device's away time and wish; raises when the store cannot take them.
     void SetWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence);

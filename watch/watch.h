@@ -150,6 +150,10 @@ public:
     // lists it again only once it is seen after now; the history keeps its entries. Raises when the
     // store cannot take it, changing nothing.
     void Forget(std::uint64_t mac);
+    // Forgets the device and takes its entries out of the history too, saved at once; the history's
+    // readers are told by HistoryShrunk. Raises when the store cannot take it, changing nothing; a
+    // failed save of the history is told and tried again at the next check.
+    void ForgetWithHistory(std::uint64_t mac);
     // Whether the device was forgotten and not seen since.
     bool Forgotten(std::uint64_t mac) const;
     // Imports a names list and saves what it changed to the store, all or nothing: empty when it
@@ -159,6 +163,8 @@ public:
 signals:
     // The history and the names were read at start, as far as they could be.
     void Loaded();
+    // Addresses left the history: whatever pointed at its items lets go of them all and reads it anew.
+    void HistoryShrunk();
     // A check starts: its capture script is about to run.
     void CheckStarted();
     // A check read its listing; report tells what it changed.

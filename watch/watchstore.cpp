@@ -162,6 +162,30 @@ void TWatch::Forget(std::uint64_t mac)
                         EDeviceChange::Links | EDeviceChange::IPv6 | EDeviceChange::Stored | EDeviceChange::Forgotten);
 }
 
+void TWatch::ForgetWithHistory(std::uint64_t mac)
+{
+    Forget(mac);
+    // The history may hold the address in more than one form.
+    std::vector<std::string> forms;
+    const TMACList& macs = history_.MACList();
+    for (std::size_t i = 0; i < macs.Count(); ++i)
+        if (ParseMAC(macs[i].MAC().View()) == mac)
+            forms.emplace_back(macs[i].MAC().View());
+    std::size_t removed = 0;
+    for (const std::string& form : forms)
+        removed += history_.Remove(form);
+    if (removed == 0)
+        return;
+    // The presence watch's last listing pointed at the items that went.
+    presence_.DropListing();
+    emit HistoryShrunk();
+    try {
+        history_.Save();
+    } catch (const std::exception& error) {
+        Fail(error);
+    }
+}
+
 bool TWatch::Forgotten(std::uint64_t mac) const
 {
     const auto found = forgotten_.find(mac);

@@ -1,5 +1,6 @@
 // The Devices window's own actions on the selected devices: copying, marking as known, forgetting,
 // waking and opening; and the learning period's status line.
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -15,6 +16,7 @@
 
 #include "deviceswindow.h"
 #include "devicetablemodel.h"
+#include "learningline.h"
 #include "macaddress.h"
 #include "wakeonlan.h"
 #include "watch.h"
@@ -79,21 +81,33 @@ void TDevicesWindow::ForgetSelected()
     if (mac == 0)
         return;
     const QString address = QString::fromStdString(FormatMAC(mac));
-    auto* box = new QMessageBox(
-        QMessageBox::Question, tr("Forget device"),
+    const QString keeps =
         tr("Forget %1? Its name, note, presence, IPv6 addresses and events leave the device store, and it leaves "
            "this list until it is seen again. The IP history keeps its entries.")
-            .arg(address),
-        QMessageBox::Yes | QMessageBox::Cancel, this);
+            .arg(address);
+    const QString removes =
+        tr("Forget %1? Its name, note, presence, IPv6 addresses and events leave the device store, and it leaves "
+           "this list until it is seen again. Its entries also leave the IP history, for good.")
+            .arg(address);
+    auto* box = new QMessageBox(QMessageBox::Question, tr("Forget device"), keeps,
+                                QMessageBox::Yes | QMessageBox::Cancel, this);
     box->setObjectName("ForgetBox");
     box->setTextFormat(Qt::PlainText);
     box->setDefaultButton(QMessageBox::Cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [this, mac](int result) {
+    auto* history = new QCheckBox(tr("Forget its IP history too"), box);
+    history->setObjectName("cbForgetHistory");
+    box->setCheckBox(history);
+    connect(history, &QCheckBox::toggled, box,
+            [box, keeps, removes](bool withHistory) { box->setText(withHistory ? removes : keeps); });
+    connect(box, &QMessageBox::finished, this, [this, mac, history](int result) {
         if (result != QMessageBox::Yes)
             return;
         try {
-            watch_.Forget(mac);
+            if (history->isChecked())
+                watch_.ForgetWithHistory(mac);
+            else
+                watch_.Forget(mac);
         } catch (const std::exception& error) {
             ShowError(QString::fromLocal8Bit(error.what()));
         }
@@ -138,20 +152,15 @@ void TDevicesWindow::SetKnown(const std::vector<std::uint64_t>& macs, bool known
 
 void TDevicesWindow::ShowLearning()
 {
-    const auto now = static_cast<TUnixTime>(std::time(nullptr));
-    const auto& learning = watch_.Learning();
-    if (!learning || !watch_.LearningAt(now)) {
+    const std::optional<TLearningLine> line = LearningLine(watch_, static_cast<TUnixTime>(std::time(nullptr)));
+    if (!line) {
         lbStatus->clear();
         lbStatus->hide();
         return;
     }
-    const auto count = static_cast<int>(watch_.DeviceCount());
-    // English has no plural forms without a translation of its own.
-    lbStatus->setText(count == 1 ? tr("Learning this network: %n device so far", nullptr, count)
-                                 : tr("Learning this network: %n devices so far", nullptr, count));
+    lbStatus->setText(line->Text);
     lbStatus->show();
-    const TUnixTime end = learning->Start + static_cast<TUnixTime>(DiscoveryDays * 86400 + 0.5);
-    tmLearning->start(static_cast<int>(std::clamp<TUnixTime>(end - now, 0, 3600) * 1000 + 1000));
+    tmLearning->start(line->RefreshMilliseconds);
 }
 
 }  // namespace brellion

@@ -251,6 +251,8 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
         if (report.Added() || report.Sorted)
             Refill();
     });
+    // The rows point at the history's items, some of which are gone.
+    connect(&watch_, &TWatch::HistoryShrunk, this, &TDevicesWindow::Refill);
     connect(&watch_, &TWatch::CheckFinished, model_, &TDeviceTableModel::Refresh);
     connect(&watch_, &TWatch::CheckFinished, this, &TDevicesWindow::ShowPage);
     connect(&watch_, &TWatch::CheckFinished, this, &TDevicesWindow::ShowHours);

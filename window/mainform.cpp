@@ -16,8 +16,11 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <ctime>
+#include <optional>
 
 #include "datetime.h"
 #include "detailline.h"
@@ -25,6 +28,7 @@
 #include "errorreport.h"
 #include "fitscreen.h"
 #include "ipv6text.h"
+#include "learningline.h"
 #include "macaddress.h"
 #include "maclistmodel.h"
 #include "macrowdelegate.h"
@@ -94,6 +98,7 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
       lbNoMatch(Named(new QLabel(tr("No address matches"), lbMAC->viewport()), "lbNoMatch")),
       lbWWW(Named(new QLabel(u' ' + QString::fromLatin1(AuthorWebAddress), this), "lbWWW")),
       lbStatus(Named(new QLabel(this), "lbStatus")),
+      lbLearning(Named(new QLabel(this), "lbLearning")),
       mbMain(Named(new QMenuBar(this), "mbMain")),
       pm(Named(new QMenu(this), "pm")),
       pmIP(Named(new QMenu(this), "pmIP")),
@@ -115,6 +120,7 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
       miSettings(Named(new QAction(tr("Settings…"), this), "miSettings")),
       miAbout(Named(new QAction(tr("About Brellion"), this), "miAbout")),
       miFind(Named(new QAction(tr("Find"), this), "miFind")),
+      tmLearning(new QTimer(this)),
       macRows_(new TMACListModel(this)),
       ipLines_(new QStandardItemModel(this)),
       errors_(new TErrorReport(this))
@@ -173,7 +179,18 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
     auto* bottomLine = new QHBoxLayout;
     bottomLine->addWidget(lbWWW);
     bottomLine->addStretch();
+    // Beside the problems, which it never hides; it takes the room left and ends in an ellipsis in
+    // a narrow window rather than widening it.
+    bottomLine->addWidget(lbLearning, 1);
+    bottomLine->addSpacing(8);
     bottomLine->addWidget(lbStatus);
+    lbLearning->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lbLearning->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbLearning->installEventFilter(this);
+    lbLearning->setForegroundRole(QPalette::PlaceholderText);
+    lbLearning->setTextFormat(Qt::PlainText);
+    lbLearning->setToolTip(tr("For its first 15 minutes Brellion gathers the devices it finds into one notice"));
+    lbLearning->hide();
     lbStatus->setForegroundRole(QPalette::PlaceholderText);
     lbStatus->setTextFormat(Qt::PlainText);
     layout->addLayout(bottomLine);
@@ -206,6 +223,8 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
     });
 
     connect(&watch_, &TWatch::Loaded, this, &TMainForm::ShowMACList);
+    // The rows point at the history's items, some of which are gone.
+    connect(&watch_, &TWatch::HistoryShrunk, this, &TMainForm::ShowMACList);
     connect(&watch_, &TWatch::DevicesChanged, this, [this](TDeviceChanges what) {
         if (what & (EDeviceChange::Names | EDeviceChange::AutoNames))
             ShowMACList();
@@ -280,6 +299,12 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
             lbStatus->setToolTip({});
         }
     });
+    tmLearning->setObjectName("tmLearning");
+    tmLearning->setSingleShot(true);
+    connect(&watch_, &TWatch::StoreReady, this, &TMainForm::ShowLearning);
+    connect(&watch_, &TWatch::CheckFinished, this, &TMainForm::ShowLearning);
+    connect(&watch_, &TWatch::DevicesChanged, this, &TMainForm::ShowLearning);
+    connect(tmLearning, &QTimer::timeout, this, &TMainForm::ShowLearning);
     // The designed size at 96 dots per inch, grown with the screen's so it is not tiny on a dense one,
     // and wide enough for the panel's row and a name beside each address beside whole IP lines.
     const double scale = std::max(1.0, (screen() != nullptr ? screen()->logicalDotsPerInch() : 96.0) / 96.0);
@@ -294,6 +319,7 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
     btnCheck->setEnabled(!watch_.Checking());
     if (watch_.Started())
         ShowMACList();
+    ShowLearning();
     restoreGeometry(settings.Geometry);
     Splitter1->restoreState(settings.Splitter);
     FitToScreen(*this);
@@ -338,6 +364,24 @@ void TMainForm::ShowSettingProblems(const QStringList& problems)
     lbStatus->setText(problems.front());
     // The values are the user's own text; a tooltip would take markup in them as rich text.
     lbStatus->setToolTip(Qt::convertFromPlainText(problems.join(u'\n'), Qt::WhiteSpaceNormal));
+}
+
+void TMainForm::ShowLearning()
+{
+    const std::optional<TLearningLine> line = LearningLine(watch_, static_cast<TUnixTime>(std::time(nullptr)));
+    if (!line) {
+        lbLearning->setProperty("whole", QString());
+        lbLearning->clear();
+        lbLearning->hide();
+        lbWWW->show();
+        return;
+    }
+    lbLearning->setProperty("whole", line->Text);
+    ElideLearning();
+    lbLearning->show();
+    // The web address steps aside for the count while it lasts; About names it too.
+    lbWWW->hide();
+    tmLearning->start(line->RefreshMilliseconds);
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -466,8 +510,16 @@ void TMainForm::BringToFront()
     ShowInFront(*this);
 }
 
+void TMainForm::ElideLearning()
+{
+    const QString whole = lbLearning->property("whole").toString();
+    lbLearning->setText(lbLearning->fontMetrics().elidedText(whole, Qt::ElideRight, lbLearning->width()));
+}
+
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == lbLearning && event->type() == QEvent::Resize)
+        ElideLearning();
     if (watched == lbWWW) {
         switch (event->type()) {
         case QEvent::Enter: {

@@ -19,6 +19,7 @@ class QAction;
 class QPushButton;
 class QSplitter;
 class QStandardItemModel;
+class QTimer;
 
 namespace brellion {
 
@@ -81,6 +82,8 @@ public:
     void ShowRestartNeeded();
     // The settings that kept their default: the first on the status line, all in its tooltip.
     void ShowSettingProblems(const QStringList& problems);
+    // While the network is learnt the status line counts its devices, beside any problem it tells.
+    void ShowLearning();
     // Asked as the window is closed: true when it only hides while the program goes on.
     void SetCloseHides(std::function<bool()> closeHides) { closeHides_ = std::move(closeHides); }
 
@@ -109,6 +112,8 @@ private:
     void ApplyFilter();
     void SetShowNames(bool show);
     void ShowIPHistory();
+    // The learning count as far as its label's width takes it.
+    void ElideLearning();
     void OpenPopupMenu(const QPoint& globalPosition);
     void SetTellPresence(bool tell);
     void CopySelectedRow();
@@ -144,6 +149,8 @@ private:
     QLabel* lbNoMatch;
     QLabel* lbWWW;
     QLabel* lbStatus;
+    // The devices found so far while the network is learnt.
+    QLabel* lbLearning;
     QMenuBar* mbMain;
     QMenu* pm;
     QMenu* pmIP;
@@ -165,6 +172,7 @@ private:
     QAction* miSettings;
     QAction* miAbout;
     QAction* miFind;
+    QTimer* tmLearning;
     TMACListModel* macRows_;
     QStandardItemModel* ipLines_;
     TErrorReport* errors_;

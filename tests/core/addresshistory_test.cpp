@@ -1,5 +1,7 @@
 #include "addresshistory.h"
 
+#include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -214,6 +216,56 @@ TEST_F(AddressHistoryTest, AFailedCheckKeepsTheListingTheNextOneComparesWith)
     EXPECT_THROW(history.Check(), THistoryError);
     EXPECT_TRUE(history.Listed().empty()) << "a failed check listed nobody";
     EXPECT_FALSE(CheckOver({ListingRow(IP1, A), ListingRow(IP2, A)}, history).Added());
+}
+
+// The 48-byte records of the history's file, in its order.
+std::vector<std::string> Records(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> records;
+    std::string record(48, '\0');
+    while (in.read(record.data(), static_cast<std::streamsize>(record.size())))
+        records.push_back(record);
+    return records;
+}
+
+TEST_F(AddressHistoryTest, ARemovedAddressLeavesTheFileAndTheOthersRecordsStayAsTheyWere)
+{
+    const std::string C = "02-00-5e-00-00-0c";
+    TAddressHistory history;
+    CheckOver({ListingRow(IP1, A), ListingRow(IP2, B), ListingRow(IP3, C)}, history);
+    CheckOver({ListingRow(IP3, A), ListingRow(IP1, B), ListingRow(IP2, C)}, history);
+    const std::vector<std::string> before = Records(folder_ / "data.qtx");
+    ASSERT_EQ(before.size(), 6U);
+
+    // Another letter case names the same address.
+    EXPECT_EQ(history.Remove("02-00-5E-00-00-0B"), 1U);
+    EXPECT_EQ(history.Remove(B), 0U);
+    EXPECT_TRUE(history.Listed().empty()) << "the last listing pointed at the removed item";
+    EXPECT_TRUE(history.Unsaved());
+    history.Save();
+
+    const std::vector<std::string> after = Records(folder_ / "data.qtx");
+    ASSERT_EQ(after.size(), 4U);
+    EXPECT_TRUE(std::ranges::includes(before, after, [&](const std::string& a, const std::string& b) {
+        return std::ranges::find(before, a) < std::ranges::find(before, b);
+    })) << "every record left is one of before, in its order";
+    TAddressHistory loaded;
+    loaded.Load();
+    ASSERT_EQ(loaded.MACList().Count(), 2U);
+    EXPECT_EQ(loaded.MACList().IndexOf(B), -1);
+    for (const std::string& mac : {A, C}) {
+        const long index = loaded.MACList().IndexOf(mac);
+        ASSERT_GE(index, 0) << mac;
+        EXPECT_EQ(loaded.MACList()[static_cast<std::size_t>(index)].IPs.Count(), 2U) << mac;
+    }
+
+    // Seen again, the address comes back as a new one with a single entry.
+    const TCheckReport report = CheckOver({ListingRow(IP1, B)}, history);
+    EXPECT_TRUE(report.Added());
+    const long back = history.MACList().IndexOf(B);
+    ASSERT_GE(back, 0);
+    EXPECT_EQ(history.MACList()[static_cast<std::size_t>(back)].IPs.Count(), 1U);
 }
 
 }  // namespace

@@ -41,6 +41,44 @@ TEST(MACListTest, LookupFindsTheFirstOfRepeatedAddressesInTheCurrentOrder)
     EXPECT_EQ(macList.IndexOf("aa"), 0);
 }
 
+// Items added one by one and in bulk, with an address repeated in another letter case as only a data
+// file holds it: removing it takes every item of it, and every other address is still found where it is.
+TEST(MACListTest, RemoveTakesEveryItemOfTheAddressAndKeepsTheOthersFound)
+{
+    TMACList macList;
+    macList.Add("aa", {IPText("10.0.0.1"), 1});
+    macList.Add("bb", {IPText("10.0.0.2"), 2});
+    {
+        TMACList::TBulkAdd bulk(macList, 3);
+        bulk.Room()[0] = {IPText("10.0.0.3"), 3};
+        bulk.Add(MACText("AA"), 1);
+        bulk.Room()[0] = {IPText("10.0.0.4"), 4};
+        bulk.Room()[1] = {IPText("10.0.0.5"), 5};
+        bulk.Add(MACText("cc"), 2);
+    }
+    for (int i = 0; i < 40; ++i)
+        macList.Add("d" + std::to_string(i), {IPText("10.0.1.1"), 10.0 + i});
+
+    EXPECT_EQ(macList.Remove("Aa"), 2U);
+    EXPECT_EQ(macList.Remove("aa"), 0U);
+    EXPECT_EQ(macList.Find("aa"), nullptr);
+    ASSERT_EQ(macList.Count(), 42U);
+    EXPECT_EQ(Texts(macList)[0], "bb");
+    EXPECT_EQ(Texts(macList)[1], "cc");
+    for (std::size_t i = 0; i < macList.Count(); ++i) {
+        EXPECT_EQ(macList[i].Position(), i);
+        EXPECT_EQ(macList.IndexOf(macList[i].MAC().View()), static_cast<long>(i)) << macList[i].MAC().View();
+    }
+    EXPECT_EQ(macList.Find("cc")->IPs.Count(), 2U);
+
+    // The address can come back, and a sort still orders what is left.
+    macList.Add("aa", {IPText("10.0.0.9"), 100});
+    macList.Sort();
+    EXPECT_EQ(Texts(macList)[0], "aa");
+    EXPECT_EQ(macList.IndexOf("AA"), 0);
+    EXPECT_EQ(macList.IndexOf("bb"), static_cast<long>(macList.Count() - 1));
+}
+
 TEST(MACListTest, SortPutsTheNewestLastChangeFirst)
 {
     TMACList macList;

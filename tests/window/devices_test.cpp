@@ -26,6 +26,7 @@
 #include "hourchart.h"
 #include "ipv6.h"
 #include "maclistmodel.h"
+#include "mainform.h"
 #include "presencestrip.h"
 #include "presencetext.h"
 #include "staychart.h"
@@ -433,27 +434,74 @@ void TDevicesTest::pageTellsAllAboutTheDevice()
 void TDevicesTest::forgettingAsksFirst_data()
 {
     QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("withHistory");
     QTest::addColumn<bool>("forgotten");
-    QTest::newRow("cancelled") << QMessageBox::Cancel << false;
-    QTest::newRow("forgotten") << QMessageBox::Yes << true;
+    QTest::newRow("cancelled") << QMessageBox::Cancel << false << false;
+    QTest::newRow("cancelled with its IP history ticked") << QMessageBox::Cancel << true << false;
+    QTest::newRow("forgotten") << QMessageBox::Yes << false << true;
+    QTest::newRow("forgotten with its IP history") << QMessageBox::Yes << true << true;
+}
+
+// The addresses the main window lists, read through its rows' history items.
+QStringList MainListed(const TMainForm& form)
+{
+    const auto* rows = qobject_cast<const TMACListModel*>(form.findChild<QListView*>("lbMAC")->model());
+    QStringList macs;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        macs << QString::fromLatin1(rows->Item(row).MAC().View());
+    macs.sort();
+    return macs;
+}
+
+// How many entries each address has in the history.
+std::vector<std::size_t> EntryCounts(const TWatch& watch, const QStringList& macs)
+{
+    std::vector<std::size_t> counts;
+    for (const QString& mac : macs) {
+        const long index = watch.History().MACList().IndexOf(mac.toStdString());
+        counts.push_back(index < 0 ? 0 : watch.History().MACList()[static_cast<std::size_t>(index)].IPs.Count());
+    }
+    return counts;
 }
 
 // Forgetting takes what the store held of the device and its row, across a restart, while the
-// history keeps its entries; a device seen again comes back.
+// history keeps its entries unless the user ticked the box: then they leave the history, its file
+// and the main window too, and the other devices keep theirs. A device seen again comes back.
 void TDevicesTest::forgettingAsksFirst()
 {
     QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, withHistory);
     QFETCH(bool, forgotten);
+    const bool historyGone = forgotten && withHistory;
+    const QStringList all{"02-00-00-00-00-01", "02-00-00-00-00-02", "02-00-00-00-00-03"};
     watch_->SetDeviceName("02-00-00-00-00-03", {"printer", "", true});
+    QStringList kept = all;
+    if (historyGone)
+        kept.removeLast();
+    const std::vector<std::size_t> keptEntries = EntryCounts(*watch_, kept);
+    form_->SelectAddress("02-00-00-00-00-03");
     TDeviceTableModel& model = *Devices().Model();
     Devices().Table()->setCurrentIndex(model.index(model.RowOf(Gone), 0));
     Devices().Page()->findChild<QPushButton*>("pbForget")->click();
     auto* box = Devices().findChild<QMessageBox*>("ForgetBox");
     QVERIFY(box != nullptr);
     QVERIFY(box->text().contains(QStringLiteral("02-00-00-00-00-03")));
+    QVERIFY(box->text().contains(QStringLiteral("keeps its entries")));
+    auto* history = box->findChild<QCheckBox*>("cbForgetHistory");
+    QVERIFY(history != nullptr);
+    QVERIFY(!history->isChecked());
+    history->setChecked(withHistory);
+    QCOMPARE(box->text().contains(QStringLiteral("also leave the IP history")), withHistory);
     box->button(answer)->click();
     QCOMPARE(model.RowOf(Gone) < 0, forgotten);
     QCOMPARE(watch_->Names().Find(Gone) == nullptr, forgotten);
+    QCOMPARE(watch_->History().MACList().IndexOf("02-00-00-00-00-03") < 0, historyGone);
+    QCOMPARE(MainListed(*form_), kept);
+    QCOMPARE(form_->SelectedAddress().empty(), historyGone);
+    QCOMPARE(form_->findChild<QListView*>("lbIP")->model()->rowCount() == 0, historyGone);
+    // The next check reads its listing without the last one, which pointed at the items that went.
+    CheckNow();
+    QCOMPARE(MainListed(*form_), kept);
 
     desktop_.reset();
     {
@@ -464,10 +512,12 @@ void TDevicesTest::forgettingAsksFirst()
     }
     Start();
     QCOMPARE(Devices().Model()->RowOf(Gone) < 0, forgotten);
-    QVERIFY(watch_->History().MACList().IndexOf("02-00-00-00-00-03") >= 0);
+    QCOMPARE(MainListed(*form_), kept);
+    QCOMPARE(EntryCounts(*watch_, kept), keptEntries);
     WriteText("listing.txt", Row("198.51.100.3", "02-00-00-00-00-03"));
     CheckNow();
     QVERIFY(Devices().Model()->RowOf(Gone) >= 0);
+    QCOMPARE(MainListed(*form_), all);
 }
 
 // The network's hours: a device is counted once an hour however many of its stays or linked

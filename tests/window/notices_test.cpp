@@ -337,6 +337,13 @@ void TNoticesTest::aRestartWhileLearningCountsWhatTheEarlierRunFound()
     QCOMPARE(server_.Calls[0].Summary, QStringLiteral("3 devices found"));
     QVERIFY2(server_.Calls[0].Body.contains(Mac(3)), qPrintable(server_.Calls[0].Body));
     QVERIFY(!server_.Calls[0].Body.contains(Mac(1)));
+
+    // Told once: neither the next check nor the next start tells them again.
+    CheckNow();
+    Start();
+    CheckNow();
+    QTest::qWait(200);
+    QCOMPARE(server_.Calls.size(), 1);
 }
 
 void TNoticesTest::actionsSelectAndMuteTheAddress()

@@ -29,6 +29,7 @@
 #include "datafile.h"
 #include "datetime.h"
 #include "detailline.h"
+#include "devicestore.h"
 #include "errorreport.h"
 #include "maclistmodel.h"
 #include "mainform.h"
@@ -92,6 +93,7 @@ private slots:
     void loadedHistoryIsListedWhileTheFirstCheckRuns();
     void statusCountsTheListingsSkippedRows();
     void statusSaysWhenNoListenerRuns();
+    void statusCountsTheDevicesWhileLearning();
     void statusCarriesACentralOutageWhileItLasts();
     void statusNamesTheSettingsThatKeptTheirDefault();
     void withoutATrayClosingEndsTheProgram();
@@ -688,6 +690,31 @@ void TMainFormTest::statusSaysWhenNoListenerRuns()
     QTRY_COMPARE(Part<QLabel>("lbStatus")->text(), QStringLiteral("Kernel table only"));
     QCOMPARE(Part<QLabel>("lbStatus")->textFormat(), Qt::PlainText);
     QVERIFY(Part<QLabel>("lbStatus")->toolTip().contains("brellion-listen"));
+}
+
+// A restart finds the network learnt for almost its first 15 minutes: the count stands in the web
+// address's place beside the listener's problem, whole at the first size, grows with a new device
+// and goes at the end.
+void TMainFormTest::statusCountsTheDevicesWhileLearning()
+{
+    const double today = Now();
+    SaveHistory({{"02-00-00-00-00-01", "198.51.100.1", today - 0.001}, {"02-00-00-00-00-02", "198.51.100.2", today}});
+    TDeviceStore(DeviceStoreFileName).KeepLearningStart(static_cast<TUnixTime>(std::time(nullptr)) - 15 * 60 + 6);
+    WriteText("listing.txt", Row("198.51.100.1", "02-00-00-00-00-01"));
+    Start();
+    auto* learning = Part<QLabel>("lbLearning");
+    QCOMPARE(learning->text(), QStringLiteral("Learning this network: 2 devices so far"));
+    QVERIFY(learning->isVisible());
+    QVERIFY(Part<QLabel>("lbWWW")->isHidden());
+    QCOMPARE(learning->textFormat(), Qt::PlainText);
+    QTRY_COMPARE(Part<QLabel>("lbStatus")->text(), QStringLiteral("Kernel table only"));
+
+    WriteText("listing.txt", Row("198.51.100.3", "02-00-00-00-00-03"));
+    CheckNow();
+    QCOMPARE(learning->text(), QStringLiteral("Learning this network: 3 devices so far"));
+    QTRY_VERIFY_WITH_TIMEOUT(learning->isHidden(), 10000);
+    QVERIFY(!Part<QLabel>("lbWWW")->isHidden());
+    QCOMPARE(Part<QLabel>("lbStatus")->text(), QStringLiteral("Kernel table only"));
 }
 
 void TMainFormTest::statusCarriesACentralOutageWhileItLasts()

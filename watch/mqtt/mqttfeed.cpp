@@ -51,6 +51,7 @@ TMQTTFeed::TMQTTFeed(TWatch& watch, const TMQTTFeedOptions& options, QObject* pa
             Refresh();
     });
     connect(&watch_, &TWatch::Loaded, this, &TMQTTFeed::Refresh);
+    connect(&watch_, &TWatch::HistoryShrunk, this, &TMQTTFeed::Refresh);
     connect(&watch_, &TWatch::StoreReady, this, [this] { OpenJournal(0); });
     OpenJournal(0);
     Refresh();

@@ -78,6 +78,7 @@ TWebService::TWebService(TWatch& watch, const TServices* services, const TWebSet
     publishSoon_->setInterval(PublishDelay);
     connect(publishSoon_, &QTimer::timeout, this, &TWebService::Publish);
     connect(&watch_, &TWatch::Loaded, this, &TWebService::Changed);
+    connect(&watch_, &TWatch::HistoryShrunk, this, &TWebService::Changed);
     connect(&watch_, &TWatch::StoreReady, this, &TWebService::Changed);
     connect(&watch_, &TWatch::Checked, this, &TWebService::Changed);
     connect(&watch_, &TWatch::DevicesChanged, this, &TWebService::Changed);

@@ -166,9 +166,11 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
     connect(&watch_, &TWatch::CheckFinished, this, &TDevicesWindow::ShowPresence);
     connect(&watch_, &TWatch::DevicesChanged, this, [this](TDeviceChanges what) {
         // Names and links change which rows there are, and their order, as sorted and filtered.
-        if (what & (EDeviceChange::NewIPv6Devices | EDeviceChange::AutoNames | EDeviceChange::Links))
+        // A kind chosen or recognised anew moves rows filtered or sorted by kind.
+        if (what & (EDeviceChange::NewIPv6Devices | EDeviceChange::AutoNames | EDeviceChange::Links |
+                    EDeviceChange::Kinds | EDeviceChange::Makers))
             Refill();
-        else if (what & (EDeviceChange::IPv6 | EDeviceChange::Presence | EDeviceChange::Names | EDeviceChange::Makers))
+        else if (what & (EDeviceChange::IPv6 | EDeviceChange::Presence | EDeviceChange::Names))
             model_->Refresh();
     });
 

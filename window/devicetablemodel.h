@@ -34,10 +34,13 @@ public:
         LastSeenColumn,
         FirstSeenColumn,
         AwayColumn,
+        KindColumn,
         ColumnCount
     };
     // The device's 48-bit address.
     static constexpr int MACRole = Qt::UserRole + 1;
+    // The device's kind as the rules and `--devices` name it ("printer"), empty for unknown.
+    static constexpr int KindRole = Qt::UserRole + 2;
 
     explicit TDeviceTableModel(const TWatch& watch, QObject* parent = nullptr);
 
@@ -46,7 +49,7 @@ public:
     // Lists the history's devices again, filtered and sorted as before.
     void Refill();
     // The rows whose texts contain the filter, letter case aside, in any column or among their
-    // linked addresses.
+    // linked addresses; "kind:printer" (or the kind in the user's language) picks a kind.
     void SetFilter(const QString& filter);
     // The texts changed (names, states, times), not which devices there are.
     void Refresh();
@@ -73,6 +76,7 @@ private:
 
     QString Text(const TRow& row, int column) const;
     QVariant ToolTip(const TRow& row, int column) const;
+    QString KindTip(const TRow& row) const;
     QString IPv6Tip(const TRow& row) const;
     void SortRows();
     // The addresses linked to the row's device, with their history items; none for most rows.

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -55,6 +56,9 @@ private slots:
     void addressListAndTrayTellPresence();
     void layoutIsRemembered();
     void ipv6AddressesAreShownAfterARestart();
+    void kindColumnTellsWhatEachDeviceIs();
+    void filterPicksAKind_data();
+    void filterPicksAKind();
 
 private:
     TDevicesWindow& Devices() { return desktop_->Devices(); }
@@ -74,6 +78,9 @@ void TDevicesTest::init()
         batch.Sightings.push_back({Gone, 0xc6336403, seen, ESightingSource::Kernel});
         batch.Intervals.push_back({Gone, seen - 3600, seen});
         batch.States.emplace_back(Gone, EPresenceState::Quiet);
+        // Names that tell a kind by the rules the program ships: a Brother printer's, an iPhone's.
+        batch.AutoNames.push_back({Here, ENameSource::DHCP, "BRW0080927AFBCE", seen});
+        batch.AutoNames.push_back({Gone, ENameSource::DHCP, "Annas-iPhone", seen});
         store.Write(batch);
     }
     WriteText("listing.txt", Row("198.51.100.1", "02-00-00-00-00-01"));
@@ -93,6 +100,64 @@ void TDevicesTest::rowsTellEachDevicesState()
     QVERIFY(!seen.data(Qt::ToolTipRole).toString().isEmpty());
     QVERIFY(model.index(model.RowOf(Here), TDeviceTableModel::StateColumn).data(Qt::DecorationRole).isValid());
     QVERIFY(!model.index(model.RowOf(Unknown), TDeviceTableModel::StateColumn).data(Qt::DecorationRole).isValid());
+}
+
+// Each device's kind, its icon and why, as plain text; the address list's tooltip names it too.
+void TDevicesTest::kindColumnTellsWhatEachDeviceIs()
+{
+    TDeviceTableModel& model = *Devices().Model();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const auto kind = [&](std::uint64_t mac, int role = Qt::DisplayRole) {
+        return model.index(model.RowOf(mac), TDeviceTableModel::KindColumn).data(role);
+    };
+    QCOMPARE(model.headerData(TDeviceTableModel::KindColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("Kind"));
+    QCOMPARE(kind(Here).toString(), QStringLiteral("printer"));
+    QCOMPARE(kind(Gone).toString(), QStringLiteral("phone"));
+    QCOMPARE(kind(Here, TDeviceTableModel::KindRole).toString(), QStringLiteral("printer"));
+    QVERIFY(!kind(Here, Qt::DecorationRole).value<QIcon>().isNull());
+    const QString tip = ShownTip(kind(Gone, Qt::ToolTipRole));
+    QVERIFY2(tip.startsWith(QStringLiteral("phone, 45 % sure\nSystem: iOS/iPadOS\nWhy:\n")), qPrintable(tip));
+    QVERIFY2(tip.contains(QStringLiteral("calls itself Annas-iPhone \u2014 phone, iOS/iPadOS")), qPrintable(tip));
+    QVERIFY2(tip.contains(QStringLiteral("hardware address: private \u2014 phone")), qPrintable(tip));
+
+    model.sort(TDeviceTableModel::KindColumn, Qt::DescendingOrder);
+    QCOMPARE(model.MAC(0), Here);
+
+    // A kind chosen by hand wins over the recognised one, and says so.
+    watch_->SetChosenKind(Gone, EKind::Tablet);
+    QCOMPARE(kind(Gone).toString(), QStringLiteral("tablet"));
+    QVERIFY(ShownTip(kind(Gone, Qt::ToolTipRole)).startsWith(QStringLiteral("tablet, chosen by hand\n")));
+
+    const QAbstractItemModel* rows = Part<QListView>("lbMAC")->model();
+    const QModelIndexList found = rows->match(rows->index(0, 0), TMACListModel::AddressRole,
+                                              QStringLiteral("02-00-00-00-00-01"), 1, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    QVERIFY2(ShownTip(found.front().data(Qt::ToolTipRole)).contains(QStringLiteral("Kind: printer")),
+             qPrintable(ShownTip(found.front().data(Qt::ToolTipRole))));
+}
+
+void TDevicesTest::filterPicksAKind_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<quint64>>("shown");
+    QTest::newRow("kind word") << "kind:printer" << QList<quint64>{Here};
+    QTest::newRow("letter case and blanks aside") << " Kind: PHONE " << QList<quint64>{Unknown, Gone};
+    QTest::newRow("no such kind") << "kind:fridge" << QList<quint64>{};
+    QTest::newRow("plain text finds the kind's column") << "printer" << QList<quint64>{Here};
+}
+
+void TDevicesTest::filterPicksAKind()
+{
+    QFETCH(QString, filter);
+    QFETCH(QList<quint64>, shown);
+    TDeviceTableModel& model = *Devices().Model();
+    model.sort(TDeviceTableModel::AddressColumn, Qt::AscendingOrder);
+    Devices().findChild<QLineEdit*>("edFilter")->setText(filter);
+    QList<quint64> rows;
+    for (int row = 0; row < model.rowCount(); ++row)
+        rows << model.MAC(row);
+    QCOMPARE(rows, shown);
 }
 
 void TDevicesTest::sortsAndFilters()

@@ -15,6 +15,7 @@
 #include "instancelock.h"
 #include "makertable.h"
 #include "openedstore.h"
+#include "recognitioninput.h"
 #include "settingsreader.h"
 #include "startsettings.h"
 #include "terminaltext.h"
@@ -120,10 +121,20 @@ int DevicesCommand(bool json)
         TPresence& presence = contents.Presence;
         presence.SetDefaultAway(ReadStartSettings().Watch.AwayMinutes);
         const TMakerTable makers = TMakerTable::Load();
+        QStringList problems;
+        const std::shared_ptr<const TRecognizer> recognizer = ReadRecognizer(problems);
+        for (const QString& problem : problems)
+            PrintError(problem);
+        const auto recognition = [&](std::uint64_t mac) {
+            const auto chosen = contents.ChosenKinds.find(mac);
+            return WithChosenKind(
+                recognizer->Recognise(RecognitionInputOf(mac, &makers, contents.Addresses6, contents.AutoNames)),
+                chosen != contents.ChosenKinds.end() ? chosen->second : EKind::Unknown);
+        };
         const auto rows = ListDevices(
             history, names, contents.AutoNames, presence, contents.Addresses6,
             [&](std::string_view mac) { return makers.Lookup(mac); }, static_cast<TUnixTime>(std::time(nullptr)),
-            FolderIsKept("."));
+            FolderIsKept("."), recognition);
         return Print(json ? DevicesJSON(rows) : DevicesText(rows));
     } catch (const std::exception& error) {
         PrintError(QString::fromStdString(TerminalSafe(error.what())));

@@ -118,7 +118,7 @@ std::vector<std::uint64_t> DevicesOnlyByIPv6(const TNeighbours6& neighbours, con
 std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDeviceNames& names,
                                            const TAutoNames& autoNames, const TPresence& presence,
                                            const TNeighbours6& neighbours, const TMakerLookup& maker, TUnixTime now,
-                                           bool statesKept)
+                                           bool statesKept, const TRecognitionLookup& recognition)
 {
     const std::vector<std::uint64_t> ipv6Only = DevicesOnlyByIPv6(neighbours, history);
     std::vector<TDeviceListingRow> rows;
@@ -142,6 +142,13 @@ std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDevic
             row.IPv6.push_back(FormatIPv6(address.IP));
         if (const auto shown = ShownIPv6(addresses))
             row.ShownIPv6 = FormatIPv6(shown->IP);
+        if (recognition) {
+            TRecognition recognised = recognition(mac);
+            row.Kind = KindName(recognised.Kind);
+            row.System = std::move(recognised.System);
+            row.Model = std::move(recognised.Model);
+            row.KindConfidence = recognised.Confidence;
+        }
         return std::ref(row);
     };
     for (std::size_t i = 0; i < history.Count(); ++i) {
@@ -221,6 +228,13 @@ std::string DevicesJSON(const std::vector<TDeviceListingRow>& rows)
             out += ",\n        \"site\": ";
             AppendJSONUTF8(out, *row.Site);
         }
+        out += ",\n        \"kind\": ";
+        AppendJSONUTF8(out, row.Kind);
+        out += ",\n        \"system\": ";
+        AppendJSONUTF8(out, row.System);
+        out += ",\n        \"model\": ";
+        AppendJSONUTF8(out, row.Model);
+        out += ",\n        \"kind_confidence\": " + std::to_string(row.KindConfidence);
         out += "\n    }";
     }
     out += first ? "]\n" : "\n]\n";

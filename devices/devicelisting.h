@@ -10,6 +10,7 @@
 #include "maclist.h"
 #include "neighbours6.h"
 #include "presence.h"
+#include "recognition.h"
 
 namespace brellion {
 
@@ -30,6 +31,11 @@ struct TDeviceListingRow {
     std::string AutoNameSource;
     // The site it was seen at, for listings of the central store; the column shows only then.
     std::optional<std::string> Site;
+    // What it is, recognised or chosen by the user: a KindName, its system, model and confidence.
+    std::string Kind = "unknown";
+    std::string System;
+    std::string Model;
+    int KindConfidence = 0;
 
     bool operator==(const TDeviceListingRow&) const = default;
 };
@@ -48,13 +54,16 @@ bool HistoryHolds(const TMACList& history, std::uint64_t mac);
 // The devices with IPv6 addresses that the history does not hold, in address order.
 std::vector<std::uint64_t> DevicesOnlyByIPv6(const TNeighbours6& neighbours, const TMACList& history);
 
+// What a device is, by its 48-bit address.
+using TRecognitionLookup = std::function<TRecognition(std::uint64_t mac)>;
+
 // Every device of the history, in its order, then those seen only at IPv6 addresses. While a program keeps the folder
 // its states are the ones it last decided (its stored times lag by up to a flush); else they are decided at now from
-// the stored times.
+// the stored times. Without a recognition every kind is unknown.
 std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDeviceNames& names,
                                            const TAutoNames& autoNames, const TPresence& presence,
                                            const TNeighbours6& neighbours, const TMakerLookup& maker, TUnixTime now,
-                                           bool statesKept = false);
+                                           bool statesKept = false, const TRecognitionLookup& recognition = {});
 
 // The export's last sightings from presence.
 TLastSeenLookup LastSeenLookup(const TPresence& presence);
@@ -66,7 +75,7 @@ const char* StateName(EPresenceState state);
 std::string DevicesText(const std::vector<TDeviceListingRow>& rows);
 // A JSON array of objects with mac, name, maker, state, last_seen (ISO 8601 UTC or null), ipv4,
 // first_seen (the local time the history holds, or null), ipv6 (an array), auto_name and auto_name_source,
-// for scripts.
+// then kind, system, model and kind_confidence (0 to 100), for scripts.
 std::string DevicesJSON(const std::vector<TDeviceListingRow>& rows);
 
 }  // namespace brellion

@@ -109,7 +109,11 @@ TEST_F(DeviceListingTest, JSONHasNullsForTimesNeverSeen)
                         "        \"first_seen\": \"2023-11-30T00:00:00\",\n"
                         "        \"ipv6\": [],\n"
                         "        \"auto_name\": \"\",\n"
-                        "        \"auto_name_source\": \"\"\n"
+                        "        \"auto_name_source\": \"\",\n"
+                        "        \"kind\": \"unknown\",\n"
+                        "        \"system\": \"\",\n"
+                        "        \"model\": \"\",\n"
+                        "        \"kind_confidence\": 0\n"
                         "    },\n"),
               std::string::npos)
         << json;
@@ -118,6 +122,28 @@ TEST_F(DeviceListingTest, JSONHasNullsForTimesNeverSeen)
     // Seen last first.
     EXPECT_NE(json.find("\"ipv6\": [\"2001:db8::22\", \"fe80::20c:12ff:fe34:5656\"]"), std::string::npos) << json;
     EXPECT_EQ(DevicesJSON({}), "[]\n");
+}
+
+TEST_F(DeviceListingTest, KindSystemModelAndConfidenceComeLast)
+{
+    const auto recognition = [](std::uint64_t mac) {
+        TRecognition recognised;
+        if (mac == 0x00000c123456)
+            recognised = {EKind::Printer, "HP Jetdirect", "LaserJet \"M404\"", 85, {}};
+        return recognised;
+    };
+    const auto rows = ListDevices(history_, names_, autoNames_, presence_, addresses6_, {}, Now, false, recognition);
+    EXPECT_EQ(rows[0].Kind, "printer");
+    EXPECT_EQ(rows[1].Kind, "unknown");
+    const std::string json = DevicesJSON(rows);
+    EXPECT_NE(json.find("        \"auto_name_source\": \"dhcp\",\n"
+                        "        \"kind\": \"printer\",\n"
+                        "        \"system\": \"HP Jetdirect\",\n"
+                        "        \"model\": \"LaserJet \\\"M404\\\"\",\n"
+                        "        \"kind_confidence\": 85\n"
+                        "    }"),
+              std::string::npos)
+        << json;
 }
 
 // A device told by its IPv6 must be found in the history however its listing wrote the address.

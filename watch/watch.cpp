@@ -60,7 +60,10 @@ TWatch::TWatch(QObject* parent)
     });
     connect(sightings_, &TSightingSource::NameHeard, this, [this](THeardName name) {
         name.HeardAt = UnixNow();
-        WhenStoreReady([this, name] { autoNames_->Heard(name); });
+        WhenStoreReady([this, name] {
+            autoNames_->Heard(name);
+            NoteKind(name.MAC, name.HeardAt);
+        });
     });
     connect(ipv6_, &TIPv6Watch::Returned, this, [this] { RequestQuickCheck(QuickCheckDelay); });
     connect(ipv6_, &TIPv6Watch::News, this, &TWatch::IPv6News);
@@ -78,6 +81,7 @@ TWatch::TWatch(QObject* parent)
             this,
             [this, makers] {
                 makers_ = makers;
+                RecordKinds();
                 emit DevicesChanged(EDeviceChange::Makers);
             },
             Qt::QueuedConnection);

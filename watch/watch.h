@@ -18,6 +18,7 @@
 #include "devicenames.h"
 #include "devicestore.h"
 #include "gateways.h"
+#include "kindchanges.h"
 #include "makertable.h"
 #include "namewatch.h"
 #include "neighbours6.h"
@@ -152,8 +153,14 @@ signals:
     void NewAddressesIgnored(quint64 total);
     // Events of the journal once committed, in order, each once.
     void Events(const std::vector<brellion::TStoreEvent>& events);
+    // What a device tells of itself now makes it another class of kind than before.
+    void KindChanged(quint64 mac, brellion::EKind was, brellion::EKind now);
 
 private:
+    // The kind of each device as recognised now, without telling: at start and once the makers are read.
+    void RecordKinds();
+    // Recognises the device again after it said something new, and journals a change of its kind's class.
+    void NoteKind(std::uint64_t mac, TUnixTime now);
     // The kernel's neighbours of both families, read beside a check's listing.
     struct TKernelNeighbours {
         std::vector<TConfirmedNeighbour> IPv4;
@@ -193,6 +200,7 @@ private:
     TDeviceLinks links_;
     std::shared_ptr<const TRecognizer> recognizer_;
     std::unordered_map<std::uint64_t, EKind> chosenKinds_;
+    TKindChanges recognisedKinds_;
     std::jthread scriptRun_;
     std::jthread makersLoad_;
     // Written by the thread alone until it is joined.

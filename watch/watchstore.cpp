@@ -39,6 +39,7 @@ void TWatch::TakeStore()
         emit Failed(QString::fromLocal8Bit(problem));
     opened_.Problems.clear();
     writer_->Open(store_.get(), opened_.OpenError);
+    RecordKinds();
     emit DevicesChanged(shown);
     emit StoreReady();
     for (const std::function<void()>& work : std::exchange(waitingForStore_, {}))
@@ -132,6 +133,36 @@ TRecognition TWatch::Recognised(std::uint64_t mac) const
 TRecognition TWatch::Recognition(std::uint64_t mac) const
 {
     return WithChosenKind(Recognised(mac), ChosenKind(mac));
+}
+
+void TWatch::RecordKinds()
+{
+    if (recognizer_ == nullptr)
+        return;
+    recognisedKinds_.Clear();
+    const auto record = [this](std::uint64_t mac) { recognisedKinds_.Record(mac, Recognised(mac).Kind); };
+    const TMACList& history = history_.MACList();
+    for (std::size_t i = 0; i < history.Count(); ++i)
+        if (const auto mac = ParseMAC(history[i].MAC().View()))
+            record(*mac);
+    for (const THeardName& name : AutoNames().All())
+        record(name.MAC);
+}
+
+void TWatch::NoteKind(std::uint64_t mac, TUnixTime now)
+{
+    if (recognizer_ == nullptr)
+        return;
+    const EKind kind = Recognised(mac).Kind;
+    const std::optional<EKind> was = recognisedKinds_.Note(mac, kind);
+    if (!was)
+        return;
+    TStoreBatch rows;
+    rows.Events.push_back(
+        {now, EEventKind::KindChanged, mac, {}, std::string(KindName(*was)) + " -> " + std::string(KindName(kind))});
+    writer_->Keep(std::move(rows));
+    writer_->CommitSoon();
+    emit KindChanged(mac, *was, kind);
 }
 
 void TWatch::SetChosenKind(std::uint64_t mac, EKind kind)

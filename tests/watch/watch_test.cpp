@@ -50,6 +50,7 @@ private slots:
     void aConflictIsJournaledOncePerChangeOfItsClaimants_data();
     void aConflictIsJournaledOncePerChangeOfItsClaimants();
     void aFloodIsToldOnce();
+    void noticesSayWhatCame();
     void aDeviceToldByItsIPv6IsNotToldAgainByItsIPv4();
     void ipv6NewsAreGathered_data();
     void ipv6NewsAreGathered();
@@ -292,6 +293,35 @@ void TWatchTest::aFloodIsToldOnce()
         QVERIFY(!plan.Flood(1200 + minute * 120, 46000 + minute * Minute * 0.5));
     QVERIFY(!plan.Flood(9000, 46000 + 24 * Minute));
     QVERIFY(plan.Flood(9500, 46000 + 35 * Minute).has_value());
+}
+
+// A new device's notice names its kind where one is recognised; a known one that turns into another
+// class of kind is told, by its name, unless muted.
+void TWatchTest::noticesSayWhatCame()
+{
+    TNoticePlan plan;
+    plan.SetKinds([](std::string_view mac) { return mac == "02-00-00-00-00-01" ? "phone (Android 14)" : ""; });
+    plan.SetNames([](std::string_view mac) {
+        return TNoticePlan::TName{mac == "02-00-00-00-00-03" ? "kitchen-pi" : "", {}, {}};
+    });
+    plan.SetMuted(true, "02-00-00-00-00-04");
+    const TMACList history;
+    plan.Plan({}, history, 46000);
+    TCheckReport report;
+    for (const char* mac : {"02-00-00-00-00-01", "02-00-00-00-00-02"})
+        report.NewAddresses.push_back({MACText(mac), IPText("198.51.100.1")});
+    const auto notices = plan.Plan(report, history, 46000);
+    QCOMPARE(notices.size(), 2u);
+    QCOMPARE(QString::fromStdString(notices[0].Summary), QStringLiteral("New phone (Android 14) on the network"));
+    QCOMPARE(QString::fromStdString(notices[0].Body), QStringLiteral("02-00-00-00-00-01, IP 198.51.100.1"));
+    QCOMPARE(QString::fromStdString(notices[1].Summary), QStringLiteral("New device on the network"));
+
+    const auto changed = plan.KindChangeNotice("02-00-00-00-00-03", "printer", "computer (Windows)");
+    QVERIFY(changed.has_value());
+    QCOMPARE(QString::fromStdString(changed->Body),
+             QStringLiteral("kitchen-pi (02-00-00-00-00-03) now looks like: computer (Windows) (was: printer)"));
+    QCOMPARE(changed->Urgency, std::uint8_t{2});
+    QVERIFY(!plan.KindChangeNotice("02-00-00-00-00-04", "printer", "computer").has_value());
 }
 
 // A dual-stack device often shows its IPv6 first: the check that then lists its IPv4 tells nothing

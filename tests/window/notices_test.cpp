@@ -493,7 +493,8 @@ void TNoticesTest::aNewcomerGivingAKnownPhonesNameIsToldAsNew()
     const TNotifyCall& unnamed = server_.Calls[0];
     const TNotifyCall& told = server_.Calls[1];
     QCOMPARE(unnamed.Body, Mac(3) + " (Locally administered address), IP 10.0.0.3");
-    QCOMPARE(told.Summary, QStringLiteral("New device on the network"));
+    // What it says of itself (a phone's name on a private address) is told as its kind.
+    QCOMPARE(told.Summary, QStringLiteral("New phone (iOS/iPadOS) on the network"));
     QCOMPARE(told.Body, newcomer + " (Locally administered address) calls itself office-iphone, a name " + phone +
                             " used until 31/12/2026 14:02, IP 10.0.0.4");
     QCOMPARE(told.Hints.value("urgency"), unnamed.Hints.value("urgency"));

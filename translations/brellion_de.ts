@@ -261,6 +261,153 @@
     </message>
 </context>
 <context>
+    <name>brellion::Kinds</name>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>phone</source>
+        <translation>Telefon</translation>
+    </message>
+    <message>
+        <source>tablet</source>
+        <translation>Tablet</translation>
+    </message>
+    <message>
+        <source>computer</source>
+        <translation>Computer</translation>
+    </message>
+    <message>
+        <source>laptop</source>
+        <translation>Laptop</translation>
+    </message>
+    <message>
+        <source>server</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>printer</source>
+        <translation>Drucker</translation>
+    </message>
+    <message>
+        <source>TV</source>
+        <translation>Fernseher</translation>
+    </message>
+    <message>
+        <source>media player</source>
+        <translation>Mediaplayer</translation>
+    </message>
+    <message>
+        <source>speaker</source>
+        <translation>Lautsprecher</translation>
+    </message>
+    <message>
+        <source>game console</source>
+        <translation>Spielkonsole</translation>
+    </message>
+    <message>
+        <source>camera</source>
+        <translation>Kamera</translation>
+    </message>
+    <message>
+        <source>smart home device</source>
+        <translation>Smart-Home-Gerät</translation>
+    </message>
+    <message>
+        <source>network device</source>
+        <translation>Netzwerkgerät</translation>
+    </message>
+    <message>
+        <source>storage</source>
+        <translation>Speichergerät</translation>
+    </message>
+    <message>
+        <source>virtual machine</source>
+        <translation>virtuelle Maschine</translation>
+    </message>
+    <message>
+        <source>wearable</source>
+        <translation>Wearable</translation>
+    </message>
+    <message>
+        <source>DHCP asks for options %1</source>
+        <translation>DHCP fragt nach den Optionen %1</translation>
+    </message>
+    <message>
+        <source>DHCP vendor class %1</source>
+        <translation>DHCP-Herstellerklasse %1</translation>
+    </message>
+    <message>
+        <source>DHCP client identifier of the form %1</source>
+        <translation>DHCP-Client-Kennung der Form %1</translation>
+    </message>
+    <message>
+        <source>DHCPv6 asks for options %1</source>
+        <translation>DHCPv6 fragt nach den Optionen %1</translation>
+    </message>
+    <message>
+        <source>DHCPv6 vendor class %1</source>
+        <translation>DHCPv6-Herstellerklasse %1</translation>
+    </message>
+    <message>
+        <source>announces %1</source>
+        <translation>kündigt %1 an</translation>
+    </message>
+    <message>
+        <source>UPnP server %1</source>
+        <translation>UPnP-Server %1</translation>
+    </message>
+    <message>
+        <source>UPnP announces %1</source>
+        <translation>UPnP kündigt %1 an</translation>
+    </message>
+    <message>
+        <source>NetBIOS name suffix %1</source>
+        <translation>NetBIOS-Namenssuffix %1</translation>
+    </message>
+    <message>
+        <source>LLDP system name %1</source>
+        <translation>LLDP-Systemname %1</translation>
+    </message>
+    <message>
+        <source>LLDP system description %1</source>
+        <translation>LLDP-Systembeschreibung %1</translation>
+    </message>
+    <message>
+        <source>LLDP capabilities %1</source>
+        <translation>LLDP-Fähigkeiten %1</translation>
+    </message>
+    <message>
+        <source>made by %1</source>
+        <translation>hergestellt von %1</translation>
+    </message>
+    <message>
+        <source>hardware address: %1</source>
+        <translation>Hardware-Adresse: %1</translation>
+    </message>
+    <message>
+        <source>IPv6 interface identifier: %1</source>
+        <translation>IPv6-Schnittstellenkennung: %1</translation>
+    </message>
+    <message>
+        <source>calls itself %1</source>
+        <translation>nennt sich %1</translation>
+    </message>
+    <message>
+        <source>Automatic (not recognised)</source>
+        <translation>Automatisch (nicht erkannt)</translation>
+    </message>
+    <message>
+        <source>Automatic (%1, %2 %)</source>
+        <translation>Automatisch (%1, %2 %)</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
     <name>brellion::Settings</name>
     <message>
         <source>none</source>
@@ -346,6 +493,34 @@
     <message>
         <source>The addresses of this device:</source>
         <translation>Die Adressen dieses Geräts:</translation>
+    </message>
+    <message>
+        <source>%1, chosen by hand</source>
+        <translation>%1, von Hand gewählt</translation>
+    </message>
+    <message>
+        <source>%1, %2 % sure</source>
+        <translation>%1, zu %2 % sicher</translation>
+    </message>
+    <message>
+        <source>System: %1</source>
+        <translation>System: %1</translation>
+    </message>
+    <message>
+        <source>Model: %1</source>
+        <translation>Modell: %1</translation>
+    </message>
+    <message>
+        <source>Why:</source>
+        <translation>Warum:</translation>
+    </message>
+    <message>
+        <source>  (disagrees) </source>
+        <translation>  (widerspricht) </translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Art</translation>
     </message>
 </context>
 <context>
@@ -501,6 +676,10 @@
     <message>
         <source>%1, last seen %2</source>
         <translation>%1, zuletzt gesehen %2</translation>
+    </message>
+    <message>
+        <source>Kind: %1</source>
+        <translation>Art: %1</translation>
     </message>
 </context>
 <context>
@@ -686,6 +865,10 @@
         <source>Tell me when it leaves or comes back</source>
         <translation>Melden, wenn es geht oder wiederkommt</translation>
     </message>
+    <message>
+        <source>&amp;Kind</source>
+        <translation>&amp;Art</translation>
+    </message>
 </context>
 <context>
     <name>brellion::TNoticePlan</name>
@@ -813,6 +996,18 @@
             <numerusform>Neuer IPv6-Router %1 unter %2 und %n weiterer</numerusform>
             <numerusform>Neuer IPv6-Router %1 unter %2 und %n weitere</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>New %1 on the network</source>
+        <translation>Neues Gerät im Netz: %1</translation>
+    </message>
+    <message>
+        <source>%1 now looks like: %2 (was: %3)</source>
+        <translation>%1 sieht jetzt so aus: %2 (vorher: %3)</translation>
+    </message>
+    <message>
+        <source>A known device looks like another kind</source>
+        <translation>Ein bekanntes Gerät sieht nach einer anderen Art aus</translation>
     </message>
 </context>
 <context>

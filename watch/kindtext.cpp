@@ -66,8 +66,8 @@ QString KindText(EKind kind)
 QString AutomaticKindText(const TRecognition& recognised)
 {
     if (recognised.Kind == EKind::Unknown)
-        return QCoreApplication::translate(Context, "Automatic (not recognised)");
-    return QCoreApplication::translate(Context, "Automatic (%1, %2 %)")
+        return QCoreApplication::translate("brellion::Kinds", "Automatic (not recognised)");
+    return QCoreApplication::translate("brellion::Kinds", "Automatic (%1, %2 %)")
         .arg(KindText(recognised.Kind))
         .arg(recognised.Confidence);
 }
@@ -78,7 +78,7 @@ QString KindWithSystem(const TRecognition& recognition)
         return {};
     if (recognition.System.empty())
         return KindText(recognition.Kind);
-    return QCoreApplication::translate(Context, "%1 (%2)")
+    return QCoreApplication::translate("brellion::Kinds", "%1 (%2)")
         .arg(KindText(recognition.Kind), FromUTF8(recognition.System));
 }
 

@@ -106,7 +106,7 @@ test-sanitize: deps-test
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
-FUZZERS := capture datafile listen ndp names listing6 protocol centralrows
+FUZZERS := capture datafile listen ndp names listing6 protocol centralrows recognition
 
 fuzz: deps-test
 	$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"

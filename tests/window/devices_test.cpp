@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include "deviceswindow.h"
 #include "devicetablemodel.h"
 #include "ipv6.h"
+#include "kindicon.h"
 #include "maclistmodel.h"
 #include "presencestrip.h"
 #include "windowtestsupport.h"
@@ -116,6 +118,15 @@ void TDevicesTest::kindColumnTellsWhatEachDeviceIs()
     QCOMPARE(kind(Gone).toString(), QStringLiteral("phone"));
     QCOMPARE(kind(Here, TDeviceTableModel::KindRole).toString(), QStringLiteral("printer"));
     QVERIFY(!kind(Here, Qt::DecorationRole).value<QIcon>().isNull());
+    // Every kind's icon draws, from the theme or else from the program's own.
+    for (int each = 1; each < KindCount; ++each) {
+        const QImage icon = KindIcon(static_cast<EKind>(each)).pixmap(16, 16).toImage();
+        bool drawn = false;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                drawn = drawn || qAlpha(icon.pixel(x, y)) > 0;
+        QVERIFY2(drawn, KindName(static_cast<EKind>(each)).data());
+    }
     const QString tip = ShownTip(kind(Gone, Qt::ToolTipRole));
     QVERIFY2(tip.startsWith(QStringLiteral("phone, 45 % sure\nSystem: iOS/iPadOS\nWhy:\n")), qPrintable(tip));
     QVERIFY2(tip.contains(QStringLiteral("calls itself Annas-iPhone \u2014 phone, iOS/iPadOS")), qPrintable(tip));

@@ -45,6 +45,7 @@ TStoreContents ReadStoreContents(const TDeviceStore& store)
     contents.Addresses6.Load(std::move(addresses));
     for (const THeardName& name : store.AutoNames())
         contents.AutoNames.Hear(name);
+    contents.Signals = store.AllSignals();
     contents.Links = store.Links();
     return contents;
 }

@@ -13,6 +13,7 @@
 #include "devicestore.h"
 #include "neighbours6.h"
 #include "presence.h"
+#include "signalbook.h"
 
 namespace brellion {
 
@@ -26,6 +27,7 @@ struct TStoreContents {
     TDeviceLinks Links;
     // The kinds the user chose, by device.
     std::unordered_map<std::uint64_t, EKind> ChosenKinds;
+    TSignalBook Signals;
 };
 
 // What a start takes from the device store: the store, its contents, and what went wrong on the

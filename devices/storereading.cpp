@@ -60,6 +60,19 @@ std::vector<TPresenceInterval> TDeviceStore::Intervals(std::uint64_t mac, TUnixT
     return intervals;
 }
 
+std::vector<TPresenceInterval> TDeviceStore::IntervalsSince(TUnixTime since) const
+{
+    std::vector<TPresenceInterval> intervals;
+    if (!Readable())
+        return intervals;
+    sqlite::TStatement select(
+        *db_, "SELECT mac, start_time, end_time FROM presence WHERE end_time >= ? ORDER BY mac, start_time");
+    select.Bind(1, since);
+    while (select.Step())
+        intervals.push_back({static_cast<std::uint64_t>(select.Integer(0)), select.Integer(1), select.Integer(2)});
+    return intervals;
+}
+
 std::vector<TPresenceInterval> TDeviceStore::LatestIntervals() const
 {
     std::vector<TPresenceInterval> intervals;
@@ -154,6 +167,40 @@ std::vector<THeardName> TDeviceStore::AutoNames() const
                          select.Text(2), select.Integer(3)});
     }
     return names;
+}
+
+std::vector<THeardSignal> TDeviceStore::HeardSignals() const
+{
+    std::vector<THeardSignal> heard;
+    if (!Readable() || !HasTable("signals"))
+        return heard;
+    sqlite::TStatement select(*db_, "SELECT mac, signal, value, heard FROM signals ORDER BY mac, signal, value");
+    while (select.Step())
+        if (const auto kind = SignalFromName(select.Text(1)))
+            heard.push_back(
+                {static_cast<std::uint64_t>(select.Integer(0)), {*kind, select.Text(2)}, select.Integer(3)});
+    return heard;
+}
+
+TDeviceSignals TDeviceStore::Signals(std::uint64_t mac) const
+{
+    TSignalBook book;
+    if (!Readable() || !HasTable("signals"))
+        return {};
+    sqlite::TStatement select(*db_, "SELECT signal, value FROM signals WHERE mac = ? ORDER BY heard, value");
+    select.Bind(1, static_cast<std::int64_t>(mac));
+    while (select.Step())
+        if (const auto kind = SignalFromName(select.Text(0)))
+            book.Hear(mac, {*kind, select.Text(1)});
+    return book.Of(mac);
+}
+
+TSignalBook TDeviceStore::AllSignals() const
+{
+    TSignalBook book;
+    for (const THeardSignal& heard : HeardSignals())
+        book.Hear(heard.MAC, heard.Signal);
+    return book;
 }
 
 TDeviceLinks TDeviceStore::Links() const

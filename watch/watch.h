@@ -36,6 +36,7 @@ class TQuickCheck;
 class TSightingSource;
 class TNeighbourWatch;
 class TIPv6Watch;
+class TSignalWatch;
 
 inline constexpr std::chrono::milliseconds CheckInterval{60000};
 inline constexpr std::chrono::milliseconds QuickCheckDelay{50};
@@ -48,6 +49,10 @@ struct TWatchSettings {
     std::optional<QString> ListenerMaxPairs;
     // The rules devices are recognised by; none recognises nothing.
     std::shared_ptr<const TRecognizer> Recognizer;
+    // Whether the passive listener runs beside the kernel's table, and the interfaces it hears;
+    // none named for every one.
+    bool Listen = true;
+    QStringList ListenerInterfaces;
 
     bool operator==(const TWatchSettings&) const = default;
 };
@@ -80,6 +85,8 @@ public:
     void RequestQuickCheck(std::chrono::milliseconds delay);
     bool Checking() const { return busy_; }
     bool Started() const { return started_; }
+    // The frames the listener's receive rings had no room for since the start, for a metrics page.
+    quint64 DroppedFrames() const;
     EStoreState StoreState() const { return storeState_; }
 
     const TAddressHistory& History() const { return history_; }
@@ -90,10 +97,14 @@ public:
     // The makers' table once it is read, else nothing.
     std::shared_ptr<const TMakerTable> Makers() const { return makers_; }
     const TPresence& Presence() const { return presence_.Presence(); }
+    // The away time of devices without their own, from now on.
+    void SetDefaultAway(int minutes) { presence_.SetDefaultAway(minutes); }
     // Every device's IPv6 addresses.
     const TNeighbours6& Neighbours6() const;
     // The names devices gave themselves, heard or from the resolver.
     const TAutoNames& AutoNames() const;
+    // What devices said of what they are.
+    const TSignalBook& Signals() const;
     // Asks the resolver about devices that named themselves nowhere; without it nobody is asked.
     void SetNameLookup(TNameLookup lookup);
     // The addresses the user said are one device.
@@ -104,6 +115,17 @@ public:
     // Saves a device's away time (none for the default, 0 for never) and whether the user wants to
     // hear when it leaves or comes back; raises when the store cannot take them.
     void SetPresenceWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence);
+    // When learning this network began, kept in the store so that a restart goes on with it, and
+    // whether an earlier start kept it; none before the store is ready.
+    struct TLearning {
+        TUnixTime Start = 0;
+        bool Resumed = false;
+    };
+    const std::optional<TLearning>& Learning() const { return learning_; }
+    // Whether the network is being learnt at now: within DiscoveryDays of its start.
+    bool LearningAt(TUnixTime now) const;
+    // The devices listed: by their IPv4 history or only by IPv6.
+    std::size_t DeviceCount() const;
     // A device's presence intervals that end at or after since.
     std::vector<TPresenceInterval> PresenceIntervals(std::uint64_t mac, TUnixTime since) const;
     // What the device tells of itself, whatever the user chose.
@@ -122,6 +144,15 @@ public:
     // Sets the device's entry and saves it to the store; on failure the entry stays as it was and
     // the error is raised.
     void SetDeviceName(std::string_view mac, TDeviceName device);
+    // Marks the devices as known or not, keeping their names and notes, and saves them to the store
+    // in one transaction; on failure nothing changes and the error is raised.
+    void SetKnown(const std::vector<std::uint64_t>& macs, bool known);
+    // Forgets the device: the store loses all it held of it and its events, and the Devices window
+    // lists it again only once it is seen after now; the history keeps its entries. Raises when the
+    // store cannot take it, changing nothing.
+    void Forget(std::uint64_t mac);
+    // Whether the device was forgotten and not seen since.
+    bool Forgotten(std::uint64_t mac) const;
     // Imports a names list and saves what it changed to the store, all or nothing: empty when it
     // was taken, else every bad line ("line N: reason") or the error that stopped it.
     QStringList ImportNamesFile(const QString& file);
@@ -151,10 +182,16 @@ signals:
     void StoreStatus(const QString& text);
     // The listener drops new senders, as under a flood of forged ones: this many so far.
     void NewAddressesIgnored(quint64 total);
+    // The listener's receive rings were full and the kernel dropped frames: this many since the start.
+    void FramesDropped(quint64 total);
     // Events of the journal once committed, in order, each once.
     void Events(const std::vector<brellion::TStoreEvent>& events);
     // What a device tells of itself now makes it another class of kind than before.
     void KindChanged(quint64 mac, brellion::EKind was, brellion::EKind now);
+    // The listener told a sighting: a pair, an IPv6 neighbour or a name.
+    void Sighted();
+    // The device store took a transaction, in this many seconds.
+    void StoreFlushed(double seconds);
 
 private:
     // The kind of each device as recognised now, without telling: at start and once the makers are read.
@@ -179,6 +216,8 @@ private:
     void WhenStoreReady(std::function<void()> work);
     // Hands over what every part keeps and commits it, as the program ends.
     void FinishParts();
+    // Takes the store's learning start, keeping one for the folder when it has none.
+    void TakeLearning();
 
     TAddressHistory history_;
     TDeviceNames names_;
@@ -197,10 +236,14 @@ private:
     TPresenceWatch presence_;
     TIPv6Watch* ipv6_;
     TNameWatch* autoNames_;
+    TSignalWatch* signals_;
     TDeviceLinks links_;
     std::shared_ptr<const TRecognizer> recognizer_;
     std::unordered_map<std::uint64_t, EKind> chosenKinds_;
     TKindChanges recognisedKinds_;
+    std::optional<TLearning> learning_;
+    // When each forgotten device was forgotten.
+    std::unordered_map<std::uint64_t, TUnixTime> forgotten_;
     std::jthread scriptRun_;
     std::jthread makersLoad_;
     // Written by the thread alone until it is joined.

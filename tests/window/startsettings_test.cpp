@@ -9,6 +9,7 @@
 
 #include "appsettings.h"
 #include "desktopsettings.h"
+#include "usersettings.h"
 
 using namespace brellion;
 
@@ -42,6 +43,9 @@ const std::vector<TSettingCase>& Cases()
         {"names/lookUpDNS", [](const TRead& r) { return QVariant(r.Start.LookUpNames); }, true, false, false},
         {"presence/awayMinutes", [](const TRead& r) { return QVariant(r.Start.Watch.AwayMinutes); }, 60, 15, 15},
         {"listener/maxPairs", MaxPairs, QVariant(), 500, QStringLiteral("500")},
+        {"listener/enabled", [](const TRead& r) { return QVariant(r.Start.Watch.Listen); }, true, false, false},
+        {"listener/interfaces", [](const TRead& r) { return QVariant(r.Start.Watch.ListenerInterfaces); },
+         QStringList(), QStringList{"eth0", "wlan0"}, QStringList{"eth0", "wlan0"}},
         {"site/name", [](const TRead& r) { return QVariant(r.Start.Services.Site); }, QSysInfo::machineHostName(),
          QStringLiteral(" attic "), QStringLiteral("attic")},
         {"events/command", [](const TRead& r) { return QVariant(r.Start.Services.EventCommand); }, QString(),
@@ -57,6 +61,8 @@ const std::vector<TSettingCase>& Cases()
         {"notices/enabled", [](const TRead& r) { return QVariant(r.Start.Notices.Enabled); }, true, false, false},
         {"notices/muted", [](const TRead& r) { return QVariant(r.Start.Notices.Muted); }, QStringList(),
          QStringList{"02-00-5e-10-00-07"}, QStringList{"02-00-5e-10-00-07"}},
+        {"notices/kindsOff", [](const TRead& r) { return QVariant(r.Start.Notices.KindsOff); }, QStringList(),
+         QStringList{"new", "flood"}, QStringList{"new", "flood"}},
         {"window/geometry", [](const TRead& r) { return QVariant(r.Desktop.Window.Geometry); }, QByteArray(),
          QByteArray("geometry"), QByteArray("geometry")},
         {"window/splitter", [](const TRead& r) { return QVariant(r.Desktop.Window.Splitter); }, QByteArray(),
@@ -67,6 +73,7 @@ const std::vector<TSettingCase>& Cases()
         {"devices/header", [](const TRead& r) { return QVariant(r.Desktop.Devices.Header); }, QByteArray(),
          QByteArray("header"), QByteArray("header")},
         {"tray/told", [](const TRead& r) { return QVariant(r.Desktop.TrayTold); }, false, true, true},
+        {"devices/open", [](const TRead& r) { return QVariant(r.Desktop.DevicesOpen); }, true, false, false},
     };
     return cases;
 }
@@ -199,6 +206,8 @@ void TStartSettingsTest::eachWriterMakesANewFileTheUsersAlone_data()
     QTest::newRow("names shown") << std::function<void()>([] { WriteShowNames(true); });
     QTest::newRow("devices") << std::function<void()>([] { WriteDevicesLayout("g", "h"); });
     QTest::newRow("tray told") << std::function<void()>([] { WriteTrayTold(); });
+    QTest::newRow("devices open") << std::function<void()>([] { WriteDevicesOpen(false); });
+    QTest::newRow("settings dialog") << std::function<void()>([] { WriteUserSettings({}); });
 }
 
 // The settings hold the central store's connection and the MQTT credentials: no umask opens them.

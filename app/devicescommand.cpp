@@ -184,9 +184,9 @@ int DevicesCommand(bool json, bool wide)
             PrintError(problem);
         const auto recognition = [&](std::uint64_t mac) {
             const auto chosen = contents.ChosenKinds.find(mac);
-            return WithChosenKind(
-                recognizer->Recognise(RecognitionInputOf(mac, &makers, contents.Addresses6, contents.AutoNames)),
-                chosen != contents.ChosenKinds.end() ? chosen->second : EKind::Unknown);
+            return WithChosenKind(recognizer->Recognise(RecognitionInputOf(mac, &makers, contents.Addresses6,
+                                                                           contents.AutoNames, contents.Signals)),
+                                  chosen != contents.ChosenKinds.end() ? chosen->second : EKind::Unknown);
         };
         const auto rows = ListDevices(
             history, names, contents.AutoNames, presence, contents.Addresses6,

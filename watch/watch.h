@@ -12,6 +12,8 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "addresshistory.h"
 #include "devicechanges.h"
@@ -186,7 +188,8 @@ signals:
     void FramesDropped(quint64 total);
     // Events of the journal once committed, in order, each once.
     void Events(const std::vector<brellion::TStoreEvent>& events);
-    // What a device tells of itself now makes it another class of kind than before.
+    // What a device tells of itself now makes it another class of kind than before; told once the
+    // event that journals it is committed.
     void KindChanged(quint64 mac, brellion::EKind was, brellion::EKind now);
     // The listener told a sighting: a pair, an IPv6 neighbour or a name.
     void Sighted();
@@ -198,6 +201,8 @@ private:
     void RecordKinds();
     // Recognises the device again after it said something new, and journals a change of its kind's class.
     void NoteKind(std::uint64_t mac, TUnixTime now);
+    // Tells the kinds' changes whose events were committed.
+    void TellKindChanges(const std::vector<TStoreEvent>& events);
     // The kernel's neighbours of both families, read beside a check's listing.
     struct TKernelNeighbours {
         std::vector<TConfirmedNeighbour> IPv4;
@@ -241,6 +246,16 @@ private:
     std::shared_ptr<const TRecognizer> recognizer_;
     std::unordered_map<std::uint64_t, EKind> chosenKinds_;
     TKindChanges recognisedKinds_;
+    // Devices whose signals changed since the last commit: a frame's signals come as several lines,
+    // and the kind is noted once for all of them.
+    std::unordered_set<std::uint64_t> signalled_;
+    // Changes of kind journaled, told once their events are committed.
+    struct TKindTurn {
+        std::uint64_t MAC = 0;
+        EKind Was = EKind::Unknown;
+        EKind Now = EKind::Unknown;
+    };
+    std::vector<TKindTurn> kindTurns_;
     std::optional<TLearning> learning_;
     // When each forgotten device was forgotten.
     std::unordered_map<std::uint64_t, TUnixTime> forgotten_;

@@ -218,7 +218,7 @@ TRecognition TWatch::Recognised(std::uint64_t mac) const
 {
     if (recognizer_ == nullptr)
         return {};
-    return recognizer_->Recognise(RecognitionInputOf(mac, makers_.get(), Neighbours6(), AutoNames()));
+    return recognizer_->Recognise(RecognitionInputOf(mac, makers_.get(), Neighbours6(), AutoNames(), Signals()));
 }
 
 TRecognition TWatch::Recognition(std::uint64_t mac) const
@@ -238,6 +238,7 @@ void TWatch::RecordKinds()
             record(*mac);
     for (const THeardName& name : AutoNames().All())
         record(name.MAC);
+    Signals().ForEach([&](std::uint64_t mac, const TDeviceSignals&) { record(mac); });
 }
 
 void TWatch::NoteKind(std::uint64_t mac, TUnixTime now)
@@ -253,7 +254,21 @@ void TWatch::NoteKind(std::uint64_t mac, TUnixTime now)
         {now, EEventKind::KindChanged, mac, {}, std::string(KindName(*was)) + " -> " + std::string(KindName(kind))});
     writer_->Keep(std::move(rows));
     writer_->CommitSoon();
-    emit KindChanged(mac, *was, kind);
+    kindTurns_.push_back({mac, *was, kind});
+}
+
+void TWatch::TellKindChanges(const std::vector<TStoreEvent>& events)
+{
+    for (const TStoreEvent& event : events) {
+        if (event.Kind != EEventKind::KindChanged)
+            continue;
+        const auto turn = std::ranges::find(kindTurns_, event.MAC, &TKindTurn::MAC);
+        if (turn == kindTurns_.end())
+            continue;
+        const TKindTurn told = *turn;
+        kindTurns_.erase(turn);
+        emit KindChanged(told.MAC, told.Was, told.Now);
+    }
 }
 
 void TWatch::SetChosenKind(std::uint64_t mac, EKind kind)

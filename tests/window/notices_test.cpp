@@ -541,12 +541,15 @@ void TNoticesTest::aKnownDeviceTurningIntoAnotherKindIsTold()
         store.SaveNames({&known, 1});
     }
     WriteText("listing.txt", Listing({"10.0.0.7 " + printer}));
-    WriteText("listener-lines", ("name " + printer + " dhcp DESKTOP-4F2K9QD\n").toStdString());
+    WriteText("listener-lines", "");
+    // Heard once the makers are read, so that the notice names its maker however fast they came.
+    WriteText("listener-later", ("name " + printer + " dhcp DESKTOP-4F2K9QD\n").toStdString());
     Start();
+    WriteText("listener-go", "");
     QTRY_COMPARE(server_.Calls.size(), 1);
     QCOMPARE(server_.Calls[0].Summary, QStringLiteral("A known device looks like another kind"));
-    QCOMPARE(server_.Calls[0].Body,
-             "kitchen-printer (" + printer + ") now looks like: computer (Windows) (was: printer)");
+    QCOMPARE(server_.Calls[0].Body, "kitchen-printer (" + printer +
+                                        ", ICANN, IANA Department) now looks like: computer (Windows) (was: printer)");
     QCOMPARE(watch_->Recognition(bits).Kind, EKind::Computer);
     watch_->Flush();
     const auto events = TDeviceStore(DeviceStoreFileName, TDeviceStore::EAccess::Read).Events();

@@ -432,6 +432,8 @@ void TDevicesTest::pageTellsAllAboutTheDevice()
                         {now - 7000, EEventKind::IPChange, Gone, "198.51.100.33", "198.51.100.3"},
                         {now - 5000, EEventKind::Gone, Here, "", ""}};
         batch.Intervals.push_back({Gone, now - 20 * 86400, now - 19 * 86400});
+        batch.Signals = {{Gone, {ESignal::MdnsService, "_ipp._tcp"}, now - 600},
+                         {Gone, {ESignal::MdnsModel, "ty=HP LaserJet Pro M404dn"}, now - 600}};
         store.Write(batch);
     }
     WriteText("listing.txt", Row("198.51.100.1", "02-00-00-00-00-01") + Row("198.51.100.33", "02-00-00-00-00-03"));
@@ -444,6 +446,14 @@ void TDevicesTest::pageTellsAllAboutTheDevice()
     QCOMPARE(page->findChild<QLabel*>("lbNote")->text(), QStringLiteral("by the door"));
     QVERIFY(page->findChild<QCheckBox*>("cbKnown")->isChecked());
     QTreeWidget* facts = page->Facts();
+    // What it is from what it announced, and the private address's hint of a phone that disagrees.
+    const QStringList kind = SectionRows(facts, QStringLiteral("What it is"));
+    QVERIFY2(kind.value(0).startsWith(QStringLiteral("printer|")) && kind.value(0).endsWith(QStringLiteral(" % sure|")),
+             qPrintable(kind.join(u'\n')));
+    for (const QString& row :
+         {QStringLiteral("Model|HP LaserJet Pro M404dn|"), QStringLiteral("announces _ipp._tcp \u2014 printer||"),
+          QStringLiteral("hardware address: private \u2014 phone|disagrees|")})
+        QVERIFY2(kind.contains(row), qPrintable(kind.join(u'\n')));
     const QStringList names = SectionRows(facts, QStringLiteral("Names"));
     QCOMPARE(names.size(), 2);
     QCOMPARE(names[0], QStringLiteral("printer|given by you|"));

@@ -118,14 +118,23 @@ namespace {
 
 // The listing's headings and state names, for the translations; Translated finds them there.
 [[maybe_unused]] const char* const ListingWords[] = {
-    QT_TRANSLATE_NOOP("brellion::Listing", "MAC"),        QT_TRANSLATE_NOOP("brellion::Listing", "NAME"),
-    QT_TRANSLATE_NOOP("brellion::Listing", "MAKER"),      QT_TRANSLATE_NOOP("brellion::Listing", "STATE"),
-    QT_TRANSLATE_NOOP("brellion::Listing", "LAST SEEN"),  QT_TRANSLATE_NOOP("brellion::Listing", "IPV4"),
-    QT_TRANSLATE_NOOP("brellion::Listing", "FIRST SEEN"), QT_TRANSLATE_NOOP("brellion::Listing", "IPV6"),
-    QT_TRANSLATE_NOOP("brellion::Listing", "AUTO NAME"),  QT_TRANSLATE_NOOP("brellion::Listing", "AUTO NAME SOURCE"),
-    QT_TRANSLATE_NOOP("brellion::Listing", "SITE"),       QT_TRANSLATE_NOOP("brellion::Listing", "SITE SYNCED"),
-    QT_TRANSLATE_NOOP("brellion::Listing", "here"),       QT_TRANSLATE_NOOP("brellion::Listing", "quiet"),
-    QT_TRANSLATE_NOOP("brellion::Listing", "gone"),       QT_TRANSLATE_NOOP("brellion::Listing", "unknown"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "MAC"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "NAME"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "KIND"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "MAKER"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "STATE"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "LAST SEEN"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "IPV4"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "FIRST SEEN"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "IPV6"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "AUTO NAME"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "AUTO NAME SOURCE"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "SITE"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "SITE SYNCED"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "here"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "quiet"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "gone"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "unknown"),
 };
 
 std::string Translated(std::string_view english)

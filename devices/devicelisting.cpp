@@ -60,15 +60,17 @@ std::string Word(const TListingWords& words, const char* english)
 }
 
 // The wide table's columns in order, with the narrow one's among them; a field more is a line more.
-const std::array<TColumn, 13>& Columns()
+const std::array<TColumn, 14>& Columns()
 {
     using R = const TDeviceListingRow&;
     using W = const TListingWords&;
-    static const std::array<TColumn, 13> columns{{
+    static const std::array<TColumn, 14> columns{{
         {"MAC", EIn::Both, false, [](R row, W) { return row.MAC; }},
         {"NAME", EIn::Wide, false, [](R row, W) { return row.Name; }},
         // The narrow table has room for one name: the user's, else the one the device gave.
         {"NAME", EIn::Narrow, true, [](R row, W) { return row.Name.empty() ? row.AutoName : row.Name; }},
+        // The kind as the JSON and the rules name it; nothing while it is unknown.
+        {"KIND", EIn::Both, true, [](R row, W) { return row.Kind == "unknown" ? std::string() : row.Kind; }},
         {"STATE", EIn::Both, false, [](R row, W words) { return Word(words, StateName(row.State)); }},
         {"LAST SEEN", EIn::Both, false, [](R row, W) { return LocalText(row.LastSeen); }},
         {"IPV4", EIn::Both, false, [](R row, W) { return row.IPv4; }},

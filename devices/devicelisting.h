@@ -85,7 +85,7 @@ using TListingWords = std::function<std::string(std::string_view english)>;
 
 // The columns of the text listing, with "…" where a name is cut.
 enum class EListingWidth {
-    Narrow,  // the address, name, state, last seen, IPv4 and maker, names cut to fit 100 columns
+    Narrow,  // the address, name, kind, state, last seen, IPv4 and maker, names and kinds cut to fit 100 columns
     Wide     // every column, nothing cut
 };
 

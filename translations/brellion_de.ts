@@ -549,6 +549,10 @@
         <source>unknown</source>
         <translation>unbekannt</translation>
     </message>
+    <message>
+        <source>KIND</source>
+        <translation>ART</translation>
+    </message>
 </context>
 <context>
     <name>brellion::Settings</name>

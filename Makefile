@@ -109,7 +109,7 @@ test-sanitize: deps-test
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
-FUZZERS := capture datafile listen ndp names signals listing6 protocol centralrows web
+FUZZERS := capture datafile listen ndp names signals listing6 protocol centralrows web recognition
 
 fuzz: deps-test
 	$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"

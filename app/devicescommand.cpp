@@ -18,6 +18,7 @@
 #include "listingline.h"
 #include "makertable.h"
 #include "openedstore.h"
+#include "recognitioninput.h"
 #include "settingsreader.h"
 #include "startsettings.h"
 
@@ -96,6 +97,7 @@ namespace {
 [[maybe_unused]] const char* const ListingWords[] = {
     QT_TRANSLATE_NOOP("brellion::Listing", "MAC"),
     QT_TRANSLATE_NOOP("brellion::Listing", "NAME"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "KIND"),
     QT_TRANSLATE_NOOP("brellion::Listing", "MAKER"),
     QT_TRANSLATE_NOOP("brellion::Listing", "STATE"),
     QT_TRANSLATE_NOOP("brellion::Listing", "LAST SEEN"),
@@ -163,10 +165,20 @@ int DevicesCommand(bool json, bool wide)
         TPresence& presence = contents.Presence;
         presence.SetDefaultAway(ReadStartSettings().Watch.AwayMinutes);
         const TMakerTable makers = TMakerTable::Load();
+        QStringList problems;
+        const std::shared_ptr<const TRecognizer> recognizer = ReadRecognizer(problems);
+        for (const QString& problem : problems)
+            PrintError(problem);
+        const auto recognition = [&](std::uint64_t mac) {
+            const auto chosen = contents.ChosenKinds.find(mac);
+            return WithChosenKind(recognizer->Recognise(RecognitionInputOf(mac, &makers, contents.Addresses6,
+                                                                           contents.AutoNames, contents.Signals)),
+                                  chosen != contents.ChosenKinds.end() ? chosen->second : EKind::Unknown);
+        };
         const auto rows = ListDevices(
             history, names, contents.AutoNames, presence, contents.Addresses6,
             [&](std::string_view mac) { return makers.Lookup(mac); }, static_cast<TUnixTime>(std::time(nullptr)),
-            FolderIsKept("."));
+            FolderIsKept("."), recognition);
         if (rows.empty())
             TellWithoutHistory();
         return PrintRows(rows, json, wide);

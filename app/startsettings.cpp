@@ -63,22 +63,6 @@ TWebSettings ReadWebSettings(TSettingsReader& settings, QStringList& problems)
     return web;
 }
 
-// The program's rules in its build tree (beside the program or its tests), else where it is
-// installed (lib/brellion/../../share); the user's own in the configuration folder.
-std::shared_ptr<const TRecognizer> ReadRecognitionRules(QStringList& problems)
-{
-    const QString program = QCoreApplication::applicationDirPath();
-    const std::vector<std::filesystem::path> shipped{
-        QFile::encodeName(program + QStringLiteral("/share/brellion/recognition.tsv")).toStdString(),
-        QFile::encodeName(program + QStringLiteral("/../share/brellion/recognition.tsv")).toStdString(),
-        QFile::encodeName(program + QStringLiteral("/../../share/brellion/recognition.tsv")).toStdString()};
-    const QString user = QFileInfo(AppSettings().fileName()).dir().filePath(QStringLiteral("recognition.tsv"));
-    TRecognitionRules rules = LoadRecognitionRules(shipped, QFile::encodeName(user).toStdString());
-    for (const std::string& problem : rules.Problems)
-        problems << QString::fromLocal8Bit(problem);
-    return std::make_shared<const TRecognizer>(std::move(rules.Rules));
-}
-
 }  // namespace
 
 TStartSettings ReadStartSettings()
@@ -105,8 +89,24 @@ TStartSettings ReadStartSettings()
     QStringList webProblems;
     read.Web = ReadWebSettings(settings, webProblems);
     read.Problems = settings.Problems() + webProblems;
-    read.Watch.Recognizer = ReadRecognitionRules(read.Problems);
+    read.Watch.Recognizer = ReadRecognizer(read.Problems);
     return read;
+}
+
+// The program's rules in its build tree (beside the program or its tests), else where it is
+// installed (lib/brellion/../../share); the user's own in the configuration folder.
+std::shared_ptr<const TRecognizer> ReadRecognizer(QStringList& problems)
+{
+    const QString program = QCoreApplication::applicationDirPath();
+    const std::vector<std::filesystem::path> shipped{
+        QFile::encodeName(program + QStringLiteral("/share/brellion/recognition.tsv")).toStdString(),
+        QFile::encodeName(program + QStringLiteral("/../share/brellion/recognition.tsv")).toStdString(),
+        QFile::encodeName(program + QStringLiteral("/../../share/brellion/recognition.tsv")).toStdString()};
+    const QString user = QFileInfo(AppSettings().fileName()).dir().filePath(QStringLiteral("recognition.tsv"));
+    TRecognitionRules rules = LoadRecognitionRules(shipped, QFile::encodeName(user).toStdString());
+    for (const std::string& problem : rules.Problems)
+        problems << QString::fromLocal8Bit(problem);
+    return std::make_shared<const TRecognizer>(std::move(rules.Rules));
 }
 
 void WriteNoticesEnabled(bool enabled)

@@ -27,6 +27,9 @@ struct TStartSettings {
 // Each setting by its rule in settingsreader.cpp.
 TStartSettings ReadStartSettings();
 
+// The rules the program ships and the user's own, each line that was refused told in problems.
+std::shared_ptr<const TRecognizer> ReadRecognizer(QStringList& problems);
+
 // Keeps what the user changed while the program runs, for the next start.
 void WriteNoticesEnabled(bool enabled);
 void WriteMuted(const QStringList& muted);

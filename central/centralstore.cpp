@@ -13,6 +13,8 @@ namespace {
 // Version 2 adds the links the user made between addresses. Version 3 keys events by the local store
 // that wrote them too, so that a store made anew, or a second collector under the same site name,
 // adds its events instead of losing them to numbers already taken; older events have store ''.
+// Version 4 adds the kind the user chose for each device (the device store's EKind, 0 to have it
+// recognised).
 constexpr std::array<const char*, CentralSchemaVersion> Migrations{
     R"(CREATE TABLE sites (
            site text PRIMARY KEY,
@@ -75,6 +77,7 @@ constexpr std::array<const char*, CentralSchemaVersion> Migrations{
     R"(ALTER TABLE events ADD COLUMN store text NOT NULL DEFAULT '';
        ALTER TABLE events DROP CONSTRAINT events_pkey;
        ALTER TABLE events ADD PRIMARY KEY (site, store, seq);)",
+    R"(ALTER TABLE devices ADD COLUMN kind integer NOT NULL DEFAULT 0;)",
 };
 
 // Any number that no other user of the database is likely to lock.
@@ -82,11 +85,11 @@ constexpr const char* SchemaLock = "SELECT pg_advisory_xact_lock(7262353265)";
 
 // Per EOutboxTable - 1: the upsert of rows given as one text array per column after the site ($1).
 constexpr std::array<const char*, OutboxTables> Upserts{
-    "INSERT INTO devices (site, mac, name, note, known, away_minutes, tell_presence, state) "
+    "INSERT INTO devices (site, mac, name, note, known, away_minutes, tell_presence, state, kind) "
     "SELECT $1, * FROM unnest($2::text[], $3::text[], $4::text[], $5::boolean[], $6::integer[], $7::boolean[], "
-    "$8::integer[]) ON CONFLICT (site, mac) DO UPDATE SET name = excluded.name, note = excluded.note, "
+    "$8::integer[], $9::integer[]) ON CONFLICT (site, mac) DO UPDATE SET name = excluded.name, note = excluded.note, "
     "known = excluded.known, away_minutes = excluded.away_minutes, tell_presence = excluded.tell_presence, "
-    "state = excluded.state",
+    "state = excluded.state, kind = excluded.kind",
     // A pair's first sighting is the earliest either side knows.
     "INSERT INTO sightings (site, mac, ip, first_seen, last_seen, source) "
     "SELECT $1, m, i, f, l, s FROM unnest($2::text[], $3::text[], $4::bigint[], $5::integer[], $6::bigint[]) "
@@ -123,8 +126,8 @@ const std::array<TCopy, OutboxTables>& Copies()
 {
     static const std::array<TCopy, OutboxTables> copies{{
         {"devices",
-         "COPY devices (site, mac, name, note, known, away_minutes, tell_presence, state) FROM STDIN",
-         {0, 1, 2, 3, 4, 5, 6}},
+         "COPY devices (site, mac, name, note, known, away_minutes, tell_presence, state, kind) FROM STDIN",
+         {0, 1, 2, 3, 4, 5, 6, 7}},
         {"sightings", "COPY sightings (site, mac, ip, first_seen, last_seen, source) FROM STDIN", {0, 1, 4, 2, 3}},
         {"presence", "COPY presence (site, mac, start_time, end_time) FROM STDIN", {0, 1, 2}},
         {"events", "COPY events (site, mac, seq, time, kind, ip, detail, store) FROM STDIN", {0, 1, 2, 3, 4, 5, 6}},

@@ -38,9 +38,9 @@ const std::array<TTableRead, OutboxTables>& TableReads()
 {
     using enum EColumn;
     static const std::array<TTableRead, OutboxTables> reads{{
-        {"SELECT mac, name, note, known, away_minutes, tell_presence, state FROM devices",
+        {"SELECT mac, name, note, known, away_minutes, tell_presence, state, kind FROM devices",
          " WHERE mac = ?1",
-         {MAC, Text, Text, Flag, Integer, Flag, Integer}},
+         {MAC, Text, Text, Flag, Integer, Flag, Integer, Integer}},
         {"SELECT mac, ip, last_seen, source FROM sightings",
          " WHERE mac = ?1 AND ip = ?2",
          {MAC, IPv4, Integer, Integer}},

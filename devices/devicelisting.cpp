@@ -61,15 +61,17 @@ std::string Word(const TListingWords& words, const char* english)
 }
 
 // The wide table's columns in order, with the narrow one's among them; a field more is a line more.
-const std::array<TColumn, 13>& Columns()
+const std::array<TColumn, 14>& Columns()
 {
     using R = const TDeviceListingRow&;
     using W = const TListingWords&;
-    static const std::array<TColumn, 13> columns{{
+    static const std::array<TColumn, 14> columns{{
         {"MAC", EIn::Both, false, [](R row, W) { return row.MAC; }},
         {"NAME", EIn::Wide, false, [](R row, W) { return row.Name; }},
         // The narrow table has room for one name: the user's, else the one the device gave.
         {"NAME", EIn::Narrow, true, [](R row, W) { return row.Name.empty() ? row.AutoName : row.Name; }},
+        // The kind as the JSON and the rules name it; nothing while it is unknown.
+        {"KIND", EIn::Both, true, [](R row, W) { return row.Kind == "unknown" ? std::string() : row.Kind; }},
         {"STATE", EIn::Both, false, [](R row, W words) { return Word(words, StateName(row.State)); }},
         {"LAST SEEN", EIn::Both, false, [](R row, W) { return LocalText(row.LastSeen); }},
         {"IPV4", EIn::Both, false, [](R row, W) { return row.IPv4; }},
@@ -196,7 +198,7 @@ std::vector<std::uint64_t> DevicesOnlyByIPv6(const TNeighbours6& neighbours, con
 std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDeviceNames& names,
                                            const TAutoNames& autoNames, const TPresence& presence,
                                            const TNeighbours6& neighbours, const TMakerLookup& maker, TUnixTime now,
-                                           bool statesKept)
+                                           bool statesKept, const TRecognitionLookup& recognition)
 {
     const std::vector<std::uint64_t> ipv6Only = DevicesOnlyByIPv6(neighbours, history);
     std::vector<TDeviceListingRow> rows;
@@ -220,6 +222,13 @@ std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDevic
             row.IPv6.push_back(FormatIPv6(address.IP));
         if (const auto shown = ShownIPv6(addresses))
             row.ShownIPv6 = FormatIPv6(shown->IP);
+        if (recognition) {
+            TRecognition recognised = recognition(mac);
+            row.Kind = KindName(recognised.Kind);
+            row.System = std::move(recognised.System);
+            row.Model = std::move(recognised.Model);
+            row.KindConfidence = recognised.Confidence;
+        }
         return std::ref(row);
     };
     for (std::size_t i = 0; i < history.Count(); ++i) {
@@ -335,6 +344,14 @@ void AppendDeviceJSON(std::string& out, const TDeviceListingRow& row, std::strin
         key("site_synced");
         time(row.SiteSynced);
     }
+    key("kind");
+    AppendJSONUTF8(out, row.Kind);
+    key("system");
+    AppendJSONUTF8(out, row.System);
+    key("model");
+    AppendJSONUTF8(out, row.Model);
+    key("kind_confidence");
+    out += std::to_string(row.KindConfidence);
     out += more;
     out += "\n    }";
 }

@@ -12,6 +12,7 @@
 #include "maclist.h"
 #include "neighbours6.h"
 #include "presence.h"
+#include "recognition.h"
 
 namespace brellion {
 
@@ -34,6 +35,11 @@ struct TDeviceListingRow {
     std::optional<std::string> Site;
     // When that site last sent its rows to the central store (UTC seconds), 0 for never.
     TUnixTime SiteSynced = 0;
+    // What it is, recognised or chosen by the user: a KindName, its system, model and confidence.
+    std::string Kind = "unknown";
+    std::string System;
+    std::string Model;
+    int KindConfidence = 0;
 
     bool operator==(const TDeviceListingRow&) const = default;
 };
@@ -52,13 +58,16 @@ bool HistoryHolds(const TMACList& history, std::uint64_t mac);
 // The devices with IPv6 addresses that the history does not hold, in address order.
 std::vector<std::uint64_t> DevicesOnlyByIPv6(const TNeighbours6& neighbours, const TMACList& history);
 
+// What a device is, by its 48-bit address.
+using TRecognitionLookup = std::function<TRecognition(std::uint64_t mac)>;
+
 // Every device of the history, in its order, then those seen only at IPv6 addresses. While a program keeps the folder
 // its states are the ones it last decided (its stored times lag by up to a flush); else they are decided at now from
-// the stored times.
+// the stored times. Without a recognition every kind is unknown.
 std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDeviceNames& names,
                                            const TAutoNames& autoNames, const TPresence& presence,
                                            const TNeighbours6& neighbours, const TMakerLookup& maker, TUnixTime now,
-                                           bool statesKept = false);
+                                           bool statesKept = false, const TRecognitionLookup& recognition = {});
 
 // When the device was last seen, the newest of its IPv4 and IPv6 sightings, 0 for never: the one
 // last-seen every view and output shows.
@@ -76,7 +85,7 @@ using TListingWords = std::function<std::string(std::string_view english)>;
 
 // The columns of the text listing, with "…" where a name is cut.
 enum class EListingWidth {
-    Narrow,  // the address, name, state, last seen, IPv4 and maker, names cut to fit 100 columns
+    Narrow,  // the address, name, kind, state, last seen, IPv4 and maker, names and kinds cut to fit 100 columns
     Wide     // every column, nothing cut
 };
 
@@ -85,8 +94,8 @@ std::string DevicesText(const std::vector<TDeviceListingRow>& rows, EListingWidt
                         const TListingWords& words = {});
 // A JSON array of objects with mac, name, maker, state, last_seen, ipv4, first_seen, first_seen_local
 // (the local time the history holds, without a zone, as earlier releases wrote first_seen), ipv6 (an
-// array), auto_name and auto_name_source, and for the central store's rows site and site_synced, for
-// scripts; every time ISO 8601 UTC with its Z, or null.
+// array), auto_name and auto_name_source, for the central store's rows site and site_synced, then kind,
+// system, model and kind_confidence (0 to 100), for scripts; every time ISO 8601 UTC with its Z, or null.
 std::string DevicesJSON(const std::vector<TDeviceListingRow>& rows);
 // One row's object as DevicesJSON writes it, with more members (each begun with a comma) before its end.
 void AppendDeviceJSON(std::string& out, const TDeviceListingRow& row, std::string_view more = {});

@@ -149,7 +149,8 @@ TRecognizer::TRecognizer(std::vector<TRecognitionRule> rules) : rules_(std::move
 {
     for (std::uint32_t i = 0; i < rules_.size(); ++i) {
         const TRecognitionRule& rule = rules_[i];
-        if (rule.Signal >= bySignal_.size())
+        // The rules file refuses an empty pattern; a rule made otherwise with one matches nothing.
+        if (rule.Signal >= bySignal_.size() || rule.Pattern.empty())
             continue;
         TSignalRules& rules = bySignal_[rule.Signal];
         const auto first = static_cast<unsigned char>(rule.Pattern.front());

@@ -8,9 +8,10 @@
 namespace brellion {
 
 TRecognitionInput RecognitionInputOf(std::uint64_t mac, const TMakerTable* makers, const TNeighbours6& neighbours,
-                                     const TAutoNames& autoNames)
+                                     const TAutoNames& autoNames, const TSignalBook& heard)
 {
     TRecognitionInput input;
+    input.Signals = heard.Of(mac);
     input.MacKind = MacKindOf(mac);
     if (makers != nullptr && input.MacKind.empty())
         input.Maker = makers->Lookup(FormatMAC(mac));

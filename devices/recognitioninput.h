@@ -6,13 +6,14 @@
 #include "makertable.h"
 #include "neighbours6.h"
 #include "recognition.h"
+#include "signalbook.h"
 
 namespace brellion {
 
-// What is known of a device besides its signals: its maker (none for a private or virtual
-// address), its address's kind, its IPv6 interface identifiers' kinds, each once, and the name
-// it gave itself that is trusted most.
+// What is known of a device: its signals, its maker (none for a private or virtual address), its
+// address's kind, its IPv6 interface identifiers' kinds, each once, and the name it gave itself
+// that is trusted most.
 TRecognitionInput RecognitionInputOf(std::uint64_t mac, const TMakerTable* makers, const TNeighbours6& neighbours,
-                                     const TAutoNames& autoNames);
+                                     const TAutoNames& autoNames, const TSignalBook& heard);
 
 }  // namespace brellion

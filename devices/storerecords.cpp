@@ -19,6 +19,8 @@ std::string_view EventKindText(EEventKind kind)
         return "conflict";
     case EEventKind::Flood:
         return "flood";
+    case EEventKind::KindChanged:
+        return "kind_changed";
     case EEventKind::NewRouter:
         return "new_router";
     }

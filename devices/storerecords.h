@@ -83,7 +83,8 @@ enum class EEventKind : std::uint8_t {
     GatewayChanged = 5,
     Conflict = 6,
     Flood = 7,
-    NewRouter = 8,  // an IPv6 router announced itself on a segment that knew another
+    NewRouter = 8,    // an IPv6 router announced itself on a segment that knew another
+    KindChanged = 9,  // what the device tells of itself now makes it another class of kind: "printer -> computer"
 };
 
 // "new_device", "ip_change", ... as events are named to other programs.

@@ -413,7 +413,7 @@
     </message>
     <message>
         <source>storage</source>
-        <translation>Speicher</translation>
+        <translation>Speichergerät</translation>
     </message>
     <message>
         <source>virtual machine</source>
@@ -569,6 +569,10 @@
     <message>
         <source>private address</source>
         <translation>private Adresse</translation>
+    </message>
+    <message>
+        <source>KIND</source>
+        <translation>ART</translation>
     </message>
 </context>
 <context>
@@ -770,6 +774,34 @@
         <source>Events</source>
         <translation>Ereignisse</translation>
     </message>
+    <message>
+        <source>kind changed</source>
+        <translation>Art geändert</translation>
+    </message>
+    <message>
+        <source>What it is</source>
+        <translation>Was es ist</translation>
+    </message>
+    <message>
+        <source>chosen by you</source>
+        <translation>von Ihnen gewählt</translation>
+    </message>
+    <message>
+        <source>%1 % sure</source>
+        <translation>zu %1 % sicher</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>Modell</translation>
+    </message>
+    <message>
+        <source>disagrees</source>
+        <translation>widerspricht</translation>
+    </message>
 </context>
 <context>
     <name>brellion::TDeviceTableModel</name>
@@ -812,6 +844,34 @@
     <message>
         <source>The addresses of this device:</source>
         <translation>Die Adressen dieses Geräts:</translation>
+    </message>
+    <message>
+        <source>%1, chosen by hand</source>
+        <translation>%1, von Hand gewählt</translation>
+    </message>
+    <message>
+        <source>%1, %2 % sure</source>
+        <translation>%1, zu %2 % sicher</translation>
+    </message>
+    <message>
+        <source>System: %1</source>
+        <translation>System: %1</translation>
+    </message>
+    <message>
+        <source>Model: %1</source>
+        <translation>Modell: %1</translation>
+    </message>
+    <message>
+        <source>Why:</source>
+        <translation>Warum:</translation>
+    </message>
+    <message>
+        <source>  (disagrees) </source>
+        <translation>  (widerspricht) </translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Art</translation>
     </message>
     <message>
         <source>New</source>
@@ -1048,6 +1108,10 @@
     <message>
         <source>%1, last seen %2</source>
         <translation>%1, zuletzt gesehen %2</translation>
+    </message>
+    <message>
+        <source>Kind: %1</source>
+        <translation>Art: %1</translation>
     </message>
 </context>
 <context>
@@ -1460,6 +1524,18 @@
             <numerusform>Neuer IPv6-Router %1 unter %2 und %n weiterer</numerusform>
             <numerusform>Neuer IPv6-Router %1 unter %2 und %n weitere</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>New %1 on the network</source>
+        <translation>Neues Gerät im Netz: %1</translation>
+    </message>
+    <message>
+        <source>%1 now looks like: %2 (was: %3)</source>
+        <translation>%1 sieht jetzt so aus: %2 (vorher: %3)</translation>
+    </message>
+    <message>
+        <source>A known device looks like another kind</source>
+        <translation>Ein bekanntes Gerät sieht nach einer anderen Art aus</translation>
     </message>
     <message>
         <source>private address</source>

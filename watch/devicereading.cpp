@@ -53,6 +53,8 @@ TDeviceFacts ReadDeviceFacts(const TWatch& watch, std::uint64_t mac, TUnixTime s
     std::ranges::sort(facts.Stays, std::less{}, &TPresenceInterval::Start);
     if (store != nullptr)
         facts.Events = store->EventsOf(facts.Addresses, MostDeviceEvents);
+    facts.Recognition = watch.Recognition(mac);
+    facts.KindChosen = watch.ChosenKind(mac) != EKind::Unknown;
     return facts;
 }
 

@@ -6,6 +6,7 @@
 
 #include "autonames.h"
 #include "devicename.h"
+#include "recognition.h"
 #include "storerecords.h"
 
 namespace brellion {
@@ -41,6 +42,9 @@ struct TDeviceFacts {
     std::vector<TPresenceInterval> Stays;
     // Newest first, at most MostDeviceEvents.
     std::vector<TJournalEvent> Events;
+    // What it is, with the user's choice of kind over the recognised one, and the reasons.
+    TRecognition Recognition;
+    bool KindChosen = false;
 };
 
 // The device's facts through the watch and its store, the stays since since.

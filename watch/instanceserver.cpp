@@ -134,7 +134,8 @@ QStringList TInstanceServer::Answer(const QString& command)
         QStringList answer;
         for (const TDeviceListingRow& row :
              ListDevices(watch_.History().MACList(), watch_.Names(), watch_.AutoNames(), watch_.Presence(),
-                         watch_.Neighbours6(), maker, static_cast<TUnixTime>(std::time(nullptr)), true))
+                         watch_.Neighbours6(), maker, static_cast<TUnixTime>(std::time(nullptr)), true,
+                         [this](std::uint64_t mac) { return watch_.Recognition(mac); }))
             answer << ListingLine(row);
         answer << QStringLiteral("ok");
         return answer;

@@ -36,6 +36,10 @@ QString ListingLine(const TDeviceListingRow& row)
         {"shown_ipv6", Text(row.ShownIPv6)},
         {"auto_name", Text(row.AutoName)},
         {"auto_name_source", Text(row.AutoNameSource)},
+        {"kind", Text(row.Kind)},
+        {"system", Text(row.System)},
+        {"model", Text(row.Model)},
+        {"kind_confidence", row.KindConfidence},
     };
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
@@ -61,6 +65,11 @@ std::optional<TDeviceListingRow> ListingRowOf(const QString& line)
     row.ShownIPv6 = Text(object, "shown_ipv6");
     row.AutoName = Text(object, "auto_name");
     row.AutoNameSource = Text(object, "auto_name_source");
+    if (const std::string kind = Text(object, "kind"); !kind.empty())
+        row.Kind = kind;
+    row.System = Text(object, "system");
+    row.Model = Text(object, "model");
+    row.KindConfidence = object.value(QLatin1String("kind_confidence")).toInt();
     return row;
 }
 

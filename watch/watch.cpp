@@ -64,15 +64,27 @@ TWatch::TWatch(QObject* parent)
     });
     connect(sightings_, &TSightingSource::NameHeard, this, [this](THeardName name) {
         name.HeardAt = UnixNow();
-        WhenStoreReady([this, name] { autoNames_->Heard(name); });
+        WhenStoreReady([this, name] {
+            autoNames_->Heard(name);
+            NoteKind(name.MAC, name.HeardAt);
+        });
     });
     connect(sightings_, &TSightingSource::SignalHeard, this, [this](THeardSignal signal) {
         signal.HeardAt = UnixNow();
-        WhenStoreReady([this, signal] { signals_->Heard(signal); });
+        WhenStoreReady([this, signal] {
+            if (signals_->Heard(signal))
+                signalled_.insert(signal.MAC);
+        });
     });
     connect(ipv6_, &TIPv6Watch::Returned, this, [this] { RequestQuickCheck(QuickCheckDelay); });
     connect(ipv6_, &TIPv6Watch::News, this, &TWatch::IPv6News);
     connect(writer_, &TStoreWriter::Events, this, &TWatch::Events);
+    connect(writer_, &TStoreWriter::Events, this, &TWatch::TellKindChanges);
+    connect(writer_, &TStoreWriter::DevicesChanged, this, [this](TDeviceChanges what) {
+        if (what & EDeviceChange::Signals)
+            for (const std::uint64_t mac : std::exchange(signalled_, {}))
+                NoteKind(mac, UnixNow());
+    });
     connect(writer_, &TStoreWriter::Flushed, this, &TWatch::StoreFlushed);
     connect(sightings_, &TSightingSource::Heard, this, &TWatch::Sighted);
     connect(sightings_, &TSightingSource::Heard6, this, &TWatch::Sighted);
@@ -90,6 +102,7 @@ TWatch::TWatch(QObject* parent)
             this,
             [this, makers] {
                 makers_ = makers;
+                RecordKinds();
                 emit DevicesChanged(EDeviceChange::Makers);
             },
             Qt::QueuedConnection);

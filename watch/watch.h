@@ -12,12 +12,15 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "addresshistory.h"
 #include "devicechanges.h"
 #include "devicenames.h"
 #include "devicestore.h"
 #include "gateways.h"
+#include "kindchanges.h"
 #include "makertable.h"
 #include "namewatch.h"
 #include "neighbours6.h"
@@ -191,12 +194,21 @@ signals:
     void FramesDropped(quint64 total);
     // Events of the journal once committed, in order, each once.
     void Events(const std::vector<brellion::TStoreEvent>& events);
+    // What a device tells of itself now makes it another class of kind than before; told once the
+    // event that journals it is committed.
+    void KindChanged(quint64 mac, brellion::EKind was, brellion::EKind now);
     // The listener told a sighting: a pair, an IPv6 neighbour or a name.
     void Sighted();
     // The device store took a transaction, in this many seconds.
     void StoreFlushed(double seconds);
 
 private:
+    // The kind of each device as recognised now, without telling: at start and once the makers are read.
+    void RecordKinds();
+    // Recognises the device again after it said something new, and journals a change of its kind's class.
+    void NoteKind(std::uint64_t mac, TUnixTime now);
+    // Tells the kinds' changes whose events were committed.
+    void TellKindChanges(const std::vector<TStoreEvent>& events);
     // The kernel's neighbours of both families, read beside a check's listing.
     struct TKernelNeighbours {
         std::vector<TConfirmedNeighbour> IPv4;
@@ -239,6 +251,17 @@ private:
     TDeviceLinks links_;
     std::shared_ptr<const TRecognizer> recognizer_;
     std::unordered_map<std::uint64_t, EKind> chosenKinds_;
+    TKindChanges recognisedKinds_;
+    // Devices whose signals changed since the last commit: a frame's signals come as several lines,
+    // and the kind is noted once for all of them.
+    std::unordered_set<std::uint64_t> signalled_;
+    // Changes of kind journaled, told once their events are committed.
+    struct TKindTurn {
+        std::uint64_t MAC = 0;
+        EKind Was = EKind::Unknown;
+        EKind Now = EKind::Unknown;
+    };
+    std::vector<TKindTurn> kindTurns_;
     std::optional<TLearning> learning_;
     // When each forgotten device was forgotten.
     std::unordered_map<std::uint64_t, TUnixTime> forgotten_;

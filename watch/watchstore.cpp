@@ -49,6 +49,7 @@ void TWatch::TakeStore()
     if (store_ != nullptr)
         for (const auto& [mac, at] : store_->Forgotten())
             forgotten_[mac] = at;
+    RecordKinds();
     emit DevicesChanged(shown);
     emit StoreReady();
     for (const std::function<void()>& work : std::exchange(waitingForStore_, {}))
@@ -241,12 +242,57 @@ TRecognition TWatch::Recognised(std::uint64_t mac) const
 {
     if (recognizer_ == nullptr)
         return {};
-    return recognizer_->Recognise(RecognitionInputOf(mac, makers_.get(), Neighbours6(), AutoNames()));
+    return recognizer_->Recognise(RecognitionInputOf(mac, makers_.get(), Neighbours6(), AutoNames(), Signals()));
 }
 
 TRecognition TWatch::Recognition(std::uint64_t mac) const
 {
     return WithChosenKind(Recognised(mac), ChosenKind(mac));
+}
+
+void TWatch::RecordKinds()
+{
+    if (recognizer_ == nullptr)
+        return;
+    recognisedKinds_.Clear();
+    const auto record = [this](std::uint64_t mac) { recognisedKinds_.Record(mac, Recognised(mac).Kind); };
+    const TMACList& history = history_.MACList();
+    for (std::size_t i = 0; i < history.Count(); ++i)
+        if (const auto mac = ParseMAC(history[i].MAC().View()))
+            record(*mac);
+    for (const THeardName& name : AutoNames().All())
+        record(name.MAC);
+    Signals().ForEach([&](std::uint64_t mac, const TDeviceSignals&) { record(mac); });
+}
+
+void TWatch::NoteKind(std::uint64_t mac, TUnixTime now)
+{
+    if (recognizer_ == nullptr)
+        return;
+    const EKind kind = Recognised(mac).Kind;
+    const std::optional<EKind> was = recognisedKinds_.Note(mac, kind);
+    if (!was)
+        return;
+    TStoreBatch rows;
+    rows.Events.push_back(
+        {now, EEventKind::KindChanged, mac, {}, std::string(KindName(*was)) + " -> " + std::string(KindName(kind))});
+    writer_->Keep(std::move(rows));
+    writer_->CommitSoon();
+    kindTurns_.push_back({mac, *was, kind});
+}
+
+void TWatch::TellKindChanges(const std::vector<TStoreEvent>& events)
+{
+    for (const TStoreEvent& event : events) {
+        if (event.Kind != EEventKind::KindChanged)
+            continue;
+        const auto turn = std::ranges::find(kindTurns_, event.MAC, &TKindTurn::MAC);
+        if (turn == kindTurns_.end())
+            continue;
+        const TKindTurn told = *turn;
+        kindTurns_.erase(turn);
+        emit KindChanged(told.MAC, told.Was, told.Now);
+    }
 }
 
 void TWatch::SetChosenKind(std::uint64_t mac, EKind kind)

@@ -14,6 +14,7 @@
 #include "datetime.h"
 #include "ipv6.h"
 #include "ipv6text.h"
+#include "kindtext.h"
 #include "macaddress.h"
 #include "presencestrip.h"
 #include "presencetext.h"
@@ -42,6 +43,8 @@ QString EventWord(EEventKind kind)
         return TDevicePage::tr("IP conflict");
     case EEventKind::Flood:
         return TDevicePage::tr("flood of new addresses");
+    case EEventKind::KindChanged:
+        return TDevicePage::tr("kind changed");
     case EEventKind::NewRouter:
         break;
     }
@@ -165,6 +168,17 @@ void TDevicePage::Show(const TDeviceFacts& facts, const QString& name, const QSt
     cbKnown->setChecked(facts.Given.Known);
 
     twFacts->clear();
+    const TRecognition& recognition = facts.Recognition;
+    QTreeWidgetItem* kind = Section(twFacts, tr("What it is"), static_cast<int>(recognition.Reasons.size()));
+    new QTreeWidgetItem(
+        kind, {KindText(recognition.Kind),
+               facts.KindChosen ? tr("chosen by you") : tr("%1 % sure").arg(recognition.Confidence), QString()});
+    if (!recognition.System.empty())
+        new QTreeWidgetItem(kind, {tr("System"), FromUTF8(recognition.System), QString()});
+    if (!recognition.Model.empty())
+        new QTreeWidgetItem(kind, {tr("Model"), FromUTF8(recognition.Model), QString()});
+    for (const TReason& reason : recognition.Reasons)
+        new QTreeWidgetItem(kind, {ReasonText(reason), reason.Agrees ? QString() : tr("disagrees"), QString()});
     QTreeWidgetItem* names =
         Section(twFacts, tr("Names"), static_cast<int>(facts.Heard.size()) + !facts.Given.Name.empty());
     if (!facts.Given.Name.empty())

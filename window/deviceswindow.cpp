@@ -259,13 +259,14 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
     connect(&watch_, &TWatch::StoreReady, this, &TDevicesWindow::ShowHours);
     connect(&watch_, &TWatch::DevicesChanged, this, [this](TDeviceChanges what) {
         // Names and links change which rows there are, and their order, as sorted and filtered.
+        // A kind chosen or recognised anew, from what a device says too, moves rows filtered or sorted by kind.
         if (what & (EDeviceChange::NewIPv6Devices | EDeviceChange::AutoNames | EDeviceChange::Links |
-                    EDeviceChange::Forgotten))
+                    EDeviceChange::Forgotten | EDeviceChange::Kinds | EDeviceChange::Makers | EDeviceChange::Signals))
             Refill();
         // A device marked as known is no longer new.
         else if ((what & EDeviceChange::Names) && cbNew->isChecked())
             Refill();
-        else if (what & (EDeviceChange::IPv6 | EDeviceChange::Presence | EDeviceChange::Names | EDeviceChange::Makers))
+        else if (what & (EDeviceChange::IPv6 | EDeviceChange::Presence | EDeviceChange::Names))
             model_->Refresh();
         // What the user changed shows on the page at once.
         if (what & EDeviceChange::Stored)

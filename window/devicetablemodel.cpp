@@ -16,6 +16,8 @@
 #include "ipv4.h"
 #include "ipv6.h"
 #include "ipv6text.h"
+#include "kindicon.h"
+#include "kindtext.h"
 #include "macaddress.h"
 #include "plaintip.h"
 #include "presencetext.h"
@@ -70,11 +72,21 @@ void TDeviceTableModel::Refill()
     std::erase_if(rows_, [this](const TRow& row) { return watch_.Forgotten(row.MAC); });
     if (newOnly_)
         std::erase_if(rows_, [this](const TRow& row) { return !IsNew(row); });
-    if (!filter_.isEmpty())
+    static const QString KindWord = QStringLiteral("kind:");
+    if (filter_.startsWith(KindWord, Qt::CaseInsensitive)) {
+        const QString wanted = filter_.mid(KindWord.size()).trimmed();
+        std::erase_if(rows_, [&](const TRow& row) {
+            const EKind kind = watch_.Recognition(row.MAC).Kind;
+            const auto name = KindName(kind);
+            return kind == EKind::Unknown || (QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))
+                                                      .compare(wanted, Qt::CaseInsensitive) != 0 &&
+                                              KindText(kind).compare(wanted, Qt::CaseInsensitive) != 0);
+        });
+    } else if (!filter_.isEmpty())
         std::erase_if(rows_, [this](const TRow& row) {
             const auto contains = [this](const QString& text) { return text.contains(filter_, Qt::CaseInsensitive); };
             return std::ranges::none_of(std::initializer_list<int>{StateColumn, NameColumn, MakerColumn, AddressColumn,
-                                                                   IPColumn, IPv6Column},
+                                                                   IPColumn, IPv6Column, KindColumn},
                                         [&](int column) { return contains(Text(row, column)); }) &&
                    std::ranges::none_of(AddressLines(row), contains);
         });
@@ -256,9 +268,33 @@ QString TDeviceTableModel::Text(const TRow& row, int column) const
         return AwayText(presence.AwayMinutes(mac), presence.DefaultAway());
     case KnownColumn:
         return IsNew(row) ? tr("New") : QString();
+    case KindColumn:
+        if (const EKind kind = watch_.Recognition(mac).Kind; kind != EKind::Unknown)
+            return KindText(kind);
+        return {};
     default:
         return {};
     }
+}
+
+QString TDeviceTableModel::KindTip(const TRow& row) const
+{
+    const TRecognition recognition = watch_.Recognition(row.MAC);
+    if (recognition.Kind == EKind::Unknown && recognition.Reasons.empty())
+        return {};
+    QStringList lines;
+    const bool chosen = watch_.ChosenKind(row.MAC) != EKind::Unknown;
+    lines << (chosen ? tr("%1, chosen by hand").arg(KindText(recognition.Kind))
+                     : tr("%1, %2 % sure").arg(KindText(recognition.Kind)).arg(recognition.Confidence));
+    if (!recognition.System.empty())
+        lines << tr("System: %1").arg(FromUTF8(recognition.System));
+    if (!recognition.Model.empty())
+        lines << tr("Model: %1").arg(FromUTF8(recognition.Model));
+    if (!recognition.Reasons.empty())
+        lines << tr("Why:");
+    for (const TReason& reason : recognition.Reasons)
+        lines << (reason.Agrees ? QStringLiteral("  ") : tr("  (disagrees) ")) + ReasonText(reason);
+    return lines.join(u'\n');
 }
 
 QVariant TDeviceTableModel::data(const QModelIndex& index, int role) const
@@ -283,6 +319,10 @@ QVariant TDeviceTableModel::data(const QModelIndex& index, int role) const
             const QColor colour = StateColour(State(row));
             return colour.isValid() ? QVariant(colour) : QVariant();
         }
+        if (index.column() == KindColumn) {
+            const QIcon icon = KindIcon(watch_.Recognition(mac).Kind);
+            return icon.isNull() ? QVariant() : QVariant(icon);
+        }
         return {};
     case Qt::ForegroundRole:
         return autoName() != nullptr ? QVariant(AutoNameColour(QGuiApplication::palette())) : QVariant();
@@ -302,6 +342,11 @@ QVariant TDeviceTableModel::data(const QModelIndex& index, int role) const
         return PlainTip(ToolTip(row, index.column()));
     case MACRole:
         return QVariant::fromValue<quint64>(mac);
+    case KindRole: {
+        const EKind kind = watch_.Recognition(mac).Kind;
+        const auto name = kind == EKind::Unknown ? std::string_view() : KindName(kind);
+        return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    }
     default:
         return {};
     }
@@ -332,6 +377,10 @@ QVariant TDeviceTableModel::ToolTip(const TRow& row, int column) const
     }
     case KnownColumn:
         return IsNew(row) ? QVariant(tr("First seen in the last day and not marked as known")) : QVariant();
+    case KindColumn: {
+        const QString tip = KindTip(row);
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     default:
         return {};
     }
@@ -384,6 +433,8 @@ QString TDeviceTableModel::ColumnTitle(int column)
         return tr("Away time");
     case KnownColumn:
         return tr("Known");
+    case KindColumn:
+        return tr("Kind");
     default:
         return {};
     }
@@ -460,6 +511,9 @@ void TDeviceTableModel::SortRows()
             key.Number = away <= 0 ? std::numeric_limits<double>::max() : away;
             break;
         }
+        case KindColumn:
+            key.Text = Text(row, KindColumn).toCaseFolded().toStdString();
+            break;
         default:
             break;
         }

@@ -35,10 +35,13 @@ public:
         FirstSeenColumn,
         AwayColumn,
         KnownColumn,
+        KindColumn,
         ColumnCount
     };
     // The device's 48-bit address.
     static constexpr int MACRole = Qt::UserRole + 1;
+    // The device's kind as the rules and `--devices` name it ("printer"), empty for unknown.
+    static constexpr int KindRole = Qt::UserRole + 2;
     // How long a device not marked as known counts as new after it was first seen, in seconds.
     static constexpr TUnixTime NewSeconds = 86400;
 
@@ -49,7 +52,7 @@ public:
     // Lists the history's devices again, filtered and sorted as before.
     void Refill();
     // The rows whose texts contain the filter, letter case aside, in any column or among their
-    // linked addresses.
+    // linked addresses; "kind:printer" (or the kind in the user's language) picks a kind.
     void SetFilter(const QString& filter);
     // Lists only the new devices, or all.
     void SetNewOnly(bool newOnly);
@@ -87,6 +90,7 @@ private:
 
     QString Text(const TRow& row, int column) const;
     QVariant ToolTip(const TRow& row, int column) const;
+    QString KindTip(const TRow& row) const;
     QString IPv6Tip(const TRow& row) const;
     void SortRows();
     // The addresses linked to the row's device, with their history items; none for most rows.

@@ -11,6 +11,7 @@
 #include "contrast.h"
 #include "datetime.h"
 #include "detailline.h"
+#include "kindtext.h"
 #include "macaddress.h"
 #include "plaintip.h"
 #include "presencetext.h"
@@ -167,6 +168,9 @@ QVariant TMACListModel::data(const QModelIndex& index, int role) const
             lines << PrivateAddressTip();
         else if (!maker.empty())
             lines << FromUTF8(maker);
+        if (mac && recognition_)
+            if (const QString kind = KindWithSystem(recognition_(*mac)); !kind.isEmpty())
+                lines << tr("Kind: %1").arg(kind);
         if (name.Heard != nullptr)
             lines << HeardNameTip(*name.Heard, static_cast<TUnixTime>(std::time(nullptr)));
         else if (!name.Text.isEmpty())

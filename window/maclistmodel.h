@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "maclist.h"
 #include "makertable.h"
 #include "presence.h"
+#include "recognition.h"
 #include "shownname.h"
 
 namespace brellion {
@@ -52,6 +54,11 @@ public:
 
     // The makers' names shown as each row's tooltip, once they have been read.
     void SetMakers(std::shared_ptr<const TMakerTable> makers) { makers_ = std::move(makers); }
+    // What a device is, for its tooltip; none tells no kind.
+    void SetRecognition(std::function<TRecognition(std::uint64_t mac)> recognition)
+    {
+        recognition_ = std::move(recognition);
+    }
 
     const TMACItem& Item(int row) const { return *rows_.at(static_cast<std::size_t>(row)); }
     // The row that lists the item, or -1.
@@ -67,6 +74,7 @@ private:
 
     std::vector<const TMACItem*> rows_;
     std::shared_ptr<const TMakerTable> makers_;
+    std::function<TRecognition(std::uint64_t mac)> recognition_;
     const TDeviceNames* names_ = nullptr;
     const TAutoNames* autoNames_ = nullptr;
     const TPresence* presence_ = nullptr;

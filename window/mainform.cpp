@@ -148,6 +148,7 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
     macRows_->SetAutoNames(&watch_.AutoNames());
     macRows_->SetPresence(&watch_.Presence());
     macRows_->SetMakers(watch_.Makers());
+    macRows_->SetRecognition([this](std::uint64_t mac) { return watch_.Recognition(mac); });
     lbMAC->setModel(macRows_);
     lbMAC->setItemDelegate(new TMACRowDelegate(lbMAC));
     lbIP->setModel(ipLines_);

@@ -60,7 +60,7 @@ std::string CentralDump(pg::TConnection& connection, const std::string& site)
 {
     return "devices\n" +
            Lines(connection,
-                 "SELECT mac || '|' || name || '|' || note || '|' || known || '|' || state FROM devices "
+                 "SELECT mac || '|' || name || '|' || note || '|' || known || '|' || state || '|' || kind FROM devices "
                  "WHERE site = $1 ORDER BY mac",
                  {site}) +
            "sightings\n" +
@@ -93,7 +93,8 @@ std::string LocalDump(const std::filesystem::path& path)
     out << "devices\n";
     for (const TStoredDevice& device : store.Devices())
         out << FormatMAC(device.MAC) << "|" << device.Name.Name << "|" << device.Name.Note << "|"
-            << (device.Name.Known ? "true" : "false") << "|" << static_cast<int>(device.State) << "\n";
+            << (device.Name.Known ? "true" : "false") << "|" << static_cast<int>(device.State) << "|"
+            << static_cast<int>(device.ChosenKind) << "\n";
     out << "sightings\n";
     for (const TStoredSighting& sighting : store.Sightings())
         out << FormatMAC(sighting.MAC) << "|" << FormatIPv4(sighting.IP) << "|" << sighting.LastSeen << "|"
@@ -237,16 +238,16 @@ TEST_F(CentralSchemaTest, ANewerSchemaIsRefusedAndLeftAlone)
 {
     connection_.Execute(
         "CREATE TABLE brellion_schema (version integer NOT NULL); INSERT INTO brellion_schema "
-        "VALUES (4)");
+        "VALUES (5)");
 
     ExpectHistoryError([&] { TCentralStore store(conninfo_, "site1"); }, std::errc::not_supported,
-                       "The central store's schema is version 4, newer than this Brellion's 3; nothing is sent to "
+                       "The central store's schema is version 5, newer than this Brellion's 4; nothing is sent to "
                        "it until Brellion is updated");
 
     EXPECT_EQ(
         Lines(connection_, "SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' ORDER BY 1"),
         "brellion_schema\n");
-    EXPECT_EQ(CentralVersion(connection_), 4);
+    EXPECT_EQ(CentralVersion(connection_), 5);
 }
 
 // A local store with its outbox kept, and the central database it is sent to.
@@ -286,6 +287,7 @@ TEST_F(OutboxTest, NothingIsKeptUntilEnabledAndThenTheWholeStoreGoesFirst)
     // What COPY must escape, and a NULL away time.
     const std::pair<std::uint64_t, TDeviceName> name{DeviceA, {"printer\tA\\B", "hall\nsecond floor", true}};
     store_.SaveNames({&name, 1});
+    store_.SaveChosenKind(DeviceA, EKind::Printer);
     EXPECT_EQ(outbox_->Waiting(), 0);
 
     outbox_->Enable();
@@ -298,6 +300,12 @@ TEST_F(OutboxTest, NothingIsKeptUntilEnabledAndThenTheWholeStoreGoesFirst)
     EXPECT_EQ(outbox_->Waiting(), 0);
     EXPECT_TRUE(outbox_->Next(SendBatch).Empty());
     EXPECT_EQ(CentralDump(connection_, "site1"), LocalDump(path_));
+
+    // A kind chosen later goes by the upsert.
+    store_.SaveChosenKind(DeviceB, EKind::Camera);
+    Send();
+    EXPECT_EQ(CentralDump(connection_, "site1"), LocalDump(path_));
+    EXPECT_EQ(Lines(connection_, "SELECT kind FROM devices ORDER BY mac"), "6\n11\n");
 }
 
 TEST_F(OutboxTest, TheFirstSyncCarriesTheHistorysFirstSightings)

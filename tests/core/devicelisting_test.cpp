@@ -98,28 +98,29 @@ TEST_F(DeviceListingTest, TextLinesUpByCharacters)
 {
     const auto rows = ListDevices(history_, names_, autoNames_, presence_, addresses6_, {}, Now);
     EXPECT_EQ(DevicesText(rows),
-              "MAC                NAME           STATE    LAST SEEN            IPV4       MAKER\n"
-              "00-00-0c-12-34-56  Drucker Küche  here     2023-11-14 22:12+00  10.0.0.22\n"
-              "02-fc-00-00-00-05  phone.lan      gone     2023-11-14 20:13+00  10.0.0.5\n"
-              "02-00-00-00-00-09                 unknown                       10.0.0.9\n"
-              "02-00-00-00-00-66                 here     2023-11-14 22:12+00\n");
-    EXPECT_EQ(DevicesText(rows, EListingWidth::Wide),
-              "MAC                NAME           STATE    LAST SEEN            IPV4       MAKER  FIRST SEEN           "
-              "IPV6          AUTO NAME  AUTO NAME SOURCE\n"
-              "00-00-0c-12-34-56  Drucker Küche  here     2023-11-14 22:12+00  10.0.0.22         2024-03-05 07:08+00  "
-              "2001:db8::22  drucker    dhcp\n"
-              "02-fc-00-00-00-05                 gone     2023-11-14 20:13+00  10.0.0.5          2023-11-30 18:00+00  "
-              "              phone.lan  dns\n"
-              "02-00-00-00-00-09                 unknown                       10.0.0.9          2023-11-30 00:00+00\n"
-              "02-00-00-00-00-66                 here     2023-11-14 22:12+00                    2023-11-14 22:12+00  "
-              "fe80::66\n");
+              "MAC                NAME           KIND  STATE    LAST SEEN            IPV4       MAKER\n"
+              "00-00-0c-12-34-56  Drucker Küche        here     2023-11-14 22:12+00  10.0.0.22\n"
+              "02-fc-00-00-00-05  phone.lan            gone     2023-11-14 20:13+00  10.0.0.5\n"
+              "02-00-00-00-00-09                       unknown                       10.0.0.9\n"
+              "02-00-00-00-00-66                       here     2023-11-14 22:12+00\n");
+    EXPECT_EQ(
+        DevicesText(rows, EListingWidth::Wide),
+        "MAC                NAME           KIND  STATE    LAST SEEN            IPV4       MAKER  FIRST SEEN           "
+        "IPV6          AUTO NAME  AUTO NAME SOURCE\n"
+        "00-00-0c-12-34-56  Drucker Küche        here     2023-11-14 22:12+00  10.0.0.22         2024-03-05 07:08+00  "
+        "2001:db8::22  drucker    dhcp\n"
+        "02-fc-00-00-00-05                       gone     2023-11-14 20:13+00  10.0.0.5          2023-11-30 18:00+00  "
+        "              phone.lan  dns\n"
+        "02-00-00-00-00-09                       unknown                       10.0.0.9          2023-11-30 00:00+00\n"
+        "02-00-00-00-00-66                       here     2023-11-14 22:12+00                    2023-11-14 22:12+00  "
+        "fe80::66\n");
     // The reader's language, for headings and states alike.
     const TListingWords german = [](std::string_view english) {
         return english == "STATE" ? std::string("ZUSTAND") : english == "here" ? "da" : std::string(english);
     };
     EXPECT_EQ(DevicesText({rows[0]}, EListingWidth::Narrow, german),
-              "MAC                NAME           ZUSTAND  LAST SEEN            IPV4       MAKER\n"
-              "00-00-0c-12-34-56  Drucker Küche  da       2023-11-14 22:12+00  10.0.0.22\n");
+              "MAC                NAME           KIND  ZUSTAND  LAST SEEN            IPV4       MAKER\n"
+              "00-00-0c-12-34-56  Drucker Küche        da       2023-11-14 22:12+00  10.0.0.22\n");
 }
 
 TEST_F(DeviceListingTest, JSONHasNullsForTimesNeverSeen)
@@ -136,7 +137,11 @@ TEST_F(DeviceListingTest, JSONHasNullsForTimesNeverSeen)
                         "        \"first_seen_local\": \"2023-11-30T00:00:00\",\n"
                         "        \"ipv6\": [],\n"
                         "        \"auto_name\": \"\",\n"
-                        "        \"auto_name_source\": \"\"\n"
+                        "        \"auto_name_source\": \"\",\n"
+                        "        \"kind\": \"unknown\",\n"
+                        "        \"system\": \"\",\n"
+                        "        \"model\": \"\",\n"
+                        "        \"kind_confidence\": 0\n"
                         "    },\n"),
               std::string::npos)
         << json;
@@ -145,6 +150,28 @@ TEST_F(DeviceListingTest, JSONHasNullsForTimesNeverSeen)
     // Seen last first.
     EXPECT_NE(json.find("\"ipv6\": [\"2001:db8::22\", \"fe80::20c:12ff:fe34:5656\"]"), std::string::npos) << json;
     EXPECT_EQ(DevicesJSON({}), "[]\n");
+}
+
+TEST_F(DeviceListingTest, KindSystemModelAndConfidenceComeLast)
+{
+    const auto recognition = [](std::uint64_t mac) {
+        TRecognition recognised;
+        if (mac == 0x00000c123456)
+            recognised = {EKind::Printer, "HP Jetdirect", "LaserJet \"M404\"", 85, {}};
+        return recognised;
+    };
+    const auto rows = ListDevices(history_, names_, autoNames_, presence_, addresses6_, {}, Now, false, recognition);
+    EXPECT_EQ(rows[0].Kind, "printer");
+    EXPECT_EQ(rows[1].Kind, "unknown");
+    const std::string json = DevicesJSON(rows);
+    EXPECT_NE(json.find("        \"auto_name_source\": \"dhcp\",\n"
+                        "        \"kind\": \"printer\",\n"
+                        "        \"system\": \"HP Jetdirect\",\n"
+                        "        \"model\": \"LaserJet \\\"M404\\\"\",\n"
+                        "        \"kind_confidence\": 85\n"
+                        "    }"),
+              std::string::npos)
+        << json;
 }
 
 // The zone a listing is read in: people get its local time with the offset, scripts UTC.
@@ -228,10 +255,12 @@ TEST(NarrowListingTest, FitsAHundredColumnsByCuttingNamesOnly)
     row.State = EPresenceState::Quiet;
     row.LastSeen = Now;
     row.IPv4 = "198.51.100.200";
+    row.Kind = "virtual-machine";
     TDeviceListingRow other = row;
     other.MAC = "02-00-00-00-00-02";
     other.Name = "tv";
     other.Maker = "Acme";
+    other.Kind = "unknown";
     const std::string narrow = DevicesText({row, other});
     std::size_t at = 0;
     for (std::size_t end = narrow.find('\n'); end != std::string::npos; at = end + 1, end = narrow.find('\n', at))
@@ -242,9 +271,13 @@ TEST(NarrowListingTest, FitsAHundredColumnsByCuttingNamesOnly)
     EXPECT_NE(narrow.find("198.51.100.200  Hon Hai"), std::string::npos) << narrow;
     EXPECT_EQ(narrow.find(row.Name), std::string::npos) << narrow;
     EXPECT_NE(narrow.find("02-00-00-00-00-02  tv "), std::string::npos) << narrow;
+    // An unknown kind leaves its column empty rather than saying so on every line.
+    EXPECT_EQ(narrow.find("unknown"), std::string::npos) << narrow;
+    EXPECT_NE(narrow.find("KIND"), std::string::npos) << narrow;
     const std::string wide = DevicesText({row, other}, EListingWidth::Wide);
     EXPECT_NE(wide.find(row.Name), std::string::npos) << wide;
     EXPECT_NE(wide.find(row.Maker), std::string::npos) << wide;
+    EXPECT_NE(wide.find("  virtual-machine  quiet"), std::string::npos) << wide;
     EXPECT_EQ(wide.find("…"), std::string::npos) << wide;
 }
 

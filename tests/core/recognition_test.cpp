@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kindchanges.h"
 #include "testkit.h"
 
 namespace brellion {
@@ -159,6 +160,44 @@ TEST(RecognitionTest, ChosenKindWinsAndKeepsTheRest)
     EXPECT_EQ(chosen.Reasons, recognised.Reasons);
     EXPECT_EQ(WithChosenKind(recognised, EKind::Unknown), recognised);
 }
+
+struct KindChangeCase {
+    const char* name;
+    std::vector<EKind> heard;
+    // What each hearing told: the kind before, or Unknown for no change of class.
+    std::vector<EKind> told;
+
+    friend void PrintTo(const KindChangeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class KindChangeTest : public testing::TestWithParam<KindChangeCase> {};
+
+TEST_P(KindChangeTest, TellsAChangeOfClassOnly)
+{
+    TKindChanges changes;
+    changes.Record(2, EKind::Printer);
+    std::vector<EKind> told;
+    for (const EKind kind : GetParam().heard)
+        told.push_back(changes.Note(1, kind).value_or(EKind::Unknown));
+    EXPECT_EQ(told, GetParam().told);
+    EXPECT_EQ(changes.Note(2, EKind::Computer), std::optional(EKind::Printer)) << "another device's kind stays its own";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, KindChangeTest,
+    testing::Values(KindChangeCase{"FirstKindIsNoChange", {EKind::Printer}, {EKind::Unknown}},
+                    KindChangeCase{
+                        "PrinterNowAComputer", {EKind::Printer, EKind::Computer}, {EKind::Unknown, EKind::Printer}},
+                    KindChangeCase{"AndBackAgain",
+                                   {EKind::Printer, EKind::Computer, EKind::Printer},
+                                   {EKind::Unknown, EKind::Printer, EKind::Computer}},
+                    KindChangeCase{"SameClassIsNoNews",
+                                   {EKind::Phone, EKind::Tablet, EKind::Computer, EKind::Laptop, EKind::VirtualMachine},
+                                   {EKind::Unknown, EKind::Unknown, EKind::Tablet, EKind::Unknown, EKind::Unknown}},
+                    KindChangeCase{"UnknownForgetsNothing",
+                                   {EKind::Printer, EKind::Unknown, EKind::Computer},
+                                   {EKind::Unknown, EKind::Unknown, EKind::Printer}}),
+    [](const auto& info) { return info.param.name; });
 
 struct RuleLineCase {
     const char* name;

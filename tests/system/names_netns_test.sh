@@ -169,8 +169,8 @@ echo "ok: E listed as nas-e from A's resolver $took s after its ARP"
 grep -q 'query\[PTR\] 30\.100\.51\.198\.in-addr\.arpa from 198\.51\.100\.1' "$work/dnsmasq.log" ||
     fail "A's question for E did not reach D"
 
-# The notice of B: told once, and by the name B gave itself.
-notice_b=$(grep "New device on the network" notices | grep -e "$label_b" -e "$ip_b" | head -n 1)
+# The notice of B: told once, and by the name B gave itself; its summary may name what B is.
+notice_b=$(grep -E "	New .+ on the network	" notices | grep -e "$label_b" -e "$ip_b" | head -n 1)
 [ -n "$notice_b" ] || fail "B was not told as a new device"
 printf '%s\n' "$notice_b" | grep -q kitchen-pi ||
     fail "B's new-device notice lacks its name kitchen-pi: $notice_b"

@@ -3,8 +3,9 @@
 # host A with its listener; B leases with busybox udhcpc, C with ISC dhclient (IPv4, then DHCPv6),
 # D with dhcpcd, E publishes a printer's service through avahi-daemon with avahi-publish, F
 # announces itself over LLDP and G over CDP with lldpd, H announces a media renderer over SSDP
-# with GSSDP (GUPnP's stack) and I replays a gateway's announcement. Each one's signals are printed
-# by `brellion --signals` as the test expects. The gateway's announcement in tests/data/ssdp is no
+# with GSSDP (GUPnP's stack), I replays a gateway's announcement and J leases with dhclient as
+# Debian sets it up. Each one's signals are printed by `brellion --signals` as the test expects, and
+# each one's kind and system in `brellion --devices --json`. The gateway's announcement in tests/data/ssdp is no
 # capture: MiniUPnPd announces only with a router set up around it, so the file holds the lines of
 # an alive announcement as the UPnP device architecture lays them out, with MiniUPnPd's SERVER.
 # Usage: signals_netns_test.sh BRELLION NAMESEND ANNOUNCEMENT SSDPANNOUNCE
@@ -85,12 +86,15 @@ ip -n "$(netns_name switch)" link set br0 type bridge mcast_snooping 0
 # LLDP's group (01:80:c2:00:00:0e) is passed on too: here F and G stand for the switch A is plugged
 # into, which a real bridge would keep to itself.
 ip -n "$(netns_name switch)" link set br0 type bridge group_fwd_mask 0x4000
-host A 02:00:5e:00:0a:0a 198.51.100.1/24
+host A 00:00:5e:00:53:0a 198.51.100.1/24
 for name in B C D E F G H I; do
-    host "$name" "02:00:5e:00:0a:0$(printf %s "$name" | tr 'BCDEFGHI' 'bcdef012')" "198.51.100.$(printf %s "$name" |
+    host "$name" "00:00:5e:00:53:0$(printf %s "$name" | tr 'BCDEFGHI' 'bcdef012')" "198.51.100.$(printf %s "$name" |
         tr 'BCDEFGHI' '23456789')/24"
 done
-mac() { echo "02-00-5e-00-0a-0$(printf %s "$1" | tr 'BCDEFGHI' 'bcdef012')"; }
+# J leases with dhclient as Debian sets it up. The addresses are the ones for documentation (RFC 7042),
+# not private ones, as a client's own card has.
+host J 00:00:5e:00:53:03 198.51.100.10/24
+mac() { echo "00-00-5e-00-53-0$(printf %s "$1" | tr 'BCDEFGHIJ' 'bcdef0123')"; }
 
 cd "$work"
 ip netns exec "$(netns_name A)" env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS "$program" --headless \
@@ -121,6 +125,8 @@ in_host C dhclient6 dhclient -6 -d -cf "$work/dhclient6.conf" -lf "$work/dhclien
     -pf "$work/dhclient6.pid" -sf /bin/true eth0
 expect_signal "$(mac C)" "dhcp6-options 23,24" "dhclient's DHCPv6 option request"
 echo "ok: ISC dhclient: its request lists over DHCP and DHCPv6"
+in_host J dhclient-debian dhclient -4 -d -lf "$work/dhclient-j.leases" -pf "$work/dhclient-j.pid" -sf /bin/true eth0
+expect_signal "$(mac J)" "dhcp-options 1,28,2,3,15,6,119,12,44,47,26,121,42" "Debian's dhclient's request list"
 
 # Raspberry Pi OS's lines for dhcpcd.
 printf 'hostname\nclientid\npersistent\noption rapid_commit\noption domain_name_servers, domain_name, domain_search, host_name\noption classless_static_routes\noption interface_mtu\nrequire dhcp_server_identifier\nslaac private\n' \
@@ -181,18 +187,47 @@ expect_signal "$(mac H)" "ssdp-type urn:schemas-upnp-org:device:MediaRenderer:1"
 expect_signal_start "$(mac H)" "ssdp-server Linux/[0-9][^ ]* UPnP/1.0 GSSDP/1\." "GSSDP's SERVER header"
 echo "ok: GSSDP: the SSDP announcement's server and type"
 
-netns_exec I "$namesend" ssdp "$announcement" 198.51.100.9 02:00:5e:00:0a:02 || fail "I cannot announce itself"
+netns_exec I "$namesend" ssdp "$announcement" 198.51.100.9 00:00:5e:00:53:02 || fail "I cannot announce itself"
 expect_signal "$(mac I)" "ssdp-server Debian/12 UPnP/1.1 MiniUPnPd/2.3.3" "the announcement's SERVER header"
 expect_signal "$(mac I)" "ssdp-type urn:schemas-upnp-org:device:InternetGatewayDevice:1" "the announcement's type"
 echo "ok: a gateway's SSDP announcement replayed: its server and type"
 
+# What each one is, from those first frames, in `brellion --devices --json` once it is listed (its
+# ARP for A lists it).
+kind_of() {
+    (cd "$work" && "$program" --devices --json 2>/dev/null) | /usr/bin/python3 -c '
+import json, sys
+for device in json.load(sys.stdin):
+    if device["mac"] == sys.argv[1]:
+        print(device["kind"] + "|" + device["system"])' "$1"
+}
+expect_kind() {
+    netns_exec "$1" ping -c 1 -W 1 198.51.100.1 >/dev/null 2>&1 || true
+    for _ in $(seq 50); do
+        case "$(kind_of "$(mac "$1")")" in $2) return 0 ;; esac
+        sleep 0.1
+    done
+    fail "$3 is not listed as \"$2\" but as \"$(kind_of "$(mac "$1")")\""
+}
+expect_kind B "unknown|embedded Linux (busybox 1.*)" "busybox udhcpc"
+expect_kind J "computer|Linux" "Debian's dhclient"
+expect_kind D "computer|Linux" "dhcpcd"
+# Of those that name no system, the one guessed from an IPv6 address made of the hardware address
+# depends on whether the program heard it yet.
+expect_kind E "printer|*" "avahi's printer"
+expect_kind F "network|*" "lldpd over LLDP"
+expect_kind G "network|*" "lldpd over CDP"
+expect_kind H "tv|Linux" "GSSDP's media renderer"
+expect_kind I "network|*" "the gateway's announcement"
+echo "ok: the kinds and systems in --devices --json: udhcpc, dhclient, dhcpcd, avahi, lldpd, GSSDP, the gateway"
+
 status=0
-(cd "$work" && "$program" --signals 02-00-5e-00-0a 2>"$work/bad.log") || status=$?
-[ "$status" -eq 1 ] && grep -q "02-00-5e-00-0a is no hardware address" "$work/bad.log" ||
+(cd "$work" && "$program" --signals 00-00-5e-00-53 2>"$work/bad.log") || status=$?
+[ "$status" -eq 1 ] && grep -q "00-00-5e-00-53 is no hardware address" "$work/bad.log" ||
     fail "a bad address ended with $status: $(cat "$work/bad.log")"
 status=0
-quiet=$(cd "$work" && "$program" --signals 02:00:5e:00:0a:99 2>"$work/quiet.log") || status=$?
-[ "$status" -eq 0 ] && [ -z "$quiet" ] && grep -q "nothing was heard from 02-00-5e-00-0a-99" "$work/quiet.log" ||
+quiet=$(cd "$work" && "$program" --signals 00:00:5e:00:53:99 2>"$work/quiet.log") || status=$?
+[ "$status" -eq 0 ] && [ -z "$quiet" ] && grep -q "nothing was heard from 00-00-5e-00-53-99" "$work/quiet.log" ||
     fail "a device never heard ended with $status: $quiet $(cat "$work/quiet.log")"
 status=0
 (cd "$work" && "$program" --signals "$(mac B)" --devices 2>"$work/both.log") || status=$?

@@ -67,7 +67,7 @@ class DeviceMessagesTest : public testing::TestWithParam<TDeviceCase> {};
 TEST_P(DeviceMessagesTest, StateAlwaysTrackerAndDiscoveryOnlyWhenTracked)
 {
     const TDeviceCase& row = GetParam();
-    TFeedDevice device{Printer, row.state, row.tracked, "Printer", "Acme"};
+    TFeedDevice device{Printer, row.state, row.tracked, "Printer", "Acme", "", "", "", 0};
     const auto messages = DeviceMessages(Place, device);
     std::vector<std::string> topics;
     for (const TMQTTMessage& message : messages) {
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DeviceMessages, DiscoveryConfigNamesTheDeviceForHomeAssistant)
 {
-    const auto messages = DeviceMessages(Place, {Printer, EPresenceState::Here, true, "", "Acme"});
+    const auto messages = DeviceMessages(Place, {Printer, EPresenceState::Here, true, "", "Acme", "", "", "", 0});
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0].Payload, "here");
     EXPECT_EQ(messages[2].Payload,
@@ -114,6 +114,25 @@ TEST(DeviceMessages, DiscoveryConfigNamesTheDeviceForHomeAssistant)
               R"("manufacturer":"Acme","name":"00-11-22-33-44-aa"},"name":"00-11-22-33-44-aa","payload_home":"home",)"
               R"("payload_not_home":"not_home","source_type":"router","state_topic":")" +
                   DeviceTopic + R"(/tracker","unique_id":"brellion_home_0011223344aa"})");
+}
+
+// A recognised device's kind is a retained message of its own; Home Assistant gets its model and
+// system, and nothing it would show empty.
+TEST(DeviceMessages, KindAndDiscoveryTellWhatTheDeviceIs)
+{
+    const TFeedDevice device{Printer,        EPresenceState::Here, true, "Printer", "Acme", "printer",
+                             "HP Jetdirect", "LaserJet \"M404\"",  85};
+    const auto messages = DeviceMessages(Place, device);
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[1].Topic, DeviceTopic + "/kind");
+    EXPECT_TRUE(messages[1].Retained);
+    EXPECT_EQ(messages[1].Payload,
+              R"({"kind":"printer","kind_confidence":85,"model":"LaserJet \"M404\"","system":"HP Jetdirect"})");
+    EXPECT_EQ(messages[2].Topic, DeviceTopic + "/tracker");
+    EXPECT_NE(messages[3].Payload.find(R"("model":"LaserJet \"M404\"","name":"Printer","sw_version":"HP Jetdirect"})"),
+              std::string::npos)
+        << messages[3].Payload;
+    EXPECT_EQ(messages[3].Payload.find("suggested_area"), std::string::npos);
 }
 
 TMQTTMessage State(const std::string& topic, const std::string& payload)

@@ -50,6 +50,7 @@ private slots:
     void aConflictIsJournaledOncePerChangeOfItsClaimants_data();
     void aConflictIsJournaledOncePerChangeOfItsClaimants();
     void aFloodIsToldOnce();
+    void noticesSayWhatCame();
     void aKindTurnedOffIsToldNoMore_data();
     void aKindTurnedOffIsToldNoMore();
     void aDeviceToldByItsIPv6IsNotToldAgainByItsIPv4();
@@ -296,12 +297,42 @@ void TWatchTest::aFloodIsToldOnce()
     QVERIFY(plan.Flood(9500, 46000 + 35 * Minute).has_value());
 }
 
+// A new device's notice names its kind where one is recognised; a known one that turns into another
+// class of kind is told, by its name, unless muted.
+void TWatchTest::noticesSayWhatCame()
+{
+    TNoticePlan plan;
+    plan.SetKinds([](std::string_view mac) { return mac == "02-00-00-00-00-01" ? "phone (Android 14)" : ""; });
+    plan.SetNames([](std::string_view mac) {
+        return TNoticePlan::TName{mac == "02-00-00-00-00-03" ? "kitchen-pi" : "", {}, {}};
+    });
+    plan.SetMuted(true, "02-00-00-00-00-04");
+    const TMACList history;
+    plan.Plan({}, history, 46000);
+    TCheckReport report;
+    for (const char* mac : {"02-00-00-00-00-01", "02-00-00-00-00-02"})
+        report.NewAddresses.push_back({MACText(mac), IPText("198.51.100.1")});
+    const auto notices = plan.Plan(report, history, 46000);
+    QCOMPARE(notices.size(), 2u);
+    QCOMPARE(QString::fromStdString(notices[0].Summary), QStringLiteral("New phone (Android 14) on the network"));
+    QCOMPARE(QString::fromStdString(notices[0].Body), QStringLiteral("02-00-00-00-00-01, IP 198.51.100.1"));
+    QCOMPARE(QString::fromStdString(notices[1].Summary), QStringLiteral("New device on the network"));
+
+    const auto changed = plan.KindChangeNotice("02-00-00-00-00-03", "printer", "computer (Windows)");
+    QVERIFY(changed.has_value());
+    QCOMPARE(QString::fromStdString(changed->Body),
+             QStringLiteral("kitchen-pi (02-00-00-00-00-03) now looks like: computer (Windows) (was: printer)"));
+    QCOMPARE(changed->Urgency, std::uint8_t{2});
+    QVERIFY(!plan.KindChangeNotice("02-00-00-00-00-04", "printer", "computer").has_value());
+}
+
 void TWatchTest::aKindTurnedOffIsToldNoMore_data()
 {
     QTest::addColumn<QStringList>("off");
     QTest::addColumn<QStringList>("told");
-    const QStringList all{"New device on the network", "Device changed its IP", "IP address conflict",
-                          "Printer left (last seen 10:00)", "Too many new addresses"};
+    const QStringList all{"New device on the network", "Device changed its IP",
+                          "IP address conflict",       "Printer left (last seen 10:00)",
+                          "Too many new addresses",    "A known device looks like another kind"};
     const auto without = [&](const QString& summary) {
         QStringList told = all;
         told.removeOne(summary);
@@ -310,7 +341,10 @@ void TWatchTest::aKindTurnedOffIsToldNoMore_data()
     QTest::newRow("none off") << QStringList{} << all;
     QTest::newRow("new devices") << QStringList{"new"} << without("New device on the network");
     QTest::newRow("IP changes") << QStringList{"ip"} << without("Device changed its IP");
-    QTest::newRow("conflicts") << QStringList{"spoofing"} << without("IP address conflict");
+    // A known device turning into another kind is how a spoofed address shows.
+    QTest::newRow("conflicts") << QStringList{"spoofing"}
+                               << QStringList{"New device on the network", "Device changed its IP",
+                                              "Printer left (last seen 10:00)", "Too many new addresses"};
     QTest::newRow("leaving and coming back") << QStringList{"presence"} << without("Printer left (last seen 10:00)");
     QTest::newRow("floods") << QStringList{"flood"} << without("Too many new addresses");
     QTest::newRow("a name no kind has") << QStringList{"weather"} << all;
@@ -339,6 +373,8 @@ void TWatchTest::aKindTurnedOffIsToldNoMore()
         notices.push_back(std::move(notice));
     if (auto flood = plan.Flood(1200, 46000))
         notices.push_back(std::move(*flood));
+    if (auto changed = plan.KindChangeNotice("02-00-00-00-00-01", "printer", "computer"))
+        notices.push_back(std::move(*changed));
     QStringList summaries;
     for (const TNotice& notice : notices)
         summaries << QString::fromStdString(notice.Summary);

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -25,6 +27,7 @@
 #include "devicetablemodel.h"
 #include "hourchart.h"
 #include "ipv6.h"
+#include "kindicon.h"
 #include "maclistmodel.h"
 #include "mainform.h"
 #include "presencestrip.h"
@@ -69,6 +72,9 @@ private slots:
     void layoutIsRemembered();
     void columnsFitTheFirstDevices();
     void ipv6AddressesAreShownAfterARestart();
+    void kindColumnTellsWhatEachDeviceIs();
+    void filterPicksAKind_data();
+    void filterPicksAKind();
     void newDevicesAreMarkedUntilKnown();
     void learningIsToldUntilItsEnd();
     void pageTellsAllAboutTheDevice();
@@ -98,6 +104,9 @@ void TDevicesTest::init()
         batch.Sightings.push_back({Gone, 0xc6336403, seen, ESightingSource::Kernel});
         batch.Intervals.push_back({Gone, seen - 3600, seen});
         batch.States.emplace_back(Gone, EPresenceState::Quiet);
+        // Names that tell a kind by the rules the program ships: a Brother printer's, an iPhone's.
+        batch.AutoNames.push_back({Here, ENameSource::DHCP, "BRW0080927AFBCE", seen});
+        batch.AutoNames.push_back({Gone, ENameSource::DHCP, "Annas-iPhone", seen});
         store.Write(batch);
     }
     WriteText("listing.txt", Row("198.51.100.1", "02-00-00-00-00-01"));
@@ -117,6 +126,73 @@ void TDevicesTest::rowsTellEachDevicesState()
     QVERIFY(!seen.data(Qt::ToolTipRole).toString().isEmpty());
     QVERIFY(model.index(model.RowOf(Here), TDeviceTableModel::StateColumn).data(Qt::DecorationRole).isValid());
     QVERIFY(!model.index(model.RowOf(Unknown), TDeviceTableModel::StateColumn).data(Qt::DecorationRole).isValid());
+}
+
+// Each device's kind, its icon and why, as plain text; the address list's tooltip names it too.
+void TDevicesTest::kindColumnTellsWhatEachDeviceIs()
+{
+    TDeviceTableModel& model = *Devices().Model();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const auto kind = [&](std::uint64_t mac, int role = Qt::DisplayRole) {
+        return model.index(model.RowOf(mac), TDeviceTableModel::KindColumn).data(role);
+    };
+    QCOMPARE(model.headerData(TDeviceTableModel::KindColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("Kind"));
+    QCOMPARE(kind(Here).toString(), QStringLiteral("printer"));
+    QCOMPARE(kind(Gone).toString(), QStringLiteral("phone"));
+    QCOMPARE(kind(Here, TDeviceTableModel::KindRole).toString(), QStringLiteral("printer"));
+    QVERIFY(!kind(Here, Qt::DecorationRole).value<QIcon>().isNull());
+    // Every kind's icon draws, from the theme or else from the program's own.
+    for (int each = 1; each < KindCount; ++each) {
+        const QImage icon = KindIcon(static_cast<EKind>(each)).pixmap(16, 16).toImage();
+        bool drawn = false;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                drawn = drawn || qAlpha(icon.pixel(x, y)) > 0;
+        QVERIFY2(drawn, KindName(static_cast<EKind>(each)).data());
+    }
+    const QString tip = ShownTip(kind(Gone, Qt::ToolTipRole));
+    QVERIFY2(tip.startsWith(QStringLiteral("phone, 45 % sure\nSystem: iOS/iPadOS\nWhy:\n")), qPrintable(tip));
+    QVERIFY2(tip.contains(QStringLiteral("calls itself Annas-iPhone \u2014 phone, iOS/iPadOS")), qPrintable(tip));
+    QVERIFY2(tip.contains(QStringLiteral("hardware address: private \u2014 phone")), qPrintable(tip));
+
+    model.sort(TDeviceTableModel::KindColumn, Qt::DescendingOrder);
+    QCOMPARE(model.MAC(0), Here);
+
+    // A kind chosen by hand wins over the recognised one, and says so.
+    watch_->SetChosenKind(Gone, EKind::Tablet);
+    QCOMPARE(kind(Gone).toString(), QStringLiteral("tablet"));
+    QVERIFY(ShownTip(kind(Gone, Qt::ToolTipRole)).startsWith(QStringLiteral("tablet, chosen by hand\n")));
+
+    const QAbstractItemModel* rows = Part<QListView>("lbMAC")->model();
+    const QModelIndexList found = rows->match(rows->index(0, 0), TMACListModel::AddressRole,
+                                              QStringLiteral("02-00-00-00-00-01"), 1, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    QVERIFY2(ShownTip(found.front().data(Qt::ToolTipRole)).contains(QStringLiteral("Kind: printer")),
+             qPrintable(ShownTip(found.front().data(Qt::ToolTipRole))));
+}
+
+void TDevicesTest::filterPicksAKind_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<quint64>>("shown");
+    QTest::newRow("kind word") << "kind:printer" << QList<quint64>{Here};
+    QTest::newRow("letter case and blanks aside") << " Kind: PHONE " << QList<quint64>{Unknown, Gone};
+    QTest::newRow("no such kind") << "kind:fridge" << QList<quint64>{};
+    QTest::newRow("plain text finds the kind's column") << "printer" << QList<quint64>{Here};
+}
+
+void TDevicesTest::filterPicksAKind()
+{
+    QFETCH(QString, filter);
+    QFETCH(QList<quint64>, shown);
+    TDeviceTableModel& model = *Devices().Model();
+    model.sort(TDeviceTableModel::AddressColumn, Qt::AscendingOrder);
+    Devices().findChild<QLineEdit*>("edFilter")->setText(filter);
+    QList<quint64> rows;
+    for (int row = 0; row < model.rowCount(); ++row)
+        rows << model.MAC(row);
+    QCOMPARE(rows, shown);
 }
 
 void TDevicesTest::sortsAndFilters()
@@ -379,6 +455,8 @@ void TDevicesTest::pageTellsAllAboutTheDevice()
                         {now - 7000, EEventKind::IPChange, Gone, "198.51.100.33", "198.51.100.3"},
                         {now - 5000, EEventKind::Gone, Here, "", ""}};
         batch.Intervals.push_back({Gone, now - 20 * 86400, now - 19 * 86400});
+        batch.Signals = {{Gone, {ESignal::MdnsService, "_ipp._tcp"}, now - 600},
+                         {Gone, {ESignal::MdnsModel, "ty=HP LaserJet Pro M404dn"}, now - 600}};
         store.Write(batch);
     }
     WriteText("listing.txt", Row("198.51.100.1", "02-00-00-00-00-01") + Row("198.51.100.33", "02-00-00-00-00-03"));
@@ -391,6 +469,14 @@ void TDevicesTest::pageTellsAllAboutTheDevice()
     QCOMPARE(page->findChild<QLabel*>("lbNote")->text(), QStringLiteral("by the door"));
     QVERIFY(page->findChild<QCheckBox*>("cbKnown")->isChecked());
     QTreeWidget* facts = page->Facts();
+    // What it is from what it announced, and the private address's hint of a phone that disagrees.
+    const QStringList kind = SectionRows(facts, QStringLiteral("What it is"));
+    QVERIFY2(kind.value(0).startsWith(QStringLiteral("printer|")) && kind.value(0).endsWith(QStringLiteral(" % sure|")),
+             qPrintable(kind.join(u'\n')));
+    for (const QString& row :
+         {QStringLiteral("Model|HP LaserJet Pro M404dn|"), QStringLiteral("announces _ipp._tcp \u2014 printer||"),
+          QStringLiteral("hardware address: private \u2014 phone|disagrees|")})
+        QVERIFY2(kind.contains(row), qPrintable(kind.join(u'\n')));
     const QStringList names = SectionRows(facts, QStringLiteral("Names"));
     QCOMPARE(names.size(), 2);
     QCOMPARE(names[0], QStringLiteral("printer|given by you|"));

@@ -329,8 +329,9 @@ void TLanguageTest::devicesListingIsGerman()
     program.start(QStringLiteral(BRELLION_PROGRAM), {QStringLiteral("--devices")});
     QVERIFY(program.waitForFinished(30000));
     const QString listing = QString::fromUtf8(program.readAllStandardOutput());
-    QVERIFY2(listing.startsWith(u"MAC                NAME  ZUSTAND    ZULETZT GESEHEN  IPV4          HERSTELLER\n"),
-             qPrintable(listing));
+    QVERIFY2(
+        listing.startsWith(u"MAC                NAME  ART    ZUSTAND    ZULETZT GESEHEN  IPV4          HERSTELLER\n"),
+        qPrintable(listing));
     QVERIFY2(listing.contains(u"  unbekannt  "), qPrintable(listing));
     QVERIFY2(listing.endsWith(u"  private Adresse\n"), qPrintable(listing));
 

@@ -113,6 +113,7 @@ private slots:
     void newsWhileACheckRunsIsCheckedAfterItAndNotTooOften();
     void newDevicesWaitAMomentForTheirNames();
     void aNewcomerGivingAKnownPhonesNameIsToldAsNew();
+    void aKnownDeviceTurningIntoAnotherKindIsTold();
 
 private:
     void Start();
@@ -521,13 +522,47 @@ void TNoticesTest::aNewcomerGivingAKnownPhonesNameIsToldAsNew()
     const TNotifyCall& unnamed = server_.Calls[0];
     const TNotifyCall& told = server_.Calls[1];
     QCOMPARE(unnamed.Body, Mac(3) + " (private address), IP 10.0.0.3");
-    QCOMPARE(told.Summary, QStringLiteral("New device on the network"));
+    // What it says of itself (a phone's name on a private address) is told as its kind.
+    QCOMPARE(told.Summary, QStringLiteral("New phone (iOS/iPadOS) on the network"));
     QCOMPARE(told.Body, newcomer + " (private address) calls itself office-iphone, a name " + phone +
                             " used until 31/12/2026 14:02, IP 10.0.0.4");
     QCOMPARE(told.Hints.value("urgency"), unnamed.Hints.value("urgency"));
     QVERIFY(!watch_->Names().IsKnown(newcomer.toStdString()));
     QVERIFY(watch_->Names().IsKnown(phone.toStdString()));
     QCOMPARE(watch_->Links().DeviceOf(newcomerBits), newcomerBits);
+}
+
+// A known printer that now names itself as a Windows setup names a desktop: an event in the journal
+// and a notice, as a spoofed address would show.
+void TNoticesTest::aKnownDeviceTurningIntoAnotherKindIsTold()
+{
+    const QString printer = QStringLiteral("00-00-5e-00-00-07");
+    const std::uint64_t bits = ParseMAC(printer.toStdString()).value();
+    SaveHistoryDaysAgo({{printer, "10.0.0.7"}});
+    {
+        TDeviceStore store;
+        TStoreBatch batch;
+        batch.AutoNames = {{bits, ENameSource::DHCP, "BRW0080927AFBCE", 1798725720}};
+        store.Write(batch);
+        const std::pair<std::uint64_t, TDeviceName> known{bits, {"kitchen-printer", "", true}};
+        store.SaveNames({&known, 1});
+    }
+    WriteText("listing.txt", Listing({"10.0.0.7 " + printer}));
+    WriteText("listener-lines", "");
+    // Heard once the makers are read, so that the notice names its maker however fast they came.
+    WriteText("listener-later", ("name " + printer + " dhcp DESKTOP-4F2K9QD\n").toStdString());
+    Start();
+    WriteText("listener-go", "");
+    QTRY_COMPARE(server_.Calls.size(), 1);
+    QCOMPARE(server_.Calls[0].Summary, QStringLiteral("A known device looks like another kind"));
+    QCOMPARE(server_.Calls[0].Body, "kitchen-printer (" + printer +
+                                        ", ICANN, IANA Department) now looks like: computer (Windows) (was: printer)");
+    QCOMPARE(watch_->Recognition(bits).Kind, EKind::Computer);
+    watch_->Flush();
+    const auto events = TDeviceStore(DeviceStoreFileName, TDeviceStore::EAccess::Read).Events();
+    QVERIFY(std::ranges::any_of(events, [&](const TStoreEvent& event) {
+        return event.Kind == EEventKind::KindChanged && event.MAC == bits && event.Detail == "printer -> computer";
+    }));
 }
 
 QTEST_MAIN(TNoticesTest)

@@ -240,6 +240,11 @@ void TToolFolderTest::runningProgramGivesItsLiveTable()
     QCOMPARE(row.value("state").toString(), QStringLiteral("here"));
     QCOMPARE(row.value("ipv4").toString(), QStringLiteral("198.51.100.1"));
     QCOMPARE(row.value("last_seen").toString(), QString::fromStdString(ISOUTCTime(live)));
+    // What it is, as the program recognised it (a private address hints at a phone).
+    const TRecognition recognised = watch_->Recognition(0x020000000001);
+    QVERIFY(recognised.Kind != EKind::Unknown);
+    QCOMPARE(row.value("kind").toString(), QString::fromStdString(std::string(KindName(recognised.Kind))));
+    QCOMPARE(row.value("kind_confidence").toInt(), recognised.Confidence);
 }
 
 QTEST_MAIN(TToolFolderTest)

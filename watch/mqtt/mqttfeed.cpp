@@ -262,6 +262,12 @@ void TMQTTFeed::Refresh()
             if (makers)
                 device.Maker = makers->Lookup(FormatMAC(mac));
         }
+        if (const TRecognition recognition = watch_.Recognition(mac); recognition.Kind != EKind::Unknown) {
+            device.Kind = KindName(recognition.Kind);
+            device.System = recognition.System;
+            device.Model = recognition.Model;
+            device.KindConfidence = recognition.Confidence;
+        }
         // Most devices are as they were: their messages are not made again.
         const auto [it, added] = published_.try_emplace(mac, device);
         if (!added && it->second == device)

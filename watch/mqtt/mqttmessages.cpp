@@ -84,11 +84,28 @@ std::vector<TMQTTMessage> DeviceMessages(const TMQTTPlace& place, const TFeedDev
     const std::string_view state = StateName(device.State);
     const std::string topic = DeviceTopic(place, device.MAC);
     std::vector<TMQTTMessage> messages{{topic + "/state", std::string(state), true}};
+    if (!device.Kind.empty())
+        messages.push_back({topic + "/kind",
+                            Json(QJsonObject{{"kind", Text(device.Kind)},
+                                             {"system", Text(device.System)},
+                                             {"model", Text(device.Model)},
+                                             {"kind_confidence", device.KindConfidence}}),
+                            true});
     if (!device.Tracked)
         return messages;
     // Quiet is still at home: it was seen within its away time.
     const bool home = device.State != EPresenceState::Gone;
     messages.push_back({topic + "/tracker", home ? "home" : "not_home", true});
+    QJsonObject about{
+        {"identifiers", QJsonArray{Text("brellion_" + place.Site + "_" + PlainMAC(device.MAC))}},
+        {"connections", QJsonArray{QJsonArray{"mac", Text(ColonMAC(device.MAC))}}},
+        {"name", device.Name.empty() ? Text(FormatMAC(device.MAC)) : Text(device.Name)},
+        {"manufacturer", Text(device.Maker)},
+    };
+    if (!device.Model.empty())
+        about.insert("model", Text(device.Model));
+    if (!device.System.empty())
+        about.insert("sw_version", Text(device.System));
     const QString id = Text("brellion_" + place.Site + "_" + PlainMAC(device.MAC));
     const QString name = device.Name.empty() ? Text(FormatMAC(device.MAC)) : Text(device.Name);
     const QJsonObject config{
@@ -98,13 +115,7 @@ std::vector<TMQTTMessage> DeviceMessages(const TMQTTPlace& place, const TFeedDev
         {"payload_home", "home"},
         {"payload_not_home", "not_home"},
         {"source_type", "router"},
-        {"device",
-         QJsonObject{
-             {"identifiers", QJsonArray{id}},
-             {"connections", QJsonArray{QJsonArray{"mac", Text(ColonMAC(device.MAC))}}},
-             {"name", name},
-             {"manufacturer", Text(device.Maker)},
-         }},
+        {"device", about},
     };
     messages.push_back({DiscoveryTopic(place, device.MAC), Json(config), true});
     return messages;

@@ -32,6 +32,11 @@ struct TFeedDevice {
     bool Tracked = false;
     std::string Name;  // the user's, else the one it gave itself, else empty
     std::string Maker;
+    // What it is (a KindName, empty when not recognised), its system, model and the confidence.
+    std::string Kind;
+    std::string System;
+    std::string Model;
+    int KindConfidence = 0;
 
     bool operator==(const TFeedDevice&) const = default;
 };
@@ -44,8 +49,10 @@ std::string TopicSafe(std::string_view text);
 TMQTTMessage EventMessage(const TMQTTPlace& place, std::string_view siteName, const TStoreEvent& event,
                           std::string_view name, std::string_view maker);
 
-// The device's retained messages: its state, and for a tracked device the tracker's home/not_home
-// and Home Assistant's discovery config. A device never seen has none.
+// The device's retained messages: its state, its kind as JSON (kind, system, model,
+// kind_confidence) when it has one, and for a tracked device the tracker's home/not_home and Home
+// Assistant's discovery config, whose device carries the model and the system as sw_version. A
+// device never seen has none.
 std::vector<TMQTTMessage> DeviceMessages(const TMQTTPlace& place, const TFeedDevice& device);
 
 // The discovery config's topic for the device, whose empty retained message removes it.

@@ -132,9 +132,24 @@ void TNoticePlan::AddNewDevice(std::string_view mac, std::string_view ip, bool d
         body = Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1, IP %2"), {named, ip});
         line = Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device %1, IP %2"), {named, ip});
     }
-    TNotice notice{Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device on the network")), std::move(body), 1,
-                   std::string(mac), std::move(line)};
+    const std::string kind = kindOf_ ? kindOf_(mac) : std::string();
+    std::string summary = kind.empty()
+                              ? Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New device on the network"))
+                              : Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "New %1 on the network"), {kind});
+    TNotice notice{std::move(summary), std::move(body), 1, std::string(mac), std::move(line)};
     (discovering ? gathered_ : notices).push_back(std::move(notice));
+}
+
+std::optional<TNotice> TNoticePlan::KindChangeNotice(std::string_view mac, std::string_view was,
+                                                     std::string_view now) const
+{
+    if (Muted(mac) || !Wants(ENoticeKind::Spoofing))
+        return std::nullopt;
+    const std::string named = Named(mac);
+    std::string body =
+        Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 now looks like: %2 (was: %3)"), {named, now, was});
+    return TNotice{Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "A known device looks like another kind")), body, 2,
+                   std::string(mac), body};
 }
 
 std::vector<TNotice> TNoticePlan::NewDeviceNotices(const std::vector<TNewAddress>& addresses, double now)

@@ -107,10 +107,13 @@ public:
         std::string UsedUntil;
     };
     using TNameOf = std::function<TName(std::string_view mac)>;
+    // What a device is, in the user's language: "phone (Android 14)"; empty when not recognised.
+    using TKindOf = std::function<std::string(std::string_view mac)>;
 
     void SetKnown(TIsKnown isKnown) { isKnown_ = std::move(isKnown); }
     void SetMakers(TMakerOf makerOf) { makerOf_ = std::move(makerOf); }
     void SetNames(TNameOf nameOf) { nameOf_ = std::move(nameOf); }
+    void SetKinds(TKindOf kindOf) { kindOf_ = std::move(kindOf); }
     void SetTranslate(TTranslate translate) { translate_ = std::move(translate); }
     // Learning the network began at start (the capture clock's time); found devices were gathered
     // by an earlier run of the program, whose notice is told with this run's.
@@ -127,6 +130,11 @@ public:
     std::vector<TNotice> Plan(const TCheckReport& report, const TMACList& history, double now);
     // The notices for new addresses of a check's report that were held back to wait for their names.
     std::vector<TNotice> NewDeviceNotices(const std::vector<TNewAddress>& addresses, double now);
+
+    // The notice for a known device that now looks like another class of kind (as a spoofed
+    // address would), unless it is muted or spoofing is told no more; was and now are the kinds in the
+    // user's language.
+    std::optional<TNotice> KindChangeNotice(std::string_view mac, std::string_view was, std::string_view now) const;
 
     // The notices for devices that left or came back, but for muted ones; many are told as one.
     std::vector<TNotice> PresenceNotices(const std::vector<TPresenceChange>& changes) const;
@@ -177,6 +185,7 @@ private:
     TIsKnown isKnown_;
     TMakerOf makerOf_;
     TNameOf nameOf_;
+    TKindOf kindOf_;
     TTranslate translate_;
     std::set<std::string> muted_;
     std::set<ENoticeKind> kindsOff_;

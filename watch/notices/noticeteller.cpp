@@ -12,6 +12,7 @@
 #include "chosenname.h"
 #include "datetime.h"
 #include "devicelisting.h"
+#include "kindtext.h"
 #include "macaddress.h"
 #include "virtualprefixes.h"
 #include "watch.h"
@@ -66,6 +67,13 @@ QString NoticeLine(const TNotice& notice)
     return body.isEmpty() ? summary : summary + QStringLiteral(": ") + body;
 }
 
+namespace {
+
+// The least confidence a kind is told with in a notice.
+constexpr int ToldConfidence = 40;
+
+}  // namespace
+
 TNoticeTeller::TNoticeTeller(TWatch& watch, const QStringList& muted, QObject* parent)
     : QObject(parent),
       watch_(watch),
@@ -84,6 +92,14 @@ TNoticeTeller::TNoticeTeller(TWatch& watch, const QStringList& muted, QObject* p
         return makers ? makers->Lookup(mac) : std::string();
     });
     plan_.SetNames([this](std::string_view mac) { return NoticeName(watch_, mac); });
+    // A kind is told only when the signals say it with some weight: a private address alone does not.
+    plan_.SetKinds([this](std::string_view mac) {
+        const auto bits = ParseMAC(mac);
+        if (!bits)
+            return std::string();
+        const TRecognition recognition = watch_.Recognition(*bits);
+        return recognition.Confidence >= ToldConfidence ? KindWithSystem(recognition).toStdString() : std::string();
+    });
 
     gatherEnd_->setSingleShot(true);
     connect(gatherEnd_, &QTimer::timeout, this, &TNoticeTeller::TellGathered);
@@ -101,6 +117,17 @@ TNoticeTeller::TNoticeTeller(TWatch& watch, const QStringList& muted, QObject* p
     connect(&watch_, &TWatch::Checked, this, &TNoticeTeller::Tell);
     connect(&watch_, &TWatch::PresenceNews, this, &TNoticeTeller::TellPresence);
     connect(&watch_, &TWatch::IPv6News, this, &TNoticeTeller::TellIPv6);
+    // Told for known devices alone: a new one's kind is in its own notice.
+    connect(&watch_, &TWatch::KindChanged, this, [this](quint64 mac, EKind was, EKind now) {
+        const std::string text = FormatMAC(mac);
+        if (!watch_.Names().IsKnown(text))
+            return;
+        TRecognition recognised = watch_.Recognised(mac);
+        recognised.Kind = now;
+        if (const auto notice =
+                plan_.KindChangeNotice(text, KindText(was).toStdString(), KindWithSystem(recognised).toStdString()))
+            emit Notice(*notice);
+    });
     connect(&watch_, &TWatch::NewAddressesIgnored, this, [this](quint64 total) {
         if (const auto notice = plan_.Flood(total, now_()))
             emit Notice(*notice);

@@ -198,7 +198,8 @@ void TWebService::Publish()
     const TPresence& presence = watch_.Presence();
     std::vector<TDeviceListingRow> rows = ListDevices(
         history, watch_.Names(), watch_.AutoNames(), presence, watch_.Neighbours6(),
-        [&makers](std::string_view mac) { return makers ? makers->Lookup(mac) : std::string(); }, snapshot->Made, true);
+        [&makers](std::string_view mac) { return makers ? makers->Lookup(mac) : std::string(); }, snapshot->Made, true,
+        [this](std::uint64_t mac) { return watch_.Recognition(mac); });
     snapshot->Devices.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         TWebDevice& device = snapshot->Devices.emplace_back();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 #include "capture.h"
@@ -11,12 +12,6 @@ namespace brellion {
 namespace {
 
 constexpr int SeenBits = 20;
-
-// Entries are indented by a blank and hold a dotted address; headings are not and do not.
-bool IsEntryLine(std::string_view line)
-{
-    return !line.empty() && line.front() == ' ' && line.find('.') != std::string_view::npos;
-}
 
 // Byte tests on 8 bytes at once, as every row of every check is tested: each gives 0x80 in the
 // bytes that pass and 0 in the others.
@@ -52,6 +47,15 @@ unsigned Gathered(std::uint64_t results)
     return static_cast<unsigned>(((results >> 7) * 0x0102040810204080ull) >> 56);
 }
 
+// Clearing the lowest bit twice leaves one bit, which clearing once more removes; std::popcount
+// would be a library call on processors the build does not assume.
+bool ExactlyThreeBits(unsigned bits)
+{
+    bits &= bits - 1;
+    bits &= bits - 1;
+    return bits != 0 && (bits & (bits - 1)) == 0;
+}
+
 // An entry line whose fields another program could have garbled (a router's interface name with a
 // line break in it, an IP too long for its columns) is no entry. The IP must be dotted decimal, 1-3
 // digits a part, the hardware address six pairs of hex digits joined by '-' or ':', and each must
@@ -84,9 +88,19 @@ bool IsWellFormedEntry(std::string_view line)
     const unsigned blanks = Gathered(Between(ip[0], ' ', ' ')) | Gathered(Between(ip[1], ' ', ' ')) << 8;
     const unsigned firstBlank = static_cast<unsigned>(std::countr_zero(blanks | 0x10000u));
     const bool ipOK = (digits | dots | blanks) == 0xFFFF && (blanks >> firstBlank) == (0xFFFFu >> firstBlank) &&
-                      std::popcount(dots) == 3 && (digits & 1) != 0 && (dots & ((dots | blanks) >> 1)) == 0 &&
+                      ExactlyThreeBits(dots) && (digits & 1) != 0 && (dots & ((dots | blanks) >> 1)) == 0 &&
                       (digits & (digits >> 1) & (digits >> 2) & (digits >> 3)) == 0;
     return macOK && ipOK;
+}
+
+// The IP column of a well-formed entry, blanks and all: its 15 characters after the length.
+IPText ListedIP(std::string_view line)
+{
+    static_assert(sizeof(IPText) == 16 && std::is_trivially_copyable_v<IPText>);
+    IPText ip;
+    std::memcpy(static_cast<void*>(&ip), line.data() + 1, sizeof ip);
+    ip.Length = 15;
+    return ip;
 }
 
 std::uint64_t HashOf(const IPText& ip)
@@ -127,7 +141,7 @@ TListingMerge::TListingMerge(TMACList& macList, TCheckReport& report, const std:
       seen_((std::size_t{1} << SeenBits) / 64)
 {
     for (const TListedPair& pair : previous) {
-        if (pair.item->IPs.IsLastIP(pair.ip.View()) || WasListed(pair.item, pair.ip))
+        if (pair.item->IPs.IsLastIP(pair.ip) || WasListed(pair.item, pair.ip))
             continue;
         alsoListed_[pair.item].push_back(pair.ip);
     }
@@ -141,19 +155,21 @@ bool TListingMerge::WasListed(const TMACItem* item, const IPText& ip) const
 
 void TListingMerge::Merge(std::string_view line)
 {
-    if (!IsEntryLine(line))
+    // Entries are indented by a blank and hold a dotted address; headings are not and do not.
+    if (line.empty() || line.front() != ' ')
         return;
     if (!IsWellFormedEntry(line)) {
-        ++report_.SkippedRows;
+        if (line.find('.') != std::string_view::npos)
+            ++report_.SkippedRows;
         return;
     }
     const std::string_view mac = ExtractMAC(line);
-    const IPText ip(ExtractIP(line));
+    const IPText ip = ListedIP(line);
     TMACItem* item = macList_.Find(mac);
     if (item == nullptr) {
         item = &macList_.Add(mac, {ip, now_()});
         report_.NewAddresses.push_back({item->MAC(), ip});
-    } else if (!item->IPs.IsLastIP(ip.View()) && !WasListed(item, ip)) {
+    } else if (!item->IPs.IsLastIP(ip) && !WasListed(item, ip)) {
         const IPText old = item->IPs.Entries().back().IP;
         // The IP it leaves is still one it is listed with, should it come later in this listing.
         alsoListed_[item].push_back(old);

@@ -21,11 +21,6 @@ unsigned char Fold(char c)
     return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
 }
 
-bool SameMAC(std::string_view a, std::string_view b)
-{
-    return a == b || std::ranges::equal(a, b, [](char x, char y) { return Fold(x) == Fold(y); });
-}
-
 // Fold() on the eight bytes of a word at once.
 std::uint64_t FoldWord(std::uint64_t word)
 {
@@ -34,6 +29,31 @@ std::uint64_t FoldWord(std::uint64_t word)
     const std::uint64_t fromA = low + (0x80 - 'A') * ones;
     const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * ones;
     return word | ((fromA & ~pastZ & ~word & (0x80 * ones)) >> 2);
+}
+
+std::uint64_t WordAt(const char* bytes)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+bool SameMAC(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.size() != MACCapacity)
+        return std::ranges::equal(a, b, [](char x, char y) { return Fold(x) == Fold(y); });
+    // The usual full address: three words in registers (the last two overlap), where a compare of
+    // 17 bytes would be a call.
+    const char* x = a.data();
+    const char* y = b.data();
+    const std::uint64_t differ = (WordAt(x) ^ WordAt(y)) | (WordAt(x + 8) ^ WordAt(y + 8)) |
+                                 (WordAt(x + MACCapacity - 8) ^ WordAt(y + MACCapacity - 8));
+    if (differ == 0)
+        return true;
+    return ((FoldWord(WordAt(x)) ^ FoldWord(WordAt(y))) | (FoldWord(WordAt(x + 8)) ^ FoldWord(WordAt(y + 8))) |
+            (FoldWord(WordAt(x + MACCapacity - 8)) ^ FoldWord(WordAt(y + MACCapacity - 8)))) == 0;
 }
 
 std::uint64_t Mix(std::uint64_t value)

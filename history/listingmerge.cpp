@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unordered_map>
 
 #include "capture.h"
@@ -97,10 +100,17 @@ bool IsWellFormedEntry(std::string_view line)
 IPText ListedIP(std::string_view line)
 {
     static_assert(sizeof(IPText) == 16 && std::is_trivially_copyable_v<IPText>);
+#if defined(__SSE2__)
+    // Put together in a register and stored whole: a byte stored over a copy, or two halves, read
+    // back as one would wait for the stores to finish.
+    __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + 1));
+    chars = _mm_insert_epi16(chars, static_cast<unsigned char>(line[2]) << 8 | 15, 0);
     IPText ip;
-    std::memcpy(static_cast<void*>(&ip), line.data() + 1, sizeof ip);
-    ip.Length = 15;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&ip), chars);
     return ip;
+#else
+    return IPText(ExtractIP(line));
+#endif
 }
 
 std::uint64_t HashOf(const IPText& ip)
@@ -168,7 +178,11 @@ void TListingMerge::Merge(std::string_view line)
     TMACItem* item = macList_.Find(mac);
     if (item == nullptr) {
         item = &macList_.Add(mac, {ip, now_()});
-        report_.NewAddresses.push_back({item->MAC(), ip});
+        // Filled in its place: a whole pair put together first and copied would be read back
+        // across the stores of its parts.
+        TNewAddress& added = report_.NewAddresses.emplace_back();
+        added.MAC = item->MAC();
+        added.IP = ip;
     } else if (!item->IPs.IsLastIP(ip) && !WasListed(item, ip)) {
         const IPText old = item->IPs.Entries().back().IP;
         // The IP it leaves is still one it is listed with, should it come later in this listing.

@@ -56,16 +56,6 @@ bool SameMAC(std::string_view a, std::string_view b)
             (FoldWord(WordAt(x + MACCapacity - 8)) ^ FoldWord(WordAt(y + MACCapacity - 8)))) == 0;
 }
 
-std::uint64_t Mix(std::uint64_t value)
-{
-    value ^= value >> 33;
-    value *= 0xff51afd7ed558ccdull;
-    value ^= value >> 33;
-    value *= 0xc4ceb9fe1a85ec53ull;
-    value ^= value >> 33;
-    return value;
-}
-
 }  // namespace
 
 int CompareLastChange(double a, double b)
@@ -108,11 +98,13 @@ std::uint32_t TMACList::Tag(std::string_view mac)
 
 std::uint32_t TMACList::Tag(std::uint64_t first, std::uint64_t second, std::uint16_t last)
 {
-    // Folding leaves the length byte alone: it is never a capital letter.
-    std::uint64_t hash = 0;
-    for (std::uint64_t word : {first, second, std::uint64_t{last}})
-        hash = std::rotl(hash ^ (FoldWord(word) * 0x87c37b91114253d5ull), 31) * 0x4cf5ad432745937full;
-    return static_cast<std::uint32_t>(Mix(hash) >> 32);
+    // Folding leaves the length byte alone: it is never a capital letter. The three products are
+    // independent, so a lookup waits for two multiplications in a row rather than a chain of them.
+    std::uint64_t hash = (FoldWord(first) * 0x87c37b91114253d5ull) ^ (FoldWord(second) * 0x4cf5ad432745937full) ^
+                         (FoldWord(last) * 0x9E3779B97F4A7C15ull);
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::uint32_t>(hash >> 32);
 }
 
 std::size_t TMACList::Probe(std::string_view mac, std::uint32_t tag) const

@@ -148,6 +148,7 @@ TListingMerge::TListingMerge(TMACList& macList, TCheckReport& report, const std:
     : macList_(macList),
       report_(report),
       now_(now),
+      previous_(previous),
       seen_((std::size_t{1} << SeenBits) / 64)
 {
     for (const TListedPair& pair : previous) {
@@ -163,6 +164,21 @@ bool TListingMerge::WasListed(const TMACItem* item, const IPText& ip) const
     return found != alsoListed_.end() && std::ranges::find(found->second, ip) != found->second.end();
 }
 
+TMACItem* TListingMerge::ListedHereBefore(std::string_view mac) const
+{
+    // A listing is mostly the last one again, in its order: the item listed at the same place then,
+    // with the very same text, is the one a look-up would find while no address has two items.
+    const std::size_t at = claims_.size();
+    if (at >= previous_.size() || macList_.HasRepeats())
+        return nullptr;
+    const MACText& before = previous_[at].item->MAC();
+    constexpr std::size_t Full = sizeof before.Chars;
+    if (before.Length != Full || mac.size() != Full || !SameBytes<Full>(before.Chars.data(), mac.data()))
+        return nullptr;
+    // The history's own items: the merge changes them as a look-up's would be changed.
+    return const_cast<TMACItem*>(previous_[at].item);
+}
+
 void TListingMerge::Merge(std::string_view line)
 {
     // Entries are indented by a blank and hold a dotted address; headings are not and do not.
@@ -175,7 +191,9 @@ void TListingMerge::Merge(std::string_view line)
     }
     const std::string_view mac = ExtractMAC(line);
     const IPText ip = ListedIP(line);
-    TMACItem* item = macList_.Find(mac);
+    TMACItem* item = ListedHereBefore(mac);
+    if (item == nullptr)
+        item = macList_.Find(mac);
     if (item == nullptr) {
         item = &macList_.Add(mac, {ip, now_()});
         // Filled in its place: a whole pair put together first and copied would be read back

@@ -68,6 +68,17 @@ inline std::string Listing(std::size_t count, std::size_t round)
     return text;
 }
 
+// The plain loop a reading of a listing is held against: every line of the file, and nothing done with it.
+inline void ReadLinesOnly(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    std::size_t bytes = 0;
+    while (std::getline(in, line))
+        bytes += line.size();
+    benchmark::DoNotOptimize(bytes);
+}
+
 inline double Seconds(std::chrono::steady_clock::duration duration)
 {
     return std::chrono::duration<double>(duration).count();

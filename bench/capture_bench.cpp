@@ -12,17 +12,6 @@ namespace {
 constexpr std::size_t ManyLines = 65'536;
 constexpr std::size_t FewLines = 1'024;
 
-// The plain loop the capture is held against: every line of the file, and nothing done with it.
-void ReadLinesOnly(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    std::size_t bytes = 0;
-    while (std::getline(in, line))
-        bytes += line.size();
-    benchmark::DoNotOptimize(bytes);
-}
-
 // A listing on disk with a history that already knows it, sorted as a check leaves it.
 struct TKnownListing {
     TKnownListing(const TTempFolder& folder, std::size_t lines)

@@ -24,50 +24,91 @@ TCheckReport KnownCheck(TAddressHistory& history)
     return report;
 }
 
-// A check of a listing the history and the store both know, seen at the very time the clock keeps
-// giving: presence finds nothing to change and writes nothing.
+// A listing the history and the store both know, seen at the very time the clock keeps giving:
+// presence finds nothing to change and writes nothing.
+class TQuietNetwork final {
+public:
+    TQuietNetwork()
+    {
+        WriteFile(Listing(), brellion::bench::Listing(ListedPairs, 0));
+        history_.Check();
+        // Every listed pair seen at the check's time, so every device is here already.
+        TStoreBatch known;
+        for (std::size_t i = 0; i < ListedPairs; ++i) {
+            const std::uint64_t mac = MACBitsOf(i);
+            known.Sightings.push_back({mac, IPBitsOf(i, 0), CheckTime, ESightingSource::Listing});
+            known.States.emplace_back(mac, EPresenceState::Here);
+            known.Intervals.push_back({mac, CheckTime - 3600, CheckTime});
+        }
+        store_.Write(known);
+        // The writer the program has: presence hands it the check's rows, and its commit writes them.
+        writer_.Open(&store_, nullptr);
+        presence_.Load(ReadStoreContents(store_).Presence, {});
+        sightings_ = store_.Sightings();
+        events_ = store_.Events();
+        logSize_ = std::filesystem::file_size(Log());
+        logTime_ = std::filesystem::last_write_time(Log());
+    }
+
+    std::filesystem::path Listing() const { return folder_ / ArpCacheFile.string(); }
+
+    void CheckAlone() { KnownCheck(history_); }
+
+    // The whole check as the program runs it: the listing read and merged (sorted only after a
+    // change), then presence and the writer's commit.
+    void Check()
+    {
+        presence_.Checked(KnownCheck(history_), history_.Listed(), {}, CheckTime);
+        writer_.Commit();
+    }
+
+    // A write of the very rows the store holds would not change them, but it would grow the log.
+    void ExpectNothingWritten() const
+    {
+        if (store_.Sightings() != sightings_ || store_.Events() != events_ ||
+            std::filesystem::file_size(Log()) != logSize_ || std::filesystem::last_write_time(Log()) != logTime_)
+            throw std::logic_error("a check with nothing new wrote to the device store");
+    }
+
+private:
+    std::filesystem::path Log() const { return folder_ / (DeviceStoreFileName.string() + "-wal"); }
+
+    TTempFolder folder_;
+    TAddressHistory history_{folder_.Path()};
+    TDeviceStore store_{folder_ / DeviceStoreFileName.string()};
+    TStoreWriter writer_;
+    TPresenceWatch presence_{writer_};
+    decltype(store_.Sightings()) sightings_;
+    decltype(store_.Events()) events_;
+    std::uintmax_t logSize_ = 0;
+    std::filesystem::file_time_type logTime_;
+};
+
 void BM_CheckWithPresence(benchmark::State& state)
 {
-    TTempFolder folder;
-    WriteFile(folder / ArpCacheFile.string(), Listing(ListedPairs, 0));
-    TAddressHistory history(folder.Path());
-    history.Check();
-    // Every listed pair seen at the check's time, so every device is here already.
-    TDeviceStore store(folder / DeviceStoreFileName.string());
-    TStoreBatch known;
-    for (std::size_t i = 0; i < ListedPairs; ++i) {
-        const std::uint64_t mac = MACBitsOf(i);
-        known.Sightings.push_back({mac, IPBitsOf(i, 0), CheckTime, ESightingSource::Listing});
-        known.States.emplace_back(mac, EPresenceState::Here);
-        known.Intervals.push_back({mac, CheckTime - 3600, CheckTime});
-    }
-    store.Write(known);
-    // The writer the program has: presence hands it the check's rows, and its commit writes them.
-    TStoreWriter writer;
-    writer.Open(&store, nullptr);
-    TPresenceWatch presence(writer);
-    presence.Load(ReadStoreContents(store).Presence, {});
-    const auto sightings = store.Sightings();
-    const auto events = store.Events();
-    // A write of the very rows the store holds would not change them, but it would grow the log.
-    const auto log = folder / (DeviceStoreFileName.string() + "-wal");
-    const auto logSize = std::filesystem::file_size(log);
-    const auto logTime = std::filesystem::last_write_time(log);
-
+    TQuietNetwork network;
     TRatio ratio(state);
     for (auto _ : state) {
-        ratio.Baseline([&] { KnownCheck(history); });
-        ratio.Work([&] {
-            presence.Checked(KnownCheck(history), history.Listed(), {}, CheckTime);
-            writer.Commit();
-        });
+        ratio.Baseline([&] { network.CheckAlone(); });
+        ratio.Work([&] { network.Check(); });
     }
-    if (store.Sightings() != sightings || store.Events() != events || std::filesystem::file_size(log) != logSize ||
-        std::filesystem::last_write_time(log) != logTime)
-        throw std::logic_error("a check with nothing new wrote to the device store");
+    network.ExpectNothingWritten();
     ratio.Report("check + presence, 65,536 listed pairs, all known, nothing new", "the check alone", 1.5);
 }
 BENCHMARK(BM_CheckWithPresence)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_QuietCheck(benchmark::State& state)
+{
+    TQuietNetwork network;
+    TRatio ratio(state);
+    for (auto _ : state) {
+        ratio.Baseline([&] { ReadLinesOnly(network.Listing()); });
+        ratio.Work([&] { network.Check(); });
+    }
+    network.ExpectNothingWritten();
+    ratio.Report("whole check with presence, 65,536 listed pairs, nothing new", "getline over the same listing", 4);
+}
+BENCHMARK(BM_QuietCheck)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The heap a loaded presence holds for each (device, IP); the store's records it is loaded from
 // are made before the first reading and kept, so only the presence is counted.

@@ -113,6 +113,29 @@ void BM_StartToFirstSave(benchmark::State& state)
 }
 BENCHMARK(BM_StartToFirstSave)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
+// The same over a history of 1,000,000 records, as a large site's program starts.
+void BM_StartToFirstSaveMillion(benchmark::State& state)
+{
+    TMACList largeHistory;
+    FillFourEach(largeHistory, 1'000'000);
+    TMACList tinyHistory;
+    FillFourEach(tinyHistory, 4);
+    const TTempFolder stores;
+    {
+        const TDeviceStore empty(stores / "empty.sqlite");
+    }
+    const TProgramFolder large(largeHistory, 65'536, stores / "empty.sqlite");
+    const TProgramFolder tiny(tinyHistory, 1, stores / "empty.sqlite");
+    TRatio ratio(state);
+    for (auto _ : state) {
+        ratio.Baseline([&] { tiny.StartToFirstSave(); });
+        ratio.Work([&] { large.StartToFirstSave(); });
+    }
+    ratio.Report("program start to first save, 65,536 lines over 1,000,000 records",
+                 "the same with 4 records and 1 line", 8);
+}
+BENCHMARK(BM_StartToFirstSaveMillion)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
 // The same start over a network of 100,000 devices whose presence the store knows, against one
 // whose store is empty; the stores are made once, through the store's own writes.
 void BM_StartWithLargeStore(benchmark::State& state)

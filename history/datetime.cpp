@@ -103,6 +103,9 @@ double TLocalClock::operator()()
 {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
+    const long millisecond = ts.tv_nsec / 1'000'000;
+    if (ts.tv_sec == second_ && millisecond == millisecond_)
+        return value_;
     if (ts.tv_sec != second_) {
         tm local{};
         localtime_r(&ts.tv_sec, &local);
@@ -110,8 +113,10 @@ double TLocalClock::operator()()
         second_ = ts.tv_sec;
     }
     DateTimeParts parts = parts_;
-    parts.Millisecond = static_cast<int>(ts.tv_nsec / 1'000'000);
-    return EncodeDateTime(parts);
+    parts.Millisecond = static_cast<int>(millisecond);
+    millisecond_ = millisecond;
+    value_ = EncodeDateTime(parts);
+    return value_;
 }
 
 std::string DateTimeToStr(double value)

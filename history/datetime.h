@@ -43,6 +43,9 @@ public:
 private:
     std::optional<long long> second_;
     DateTimeParts parts_;
+    // The last reading, handed out again within its millisecond: readings come faster than that.
+    long millisecond_ = -1;
+    double value_ = 0;
 };
 
 // The date in the locale's date format, then, unless the time is exactly midnight, a blank

@@ -33,6 +33,7 @@ public:
 
     // Exactly the last entry's IP: same length, same bytes.
     bool IsLastIP(std::string_view ip) const;
+    bool IsLastIP(const IPText& ip) const { return count_ != 0 && SameText(entries_[count_ - 1].IP, ip); }
 
     // The text occurs, case and blanks counting, in the IP of any entry; an empty text matches none.
     bool ContainsIP(std::string_view text) const;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unordered_map>
 
 #include "capture.h"
@@ -11,12 +15,6 @@ namespace brellion {
 namespace {
 
 constexpr int SeenBits = 20;
-
-// Entries are indented by a blank and hold a dotted address; headings are not and do not.
-bool IsEntryLine(std::string_view line)
-{
-    return !line.empty() && line.front() == ' ' && line.find('.') != std::string_view::npos;
-}
 
 // Byte tests on 8 bytes at once, as every row of every check is tested: each gives 0x80 in the
 // bytes that pass and 0 in the others.
@@ -52,6 +50,15 @@ unsigned Gathered(std::uint64_t results)
     return static_cast<unsigned>(((results >> 7) * 0x0102040810204080ull) >> 56);
 }
 
+// Clearing the lowest bit twice leaves one bit, which clearing once more removes; std::popcount
+// would be a library call on processors the build does not assume.
+bool ExactlyThreeBits(unsigned bits)
+{
+    bits &= bits - 1;
+    bits &= bits - 1;
+    return bits != 0 && (bits & (bits - 1)) == 0;
+}
+
 // An entry line whose fields another program could have garbled (a router's interface name with a
 // line break in it, an IP too long for its columns) is no entry. The IP must be dotted decimal, 1-3
 // digits a part, the hardware address six pairs of hex digits joined by '-' or ':', and each must
@@ -84,9 +91,26 @@ bool IsWellFormedEntry(std::string_view line)
     const unsigned blanks = Gathered(Between(ip[0], ' ', ' ')) | Gathered(Between(ip[1], ' ', ' ')) << 8;
     const unsigned firstBlank = static_cast<unsigned>(std::countr_zero(blanks | 0x10000u));
     const bool ipOK = (digits | dots | blanks) == 0xFFFF && (blanks >> firstBlank) == (0xFFFFu >> firstBlank) &&
-                      std::popcount(dots) == 3 && (digits & 1) != 0 && (dots & ((dots | blanks) >> 1)) == 0 &&
+                      ExactlyThreeBits(dots) && (digits & 1) != 0 && (dots & ((dots | blanks) >> 1)) == 0 &&
                       (digits & (digits >> 1) & (digits >> 2) & (digits >> 3)) == 0;
     return macOK && ipOK;
+}
+
+// The IP column of a well-formed entry, blanks and all: its 15 characters after the length.
+IPText ListedIP(std::string_view line)
+{
+    static_assert(sizeof(IPText) == 16 && std::is_trivially_copyable_v<IPText>);
+#if defined(__SSE2__)
+    // Put together in a register and stored whole: a byte stored over a copy, or two halves, read
+    // back as one would wait for the stores to finish.
+    __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + 1));
+    chars = _mm_insert_epi16(chars, static_cast<unsigned char>(line[2]) << 8 | 15, 0);
+    IPText ip;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&ip), chars);
+    return ip;
+#else
+    return IPText(ExtractIP(line));
+#endif
 }
 
 std::uint64_t HashOf(const IPText& ip)
@@ -124,10 +148,11 @@ TListingMerge::TListingMerge(TMACList& macList, TCheckReport& report, const std:
     : macList_(macList),
       report_(report),
       now_(now),
+      previous_(previous),
       seen_((std::size_t{1} << SeenBits) / 64)
 {
     for (const TListedPair& pair : previous) {
-        if (pair.item->IPs.IsLastIP(pair.ip.View()) || WasListed(pair.item, pair.ip))
+        if (pair.item->IPs.IsLastIP(pair.ip) || WasListed(pair.item, pair.ip))
             continue;
         alsoListed_[pair.item].push_back(pair.ip);
     }
@@ -139,21 +164,44 @@ bool TListingMerge::WasListed(const TMACItem* item, const IPText& ip) const
     return found != alsoListed_.end() && std::ranges::find(found->second, ip) != found->second.end();
 }
 
+TMACItem* TListingMerge::ListedHereBefore(std::string_view mac) const
+{
+    // A listing is mostly the last one again, in its order: the item listed at the same place then,
+    // with the very same text, is the one a look-up would find while no address has two items.
+    const std::size_t at = claims_.size();
+    if (at >= previous_.size() || macList_.HasRepeats())
+        return nullptr;
+    const MACText& before = previous_[at].item->MAC();
+    constexpr std::size_t Full = sizeof before.Chars;
+    if (before.Length != Full || mac.size() != Full || !SameBytes<Full>(before.Chars.data(), mac.data()))
+        return nullptr;
+    // The history's own items: the merge changes them as a look-up's would be changed.
+    return const_cast<TMACItem*>(previous_[at].item);
+}
+
 void TListingMerge::Merge(std::string_view line)
 {
-    if (!IsEntryLine(line))
+    // Entries are indented by a blank and hold a dotted address; headings are not and do not.
+    if (line.empty() || line.front() != ' ')
         return;
     if (!IsWellFormedEntry(line)) {
-        ++report_.SkippedRows;
+        if (line.find('.') != std::string_view::npos)
+            ++report_.SkippedRows;
         return;
     }
     const std::string_view mac = ExtractMAC(line);
-    const IPText ip(ExtractIP(line));
-    TMACItem* item = macList_.Find(mac);
+    const IPText ip = ListedIP(line);
+    TMACItem* item = ListedHereBefore(mac);
+    if (item == nullptr)
+        item = macList_.Find(mac);
     if (item == nullptr) {
         item = &macList_.Add(mac, {ip, now_()});
-        report_.NewAddresses.push_back({item->MAC(), ip});
-    } else if (!item->IPs.IsLastIP(ip.View()) && !WasListed(item, ip)) {
+        // Filled in its place: a whole pair put together first and copied would be read back
+        // across the stores of its parts.
+        TNewAddress& added = report_.NewAddresses.emplace_back();
+        added.MAC = item->MAC();
+        added.IP = ip;
+    } else if (!item->IPs.IsLastIP(ip) && !WasListed(item, ip)) {
         const IPText old = item->IPs.Entries().back().IP;
         // The IP it leaves is still one it is listed with, should it come later in this listing.
         alsoListed_[item].push_back(old);

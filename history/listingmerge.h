@@ -23,7 +23,7 @@ struct TListedPair {
 // (its last recorded IP counting as listed), so that IPs listed together never alternate.
 class TListingMerge final {
 public:
-    // previous: the pairs the last check's listing gave, none after a start.
+    // previous: the pairs the last check's listing gave, none after a start; kept until the merge ends.
     TListingMerge(TMACList& macList, TCheckReport& report, const std::function<double()>& now,
                   const std::vector<TListedPair>& previous = {});
     TListingMerge(const TListingMerge&) = delete;
@@ -38,10 +38,12 @@ public:
 
 private:
     bool WasListed(const TMACItem* item, const IPText& ip) const;
+    TMACItem* ListedHereBefore(std::string_view mac) const;
 
     TMACList& macList_;
     TCheckReport& report_;
     const std::function<double()>& now_;
+    const std::vector<TListedPair>& previous_;
     // Every claim in listing order, appended only; a bit per hash of an IP, so that a line costs
     // one look into a small array and only IPs seen before are looked at again at the end.
     std::vector<TListedPair> claims_;

@@ -21,11 +21,6 @@ unsigned char Fold(char c)
     return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
 }
 
-bool SameMAC(std::string_view a, std::string_view b)
-{
-    return a == b || std::ranges::equal(a, b, [](char x, char y) { return Fold(x) == Fold(y); });
-}
-
 // Fold() on the eight bytes of a word at once.
 std::uint64_t FoldWord(std::uint64_t word)
 {
@@ -36,14 +31,29 @@ std::uint64_t FoldWord(std::uint64_t word)
     return word | ((fromA & ~pastZ & ~word & (0x80 * ones)) >> 2);
 }
 
-std::uint64_t Mix(std::uint64_t value)
+std::uint64_t WordAt(const char* bytes)
 {
-    value ^= value >> 33;
-    value *= 0xff51afd7ed558ccdull;
-    value ^= value >> 33;
-    value *= 0xc4ceb9fe1a85ec53ull;
-    value ^= value >> 33;
-    return value;
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+bool SameMAC(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.size() != MACCapacity)
+        return std::ranges::equal(a, b, [](char x, char y) { return Fold(x) == Fold(y); });
+    // The usual full address: three words in registers (the last two overlap), where a compare of
+    // 17 bytes would be a call.
+    const char* x = a.data();
+    const char* y = b.data();
+    const std::uint64_t differ = (WordAt(x) ^ WordAt(y)) | (WordAt(x + 8) ^ WordAt(y + 8)) |
+                                 (WordAt(x + MACCapacity - 8) ^ WordAt(y + MACCapacity - 8));
+    if (differ == 0)
+        return true;
+    return ((FoldWord(WordAt(x)) ^ FoldWord(WordAt(y))) | (FoldWord(WordAt(x + 8)) ^ FoldWord(WordAt(y + 8))) |
+            (FoldWord(WordAt(x + MACCapacity - 8)) ^ FoldWord(WordAt(y + MACCapacity - 8)))) == 0;
 }
 
 }  // namespace
@@ -88,11 +98,13 @@ std::uint32_t TMACList::Tag(std::string_view mac)
 
 std::uint32_t TMACList::Tag(std::uint64_t first, std::uint64_t second, std::uint16_t last)
 {
-    // Folding leaves the length byte alone: it is never a capital letter.
-    std::uint64_t hash = 0;
-    for (std::uint64_t word : {first, second, std::uint64_t{last}})
-        hash = std::rotl(hash ^ (FoldWord(word) * 0x87c37b91114253d5ull), 31) * 0x4cf5ad432745937full;
-    return static_cast<std::uint32_t>(Mix(hash) >> 32);
+    // Folding leaves the length byte alone: it is never a capital letter. The three products are
+    // independent, so a lookup waits for two multiplications in a row rather than a chain of them.
+    std::uint64_t hash = (FoldWord(first) * 0x87c37b91114253d5ull) ^ (FoldWord(second) * 0x4cf5ad432745937full) ^
+                         (FoldWord(last) * 0x9E3779B97F4A7C15ull);
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::uint32_t>(hash >> 32);
 }
 
 std::size_t TMACList::Probe(std::string_view mac, std::uint32_t tag) const

@@ -49,6 +49,8 @@ public:
     TMACItem* Find(std::string_view mac);
     // Its position, or -1.
     long IndexOf(std::string_view mac) const;
+    // Some address is held by more than one item (only a data file can hold such).
+    bool HasRepeats() const { return hasRepeats_; }
 
     // Appends an address with its first entry, so no list is ever empty.
     TMACItem& Add(std::string_view mac, const TIPEntry& first);

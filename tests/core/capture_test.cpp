@@ -114,6 +114,82 @@ TEST_F(ReadArpCacheTest, AnAddressUnderTwoInterfacesGainsOneEntryForEachIPOnce)
     EXPECT_EQ(macList_[0].IPs.Count(), 2u);
 }
 
+// A check after the first, given the pairs the first listed: whatever moved in the listing, each row
+// still merges into its own address.
+struct RelistCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> first;  // (IP, MAC) rows
+    std::vector<std::pair<std::string, std::string>> second;
+    std::vector<std::string> history;
+};
+
+class RelistTest : public ReadArpCacheTest, public testing::WithParamInterface<RelistCase> {
+protected:
+    std::vector<TListedPair> ReadRows(const std::vector<std::pair<std::string, std::string>>& rows,
+                                      const std::vector<TListedPair>& previous)
+    {
+        std::string listing;
+        for (const auto& [ip, mac] : rows)
+            listing += ListingRow(ip, mac) + "\n";
+        WriteFile(capture_, listing);
+        TCheckReport report;
+        return ReadArpCache(
+            macList_, report, capture_, [this] { return ++clock_; }, {}, previous);
+    }
+};
+
+TEST_P(RelistTest, EachRowMergesIntoItsOwnAddress)
+{
+    const auto& c = GetParam();
+    ReadRows(c.second, ReadRows(c.first, {}));
+    EXPECT_EQ(History(), c.history);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , RelistTest,
+    testing::Values(
+        RelistCase{"InAnotherOrder",
+                   {{"10.0.0.1", "aa-bb-cc-dd-ee-01"}, {"10.0.0.2", "aa-bb-cc-dd-ee-02"}},
+                   {{"10.0.0.3", "aa-bb-cc-dd-ee-02"}, {"10.0.0.1", "aa-bb-cc-dd-ee-01"}},
+                   {"aa-bb-cc-dd-ee-01 10.0.0.1_______", "aa-bb-cc-dd-ee-02 10.0.0.2_______ 10.0.0.3_______"}},
+        RelistCase{
+            "WithANewRowFirst",
+            {{"10.0.0.1", "aa-bb-cc-dd-ee-01"}, {"10.0.0.2", "aa-bb-cc-dd-ee-02"}},
+            {{"10.0.0.9", "aa-bb-cc-dd-ee-03"}, {"10.0.0.1", "aa-bb-cc-dd-ee-01"}, {"10.0.0.5", "aa-bb-cc-dd-ee-02"}},
+            {"aa-bb-cc-dd-ee-01 10.0.0.1_______", "aa-bb-cc-dd-ee-02 10.0.0.2_______ 10.0.0.5_______",
+             "aa-bb-cc-dd-ee-03 10.0.0.9_______"}},
+        RelistCase{"InCapitals",
+                   {{"10.0.0.1", "aa-bb-cc-dd-ee-01"}, {"10.0.0.2", "aa-bb-cc-dd-ee-02"}},
+                   {{"10.0.0.4", "AA-BB-CC-DD-EE-01"}, {"10.0.0.2", "aa-bb-cc-dd-ee-02"}},
+                   {"aa-bb-cc-dd-ee-01 10.0.0.1_______ 10.0.0.4_______", "aa-bb-cc-dd-ee-02 10.0.0.2_______"}}),
+    [](const auto& info) { return info.param.name; });
+
+// Only a data file holds an address twice; the check merges into whichever of its items comes first
+// now, even when the previous listing's pair is the other.
+TEST_F(RelistTest, AnAddressHeldTwiceMergesIntoTheFirstInTheCurrentOrder)
+{
+    {
+        TMACList::TBulkAdd bulk(macList_, 3);
+        bulk.Room()[0] = {IPText("10.0.0.1       "), 5};
+        bulk.Add(MACText("aa-bb-cc-dd-ee-01"), 1);
+        bulk.Room()[0] = {IPText("10.0.0.7       "), 1};
+        bulk.Add(MACText("aa-bb-cc-dd-ee-07"), 1);
+        bulk.Room()[0] = {IPText("10.0.0.2       "), 3};
+        bulk.Add(MACText("aa-bb-cc-dd-ee-01"), 1);
+    }
+    macList_.Sort();
+    const auto listed = ReadRows({{"10.0.0.1", "aa-bb-cc-dd-ee-01"}}, {});
+    ASSERT_EQ(listed.size(), 1u);
+    ASSERT_EQ(listed[0].item, &macList_[0]);
+    // The other item becomes the newer one, and so the first.
+    macList_[1].IPs.AddIP("10.0.0.3       ", 10);
+    macList_.Sort();
+    ReadRows({{"10.0.0.1", "aa-bb-cc-dd-ee-01"}}, listed);
+    EXPECT_EQ(History(),
+              (std::vector<std::string>{"aa-bb-cc-dd-ee-01 10.0.0.2_______ 10.0.0.3_______ 10.0.0.1_______",
+                                        "aa-bb-cc-dd-ee-01 10.0.0.1_______", "aa-bb-cc-dd-ee-07 10.0.0.7_______"}));
+}
+
 TEST_F(ReadArpCacheTest, SkipsLinesThatAreNoEntry)
 {
     EXPECT_FALSE(

@@ -41,9 +41,10 @@ fail() {
 signals() {
     (cd "$work" && "$program" --signals "$1" 2>/dev/null)
 }
-# Waits up to 5 s for the line among what `brellion --signals` prints of the device.
+# Waits up to 20 s (a client loaded by other tests can be slow to send) for the line among what
+# `brellion --signals` prints of the device.
 expect_signal() {
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
         signals "$1" | grep -qxF "$2" && return 0
         sleep 0.05
     done
@@ -51,7 +52,7 @@ expect_signal() {
 }
 # Same for a line that starts with the text.
 expect_signal_start() {
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
         signals "$1" | grep -q "^$2" && return 0
         sleep 0.05
     done

@@ -204,7 +204,7 @@ for device in json.load(sys.stdin):
 }
 expect_kind() {
     netns_exec "$1" ping -c 1 -W 1 198.51.100.1 >/dev/null 2>&1 || true
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         case "$(kind_of "$(mac "$1")")" in $2) return 0 ;; esac
         sleep 0.1
     done

@@ -174,12 +174,12 @@ int main(int argc, char* argv[])
         window = first.Parser.parse(own) && first.Parser.positionalArguments().isEmpty() &&
                  !first.Parser.isSet(first.Export) && !first.Parser.isSet(first.ImportNames) &&
                  !first.Parser.isSet(first.Devices) && !first.Parser.isSet(first.Signals) &&
-                 !first.Parser.isSet(first.Json) &&
-                 !first.Parser.isSet(first.Wide) && !first.Parser.isSet(first.Folder) &&
-                 !first.Parser.isSet(first.Headless) && !first.Parser.isSet(first.Site) &&
-                 !first.Parser.isSet(first.AllSites) && !first.Parser.isSet(first.WebUser) &&
-                 !first.Parser.isSet(first.WebToken) && !first.Parser.isSet(QStringLiteral("help")) &&
-                 !first.Parser.isSet(QStringLiteral("help-all")) && !first.Parser.isSet(QStringLiteral("version"));
+                 !first.Parser.isSet(first.Json) && !first.Parser.isSet(first.Wide) &&
+                 !first.Parser.isSet(first.Folder) && !first.Parser.isSet(first.Headless) &&
+                 !first.Parser.isSet(first.Site) && !first.Parser.isSet(first.AllSites) &&
+                 !first.Parser.isSet(first.WebUser) && !first.Parser.isSet(first.WebToken) &&
+                 !first.Parser.isSet(QStringLiteral("help")) && !first.Parser.isSet(QStringLiteral("help-all")) &&
+                 !first.Parser.isSet(QStringLiteral("version"));
     }
     QCoreApplication::setApplicationName(QString::fromLatin1(brellion::ApplicationName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(brellion::ApplicationVersion));
@@ -223,9 +223,8 @@ int main(int argc, char* argv[])
         if (line.Parser.isSet(line.Wide) && (!line.Parser.isSet(line.Devices) || line.Parser.isSet(line.Json)))
             return UsageError(QCoreApplication::translate("brellion::CommandLine", "--wide goes with --devices"));
         const bool central = line.Parser.isSet(line.Site) || line.Parser.isSet(line.AllSites);
-        const bool tool =
-            line.Parser.isSet(line.Devices) || line.Parser.isSet(line.Export) || line.Parser.isSet(line.ImportNames) ||
-            line.Parser.isSet(line.Signals);
+        const bool tool = line.Parser.isSet(line.Devices) || line.Parser.isSet(line.Export) ||
+                          line.Parser.isSet(line.ImportNames) || line.Parser.isSet(line.Signals);
         if (line.Parser.isSet(line.Folder) && (central || !tool))
             return UsageError(QCoreApplication::translate("brellion::CommandLine",
                                                           "--folder goes with --devices, --export or --import-names"));

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "datetime.h"
 #include "devicelisting.h"
 #include "ipv4.h"
 #include "ipv6watch.h"
@@ -126,6 +127,7 @@ void TWatch::Start(const TWatchSettings& settings)
 {
     if (std::exchange(started_, true))
         return;
+    runStart_ = Now();
     tmr->start();
     sightings_->SetOptions(settings.ListenerMaxPairs, settings.ListenerInterfaces);
     recognizer_ = settings.Recognizer;

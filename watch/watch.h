@@ -122,6 +122,8 @@ public:
     struct TLearning {
         TUnixTime Start = 0;
         bool Resumed = false;
+        // When this run began, as the history's times go: what it holds from before, earlier runs found.
+        double RunStart = 0;
     };
     const std::optional<TLearning>& Learning() const { return learning_; }
     // Whether the network is being learnt at now: within DiscoveryDays of its start.
@@ -239,6 +241,8 @@ private:
     std::filesystem::path routeFile_ = KernelRouteFile;
     bool busy_ = false;
     bool started_ = false;
+    // Now() at Start(); a first check may finish before the store is taken.
+    double runStart_ = 0;
     QTimer* tmr;
     TQuickCheck* quickCheck_;
     TSightingSource* sightings_;

@@ -62,7 +62,7 @@ void TWatch::TakeLearning()
         return;
     const TUnixTime now = static_cast<TUnixTime>(std::time(nullptr));
     if (const std::optional<TUnixTime> kept = store_->LearningStart()) {
-        learning_ = TLearning{*kept, true};
+        learning_ = TLearning{*kept, true, runStart_};
         return;
     }
     // A history older than the store began the folder's life before it.
@@ -78,7 +78,7 @@ void TWatch::TakeLearning()
         // Learning goes on for this run; the next start begins anew.
         Fail(error);
     }
-    learning_ = TLearning{start, false};
+    learning_ = TLearning{start, false, runStart_};
 }
 
 bool TWatch::LearningAt(TUnixTime now) const

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "testsupport.h"
+#include "webapi.h"
 #include "weblisten.h"
 #include "webmetrics.h"
 
@@ -330,6 +331,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, MetricLabelTest,
                                            TLabelCase{"cutToTheNameSize", std::string(400, 'x'),
                                                       std::string(listen::MaxNameSize, 'x')}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+struct TSearchCase {
+    const char* Name;
+    const char* Text;
+    // The devices listed, by the last digit of their address.
+    const char* Listed;
+};
+
+class DeviceSearchTest : public ::testing::TestWithParam<TSearchCase> {};
+
+// The text is found in any field whatever its case; a text longer than a field, or found nowhere,
+// lists nothing.
+TEST_P(DeviceSearchTest, FindsTheTextInAnyFieldWhateverItsCase)
+{
+    TWebSnapshot snapshot;
+    for (const char last : {'1', '2'}) {
+        TWebDevice& device = snapshot.Devices.emplace_back();
+        device.Row.MAC = std::string("02-00-5e-00-00-0") + last;
+        device.Row.IPv4 = std::string("198.51.100.") + last;
+    }
+    snapshot.Devices[0].Row.Name = "Hall Printer";
+    snapshot.Devices[0].Row.Maker = "Acme Corp";
+    snapshot.Devices[1].Row.AutoName = "kitchen-TV";
+    snapshot.Devices[1].Row.IPv6 = {"fe80::1", "2001:db8::7"};
+    TDeviceQuery query;
+    query.Text = GetParam().Text;
+    const std::string page = DevicesPage(snapshot, query);
+    std::string listed;
+    for (const char last : {'1', '2'})
+        if (page.find(std::string("02-00-5e-00-00-0") + last) != std::string::npos)
+            listed += last;
+    EXPECT_EQ(listed, GetParam().Listed) << page;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceSearchTest,
+    ::testing::Values(TSearchCase{"nothing", "", "12"}, TSearchCase{"macUpperCase", "00-02", "2"},
+                      TSearchCase{"nameOtherCase", "PRINTER", "1"}, TSearchCase{"maker", "acme", "1"},
+                      TSearchCase{"autoName", "Kitchen-tv", "2"}, TSearchCase{"ipv4", "100.1", "1"},
+                      TSearchCase{"laterIPv6", "2001:DB8::7", "2"}, TSearchCase{"everyDevice", "5E-00", "12"},
+                      TSearchCase{"nowhere", "zebra", ""},
+                      TSearchCase{"longerThanAnyField", "02-00-5e-00-00-01-02-00-5e", ""}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace brellion

@@ -268,13 +268,16 @@ void TNoticeTeller::TakeLearning()
     if (!learning)
         return;
     const double start = FromUnixTime(learning->Start);
-    // The devices an earlier run found while learning are in the history it saved, told at the end with this run's.
+    // The devices an earlier run found while learning are in the history it saved, told at the end with this run's;
+    // those this run's first check found are told by that check even when it finished before the store was taken.
     std::size_t found = 0;
     if (learning->Resumed && watch_.LearningAt(static_cast<TUnixTime>(std::time(nullptr)))) {
         const auto counts = [&](const std::string& mac) { return !watch_.Names().IsKnown(mac) && !plan_.Muted(mac); };
         const TMACList& history = watch_.History().MACList();
-        for (std::size_t i = 0; i < history.Count(); ++i)
-            found += history[i].IPs.Entries().front().Time >= start && counts(std::string(history[i].MAC().View()));
+        for (std::size_t i = 0; i < history.Count(); ++i) {
+            const double first = history[i].IPs.Entries().front().Time;
+            found += first >= start && first < learning->RunStart && counts(std::string(history[i].MAC().View()));
+        }
         for (const std::uint64_t mac : DevicesOnlyByIPv6(watch_.Neighbours6(), history))
             found += FirstSeenIPv6(watch_.Neighbours6().Of(mac)) >= learning->Start && counts(FormatMAC(mac));
     }

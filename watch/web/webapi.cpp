@@ -17,9 +17,11 @@ constexpr int MostAwayMinutes = 365 * 24 * 60;
 
 bool Contains(std::string_view text, const std::string& lower)
 {
+    if (lower.size() > text.size())
+        return false;
+    // The iterator form: clang-tidy's clang cannot take the subrange that std::ranges::search returns.
     return std::search(text.begin(), text.end(), lower.begin(), lower.end(),
-                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }) != text.end() ||
-           lower.empty();
+                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }) != text.end();
 }
 
 bool Matches(const TWebDevice& device, const TDeviceQuery& query, const std::string& lower)

@@ -129,10 +129,10 @@ BENCHES := capture_bench datafile_bench maclist_bench export_bench store_bench p
 BENCH_ARGS ?=
 
 bench: deps-test
-	$(call configure_and_build,$(BENCH_BUILD),bench,$(BENCHES) brellion brellion-listen arpsend arpflood nameflood udpflood \
+	$(call configure_and_build,$(BENCH_BUILD),bench,$(BENCHES) brellion brellion-listen arpsend arppairs arpflood nameflood udpflood \
 		notifyrecorder makehistory namesend)
 	status=0; for name in $(BENCHES); do $(BENCH_BUILD)/bench/$$name $(BENCH_ARGS) || status=1; done; \
-	bench/listen_latency.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
+	bench/listen_latency.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arppairs || [ $$? -eq 77 ] || status=1; \
 	bench/program_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
 	bench/listen_capacity.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arpflood || [ $$? -eq 77 ] || status=1; \
 	bench/names_cpu.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/nameflood $(BENCH_BUILD)/tests/udpflood \

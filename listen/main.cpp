@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
+#include <map>
 #include <memory>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -34,6 +35,7 @@
 #include "dhcpframe.h"
 #include "droppedframes.h"
 #include "listing.h"
+#include "listingwriter.h"
 #include "mdnsframe.h"
 #include "namelines.h"
 #include "namesocket.h"
@@ -154,7 +156,7 @@ public:
         auto framesDue = TClock::now();
         while (stopSignal == 0) {
             auto now = TClock::now();
-            if (const auto due = schedule_.Due(); due && *due <= now)
+            if (const auto due = schedule_.Due(); due && *due <= now && !writer_.Busy())
                 Write(now);
             if (const auto due = neighbours_.NextSettle(); due && *due <= now)
                 output_.Add(neighbours_.Settle(now));
@@ -178,7 +180,8 @@ public:
             }
 
             auto wake = nextSweep;
-            if (const auto due = schedule_.Due(); due && *due < wake)
+            // A write that is due waits for the one running to end, which wakes the wait itself.
+            if (const auto due = schedule_.Due(); due && *due < wake && !writer_.Busy())
                 wake = *due;
             if (const auto due = neighbours_.NextSettle(); due && *due < wake)
                 wake = *due;
@@ -192,12 +195,13 @@ public:
                 std::chrono::duration_cast<std::chrono::seconds>(wait).count(),
                 std::chrono::duration_cast<std::chrono::nanoseconds>(wait % std::chrono::seconds(1)).count()};
             // A socket of -1 is passed over.
-            pollfd watched[5] = {{pausing ? -1 : socket_, POLLIN, 0},
+            pollfd watched[6] = {{pausing ? -1 : socket_, POLLIN, 0},
                                  {pausing ? -1 : neighbourSocket_, POLLIN, 0},
                                  {pausing ? -1 : nameSocket_, POLLIN, 0},
                                  {STDIN_FILENO, POLLIN, 0},
+                                 {writer_.Busy() ? writer_.Ended() : -1, POLLIN, 0},
                                  {STDOUT_FILENO, POLLOUT, 0}};
-            const int ready = ::ppoll(watched, output_.Pending() ? 5 : 4, &timeout, &waiting);
+            const int ready = ::ppoll(watched, output_.Pending() ? 6 : 5, &timeout, &waiting);
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready < 0) {
@@ -206,6 +210,8 @@ public:
             }
             if (watched[3].revents != 0 && InputEnded())
                 return 0;
+            if (watched[4].revents & POLLIN)
+                Written();
             if (watched[0].revents & (POLLERR | POLLNVAL)) {
                 Complain("reading ARP frames", EIO);
                 return 1;
@@ -228,7 +234,7 @@ public:
             } else if (watched[2].revents & POLLIN) {
                 ReceiveNames(TClock::now());
             }
-            if (output_.Pending() && watched[4].revents != 0)
+            if (output_.Pending() && watched[5].revents != 0)
                 output_.Flush();
             if ((watched[0].revents | watched[1].revents | watched[2].revents) & POLLIN)
                 framesDue = TClock::now() + FramePause;
@@ -346,22 +352,37 @@ private:
         }
     }
 
+    // Starts writing the listing from a copy of the table's rows, a few bytes a pair, on the
+    // writer's thread; the rings are drained meanwhile.
     void Write(TClock::time_point now)
     {
-        const std::string text =
-            RenderListing(sightings_.Sorted(), [this](int index) { return Describe(socket_, index); });
-        const int error = ReplaceSeenFile(text);
-        schedule_.Written(now, error == 0);
-        if (error != 0) {
+        std::vector<TSighting> rows = sightings_.Sorted();
+        std::map<int, TInterface> interfaces;
+        for (const TSighting& row : rows)
+            if (!interfaces.contains(row.InterfaceIndex))
+                interfaces.emplace(row.InterfaceIndex, Describe(socket_, row.InterfaceIndex));
+        writing_ = {now, std::exchange(listedDue_, false), rows.size()};
+        schedule_.Started();
+        writer_.Start(std::move(rows), std::move(interfaces));
+    }
+
+    void Written()
+    {
+        const auto error = writer_.Take();
+        if (!error)
+            return;
+        schedule_.Written(writing_.Started, *error == 0);
+        if (*error != 0) {
+            listedDue_ = listedDue_ || writing_.NewPairs;
             // Told once per kind of failure, not at every retry.
-            if (error != lastError_)
-                Complain("cannot write ArpSeen.txt", error);
-            lastError_ = error;
+            if (*error != lastError_)
+                Complain("cannot write ArpSeen.txt", *error);
+            lastError_ = *error;
             return;
         }
         lastError_ = 0;
-        if (std::exchange(listedDue_, false)) {
-            output_.Add(WriteLine(TListedLine{sightings_.Count()}));
+        if (writing_.NewPairs) {
+            output_.Add(WriteLine(TListedLine{writing_.Rows}));
             output_.Flush();
         }
     }
@@ -403,6 +424,13 @@ private:
     TWriteSchedule schedule_;
     // A pair was told new since the file was last written.
     bool listedDue_ = false;
+    TListingWriter writer_;
+    // The write running: when it started, whether it holds pairs told new, and how many rows.
+    struct TWriting {
+        TClock::time_point Started;
+        bool NewPairs = false;
+        std::size_t Rows = 0;
+    } writing_;
     TOutput output_;
     TDroppedFrames dropped_;
     std::uint64_t reportedIgnored_ = 0;

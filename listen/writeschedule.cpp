@@ -11,10 +11,10 @@ std::optional<TClock::time_point> TWriteSchedule::Due() const
     return *lastWrite_ + WriteInterval;
 }
 
-void TWriteSchedule::Written(TClock::time_point now, bool succeeded)
+void TWriteSchedule::Written(TClock::time_point started, bool succeeded)
 {
-    lastWrite_ = now;
-    change_ = !succeeded;
+    lastWrite_ = started;
+    change_ = change_ || !succeeded;
 }
 
 }  // namespace brellion::listen

@@ -16,8 +16,10 @@ public:
     void NoteChange() { change_ = true; }
     // Nothing when nothing waits to be written; a time already past means now.
     std::optional<TClock::time_point> Due() const;
-    // A failed write is tried again when next due.
-    void Written(TClock::time_point now, bool succeeded);
+    // A write takes every change so far; one noted while it runs waits for the next.
+    void Started() { change_ = false; }
+    // The write started then ended; a failed one is tried again when next due.
+    void Written(TClock::time_point started, bool succeeded);
 
 private:
     bool change_ = false;

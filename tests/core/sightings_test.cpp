@@ -519,7 +519,7 @@ TEST(ListingTest, CaptureReaderTakesEveryPair)
     EXPECT_EQ(history[1].IPs.Entries()[0].IP.View(), "198.51.100.1   ");
 }
 
-enum class EStep { Change, Write, FailedWrite };
+enum class EStep { Change, Write, FailedWrite, ChangeWhileWriting };
 
 struct ScheduleCase {
     const char* name;
@@ -542,11 +542,19 @@ TEST_P(WriteScheduleTest, WritesAtOnceAfterAQuietSecondElseOnceASecond)
             schedule.NoteChange();
             break;
         case EStep::Write:
+            schedule.Started();
             schedule.Written(Start, true);
             wrote = true;
             break;
         case EStep::FailedWrite:
+            schedule.Started();
             schedule.Written(Start, false);
+            wrote = true;
+            break;
+        case EStep::ChangeWhileWriting:
+            schedule.Started();
+            schedule.NoteChange();
+            schedule.Written(Start, true);
             wrote = true;
             break;
         }
@@ -566,7 +574,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ScheduleCase{
                         "ManyChangesOneWrite", {EStep::Write, EStep::Change, EStep::Change, EStep::Change}, 1s},
                     ScheduleCase{"NothingAfterTheWrite", {EStep::Change, EStep::Write}, std::nullopt},
-                    ScheduleCase{"FailedWriteRetriedAfterASecond", {EStep::Change, EStep::FailedWrite}, 1s}),
+                    ScheduleCase{"FailedWriteRetriedAfterASecond", {EStep::Change, EStep::FailedWrite}, 1s},
+                    // The listing is written on a thread of its own while frames keep coming.
+                    ScheduleCase{"AChangeWhileWritingWaitsForTheNext", {EStep::Change, EStep::ChangeWhileWriting}, 1s}),
     [](const auto& info) { return info.param.name; });
 
 class SeenFileTest : public testing::Test {

@@ -135,6 +135,7 @@ bench: deps-test
 	bench/listen_latency.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arppairs || [ $$? -eq 77 ] || status=1; \
 	bench/program_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
 	bench/listen_capacity.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arpflood || [ $$? -eq 77 ] || status=1; \
+	bench/listen_hold.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arpflood || [ $$? -eq 77 ] || status=1; \
 	bench/names_cpu.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/nameflood $(BENCH_BUILD)/tests/udpflood \
 		|| [ $$? -eq 77 ] || status=1; \
 	bench/flood.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/arpflood $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \

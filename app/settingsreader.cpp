@@ -46,6 +46,8 @@ const std::vector<TRule>& Rules()
         {"presence/awayMinutes", EKind::Count, DefaultAwayMinutes, 0, YearMinutes},
         {"listener/maxPairs", EKind::Count, static_cast<qint64>(listen::DefaultMaxPairs), 1,
          static_cast<qint64>(listen::MaxPairsLimit)},
+        {"listener/ringMB", EKind::Count, static_cast<qint64>(listen::DefaultRingMB), 1,
+         static_cast<qint64>(listen::MaxRingMB)},
         {"site/name", EKind::Text, QSysInfo::machineHostName()},
         {"events/command", EKind::Command, QString()},
         {"mqtt/url", EKind::Text, QString()},

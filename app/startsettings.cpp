@@ -21,6 +21,8 @@ TStartSettings ReadStartSettings()
     // Unset, the listener keeps its own limit.
     if (const auto maxPairs = settings.Set("listener/maxPairs"))
         read.Watch.ListenerMaxPairs = maxPairs->toString();
+    if (const auto ringMB = settings.Set("listener/ringMB"))
+        read.Watch.ListenerRingMB = ringMB->toString();
     read.Services.Site = settings.Value("site/name").toString();
     read.Services.EventCommand = settings.Value("events/command").toString();
     read.Services.MQTTUrl = settings.Value("mqtt/url").toString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -92,9 +93,11 @@ private:
     bool HeardBefore(const THardwareAddress& mac, TClock::time_point now)
     {
         constexpr std::size_t Ways = 4;
-        constexpr std::size_t Sets = std::size_t(1) << 16;
+        // A set for every pair the cap allows, so that the room grows with the cap and no further,
+        // and a real sender is pushed out only by some times the cap of forged ones heard after it.
+        const std::size_t sets = std::max<std::size_t>(256, std::bit_ceil(admission_.MaxPairs));
         if (heardOnce_.empty())
-            heardOnce_.resize(Sets * Ways);
+            heardOnce_.resize(sets * Ways);
         std::uint64_t address = 0;
         for (const std::uint8_t octet : mac)
             address = address << 8 | octet;
@@ -102,7 +105,7 @@ private:
             std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
         const auto age = [second](std::uint64_t slot) { return slot == 0 ? 0x10000 : (second - slot) & 0xFFFF; };
         // A few ways a set, so that two senders of one hash do not keep pushing each other out.
-        const std::span set(heardOnce_.data() + (HashAddresses({}, mac) & (Sets - 1)) * Ways, Ways);
+        const std::span set(heardOnce_.data() + (HashAddresses({}, mac) & (sets - 1)) * Ways, Ways);
         std::uint64_t* oldest = set.data();
         for (std::uint64_t& slot : set) {
             if (slot != 0 && slot >> 16 == address) {

@@ -6,6 +6,7 @@
 // Its lines on standard output are described in protocol.h, each pair told at once when new, then at
 // most once a seen interval. A DHCP request for an address from the client's own hardware address is
 // a sighting of that ARP pair too.
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -26,6 +27,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <time.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -444,19 +446,20 @@ struct TOptions {
     TAdmission Admission;
     std::chrono::seconds SeenInterval = TSightings::SeenInterval;
     std::chrono::seconds InterfaceInterval{60};
+    std::size_t RingMB = DefaultRingMB;
 };
 
 // The options: "--max-pairs N", the most pairs listed at once, "--burst N", the new senders taken
 // at once before the rate applies, "--seen-interval N", the least seconds between two lines of
-// one pair, and "--interface-interval N", the seconds between two looks for new interfaces, so that
-// a test need not wait a minute.
+// one pair, "--interface-interval N", the seconds between two looks for new interfaces, so that
+// a test need not wait a minute, and "--ring-mb N", the MiB of the ARP receive ring, up to MaxRingMB.
 std::optional<TOptions> ParseOptions(int argc, char* argv[])
 {
     TOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         if ((option != "--max-pairs" && option != "--burst" && option != "--seen-interval" &&
-             option != "--interface-interval") ||
+             option != "--interface-interval" && option != "--ring-mb") ||
             i + 1 >= argc)
             return std::nullopt;
         char* end = nullptr;
@@ -470,6 +473,10 @@ std::optional<TOptions> ParseOptions(int argc, char* argv[])
             options.Admission.Burst = static_cast<double>(value);
         else if (option == "--seen-interval")
             options.SeenInterval = std::chrono::seconds(value);
+        else if (option == "--ring-mb" && value > MaxRingMB)
+            return std::nullopt;
+        else if (option == "--ring-mb")
+            options.RingMB = static_cast<std::size_t>(value);
         else
             options.InterfaceInterval = std::chrono::seconds(value);
     }
@@ -490,17 +497,10 @@ int main(int argc, char* argv[])
                      error == EPERM || error == EACCES ? " (the program needs cap_net_raw)" : "");
         return 1;
     }
-    TReceiveRing ring;
-    if (const int error = ring.Attach(socket); error != 0) {
-        Complain("cannot set up the receive ring", error);
-        return 1;
-    }
-    TReceiveRing neighbourRing;
-    const int neighbourSocket = OpenNeighbourSocket(neighbourRing);
-    const int neighbourError = errno;
-    TReceiveRing nameRing;
-    const int nameSocket = OpenNameSocket(nameRing);
-    const int nameError = errno;
+    int neighbourSocket = OpenNeighbourSocket();
+    int neighbourError = errno;
+    int nameSocket = OpenNameSocket();
+    int nameError = errno;
     // Asked while the capability is held, which an older kernel may want.
     TAllMulticast multicast;
     multicast.Add(neighbourSocket);
@@ -513,9 +513,29 @@ int main(int argc, char* argv[])
     if (!options) {
         std::fprintf(stderr,
                      "brellion-listen: usage: brellion-listen [--max-pairs N] [--burst N] [--seen-interval N] "
-                     "[--interface-interval N], N from 1 to %zu\n",
-                     MaxPairsLimit);
+                     "[--interface-interval N] [--ring-mb N], N from 1 to %zu, at most %zu MiB of ring\n",
+                     MaxPairsLimit, MaxRingMB);
         return 2;
+    }
+    // The rings need no capability: sized by the options, they are set up once it is gone.
+    constexpr std::size_t MiB = 1024 * 1024;
+    TReceiveRing ring;
+    if (const int error = ring.Attach(socket, options->RingMB * MiB); error != 0) {
+        Complain("cannot set up the receive ring", error);
+        return 1;
+    }
+    const std::size_t lesserBytes = std::max<std::size_t>(MiB, options->RingMB * MiB / 8);
+    TReceiveRing neighbourRing;
+    TReceiveRing nameRing;
+    for (auto [lesser, lesserRing, error] : {std::tuple{&neighbourSocket, &neighbourRing, &neighbourError},
+                                             std::tuple{&nameSocket, &nameRing, &nameError}}) {
+        if (*lesser < 0)
+            continue;
+        if (const int refused = lesserRing->Attach(*lesser, lesserBytes); refused != 0) {
+            multicast.Forget(*lesser);
+            ::close(std::exchange(*lesser, -1));
+            *error = refused;
+        }
     }
     if (neighbourSocket < 0)
         Complain("not listening for IPv6 neighbours", neighbourError);

@@ -7,9 +7,9 @@
 
 namespace brellion::listen {
 
-int OpenNameSocket(TReceiveRing& ring)
+int OpenNameSocket()
 {
-    return OpenFilteredSocket(ring, AttachNameFilter, ETH_P_IP);
+    return OpenFilteredSocket(AttachNameFilter, ETH_P_IP);
 }
 
 }  // namespace brellion::listen

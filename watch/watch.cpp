@@ -104,7 +104,7 @@ void TWatch::Start(const TWatchSettings& settings)
     if (std::exchange(started_, true))
         return;
     tmr->start();
-    sightings_->SetMaxPairs(settings.ListenerMaxPairs);
+    sightings_->SetLimits(settings.ListenerMaxPairs, settings.ListenerRingMB);
     sightings_->Start();
     presence_.SetDefaultAway(settings.AwayMinutes);
     storeState_ = EStoreState::Opening;

@@ -43,6 +43,8 @@ struct TWatchSettings {
     int AwayMinutes = DefaultAwayMinutes;
     // The most pairs the listener lists at once; none for the listener's own limit.
     std::optional<QString> ListenerMaxPairs;
+    // The MiB of the listener's ARP receive ring; none for the listener's own size.
+    std::optional<QString> ListenerRingMB;
 
     bool operator==(const TWatchSettings&) const = default;
 };

@@ -26,9 +26,14 @@ std::uint64_t Bits(const listen::THardwareAddress& mac)
 
 }  // namespace
 
-void TSightingSource::SetMaxPairs(const std::optional<QString>& maxPairs)
+void TSightingSource::SetLimits(const std::optional<QString>& maxPairs, const std::optional<QString>& ringMB)
 {
-    listener_->setArguments(maxPairs ? QStringList{QStringLiteral("--max-pairs"), *maxPairs} : QStringList{});
+    QStringList arguments;
+    if (maxPairs)
+        arguments << QStringLiteral("--max-pairs") << *maxPairs;
+    if (ringMB)
+        arguments << QStringLiteral("--ring-mb") << *ringMB;
+    listener_->setArguments(arguments);
 }
 
 TSightingSource::TSightingSource(QObject* parent)

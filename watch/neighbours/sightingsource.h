@@ -37,8 +37,9 @@ public:
     ~TSightingSource() override;
 
     void Start();
-    // The most pairs the listener lists at once, when the user set it; taken at the next start.
-    void SetMaxPairs(const std::optional<QString>& maxPairs);
+    // The most pairs the listener lists at once and the MiB of its ARP receive ring, those the user
+    // set; taken at the next start.
+    void SetLimits(const std::optional<QString>& maxPairs, const std::optional<QString>& ringMB);
     // The frames the listeners' receive rings had no room for since the program started.
     quint64 DroppedFrames() const { return droppedBefore_ + dropped_; }
 

@@ -15,7 +15,7 @@ RUN_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-svg-dev qt6-tools-dev
 # their own servers from these packages' programs, so the services they bring are left disabled.
 TEST_PACKAGES := locales libbenchmark-dev xvfb xauth xdotool x11-utils desktop-file-utils appstream dpkg-dev file \
 	iputils-arping snmpd openssh-server dbus-daemon git passwd clang-format clang-tidy acl sqlite3 radvd \
-	iputils-ping busybox dnsmasq-base postgresql-15 mosquitto mosquitto-clients openssl
+	iputils-ping busybox dnsmasq-base postgresql-15 mosquitto mosquitto-clients openssl arpalert arpwatch
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 APT_OPTIONS :=
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
@@ -136,6 +136,8 @@ bench: deps-test
 	bench/program_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
 	bench/listen_capacity.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arpflood || [ $$? -eq 77 ] || status=1; \
 	bench/listen_hold.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arpflood || [ $$? -eq 77 ] || status=1; \
+	bench/listen_peers.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arppairs $(BENCH_BUILD)/tests/arpflood \
+		|| [ $$? -eq 77 ] || status=1; \
 	bench/names_cpu.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/nameflood $(BENCH_BUILD)/tests/udpflood \
 		|| [ $$? -eq 77 ] || status=1; \
 	bench/flood.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/arpflood $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \

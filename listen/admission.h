@@ -5,9 +5,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "protocol.h"
 
@@ -96,8 +97,11 @@ private:
         // A set for every pair the cap allows, so that the room grows with the cap and no further,
         // and a real sender is pushed out only by some times the cap of forged ones heard after it.
         const std::size_t sets = std::max<std::size_t>(256, std::bit_ceil(admission_.MaxPairs));
-        if (heardOnce_.empty())
-            heardOnce_.resize(sets * Ways);
+        // Zeroed by the kernel, so that a large cap's pages are resident only once senders fill them.
+        if (!heardOnce_)
+            heardOnce_.reset(static_cast<std::uint64_t*>(std::calloc(sets * Ways, sizeof(std::uint64_t))));
+        if (!heardOnce_)
+            return false;
         std::uint64_t address = 0;
         for (const std::uint8_t octet : mac)
             address = address << 8 | octet;
@@ -105,7 +109,7 @@ private:
             std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
         const auto age = [second](std::uint64_t slot) { return slot == 0 ? 0x10000 : (second - slot) & 0xFFFF; };
         // A few ways a set, so that two senders of one hash do not keep pushing each other out.
-        const std::span set(heardOnce_.data() + (HashAddresses({}, mac) & (sets - 1)) * Ways, Ways);
+        const std::span set(heardOnce_.get() + (HashAddresses({}, mac) & (sets - 1)) * Ways, Ways);
         std::uint64_t* oldest = set.data();
         for (std::uint64_t& slot : set) {
             if (slot != 0 && slot >> 16 == address) {
@@ -127,7 +131,10 @@ private:
     std::optional<TClock::time_point> lastIgnored_;
     // Senders heard once: an address and the second it was heard, in a set chosen by its hash, the
     // one heard longest ago giving way, so that a flood costs a fixed room whatever it sends.
-    std::vector<std::uint64_t> heardOnce_;
+    struct TFree {
+        void operator()(std::uint64_t* table) const { std::free(table); }
+    };
+    std::unique_ptr<std::uint64_t[], TFree> heardOnce_;
 };
 
 }  // namespace brellion::listen

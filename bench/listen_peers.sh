@@ -1,17 +1,21 @@
 #!/bin/sh
 # The listener side by side with Debian's arpalert and arpwatch on the same frames: each runs in a
 # host of its own on one namespace switch while host C sends new pairs 10 ms, 250 ms and 1 s apart
-# (30, 20 and 10 of them), then a burst of 20,000 new senders at 10,000 a second. Each program's
+# (30, 20 and 10 of them), then a burst of new senders (by default 20,000 at 10,000 a second; the
+# million-pair run is RATE 2500, SECONDS 400). Each program's
 # report of a new pair (the listener's "new" line, arpalert's log line, arpwatch's report) is
 # stamped as it arrives; shows the median and maximum from frame to report at each spacing, the
-# pairs each reported of the burst, its CPU time over the run and its resident memory at start.
+# pairs each reported of the burst, its CPU time over the run and its resident memory at start and
+# at the end.
 # The listener runs with its cap and bucket above the burst, as the peers have no admission. Root
 # only; exits 77 without arpalert, arpwatch or perl (installed by `make deps-test`).
-# Usage: listen_peers.sh BRELLION-LISTEN ARPPAIRS ARPFLOOD
+# Usage: listen_peers.sh BRELLION-LISTEN ARPPAIRS ARPFLOOD [RATE SECONDS]
 set -eu
 helper=$(realpath "$1")
 arppairs=$(realpath "$2")
 arpflood=$(realpath "$3")
+rate=${4:-10000}
+seconds=${5:-2}
 . "$(dirname "$0")/../tests/system/netns.sh"
 netns_require_root
 for tool in arpalert arpwatch perl stdbuf; do
@@ -85,9 +89,10 @@ for group in "10 30" "250 20" "1000 10"; do
     first=$((first + $2))
     sleep 2.1
 done
-burst=$(netns_exec C "$arpflood" eth0 10000 2)
+burst=$(netns_exec C "$arpflood" eth0 "$rate" "$seconds")
 sleep 5
 ticks_after="$(ticks "$listener") $(ticks "$arpalert") $(ticks "$arpwatch")"
+rss_end="$(rss_kb "$listener") $(rss_kb "$arpalert") $(rss_kb "$arpwatch")"
 
 # Reports by hardware address, in the listener's spelling.
 awk '$2 == "new" { print $1, $4 }' "$work/a.lines" >"$work/a.new"
@@ -95,7 +100,7 @@ awk '/type=new,/ { match($0, /mac=[0-9a-f:]+/); mac = substr($0, RSTART + 4, RLE
     "$work/p.lines" >"$work/p.new"
 awk '/ethernet address:/ { mac = $NF; gsub(":", "-", mac); print $1, mac }' "$work/w.lines" >"$work/w.new"
 
-awk -v burst="$burst" -v rss="$rss" -v before="$ticks_before" -v after="$ticks_after" -v hz="$(getconf CLK_TCK)" '
+awk -v burst="$burst" -v rss="$rss" -v rss_end="$rss_end" -v before="$ticks_before" -v after="$ticks_after" -v hz="$(getconf CLK_TCK)" '
     FILENAME == ARGV[1] { sent[$4] = $2; spacing[$4] = $1; next }
     {
         program = FILENAME ~ /a\.new$/ ? 1 : FILENAME ~ /p\.new$/ ? 2 : 3
@@ -117,7 +122,7 @@ awk -v burst="$burst" -v rss="$rss" -v before="$ticks_before" -v after="$ticks_a
     }
     END {
         split("brellion-listen arpalert arpwatch", names, " ")
-        split(rss, memory, " "); split(before, b, " "); split(after, a, " ")
+        split(rss, memory, " "); split(rss_end, last, " "); split(before, b, " "); split(after, a, " ")
         printf "\n%-44s %-16s %-16s %-16s\n", "frame to report, median/max ms", names[1], names[2], names[3]
         split("10 250 1000", spacings, " ")
         for (k = 1; k <= 3; k++)
@@ -128,4 +133,5 @@ awk -v burst="$burst" -v rss="$rss" -v before="$ticks_before" -v after="$ticks_a
         printf "%-44s %-16.2f %-16.2f %-16.2f\n", "CPU over the run, s", (a[1] - b[1]) / hz, (a[2] - b[2]) / hz,
             (a[3] - b[3]) / hz
         printf "%-44s %-16d %-16d %-16d\n", "resident memory at start, kB", memory[1], memory[2], memory[3]
+        printf "%-44s %-16d %-16d %-16d\n", "resident memory at the end, kB", last[1], last[2], last[3]
     }' "$work/sent" "$work/a.new" "$work/p.new" "$work/w.new"

@@ -87,6 +87,24 @@ TEST(SightingsTest, TellsNewFromKnownAndMovedPairs)
     EXPECT_EQ(table.Count(), 1u);
 }
 
+// The listener sweeps every second; a sweep that drops nothing leaves every later pair its time.
+TEST(SightingsTest, ASweepEverySecondDropsEachPairOnTime)
+{
+    TSightings table;
+    EXPECT_FALSE(table.Expire(Start)) << "nothing to drop";
+    table.Merge(Pair(1, 1), Start + 1s);
+    table.Merge(Pair(2, 2), Start + 2s);
+    table.Merge(Pair(1, 1), Start + 5min);
+    std::vector<std::pair<TClock::duration, std::size_t>> drops;
+    for (auto at = 0s; at <= 20min; ++at)
+        if (table.Expire(Start + at))
+            drops.emplace_back(at, table.Count());
+    table.Merge(Pair(3, 3), Start + 21min);
+    EXPECT_FALSE(table.Expire(Start + 31min - 1s));
+    EXPECT_TRUE(table.Expire(Start + 31min)) << "added to an empty table";
+    EXPECT_EQ(drops, (std::vector<std::pair<TClock::duration, std::size_t>>{{2s + 10min, 1}, {5min + 10min, 0}}));
+}
+
 struct AdmissionCase {
     const char* name;
     TAdmission admission;

@@ -373,7 +373,7 @@ private:
         const auto error = writer_.Take();
         if (!error)
             return;
-        schedule_.Written(writing_.Started, *error == 0);
+        schedule_.Written(writing_.Started, TClock::now(), *error == 0);
         if (*error != 0) {
             listedDue_ = listedDue_ || writing_.NewPairs;
             // Told once per kind of failure, not at every retry.

@@ -537,7 +537,7 @@ TEST(ListingTest, CaptureReaderTakesEveryPair)
     EXPECT_EQ(history[1].IPs.Entries()[0].IP.View(), "198.51.100.1   ");
 }
 
-enum class EStep { Change, Write, FailedWrite, ChangeWhileWriting };
+enum class EStep { Change, Write, FailedWrite, ChangeWhileWriting, LongWrite };
 
 struct ScheduleCase {
     const char* name;
@@ -561,18 +561,24 @@ TEST_P(WriteScheduleTest, WritesAtOnceAfterAQuietSecondElseOnceASecond)
             break;
         case EStep::Write:
             schedule.Started();
-            schedule.Written(Start, true);
+            schedule.Written(Start, Start + 10ms, true);
             wrote = true;
             break;
         case EStep::FailedWrite:
             schedule.Started();
-            schedule.Written(Start, false);
+            schedule.Written(Start, Start + 10ms, false);
             wrote = true;
             break;
         case EStep::ChangeWhileWriting:
             schedule.Started();
             schedule.NoteChange();
-            schedule.Written(Start, true);
+            schedule.Written(Start, Start + 10ms, true);
+            wrote = true;
+            break;
+        case EStep::LongWrite:
+            schedule.Started();
+            schedule.NoteChange();
+            schedule.Written(Start, Start + 150ms, true);
             wrote = true;
             break;
         }
@@ -594,7 +600,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ScheduleCase{"NothingAfterTheWrite", {EStep::Change, EStep::Write}, std::nullopt},
                     ScheduleCase{"FailedWriteRetriedAfterASecond", {EStep::Change, EStep::FailedWrite}, 1s},
                     // The listing is written on a thread of its own while frames keep coming.
-                    ScheduleCase{"AChangeWhileWritingWaitsForTheNext", {EStep::Change, EStep::ChangeWhileWriting}, 1s}),
+                    ScheduleCase{"AChangeWhileWritingWaitsForTheNext", {EStep::Change, EStep::ChangeWhileWriting}, 1s},
+                    // A write of 150 ms, as of a very large table, is followed by the next only 3 s on.
+                    ScheduleCase{"ALongWriteSpacesTheNext", {EStep::Change, EStep::LongWrite}, 3s},
+                    ScheduleCase{"AShortWriteAfterALongOne", {EStep::LongWrite, EStep::ChangeWhileWriting}, 1s}),
     [](const auto& info) { return info.param.name; });
 
 class SeenFileTest : public testing::Test {

@@ -89,6 +89,7 @@ wait "$listener" || status=$?
 listener=
 [ "$status" -eq 0 ] || fail "the listener ended with status $status"
 [ ! -s "$work/err" ] || fail "the listener complained: $(cat "$work/err")"
-grep -v -e '^name ' -e '^new ' -e '^seen ' -e '^new6 ' -e '^seen6 ' -e '^tentative6 ' -e '^router6 ' -e '^listed ' "$work/out" &&
+grep -v -e '^name ' -e '^signal ' -e '^new ' -e '^seen ' -e '^new6 ' -e '^seen6 ' -e '^tentative6 ' -e '^router6 ' -e '^listed ' \
+    "$work/out" &&
     fail "lines of no known kind"
 echo "ok: the listener ends with its input"

@@ -4,6 +4,7 @@
 # IP, but not from one sent on a VLAN that A has no interface for. Without the capability the
 # listener must refuse at once with one line, and with it, it must drop it and end when its input does.
 # Held still while frames pour in, it loses what its rings cannot hold, and says how many.
+# Told its interfaces, it hears those alone.
 set -eu
 helper=$1
 arpsend=$2
@@ -128,9 +129,29 @@ kill -CONT "$listener"
 for _ in $(seq 30); do grep -q '^dropped [1-9]' "$work/out" && break; sleep 0.1; done
 grep -q '^dropped [1-9]' "$work/out" || fail "no \"dropped\" line after the rings overflowed: $(tail -n 3 "$work/out")"
 echo "ok: frames the rings could not hold are told as dropped"
+# Listeners told their interfaces: the one named eth0 lists C's announcement, the one named lo
+# alone does not, though the same frame reached both.
+for named in eth0 lo; do
+    mkdir "$work/$named"
+    mkfifo "$work/$named.in"
+    (cd "$work/$named" && exec ip netns exec "$(netns_name A)" "$helper" --interface "$named") <"$work/$named.in" \
+        >"$work/$named.out" 2>"$work/$named.err" &
+    eval "only_$named=\$!"
+done
+exec 5>"$work/eth0.in" 6>"$work/lo.in"
+for _ in $(seq 50); do [ -f "$work/eth0/ArpSeen.txt" ] && [ -f "$work/lo/ArpSeen.txt" ] && break; sleep 0.1; done
+netns_exec C "$arpsend" eth0 203.0.113.7 || fail "cannot send to the listeners of one interface"
+for _ in $(seq 50); do grep -qx "new 203.0.113.7 $mac_c" "$work/eth0.out" && break; sleep 0.1; done
+sleep 0.5
+exec 5>&- 6>&-
+wait "$only_eth0" || fail "the listener of eth0 ended with status $?: $(cat "$work/eth0.err")"
+wait "$only_lo" || fail "the listener of lo ended with status $?: $(cat "$work/lo.err")"
+grep -qx "new 203.0.113.7 $mac_c" "$work/eth0.out" || fail "the listener of eth0 missed C: $(cat "$work/eth0.out")"
+! grep -q '203\.0\.113\.7' "$work/lo.out" "$work/lo/ArpSeen.txt" || fail "the listener of lo alone listed C"
+echo "ok: a listener hears only the interfaces it is told"
 
 # Anything but "--max-pairs N" is refused with the usage.
-for bad in "--max-pairs 0" "--ring-mb 257"; do
+for bad in "--max-pairs 0" "--ring-mb 257" "--interface a/b"; do
     status=0
     netns_exec A "$helper" $bad </dev/null >/dev/null 2>"$work/usage" || status=$?
     [ "$status" -eq 2 ] && grep -q 'usage: brellion-listen' "$work/usage" || fail "$bad: status $status, $(cat "$work/usage")"

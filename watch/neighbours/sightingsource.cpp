@@ -26,13 +26,16 @@ std::uint64_t Bits(const listen::THardwareAddress& mac)
 
 }  // namespace
 
-void TSightingSource::SetLimits(const std::optional<QString>& maxPairs, const std::optional<QString>& ringMB)
+void TSightingSource::SetOptions(const std::optional<QString>& maxPairs, const std::optional<QString>& ringMB,
+                                 const QStringList& interfaces)
 {
     QStringList arguments;
     if (maxPairs)
         arguments << QStringLiteral("--max-pairs") << *maxPairs;
     if (ringMB)
         arguments << QStringLiteral("--ring-mb") << *ringMB;
+    for (const QString& interface : interfaces)
+        arguments << QStringLiteral("--interface") << interface;
     listener_->setArguments(arguments);
 }
 
@@ -99,6 +102,8 @@ void TSightingSource::ReadOutput()
             listed = true;
         } else if (const auto* drops = std::get_if<TDroppedLine>(&*line)) {
             dropped = drops->Count;
+        } else if (const auto* signal = std::get_if<TSignalLine>(&*line)) {
+            emit SignalHeard({Bits(signal->MAC), signal->Signal, 0});
         } else {
             ignored = std::get<TIgnoredLine>(*line).Count;
         }

@@ -3,12 +3,14 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <array>
 #include <chrono>
 #include <cstdint>
 
 #include "autonames.h"
+#include "signalbook.h"
 
 namespace brellion {
 
@@ -37,11 +39,12 @@ public:
     ~TSightingSource() override;
 
     void Start();
-    // The most pairs the listener lists at once and the MiB of its ARP receive ring, those the user
-    // set; taken at the next start.
-    void SetLimits(const std::optional<QString>& maxPairs, const std::optional<QString>& ringMB);
     // The frames the listeners' receive rings had no room for since the program started.
     quint64 DroppedFrames() const { return droppedBefore_ + dropped_; }
+    // The most pairs the listener lists at once and the MiB of its ARP receive ring, when the user
+    // set them, and the interfaces it hears (every one when none is named); taken at the next start.
+    void SetOptions(const std::optional<QString>& maxPairs, const std::optional<QString>& ringMB = {},
+                    const QStringList& interfaces = {});
 
 signals:
     // The listener wrote a pair it had not listed before into ArpSeen.txt, where a check finds it.
@@ -50,6 +53,7 @@ signals:
     void Heard(quint32 ip, quint64 mac);
     void Heard6(const brellion::THeard6& heard);
     void NameHeard(const brellion::THeardName& name);
+    void SignalHeard(const brellion::THeardSignal& signal);
     // The listener has dropped this many new senders since it started, as a flood does.
     void Ignored(quint64 total);
     // The listeners' receive rings were full, as on a segment busier than they are sized for: this

@@ -53,9 +53,19 @@ public:
     // a refusal is counted.
     bool Admit(const THardwareAddress& mac, std::size_t listed, TClock::time_point now)
     {
+        // One frame asked about by several tables (a DHCP request names its sender, tells what it is
+        // and sights its pair) is one sender heard once: the first answer stands for the others.
+        if (last_ && last_->Frame == frame_ && last_->MAC == mac)
+            return last_->Admitted && listed < admission_.MaxPairs;
         // Heard before or not, the sender is noted, so that its next frame counts as heard again.
-        return Decide(HeardBefore(mac, now), listed, now);
+        const bool admitted = Decide(HeardBefore(mac, now), listed, now);
+        if (frame_ != 0)
+            last_ = TLastAnswer{mac, frame_, admitted};
+        return admitted;
     }
+    // The tables' questions from here on are of the next frame, until the next call; without a
+    // call, each question is a frame of its own.
+    void NextFrame() { ++frame_; }
     // The same for a sender whose repeating its caller judged itself.
     bool Decide(bool heardAgain, std::size_t listed, TClock::time_point now)
     {
@@ -124,8 +134,16 @@ private:
         return false;
     }
 
+    struct TLastAnswer {
+        THardwareAddress MAC{};
+        std::uint64_t Frame = 0;
+        bool Admitted = false;
+    };
+
     TAdmission admission_;
     double tokens_;
+    std::uint64_t frame_ = 0;
+    std::optional<TLastAnswer> last_;
     std::optional<TClock::time_point> lastRefill_;
     std::uint64_t ignored_ = 0;
     std::optional<TClock::time_point> lastIgnored_;

@@ -149,8 +149,8 @@ public:
           gate_(std::make_shared<TAdmissionGate>(admission)),
           sightings_(gate_, seenInterval),
           neighbours_(gate_, seenInterval),
-          names_(admission, seenInterval),
-          signals_(admission, seenInterval),
+          names_(gate_, seenInterval),
+          signals_(gate_, seenInterval),
           multicast_(multicast),
           interfaceInterval_(interfaceInterval),
           interfaces_(std::move(interfaces))
@@ -291,6 +291,7 @@ private:
         ring_.Drain([&](std::span<const std::uint8_t> frame, const sockaddr_ll& from) {
             if (!interfaces_.Admits(from.sll_ifindex))
                 return;
+            gate_->NextFrame();
             Take(frame.data(), std::min<std::size_t>(frame.size(), MaxFrameSize), from, now);
         });
         if (output_.Pending())
@@ -304,6 +305,7 @@ private:
             if (from.sll_halen != source.size() || !interfaces_.Admits(from.sll_ifindex))
                 return;
             std::copy_n(from.sll_addr, source.size(), source.begin());
+            gate_->NextFrame();
             if (const auto frame = ParseNeighbourFrame(packet, Facts(from), source))
                 output_.Add(neighbours_.Take(*frame, now));
         });
@@ -318,6 +320,8 @@ private:
             if (from.sll_halen != source.size() || !interfaces_.Admits(from.sll_ifindex))
                 return;
             std::copy_n(from.sll_addr, source.size(), source.begin());
+            // One frame: its sighting, name and signals are one sender heard once.
+            gate_->NextFrame();
             const TLinkFacts link = Facts(from);
             if (const auto dhcp6 = ParseDhcp6Frame(packet, link, source)) {
                 TakeSignals(source, Dhcp6Signals(*dhcp6), now);
@@ -362,6 +366,7 @@ private:
             if (from.sll_halen != source.size() || !interfaces_.Admits(from.sll_ifindex))
                 return;
             std::copy_n(from.sll_addr, source.size(), source.begin());
+            gate_->NextFrame();
             TakeSignals(source, ParseLinkFrame(frame, Facts(from), source), now);
         });
         if (output_.Pending())
@@ -455,7 +460,7 @@ private:
     // While new senders are being dropped, their count is told now and then, not for every one.
     void ReportIgnored(TClock::time_point now)
     {
-        const std::uint64_t ignored = gate_->Ignored() + names_.Ignored() + signals_.Ignored();
+        const std::uint64_t ignored = gate_->Ignored();
         if (ignored == reportedIgnored_ || (lastReport_ && now - *lastReport_ < IgnoredReportInterval))
             return;
         reportedIgnored_ = ignored;
@@ -483,7 +488,7 @@ private:
     TReceiveRing& nameRing_;
     int linkSocket_;
     TReceiveRing& linkRing_;
-    // One bucket for the new senders of ARP and of IPv6, so that a flood of both adds no more.
+    // One bucket for the new senders of ARP, IPv6, names and signals, so that a flood of all adds no more.
     std::shared_ptr<TAdmissionGate> gate_;
     TSightings sightings_;
     TNeighbourLines neighbours_;

@@ -18,7 +18,7 @@ TEST_PACKAGES := locales libbenchmark-dev xvfb xauth xdotool x11-utils desktop-f
 	iputils-arping snmpd openssh-server dbus-daemon git passwd clang-format clang-tidy acl sqlite3 radvd \
 	iputils-ping busybox dnsmasq-base postgresql-15 mosquitto mosquitto-clients openssl chromium chromium-driver prometheus curl \
 	isc-dhcp-client dhcpcd5 avahi-daemon avahi-utils lldpd python3-gi gir1.2-gssdp-1.6 \
-	libcurl4-openssl-dev
+	libcurl4-openssl-dev arpalert arpwatch
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 APT_OPTIONS :=
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
@@ -133,12 +133,15 @@ BENCHES := capture_bench datafile_bench maclist_bench export_bench store_bench p
 BENCH_ARGS ?=
 
 bench: deps-test
-	$(call configure_and_build,$(BENCH_BUILD),bench,$(BENCHES) brellion brellion-listen arpsend arpflood nameflood udpflood \
+	$(call configure_and_build,$(BENCH_BUILD),bench,$(BENCHES) brellion brellion-listen arpsend arppairs arpflood nameflood udpflood \
 		notifyrecorder makehistory namesend)
 	status=0; for name in $(BENCHES); do $(BENCH_BUILD)/bench/$$name $(BENCH_ARGS) || status=1; done; \
-	bench/listen_latency.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
+	bench/listen_latency.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arppairs || [ $$? -eq 77 ] || status=1; \
 	bench/program_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \
 	bench/listen_capacity.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arpflood || [ $$? -eq 77 ] || status=1; \
+	bench/listen_hold.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arpflood || [ $$? -eq 77 ] || status=1; \
+	bench/listen_peers.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/arppairs $(BENCH_BUILD)/tests/arpflood \
+		|| [ $$? -eq 77 ] || status=1; \
 	bench/names_cpu.sh $(BENCH_BUILD)/brellion-listen $(BENCH_BUILD)/tests/nameflood $(BENCH_BUILD)/tests/udpflood \
 		|| [ $$? -eq 77 ] || status=1; \
 	bench/flood.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/arpflood $(BENCH_BUILD)/tests/arpsend || [ $$? -eq 77 ] || status=1; \

@@ -48,6 +48,8 @@ const std::vector<TRule>& Rules()
         {"listener/interfaces", EKind::List, QStringList()},
         {"listener/maxPairs", EKind::Count, static_cast<qint64>(listen::DefaultMaxPairs), 1,
          static_cast<qint64>(listen::MaxPairsLimit)},
+        {"listener/ringMB", EKind::Count, static_cast<qint64>(listen::DefaultRingMB), 1,
+         static_cast<qint64>(listen::MaxRingMB)},
         {"site/name", EKind::Text, QSysInfo::machineHostName()},
         {"events/command", EKind::Command, QString()},
         {"mqtt/url", EKind::Text, QString()},

@@ -75,6 +75,8 @@ TStartSettings ReadStartSettings()
     // Unset, the listener keeps its own limit.
     if (const auto maxPairs = settings.Set("listener/maxPairs"))
         read.Watch.ListenerMaxPairs = maxPairs->toString();
+    if (const auto ringMB = settings.Set("listener/ringMB"))
+        read.Watch.ListenerRingMB = ringMB->toString();
     read.Watch.Listen = settings.Value("listener/enabled").toBool();
     read.Watch.ListenerInterfaces = settings.Value("listener/interfaces").toStringList();
     read.Services.Site = settings.Value("site/name").toString();

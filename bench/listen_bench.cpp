@@ -179,6 +179,58 @@ void BM_HeapAfterManyFrames(benchmark::State& state)
 }
 BENCHMARK(BM_HeapAfterManyFrames)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The listener's write: the rows rendered a chunk at a time into the file that replaces ArpSeen.txt.
+void WriteListing(const std::vector<listen::TSighting>& rows, const std::string& file)
+{
+    const auto describe = [](int) { return listen::TInterface{"eth0", "198.51.100.1"}; };
+    const int error = listen::ReplaceSeenFile(
+        [&](int fd) {
+            return listen::RenderListing(rows, describe,
+                                         [fd](std::string_view text) { return listen::WriteAll(fd, text); });
+        },
+        file.c_str());
+    if (error != 0)
+        throw std::runtime_error("cannot write the listing");
+}
+
+// A rewrite of ArpSeen.txt listing a million pairs, against replacing the file with the same bytes
+// already made: what rendering the rows costs on top of the write itself.
+void BM_RewriteMillionPairs(benchmark::State& state)
+{
+    constexpr std::size_t Pairs = 1'000'000;
+    std::vector<listen::TSighting> rows;
+    rows.reserve(Pairs);
+    for (std::size_t i = 0; i < Pairs; ++i)
+        rows.push_back(
+            {{10, static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)},
+             {0x02, 0x00, 0x5e, static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 8),
+              static_cast<std::uint8_t>(i)},
+             2});
+    TTempFolder folder;
+    const std::string file = (folder / "ArpSeen.txt").string();
+    const std::string bytes = listen::RenderListing(rows, [](int) {
+        return listen::TInterface{"eth0", "198.51.100.1"};
+    });
+    std::vector<double> written;
+    std::vector<double> bare;
+    for (auto _ : state) {
+        const double time = TimeOf([&] { WriteListing(rows, file); });
+        state.SetIterationTime(time);
+        written.push_back(time);
+        bare.push_back(TimeOf([&] {
+            if (listen::ReplaceSeenFile(bytes, file.c_str()) != 0)
+                throw std::runtime_error("cannot write the listing");
+        }));
+    }
+    std::ranges::nth_element(written, written.begin() + written.size() / 2);
+    std::ranges::nth_element(bare, bare.begin() + bare.size() / 2);
+    const double ms = written[written.size() / 2] * 1e3;
+    const double bareMs = bare[bare.size() / 2] * 1e3;
+    Record(state, {"rewrite of ArpSeen.txt, 1,000,000 pairs", "replacing it with the same bytes made before", ms,
+                   bareMs, "ms", ms / bareMs, 2});
+}
+BENCHMARK(BM_RewriteMillionPairs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // One rewrite of ArpSeen.txt with every sender listed: at most 10 a second while new pairs come.
 void BM_RewriteListing(benchmark::State& state)
 {
@@ -188,13 +240,9 @@ void BM_RewriteListing(benchmark::State& state)
     Merge(table, stream, 0, Senders, now);
     TTempFolder folder;
     const std::string file = (folder / "ArpSeen.txt").string();
-    const auto describe = [](int) { return listen::TInterface{"eth0", "198.51.100.1"}; };
     std::vector<double> times;
     for (auto _ : state) {
-        const double time = TimeOf([&] {
-            if (listen::ReplaceSeenFile(listen::RenderListing(table.Sorted(), describe), file.c_str()) != 0)
-                throw std::runtime_error("cannot write the listing");
-        });
+        const double time = TimeOf([&] { WriteListing(table.Sorted(), file); });
         state.SetIterationTime(time);
         times.push_back(time);
     }

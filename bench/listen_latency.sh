@@ -1,55 +1,92 @@
 #!/bin/sh
-# Time from an ARP frame on the wire to its row in ArpSeen.txt: host C announces a new IP, the listener
-# runs in host A of a namespace network. Root only (exits 77 otherwise); fails when the median is
-# above 0.2 s. Each time runs from just before the sender starts, so it counts starting the sender too.
-# Usage: listen_latency.sh BRELLION-LISTEN ARPSEND [ROUNDS]
+# Time from an ARP frame on the wire to the listener's "new" line and to its row in ArpSeen.txt:
+# host C sends new pairs 10 ms, 250 ms and 1 s apart (30, 20 and 10 of them, each group from rest)
+# while the listener runs in host A of a namespace network. Each line is stamped as it arrives on
+# the listener's standard output; the file is looked at every millisecond. Prints the median and
+# the maximum for each spacing. Root only (exits 77 otherwise); fails when a line took more than
+# 50 ms or the median row from rest (1 s apart) more than 200 ms.
+# Usage: listen_latency.sh BRELLION-LISTEN ARPPAIRS
 set -eu
 helper=$(realpath "$1")
-arpsend=$(realpath "$2")
-rounds=${3:-30}
+arppairs=$(realpath "$2")
 . "$(dirname "$0")/../tests/system/netns.sh"
 netns_require_root
+command -v perl >/dev/null || { echo "SKIP: needs perl"; exit 77; }
 
 work=$(mktemp -d)
 listener=
-netns_trap '[ -z "$listener" ] || kill "$listener" 2>/dev/null || true; rm -rf "$work"'
+watcher=
+netns_trap '[ -z "$watcher" ] || kill "$watcher" 2>/dev/null || true; [ -z "$listener" ] || kill "$listener" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"'
 netns_switch
 netns_host A 198.51.100.1/24
 netns_host C 198.51.100.3/24
-mac_c=$(netns_mac C | tr : -)
 
 mkdir "$work/a"
 mkfifo "$work/in"
-(cd "$work/a" && exec ip netns exec "$(netns_name A)" "$helper") <"$work/in" >/dev/null 2>"$work/err" &
+# Every line stamped with the time it arrived, in nanoseconds.
+(cd "$work/a" && exec ip netns exec "$(netns_name A)" "$helper") <"$work/in" 2>"$work/err" |
+    perl -MTime::HiRes=time -ne 'BEGIN { $| = 1 } printf "%d %s", time * 1e9, $_' >"$work/lines" &
 listener=$!
 exec 3>"$work/in"
 for _ in $(seq 50); do [ -f "$work/a/ArpSeen.txt" ] && break; sleep 0.1; done
 [ -f "$work/a/ArpSeen.txt" ] || { cat "$work/err"; echo "FAIL: the listener did not start"; exit 1; }
+# Each row the first time the file holds it: the file is replaced whole, so a new inode or size
+# means a new listing.
+perl -MTime::HiRes=time,sleep -e '
+    $| = 1; my ($file, %seen, $last) = ($ARGV[0]);
+    while (1) {
+        my @s = stat $file;
+        if (@s && "$s[1] $s[7] $s[9]" ne ($last // "")) {
+            $last = "$s[1] $s[7] $s[9]";
+            my $now = time;
+            if (open my $in, "<", $file) {
+                while (<$in>) { printf "%d %s %s\n", $now * 1e9, $1, $2 if /^  (\S+)\s+(\S+)\s+dynamic/ && !$seen{"$1 $2"}++ }
+            }
+        }
+        sleep 0.001;
+    }' "$work/a/ArpSeen.txt" >"$work/rows" &
+watcher=$!
 
-now_ns() { date +%s%N; }
-: >"$work/times"
-for round in $(seq "$rounds"); do
-    ip=198.51.100.$((100 + round % 150))
-    [ "$round" -le 150 ] || ip=203.0.113.$((round % 250 + 1))
-    row=$(printf '  %-22s%-21s dynamic' "$ip" "$mac_c")
-    start=$(now_ns)
-    netns_exec C "$arpsend" eth0 "$ip"
-    deadline=$((start + 5000000000))
-    until grep -qxF "$row" "$work/a/ArpSeen.txt"; do
-        [ "$(now_ns)" -lt "$deadline" ] || { echo "FAIL: no row for $ip within 5 s"; exit 1; }
-        sleep 0.002
-    done
-    echo $((($(now_ns) - start) / 1000)) >>"$work/times"
-    # Past the listener's second between writes, so that every round starts from rest.
-    sleep 1.1
+: >"$work/sent"
+first=1
+for group in "10 30" "250 20" "1000 10"; do
+    set -- $group
+    netns_exec C "$arppairs" eth0 "$1" "$2" "$first" | sed "s/^/$1 /" >>"$work/sent"
+    first=$((first + $2))
+    # Past the listener's second between writes after the group's last write, so that every group
+    # starts from rest: pairs exactly a second apart would otherwise all wait as long as the first.
+    sleep 2.1
 done
+sleep 1
 
-sort -n "$work/times" | awk -v rounds="$rounds" '
-    { t[NR] = $1 / 1000 }
+awk '
+    FILENAME == ARGV[1] && $2 == "new" { line[$3 " " $4] = $1; next }
+    FILENAME == ARGV[2] { row[$2 " " $3] = $1; next }
+    FILENAME == ARGV[3] {
+        pair = $3 " " $4
+        if (!(pair in line) || !(pair in row)) { printf "FAIL: no line or row for %s\n", pair; failed = 1; next }
+        n[$1]++
+        l[$1, n[$1]] = (line[pair] - $2) / 1e6
+        r[$1, n[$1]] = (row[pair] - $2) / 1e6
+    }
+    function sorted(a, s, count,    i, j, t) {
+        for (i = 1; i <= count; i++) t[i] = a[s, i]
+        for (i = 2; i <= count; i++) for (j = i; j > 1 && t[j - 1] > t[j]; j--) { x = t[j]; t[j] = t[j - 1]; t[j - 1] = x }
+        median = t[int((count + 1) / 2)]
+        most = t[count]
+    }
     END {
-        median = t[int((NR + 1) / 2)]
-        printf "\n%-62s %9.1f ms  (min %.1f, max %.1f, %d rounds)  target <= 200 ms%s\n",
-            "ARP frame on the wire to its row in ArpSeen.txt, median", median, t[1], t[NR], rounds,
-            median <= 200 ? "" : "  MISSED"
-        exit median <= 200 ? 0 : 1
-    }'
+        printf "\n%-52s %8s %8s %8s %8s\n", "ARP frame on the wire to", "line", "line", "row", "row"
+        printf "%-52s %8s %8s %8s %8s\n", "", "median", "max", "median", "max"
+        split("10 250 1000", spacings, " ")
+        for (k = 1; k <= 3; k++) {
+            s = spacings[k]
+            sorted(l, s, n[s]); lm = median; lx = most
+            sorted(r, s, n[s]); rm = median; rx = most
+            printf "%-52s %6.1f ms %5.1f ms %5.1f ms %5.1f ms%s\n", sprintf("new pairs %d ms apart (%d)", s, n[s]), lm, lx, rm,
+                rx, lx <= 50 && (s != 1000 || rm <= 200) ? "" : "  MISSED"
+            failed = failed || lx > 50 || (s == 1000 && rm > 200)
+        }
+        printf "targets: every line <= 50 ms; the median row 1 s apart (from rest) <= 200 ms\n"
+        exit failed
+    }' "$work/lines" "$work/rows" "$work/sent"

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "protocol.h"
 
@@ -51,9 +53,19 @@ public:
     // a refusal is counted.
     bool Admit(const THardwareAddress& mac, std::size_t listed, TClock::time_point now)
     {
+        // One frame asked about by several tables (a DHCP request names its sender, tells what it is
+        // and sights its pair) is one sender heard once: the first answer stands for the others.
+        if (last_ && last_->Frame == frame_ && last_->MAC == mac)
+            return last_->Admitted && listed < admission_.MaxPairs;
         // Heard before or not, the sender is noted, so that its next frame counts as heard again.
-        return Decide(HeardBefore(mac, now), listed, now);
+        const bool admitted = Decide(HeardBefore(mac, now), listed, now);
+        if (frame_ != 0)
+            last_ = TLastAnswer{mac, frame_, admitted};
+        return admitted;
     }
+    // The tables' questions from here on are of the next frame, until the next call; without a
+    // call, each question is a frame of its own.
+    void NextFrame() { ++frame_; }
     // The same for a sender whose repeating its caller judged itself.
     bool Decide(bool heardAgain, std::size_t listed, TClock::time_point now)
     {
@@ -92,9 +104,14 @@ private:
     bool HeardBefore(const THardwareAddress& mac, TClock::time_point now)
     {
         constexpr std::size_t Ways = 4;
-        constexpr std::size_t Sets = std::size_t(1) << 16;
-        if (heardOnce_.empty())
-            heardOnce_.resize(Sets * Ways);
+        // A set for every pair the cap allows, so that the room grows with the cap and no further,
+        // and a real sender is pushed out only by some times the cap of forged ones heard after it.
+        const std::size_t sets = std::max<std::size_t>(256, std::bit_ceil(admission_.MaxPairs));
+        // Zeroed by the kernel, so that a large cap's pages are resident only once senders fill them.
+        if (!heardOnce_)
+            heardOnce_.reset(static_cast<std::uint64_t*>(std::calloc(sets * Ways, sizeof(std::uint64_t))));
+        if (!heardOnce_)
+            return false;
         std::uint64_t address = 0;
         for (const std::uint8_t octet : mac)
             address = address << 8 | octet;
@@ -102,7 +119,7 @@ private:
             std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
         const auto age = [second](std::uint64_t slot) { return slot == 0 ? 0x10000 : (second - slot) & 0xFFFF; };
         // A few ways a set, so that two senders of one hash do not keep pushing each other out.
-        const std::span set(heardOnce_.data() + (HashAddresses({}, mac) & (Sets - 1)) * Ways, Ways);
+        const std::span set(heardOnce_.get() + (HashAddresses({}, mac) & (sets - 1)) * Ways, Ways);
         std::uint64_t* oldest = set.data();
         for (std::uint64_t& slot : set) {
             if (slot != 0 && slot >> 16 == address) {
@@ -117,14 +134,25 @@ private:
         return false;
     }
 
+    struct TLastAnswer {
+        THardwareAddress MAC{};
+        std::uint64_t Frame = 0;
+        bool Admitted = false;
+    };
+
     TAdmission admission_;
     double tokens_;
+    std::uint64_t frame_ = 0;
+    std::optional<TLastAnswer> last_;
     std::optional<TClock::time_point> lastRefill_;
     std::uint64_t ignored_ = 0;
     std::optional<TClock::time_point> lastIgnored_;
     // Senders heard once: an address and the second it was heard, in a set chosen by its hash, the
     // one heard longest ago giving way, so that a flood costs a fixed room whatever it sends.
-    std::vector<std::uint64_t> heardOnce_;
+    struct TFree {
+        void operator()(std::uint64_t* table) const { std::free(table); }
+    };
+    std::unique_ptr<std::uint64_t[], TFree> heardOnce_;
 };
 
 }  // namespace brellion::listen

@@ -7,10 +7,10 @@
 
 namespace brellion::listen {
 
-int OpenLinkSocket(TReceiveRing& ring)
+int OpenLinkSocket()
 {
     // Every protocol, since CDP has no ethertype of its own; the filter keeps the two.
-    return OpenFilteredSocket(ring, AttachLinkFilter, ETH_P_ALL);
+    return OpenFilteredSocket(AttachLinkFilter, ETH_P_ALL);
 }
 
 }  // namespace brellion::listen

@@ -7,6 +7,7 @@
 // Its lines on standard output are described in protocol.h, each pair told at once when new, then at
 // most once a seen interval. A DHCP request for an address from the client's own hardware address is
 // a sighting of that ARP pair too.
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
+#include <map>
 #include <memory>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -26,6 +28,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <time.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -39,6 +42,7 @@
 #include "linkframe.h"
 #include "linksocket.h"
 #include "listing.h"
+#include "listingwriter.h"
 #include "mdnsframe.h"
 #include "namelines.h"
 #include "namesocket.h"
@@ -145,8 +149,8 @@ public:
           gate_(std::make_shared<TAdmissionGate>(admission)),
           sightings_(gate_, seenInterval),
           neighbours_(gate_, seenInterval),
-          names_(admission, seenInterval),
-          signals_(admission, seenInterval),
+          names_(gate_, seenInterval),
+          signals_(gate_, seenInterval),
           multicast_(multicast),
           interfaceInterval_(interfaceInterval),
           interfaces_(std::move(interfaces))
@@ -166,7 +170,7 @@ public:
         auto framesDue = TClock::now();
         while (stopSignal == 0) {
             auto now = TClock::now();
-            if (const auto due = schedule_.Due(); due && *due <= now)
+            if (const auto due = schedule_.Due(); due && *due <= now && !writer_.Busy())
                 Write(now);
             if (const auto due = neighbours_.NextSettle(); due && *due <= now)
                 output_.Add(neighbours_.Settle(now));
@@ -196,7 +200,8 @@ public:
             }
 
             auto wake = nextSweep;
-            if (const auto due = schedule_.Due(); due && *due < wake)
+            // A write that is due waits for the one running to end, which wakes the wait itself.
+            if (const auto due = schedule_.Due(); due && *due < wake && !writer_.Busy())
                 wake = *due;
             if (const auto due = neighbours_.NextSettle(); due && *due < wake)
                 wake = *due;
@@ -212,13 +217,14 @@ public:
                 std::chrono::duration_cast<std::chrono::seconds>(wait).count(),
                 std::chrono::duration_cast<std::chrono::nanoseconds>(wait % std::chrono::seconds(1)).count()};
             // A socket of -1 is passed over.
-            pollfd watched[6] = {{pausing ? -1 : socket_, POLLIN, 0},
+            pollfd watched[7] = {{pausing ? -1 : socket_, POLLIN, 0},
                                  {pausing ? -1 : neighbourSocket_, POLLIN, 0},
                                  {pausing ? -1 : nameSocket_, POLLIN, 0},
                                  {pausing ? -1 : linkSocket_, POLLIN, 0},
                                  {STDIN_FILENO, POLLIN, 0},
+                                 {writer_.Busy() ? writer_.Ended() : -1, POLLIN, 0},
                                  {STDOUT_FILENO, POLLOUT, 0}};
-            const int ready = ::ppoll(watched, output_.Pending() ? 6 : 5, &timeout, &waiting);
+            const int ready = ::ppoll(watched, output_.Pending() ? 7 : 6, &timeout, &waiting);
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready < 0) {
@@ -227,6 +233,8 @@ public:
             }
             if (watched[4].revents != 0 && InputEnded())
                 return 0;
+            if (watched[5].revents & POLLIN)
+                Written();
             if (watched[0].revents & (POLLERR | POLLNVAL)) {
                 Complain("reading ARP frames", EIO);
                 return 1;
@@ -257,7 +265,7 @@ public:
             } else if (watched[3].revents & POLLIN) {
                 ReceiveLinkFrames(TClock::now());
             }
-            if (output_.Pending() && watched[5].revents != 0)
+            if (output_.Pending() && watched[6].revents != 0)
                 output_.Flush();
             if ((watched[0].revents | watched[1].revents | watched[2].revents | watched[3].revents) & POLLIN)
                 framesDue = TClock::now() + FramePause;
@@ -283,6 +291,7 @@ private:
         ring_.Drain([&](std::span<const std::uint8_t> frame, const sockaddr_ll& from) {
             if (!interfaces_.Admits(from.sll_ifindex))
                 return;
+            gate_->NextFrame();
             Take(frame.data(), std::min<std::size_t>(frame.size(), MaxFrameSize), from, now);
         });
         if (output_.Pending())
@@ -296,6 +305,7 @@ private:
             if (from.sll_halen != source.size() || !interfaces_.Admits(from.sll_ifindex))
                 return;
             std::copy_n(from.sll_addr, source.size(), source.begin());
+            gate_->NextFrame();
             if (const auto frame = ParseNeighbourFrame(packet, Facts(from), source))
                 output_.Add(neighbours_.Take(*frame, now));
         });
@@ -310,6 +320,8 @@ private:
             if (from.sll_halen != source.size() || !interfaces_.Admits(from.sll_ifindex))
                 return;
             std::copy_n(from.sll_addr, source.size(), source.begin());
+            // One frame: its sighting, name and signals are one sender heard once.
+            gate_->NextFrame();
             const TLinkFacts link = Facts(from);
             if (const auto dhcp6 = ParseDhcp6Frame(packet, link, source)) {
                 TakeSignals(source, Dhcp6Signals(*dhcp6), now);
@@ -354,6 +366,7 @@ private:
             if (from.sll_halen != source.size() || !interfaces_.Admits(from.sll_ifindex))
                 return;
             std::copy_n(from.sll_addr, source.size(), source.begin());
+            gate_->NextFrame();
             TakeSignals(source, ParseLinkFrame(frame, Facts(from), source), now);
         });
         if (output_.Pending())
@@ -409,22 +422,37 @@ private:
         }
     }
 
+    // Starts writing the listing from a copy of the table's rows, a few bytes a pair, on the
+    // writer's thread; the rings are drained meanwhile.
     void Write(TClock::time_point now)
     {
-        const std::string text =
-            RenderListing(sightings_.Sorted(), [this](int index) { return Describe(socket_, index); });
-        const int error = ReplaceSeenFile(text);
-        schedule_.Written(now, error == 0);
-        if (error != 0) {
+        std::vector<TSighting> rows = sightings_.Sorted();
+        std::map<int, TInterface> interfaces;
+        for (const TSighting& row : rows)
+            if (!interfaces.contains(row.InterfaceIndex))
+                interfaces.emplace(row.InterfaceIndex, Describe(socket_, row.InterfaceIndex));
+        writing_ = {now, std::exchange(listedDue_, false), rows.size()};
+        schedule_.Started();
+        writer_.Start(std::move(rows), std::move(interfaces));
+    }
+
+    void Written()
+    {
+        const auto error = writer_.Take();
+        if (!error)
+            return;
+        schedule_.Written(writing_.Started, TClock::now(), *error == 0);
+        if (*error != 0) {
+            listedDue_ = listedDue_ || writing_.NewPairs;
             // Told once per kind of failure, not at every retry.
-            if (error != lastError_)
-                Complain("cannot write ArpSeen.txt", error);
-            lastError_ = error;
+            if (*error != lastError_)
+                Complain("cannot write ArpSeen.txt", *error);
+            lastError_ = *error;
             return;
         }
         lastError_ = 0;
-        if (std::exchange(listedDue_, false)) {
-            output_.Add(WriteLine(TListedLine{sightings_.Count()}));
+        if (writing_.NewPairs) {
+            output_.Add(WriteLine(TListedLine{writing_.Rows}));
             output_.Flush();
         }
     }
@@ -432,7 +460,7 @@ private:
     // While new senders are being dropped, their count is told now and then, not for every one.
     void ReportIgnored(TClock::time_point now)
     {
-        const std::uint64_t ignored = gate_->Ignored() + names_.Ignored() + signals_.Ignored();
+        const std::uint64_t ignored = gate_->Ignored();
         if (ignored == reportedIgnored_ || (lastReport_ && now - *lastReport_ < IgnoredReportInterval))
             return;
         reportedIgnored_ = ignored;
@@ -444,7 +472,7 @@ private:
     // The frames the rings had no room for are counted at every sweep and told now and then.
     void ReportDropped(TClock::time_point now)
     {
-        for (const int socket : {socket_, neighbourSocket_, nameSocket_})
+        for (const int socket : {socket_, neighbourSocket_, nameSocket_, linkSocket_})
             dropped_.Add(TakeDroppedFrames(socket));
         if (const auto line = dropped_.Due(now)) {
             output_.Add(WriteLine(*line));
@@ -460,7 +488,7 @@ private:
     TReceiveRing& nameRing_;
     int linkSocket_;
     TReceiveRing& linkRing_;
-    // One bucket for the new senders of ARP and of IPv6, so that a flood of both adds no more.
+    // One bucket for the new senders of ARP, IPv6, names and signals, so that a flood of all adds no more.
     std::shared_ptr<TAdmissionGate> gate_;
     TSightings sightings_;
     TNeighbourLines neighbours_;
@@ -469,6 +497,13 @@ private:
     TWriteSchedule schedule_;
     // A pair was told new since the file was last written.
     bool listedDue_ = false;
+    TListingWriter writer_;
+    // The write running: when it started, whether it holds pairs told new, and how many rows.
+    struct TWriting {
+        TClock::time_point Started;
+        bool NewPairs = false;
+        std::size_t Rows = 0;
+    } writing_;
     TOutput output_;
     TDroppedFrames dropped_;
     std::uint64_t reportedIgnored_ = 0;
@@ -483,14 +518,15 @@ struct TOptions {
     TAdmission Admission;
     std::chrono::seconds SeenInterval = TSightings::SeenInterval;
     std::chrono::seconds InterfaceInterval{60};
+    std::size_t RingMB = DefaultRingMB;
     TInterfaceFilter Interfaces;
 };
 
 // The options: "--max-pairs N", the most pairs listed at once, "--burst N", the new senders taken
 // at once before the rate applies, "--seen-interval N", the least seconds between two lines of
-// one pair, and "--interface-interval N", the seconds between two looks for new interfaces, so that
-// a test need not wait a minute; "--interface NAME", once for each interface to hear, for every
-// one when none is named.
+// one pair, "--interface-interval N", the seconds between two looks for new interfaces, so that
+// a test need not wait a minute, and "--ring-mb N", the MiB of the ARP receive ring, up to MaxRingMB;
+// "--interface NAME", once for each interface to hear, for every one when none is named.
 std::optional<TOptions> ParseOptions(int argc, char* argv[])
 {
     TOptions options;
@@ -502,7 +538,7 @@ std::optional<TOptions> ParseOptions(int argc, char* argv[])
             continue;
         }
         if ((option != "--max-pairs" && option != "--burst" && option != "--seen-interval" &&
-             option != "--interface-interval") ||
+             option != "--interface-interval" && option != "--ring-mb") ||
             i + 1 >= argc)
             return std::nullopt;
         char* end = nullptr;
@@ -516,6 +552,10 @@ std::optional<TOptions> ParseOptions(int argc, char* argv[])
             options.Admission.Burst = static_cast<double>(value);
         else if (option == "--seen-interval")
             options.SeenInterval = std::chrono::seconds(value);
+        else if (option == "--ring-mb" && value > MaxRingMB)
+            return std::nullopt;
+        else if (option == "--ring-mb")
+            options.RingMB = static_cast<std::size_t>(value);
         else
             options.InterfaceInterval = std::chrono::seconds(value);
     }
@@ -536,20 +576,12 @@ int main(int argc, char* argv[])
                      error == EPERM || error == EACCES ? " (the program needs cap_net_raw)" : "");
         return 1;
     }
-    TReceiveRing ring;
-    if (const int error = ring.Attach(socket); error != 0) {
-        Complain("cannot set up the receive ring", error);
-        return 1;
-    }
-    TReceiveRing neighbourRing;
-    const int neighbourSocket = OpenNeighbourSocket(neighbourRing);
-    const int neighbourError = errno;
-    TReceiveRing nameRing;
-    const int nameSocket = OpenNameSocket(nameRing);
-    const int nameError = errno;
-    TReceiveRing linkRing;
-    const int linkSocket = OpenLinkSocket(linkRing);
-    const int linkError = errno;
+    int neighbourSocket = OpenNeighbourSocket();
+    int neighbourError = errno;
+    int nameSocket = OpenNameSocket();
+    int nameError = errno;
+    int linkSocket = OpenLinkSocket();
+    int linkError = errno;
     // Asked while the capability is held, which an older kernel may want.
     TAllMulticast multicast;
     multicast.Add(neighbourSocket);
@@ -563,9 +595,32 @@ int main(int argc, char* argv[])
     if (!options) {
         std::fprintf(stderr,
                      "brellion-listen: usage: brellion-listen [--max-pairs N] [--burst N] [--seen-interval N] "
-                     "[--interface-interval N] [--interface NAME]..., N from 1 to %zu\n",
-                     MaxPairsLimit);
+                     "[--interface-interval N] [--ring-mb N] [--interface NAME]..., N from 1 to %zu, at most %zu "
+                     "MiB of ring\n",
+                     MaxPairsLimit, MaxRingMB);
         return 2;
+    }
+    // The rings need no capability: sized by the options, they are set up once it is gone.
+    constexpr std::size_t MiB = 1024 * 1024;
+    TReceiveRing ring;
+    if (const int error = ring.Attach(socket, options->RingMB * MiB); error != 0) {
+        Complain("cannot set up the receive ring", error);
+        return 1;
+    }
+    const std::size_t lesserBytes = std::max<std::size_t>(MiB, options->RingMB * MiB / 8);
+    TReceiveRing neighbourRing;
+    TReceiveRing nameRing;
+    TReceiveRing linkRing;
+    for (auto [lesser, lesserRing, error] :
+         {std::tuple{&neighbourSocket, &neighbourRing, &neighbourError}, std::tuple{&nameSocket, &nameRing, &nameError},
+          std::tuple{&linkSocket, &linkRing, &linkError}}) {
+        if (*lesser < 0)
+            continue;
+        if (const int refused = lesserRing->Attach(*lesser, lesserBytes); refused != 0) {
+            multicast.Forget(*lesser);
+            ::close(std::exchange(*lesser, -1));
+            *error = refused;
+        }
     }
     if (neighbourSocket < 0)
         Complain("not listening for IPv6 neighbours", neighbourError);

@@ -33,7 +33,7 @@ std::string TNameLines::Take(const TSelfName& name, TClock::time_point now)
     }
     // A device already held takes no new admission for another source, but room all the same.
     const bool held = held_.contains(name.MAC);
-    if (held ? names_.size() >= gate_.Figures().MaxPairs : !gate_.Admit(name.MAC, names_.size(), now))
+    if (held ? names_.size() >= gate_->Figures().MaxPairs : !gate_->Admit(name.MAC, names_.size(), now))
         return {};
     ++held_[name.MAC];
     names_.emplace(key, TState{name.Name, now, now});

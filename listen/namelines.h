@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <queue>
 #include <string>
@@ -28,7 +29,13 @@ public:
     static constexpr std::chrono::seconds ChangeInterval{1};
 
     explicit TNameLines(TAdmission admission = {}, std::chrono::seconds seenInterval = SeenInterval)
-        : gate_(admission),
+        : TNameLines(std::make_shared<TAdmissionGate>(admission), seenInterval)
+    {
+    }
+    // A table whose new senders pass the gate the pair tables share, so that a device heard only
+    // here draws on the one bucket too.
+    TNameLines(std::shared_ptr<TAdmissionGate> gate, std::chrono::seconds seenInterval)
+        : gate_(std::move(gate)),
           seenInterval_(seenInterval)
     {
     }
@@ -42,7 +49,7 @@ public:
     // Drops the names not heard for Lifetime.
     void Expire(TClock::time_point now);
     // The new senders dropped so far.
-    std::uint64_t Ignored() const { return gate_.Ignored(); }
+    std::uint64_t Ignored() const { return gate_->Ignored(); }
     std::size_t Count() const { return names_.size(); }
 
 private:
@@ -70,7 +77,7 @@ private:
     };
     using TDue = std::pair<TClock::time_point, TKey>;
 
-    TAdmissionGate gate_;
+    std::shared_ptr<TAdmissionGate> gate_;
     std::chrono::seconds seenInterval_;
     std::unordered_map<TKey, TState, TKeyHash> names_;
     // How many sources each hardware address has a name from.

@@ -7,10 +7,10 @@
 
 namespace brellion::listen {
 
-int OpenNameSocket(TReceiveRing& ring)
+int OpenNameSocket()
 {
     // Every protocol, so that IPv4 and IPv6 come in on one socket; the filter sorts them by version.
-    return OpenFilteredSocket(ring, AttachNameFilter, ETH_P_ALL);
+    return OpenFilteredSocket(AttachNameFilter, ETH_P_ALL);
 }
 
 }  // namespace brellion::listen

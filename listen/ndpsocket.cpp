@@ -7,9 +7,9 @@
 
 namespace brellion::listen {
 
-int OpenNeighbourSocket(TReceiveRing& ring)
+int OpenNeighbourSocket()
 {
-    return OpenFilteredSocket(ring, AttachNeighbourFilter, ETH_P_IPV6);
+    return OpenFilteredSocket(AttachNeighbourFilter, ETH_P_IPV6);
 }
 
 }  // namespace brellion::listen

@@ -18,14 +18,12 @@ int Fail(int socket, int error)
 
 }  // namespace
 
-int OpenFilteredSocket(TReceiveRing& ring, int (*attachFilter)(int socket), std::uint16_t protocol)
+int OpenFilteredSocket(int (*attachFilter)(int socket), std::uint16_t protocol)
 {
     // Opened for no protocol, so that nothing arrives before the filter is in place.
     const int socket = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket < 0)
         return -1;
-    if (const int error = ring.Attach(socket); error != 0)
-        return Fail(socket, error);
     if (const int error = attachFilter(socket); error != 0)
         return Fail(socket, error);
     sockaddr_ll address{};

@@ -1,5 +1,6 @@
 #include "receivering.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -16,32 +17,34 @@ constexpr unsigned RetireMilliseconds = 4;
 TReceiveRing::~TReceiveRing()
 {
     if (ring_ != nullptr)
-        ::munmap(ring_, BlockSize * Blocks);
+        ::munmap(ring_, BlockSize * blocks_);
 }
 
-int TReceiveRing::Attach(int socket)
+int TReceiveRing::Attach(int socket, std::size_t bytes)
 {
+    const std::size_t blocks = std::max<std::size_t>(1, bytes / BlockSize);
     const int version = TPACKET_V3;
     if (::setsockopt(socket, SOL_PACKET, PACKET_VERSION, &version, sizeof version) != 0)
         return errno;
     tpacket_req3 request{};
     request.tp_block_size = BlockSize;
-    request.tp_block_nr = Blocks;
+    request.tp_block_nr = static_cast<unsigned>(blocks);
     request.tp_frame_size = FrameSize;
-    request.tp_frame_nr = BlockSize / FrameSize * Blocks;
+    request.tp_frame_nr = static_cast<unsigned>(BlockSize / FrameSize * blocks);
     request.tp_retire_blk_tov = RetireMilliseconds;
     if (::setsockopt(socket, SOL_PACKET, PACKET_RX_RING, &request, sizeof request) != 0)
         return errno;
-    void* ring = ::mmap(nullptr, BlockSize * Blocks, PROT_READ | PROT_WRITE, MAP_SHARED, socket, 0);
+    void* ring = ::mmap(nullptr, BlockSize * blocks, PROT_READ | PROT_WRITE, MAP_SHARED, socket, 0);
     if (ring == MAP_FAILED)
         return errno;
     ring_ = static_cast<std::uint8_t*>(ring);
+    blocks_ = blocks;
     return 0;
 }
 
 void TReceiveRing::Drain(const TTake& take)
 {
-    for (std::size_t handled = 0; handled < Blocks; ++handled, next_ = (next_ + 1) % Blocks) {
+    for (std::size_t handled = 0; handled < blocks_; ++handled, next_ = (next_ + 1) % blocks_) {
         auto* block = reinterpret_cast<tpacket_block_desc*>(ring_ + next_ * BlockSize);
         if ((__atomic_load_n(&block->hdr.bh1.block_status, __ATOMIC_ACQUIRE) & TP_STATUS_USER) == 0)
             return;

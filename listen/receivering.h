@@ -20,16 +20,18 @@ public:
     TReceiveRing& operator=(const TReceiveRing&) = delete;
     ~TReceiveRing();
 
-    // Sets the ring up on the socket; 0, or the error number of the refusal.
-    int Attach(int socket);
+    // Sets a ring of that many bytes (whole blocks, at least one) up on the socket; 0, or the error
+    // number of the refusal.
+    int Attach(int socket, std::size_t bytes);
     // Hands every frame of the blocks the kernel has filled to take, then gives the blocks back.
     void Drain(const TTake& take);
 
 private:
-    // 1 MiB of pinned kernel memory: a block holds some 100 ARP frames, the ring 64 timer periods of 4 ms.
+    // A block holds some 110 ARP frames of 144 bytes with their headers, handed over when full or
+    // after its timer of 4 ms: a ring of 8 MiB holds 512 timer periods, and 57,000 ARP frames.
     static constexpr std::size_t BlockSize = 16 * 1024;
-    static constexpr std::size_t Blocks = 64;
 
+    std::size_t blocks_ = 0;
     std::uint8_t* ring_ = nullptr;
     std::size_t next_ = 0;
 };

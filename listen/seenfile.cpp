@@ -10,6 +10,8 @@ namespace {
 
 constexpr int Attempts = 100;
 
+}  // namespace
+
 int WriteAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -23,9 +25,12 @@ int WriteAll(int fd, std::string_view bytes)
     return 0;
 }
 
-}  // namespace
-
 int ReplaceSeenFile(std::string_view bytes, const char* name)
+{
+    return ReplaceSeenFile([bytes](int fd) { return WriteAll(fd, bytes); }, name);
+}
+
+int ReplaceSeenFile(const std::function<int(int fd)>& fill, const char* name)
 {
     static unsigned counter = 0;
     std::string temporary;
@@ -38,7 +43,7 @@ int ReplaceSeenFile(std::string_view bytes, const char* name)
     }
     if (fd < 0)
         return EEXIST;
-    int error = WriteAll(fd, bytes);
+    int error = fill(fd);
     // No fsync: the listing is rebuilt from the network after a crash, and a sync per new pair would
     // hold up the next one on a slow disk.
     if (::close(fd) != 0 && error == 0 && errno != EINTR)

@@ -21,6 +21,7 @@ auto TPairTable<TRecord, PerMAC>::Merge(const TRecord& sighting, TClock::time_po
     }
     held->second.Add(sighting.IP);
     pairs_.try_emplace(key, TState{sighting.InterfaceIndex, now, now});
+    nextExpiry_ = std::min(nextExpiry_, now + Lifetime);
     ordered_.insert(Row(key, sighting.InterfaceIndex));
     return {EChange::Added};
 }
@@ -64,9 +65,14 @@ bool TPairTable<TRecord, PerMAC>::Admit(const THardwareAddress& mac, TClock::tim
 template <class TRecord, std::size_t PerMAC>
 bool TPairTable<TRecord, PerMAC>::Expire(TClock::time_point now)
 {
+    if (now < nextExpiry_)
+        return false;
+    nextExpiry_ = TClock::time_point::max();
     return std::erase_if(pairs_, [this, now](const auto& pair) {
-               if (now - pair.second.LastSeen < Lifetime)
+               if (now - pair.second.LastSeen < Lifetime) {
+                   nextExpiry_ = std::min(nextExpiry_, pair.second.LastSeen + Lifetime);
                    return false;
+               }
                ordered_.erase(Row(pair.first, pair.second.InterfaceIndex));
                if (const auto held = held_.find(pair.first.MAC); held->second.Remove(pair.first.IP))
                    held_.erase(held);

@@ -125,6 +125,10 @@ private:
     std::unordered_map<TKey, TState, TKeyHash> pairs_;
     std::unordered_map<THardwareAddress, THeld, TKeyHash> held_;
     std::set<TRow> ordered_;
+    // No pair expires before this: the earliest expiry the last look over the table found, or that
+    // of a pair added since, as a refreshed pair only expires later. A sweep looks over a large table
+    // only when a pair may be due.
+    TClock::time_point nextExpiry_ = TClock::time_point::max();
 };
 
 // ARP: a hardware address is listed with the IP it was last seen with.

@@ -44,9 +44,9 @@ std::string TSignalLines::Take(const THardwareAddress& mac, const TSignal& signa
     const auto kind = static_cast<std::size_t>(signal.Kind);
     if (held != held_.end()) {
         // A device already held takes no new admission, but room all the same.
-        if (held->second[kind] >= MaxSignalValues || signals_.size() >= gate_.Figures().MaxPairs * EntriesPerDevice)
+        if (held->second[kind] >= MaxSignalValues || signals_.size() >= gate_->Figures().MaxPairs * EntriesPerDevice)
             return {};
-    } else if (!gate_.Admit(mac, held_.size(), now)) {
+    } else if (!gate_->Admit(mac, held_.size(), now)) {
         return {};
     }
     ++held_[mac][kind];

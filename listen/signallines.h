@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <queue>
 #include <string>
@@ -29,7 +30,13 @@ public:
     static constexpr std::size_t EntriesPerDevice = 8;
 
     explicit TSignalLines(TAdmission admission = {}, std::chrono::seconds seenInterval = SeenInterval)
-        : gate_(admission),
+        : TSignalLines(std::make_shared<TAdmissionGate>(admission), seenInterval)
+    {
+    }
+    // A table whose new senders pass the gate the pair tables share, so that a device heard only
+    // here draws on the one bucket too.
+    TSignalLines(std::shared_ptr<TAdmissionGate> gate, std::chrono::seconds seenInterval)
+        : gate_(std::move(gate)),
           seenInterval_(seenInterval)
     {
     }
@@ -43,7 +50,7 @@ public:
     // Drops the signals not heard for Lifetime.
     void Expire(TClock::time_point now);
     // The new senders dropped so far.
-    std::uint64_t Ignored() const { return gate_.Ignored(); }
+    std::uint64_t Ignored() const { return gate_->Ignored(); }
     std::size_t Count() const { return signals_.size(); }
 
 private:
@@ -77,7 +84,7 @@ private:
         bool operator()(const TDue& a, const TDue& b) const { return a.first > b.first; }
     };
 
-    TAdmissionGate gate_;
+    std::shared_ptr<TAdmissionGate> gate_;
     std::chrono::seconds seenInterval_;
     std::unordered_map<TKey, TState, TKeyHash> signals_;
     std::unordered_map<THardwareAddress, THeld, TKeyHash> held_;

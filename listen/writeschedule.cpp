@@ -1,5 +1,7 @@
 #include "writeschedule.h"
 
+#include <algorithm>
+
 namespace brellion::listen {
 
 std::optional<TClock::time_point> TWriteSchedule::Due() const
@@ -8,13 +10,14 @@ std::optional<TClock::time_point> TWriteSchedule::Due() const
         return std::nullopt;
     if (!lastWrite_)
         return TClock::time_point::min();
-    return *lastWrite_ + WriteInterval;
+    return *lastWrite_ + interval_;
 }
 
-void TWriteSchedule::Written(TClock::time_point now, bool succeeded)
+void TWriteSchedule::Written(TClock::time_point started, TClock::time_point ended, bool succeeded)
 {
-    lastWrite_ = now;
-    change_ = !succeeded;
+    lastWrite_ = started;
+    interval_ = std::max<TClock::duration>(WriteInterval, (ended - started) * Spacing);
+    change_ = change_ || !succeeded;
 }
 
 }  // namespace brellion::listen

@@ -129,7 +129,7 @@ void TWatch::Start(const TWatchSettings& settings)
         return;
     runStart_ = Now();
     tmr->start();
-    sightings_->SetOptions(settings.ListenerMaxPairs, settings.ListenerInterfaces);
+    sightings_->SetOptions(settings.ListenerMaxPairs, settings.ListenerRingMB, settings.ListenerInterfaces);
     recognizer_ = settings.Recognizer;
     if (settings.Listen)
         sightings_->Start();

@@ -49,6 +49,8 @@ struct TWatchSettings {
     int AwayMinutes = DefaultAwayMinutes;
     // The most pairs the listener lists at once; none for the listener's own limit.
     std::optional<QString> ListenerMaxPairs;
+    // The MiB of the listener's ARP receive ring; none for the listener's own size.
+    std::optional<QString> ListenerRingMB;
     // The rules devices are recognised by; none recognises nothing.
     std::shared_ptr<const TRecognizer> Recognizer;
     // Whether the passive listener runs beside the kernel's table, and the interfaces it hears;

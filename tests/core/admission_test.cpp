@@ -4,10 +4,13 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <vector>
 
+#include "namelines.h"
 #include "neighbourlines.h"
 #include "sightings.h"
+#include "signallines.h"
 
 namespace brellion::listen {
 namespace {
@@ -120,6 +123,78 @@ TEST(AdmissionGateTest, TablesOfOneGateShareItsBucket)
     EXPECT_EQ(gate->Ignored(), 16u);
     EXPECT_EQ(arp.Ignored(), gate->Ignored());
 }
+
+// What one frame gives the listener's tables: a DHCP request sights its pair, names its sender and
+// tells what it is; an mDNS answer names and tells; SSDP only tells.
+enum EHeard : unsigned { Pair = 1, Pair6 = 2, Name = 4, Signal = 8 };
+
+struct SharedBucketCase {
+    const char* name;
+    // Sender n sends the frame frames[n % frames.size()], times times, every so often.
+    std::vector<unsigned> frames;
+    int senders;
+    int times;
+    TClock::duration every;
+    // The devices any table took.
+    std::size_t devices;
+
+    friend void PrintTo(const SharedBucketCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SharedBucketTest : public testing::TestWithParam<SharedBucketCase> {};
+
+// Devices heard only through names or signals draw on the bucket of ARP and IPv6, and one frame
+// that several tables take is one sender heard once, not one heard again.
+TEST_P(SharedBucketTest, AFloodOfAnyKindAddsAtMostTheBucket)
+{
+    const SharedBucketCase& c = GetParam();
+    const auto gate = std::make_shared<TAdmissionGate>(TAdmission{.Burst = 16, .PerSecond = 0});
+    TSightings arp(gate, 60s);
+    TNeighbourLines ipv6(gate, 60s);
+    TNameLines names(gate, 60s);
+    TSignalLines signals(gate, 60s);
+    std::set<int> taken;
+    for (int time = 0; time < c.times; ++time) {
+        for (int n = 0; n < c.senders; ++n) {
+            const auto now = Start + time * c.every + n * 1ms;
+            const THardwareAddress mac = Sender(n);
+            const unsigned frame = c.frames[static_cast<std::size_t>(n) % c.frames.size()];
+            gate->NextFrame();
+            const std::size_t held6 = ipv6.Table().Count();
+            bool took = false;
+            if (frame & Pair)
+                took |= arp.Merge({{203, 0, 113, static_cast<std::uint8_t>(n)}, mac, 2}, now).Change ==
+                        TSightings::EChange::Added;
+            if (frame & Pair6) {
+                ipv6.Take({.Pair = {{0xfe, 0x80, 15, static_cast<std::uint8_t>(n)}, mac, 2}}, now);
+                took |= ipv6.Table().Count() > held6;
+            }
+            if (frame & Signal)
+                took |= !signals.Take(mac, {ESignal::DhcpVendorClass, "android-dhcp-13"}, now).empty();
+            if (frame & Name)
+                took |= !names.Take({mac, ENameSource::DHCP, "host-" + std::to_string(n), 2}, now).empty();
+            if (took)
+                taken.insert(n);
+        }
+    }
+    EXPECT_EQ(taken.size(), c.devices);
+    EXPECT_LE(names.Count(), c.devices);
+    EXPECT_LE(signals.Count(), c.devices);
+    EXPECT_EQ(arp.Ignored(), gate->Ignored());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SharedBucketTest,
+    testing::Values(
+        // Forged senders of one frame each, from new cards.
+        SharedBucketCase{"ForgedNamesAlone", {Name}, 200, 1, 0s, 16},
+        SharedBucketCase{"ForgedSignalsAlone", {Signal}, 200, 1, 0s, 16},
+        SharedBucketCase{"ForgedDhcpRequests", {Pair | Name | Signal}, 200, 1, 0s, 16},
+        SharedBucketCase{"ForgedMdnsAnswers", {Name | Signal}, 200, 1, 0s, 16},
+        SharedBucketCase{"ForgedFramesOfEveryKind", {Pair, Pair6, Name, Signal, Name | Signal}, 200, 1, 0s, 16},
+        // Real devices repeat themselves, and so come in past the spent bucket.
+        SharedBucketCase{"RealDevicesHeardAgain", {Pair | Name | Signal, Name | Signal, Signal}, 60, 2, 30s, 60}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace brellion::listen

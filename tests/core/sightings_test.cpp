@@ -87,6 +87,24 @@ TEST(SightingsTest, TellsNewFromKnownAndMovedPairs)
     EXPECT_EQ(table.Count(), 1u);
 }
 
+// The listener sweeps every second; a sweep that drops nothing leaves every later pair its time.
+TEST(SightingsTest, ASweepEverySecondDropsEachPairOnTime)
+{
+    TSightings table;
+    EXPECT_FALSE(table.Expire(Start)) << "nothing to drop";
+    table.Merge(Pair(1, 1), Start + 1s);
+    table.Merge(Pair(2, 2), Start + 2s);
+    table.Merge(Pair(1, 1), Start + 5min);
+    std::vector<std::pair<TClock::duration, std::size_t>> drops;
+    for (auto at = 0s; at <= 20min; ++at)
+        if (table.Expire(Start + at))
+            drops.emplace_back(at, table.Count());
+    table.Merge(Pair(3, 3), Start + 21min);
+    EXPECT_FALSE(table.Expire(Start + 31min - 1s));
+    EXPECT_TRUE(table.Expire(Start + 31min)) << "added to an empty table";
+    EXPECT_EQ(drops, (std::vector<std::pair<TClock::duration, std::size_t>>{{2s + 10min, 1}, {5min + 10min, 0}}));
+}
+
 struct AdmissionCase {
     const char* name;
     TAdmission admission;
@@ -519,7 +537,7 @@ TEST(ListingTest, CaptureReaderTakesEveryPair)
     EXPECT_EQ(history[1].IPs.Entries()[0].IP.View(), "198.51.100.1   ");
 }
 
-enum class EStep { Change, Write, FailedWrite };
+enum class EStep { Change, Write, FailedWrite, ChangeWhileWriting, LongWrite };
 
 struct ScheduleCase {
     const char* name;
@@ -542,11 +560,25 @@ TEST_P(WriteScheduleTest, WritesAtOnceAfterAQuietSecondElseOnceASecond)
             schedule.NoteChange();
             break;
         case EStep::Write:
-            schedule.Written(Start, true);
+            schedule.Started();
+            schedule.Written(Start, Start + 10ms, true);
             wrote = true;
             break;
         case EStep::FailedWrite:
-            schedule.Written(Start, false);
+            schedule.Started();
+            schedule.Written(Start, Start + 10ms, false);
+            wrote = true;
+            break;
+        case EStep::ChangeWhileWriting:
+            schedule.Started();
+            schedule.NoteChange();
+            schedule.Written(Start, Start + 10ms, true);
+            wrote = true;
+            break;
+        case EStep::LongWrite:
+            schedule.Started();
+            schedule.NoteChange();
+            schedule.Written(Start, Start + 150ms, true);
             wrote = true;
             break;
         }
@@ -566,7 +598,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ScheduleCase{
                         "ManyChangesOneWrite", {EStep::Write, EStep::Change, EStep::Change, EStep::Change}, 1s},
                     ScheduleCase{"NothingAfterTheWrite", {EStep::Change, EStep::Write}, std::nullopt},
-                    ScheduleCase{"FailedWriteRetriedAfterASecond", {EStep::Change, EStep::FailedWrite}, 1s}),
+                    ScheduleCase{"FailedWriteRetriedAfterASecond", {EStep::Change, EStep::FailedWrite}, 1s},
+                    // The listing is written on a thread of its own while frames keep coming.
+                    ScheduleCase{"AChangeWhileWritingWaitsForTheNext", {EStep::Change, EStep::ChangeWhileWriting}, 1s},
+                    // A write of 150 ms, as of a very large table, is followed by the next only 3 s on.
+                    ScheduleCase{"ALongWriteSpacesTheNext", {EStep::Change, EStep::LongWrite}, 3s},
+                    ScheduleCase{"AShortWriteAfterALongOne", {EStep::LongWrite, EStep::ChangeWhileWriting}, 1s}),
     [](const auto& info) { return info.param.name; });
 
 class SeenFileTest : public testing::Test {

@@ -55,8 +55,8 @@ send() {
 send dhcp kitchen-pi 198.51.100.2 "$mac_b"
 expect_line "name $line_mac_b dhcp kitchen-pi" "B's DHCP request"
 expect_line "new 198.51.100.2 $line_mac_b" "the address B's DHCP request asks for"
-# A new pair is told as its frame is read, and listed once ArpSeen.txt is written after it.
-for _ in $(seq 50); do grep -q "198.51.100.2 .*$line_mac_b" "$work/a/ArpSeen.txt" && break; sleep 0.1; done
+# The file holds it once the listener says it wrote it.
+for _ in $(seq 50); do grep -q '^listed [1-9]' "$work/out" && break; sleep 0.1; done
 grep -q "198.51.100.2 .*$line_mac_b" "$work/a/ArpSeen.txt" || fail "the requested pair is not listed"
 echo "ok: a DHCP request tells its host name and sights its address"
 

@@ -60,8 +60,9 @@ echo "ok: refuses without the capability"
 
 mkdir "$work/a"
 mkfifo "$work/in"
-# A second between two lines of a pair rather than a minute, so that "seen" comes quickly.
-(cd "$work/a" && exec ip netns exec "$(netns_name A)" "$helper" --seen-interval 1) <"$work/in" >"$work/out" 2>"$work/err" &
+# A second between two lines of a pair rather than a minute, so that "seen" comes quickly, and a
+# ring of 1 MiB, which a stopped listener overflows in a moment.
+(cd "$work/a" && exec ip netns exec "$(netns_name A)" "$helper" --seen-interval 1 --ring-mb 1) <"$work/in" >"$work/out" 2>"$work/err" &
 listener=$!
 exec 3>"$work/in"
 for _ in $(seq 50); do [ -f "$work/a/ArpSeen.txt" ] && break; sleep 0.1; done
@@ -150,12 +151,11 @@ grep -qx "new 203.0.113.7 $mac_c" "$work/eth0.out" || fail "the listener of eth0
 echo "ok: a listener hears only the interfaces it is told"
 
 # Anything but "--max-pairs N" is refused with the usage.
-status=0
-netns_exec A "$helper" --max-pairs 0 </dev/null >/dev/null 2>"$work/usage" || status=$?
-[ "$status" -eq 2 ] && grep -q 'usage: brellion-listen' "$work/usage" || fail "a bad option: status $status, $(cat "$work/usage")"
-status=0
-netns_exec A "$helper" --interface a/b </dev/null >/dev/null 2>"$work/usage" || status=$?
-[ "$status" -eq 2 ] || fail "no interface can be named a/b, yet the listener took it: status $status"
+for bad in "--max-pairs 0" "--ring-mb 257" "--interface a/b"; do
+    status=0
+    netns_exec A "$helper" $bad </dev/null >/dev/null 2>"$work/usage" || status=$?
+    [ "$status" -eq 2 ] && grep -q 'usage: brellion-listen' "$work/usage" || fail "$bad: status $status, $(cat "$work/usage")"
+done
 
 exec 3>&-
 for _ in $(seq 50); do kill -0 "$listener" 2>/dev/null || break; sleep 0.1; done

@@ -37,6 +37,12 @@ QVariant MaxPairs(const TRead& read)
     return pairs ? QVariant(*pairs) : QVariant();
 }
 
+QVariant RingMB(const TRead& read)
+{
+    const auto& ring = read.Start.Watch.ListenerRingMB;
+    return ring ? QVariant(*ring) : QVariant();
+}
+
 // The web server's address as "host:port", none when it is off.
 QVariant WebListen(const TRead& read)
 {
@@ -50,6 +56,7 @@ const std::vector<TSettingCase>& Cases()
         {"names/lookUpDNS", [](const TRead& r) { return QVariant(r.Start.LookUpNames); }, true, false, false},
         {"presence/awayMinutes", [](const TRead& r) { return QVariant(r.Start.Watch.AwayMinutes); }, 60, 15, 15},
         {"listener/maxPairs", MaxPairs, QVariant(), 500, QStringLiteral("500")},
+        {"listener/ringMB", RingMB, QVariant(), 32, QStringLiteral("32")},
         {"listener/enabled", [](const TRead& r) { return QVariant(r.Start.Watch.Listen); }, true, false, false},
         {"listener/interfaces", [](const TRead& r) { return QVariant(r.Start.Watch.ListenerInterfaces); },
          QStringList(), QStringList{"eth0", "wlan0"}, QStringList{"eth0", "wlan0"}},
@@ -123,6 +130,8 @@ const std::vector<TValueCase>& ValueCases()
          "Setting listener/maxPairs = 99999999999999999999 is out of range 1-1000000; using 16384"},
         {"pairs not a number", "listener/maxPairs", "many", QVariant(),
          "Setting listener/maxPairs = many is not a whole number; using 16384"},
+        {"ring past the range", "listener/ringMB", "4096", QVariant(),
+         "Setting listener/ringMB = 4096 is out of range 1-256; using 8"},
         {"pairs at the least", "listener/maxPairs", "1", QStringLiteral("1"), {}},
         {"pairs at the most", "listener/maxPairs", "1000000", QStringLiteral("1000000"), {}},
         {"pairs among blanks", "listener/maxPairs", " 7 ", QStringLiteral("7"), {}},

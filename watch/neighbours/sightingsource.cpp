@@ -26,11 +26,14 @@ std::uint64_t Bits(const listen::THardwareAddress& mac)
 
 }  // namespace
 
-void TSightingSource::SetOptions(const std::optional<QString>& maxPairs, const QStringList& interfaces)
+void TSightingSource::SetOptions(const std::optional<QString>& maxPairs, const std::optional<QString>& ringMB,
+                                 const QStringList& interfaces)
 {
     QStringList arguments;
     if (maxPairs)
         arguments << QStringLiteral("--max-pairs") << *maxPairs;
+    if (ringMB)
+        arguments << QStringLiteral("--ring-mb") << *ringMB;
     for (const QString& interface : interfaces)
         arguments << QStringLiteral("--interface") << interface;
     listener_->setArguments(arguments);

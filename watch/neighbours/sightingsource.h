@@ -41,9 +41,10 @@ public:
     void Start();
     // The frames the listeners' receive rings had no room for since the program started.
     quint64 DroppedFrames() const { return droppedBefore_ + dropped_; }
-    // The most pairs the listener lists at once, when the user set it, and the interfaces it hears
-    // (every one when none is named); taken at the next start.
-    void SetOptions(const std::optional<QString>& maxPairs, const QStringList& interfaces = {});
+    // The most pairs the listener lists at once and the MiB of its ARP receive ring, when the user
+    // set them, and the interfaces it hears (every one when none is named); taken at the next start.
+    void SetOptions(const std::optional<QString>& maxPairs, const std::optional<QString>& ringMB = {},
+                    const QStringList& interfaces = {});
 
 signals:
     // The listener wrote a pair it had not listed before into ArpSeen.txt, where a check finds it.

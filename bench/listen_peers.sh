@@ -1,0 +1,137 @@
+#!/bin/sh
+# The listener side by side with Debian's arpalert and arpwatch on the same frames: each runs in a
+# host of its own on one namespace switch while host C sends new pairs 10 ms, 250 ms and 1 s apart
+# (30, 20 and 10 of them), then a burst of new senders (by default 20,000 at 10,000 a second; the
+# million-pair run is RATE 2500, SECONDS 400). Each program's
+# report of a new pair (the listener's "new" line, arpalert's log line, arpwatch's report) is
+# stamped as it arrives; shows the median and maximum from frame to report at each spacing, the
+# pairs each reported of the burst, its CPU time over the run and its resident memory at start and
+# at the end.
+# The listener runs with its cap and bucket above the burst, as the peers have no admission. Root
+# only; exits 77 without arpalert, arpwatch or perl (installed by `make deps-test`).
+# Usage: listen_peers.sh BRELLION-LISTEN ARPPAIRS ARPFLOOD [RATE SECONDS]
+set -eu
+helper=$(realpath "$1")
+arppairs=$(realpath "$2")
+arpflood=$(realpath "$3")
+rate=${4:-10000}
+seconds=${5:-2}
+. "$(dirname "$0")/../tests/system/netns.sh"
+netns_require_root
+for tool in arpalert arpwatch perl stdbuf; do
+    command -v "$tool" >/dev/null || { echo "SKIP: needs $tool"; exit 77; }
+done
+
+work=$(mktemp -d)
+chmod 755 "$work"
+pids=
+netns_trap 'for pid in $pids; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"'
+netns_switch
+netns_host A 203.0.113.250/24
+netns_host P 203.0.113.251/24
+netns_host W 203.0.113.252/24
+netns_host C 203.0.113.253/24
+
+# Runs a program that writes its process id to the file first.
+noting() { sh -c 'echo $$ >"$0"; exec "$@"' "$@"; }
+# Every line stamped with the time it arrived, in nanoseconds.
+stamp() { perl -MTime::HiRes=time -ne 'BEGIN { $| = 1 } printf "%d %s", time * 1e9, $_'; }
+
+mkdir "$work/a"
+mkfifo "$work/in" "$work/p.log"
+(cd "$work/a" && noting "$work/a.pid" ip netns exec "$(netns_name A)" "$helper" --max-pairs 1000000 --burst 1000000) \
+    <"$work/in" 2>"$work/a.err" | stamp >"$work/a.lines" &
+exec 3>"$work/in"
+# arpalert's log, without syslog, into a pipe that stamps it; no flood damping, every new pair logged.
+cat >"$work/arpalert.conf" <<CONF
+maclist file = "$work/allow"
+maclist alert file = "$work/deny"
+maclist leases file = "$work/leases"
+lock file = "$work/arpalert.pid"
+use syslog = false
+log file = "$work/p.log"
+log level = 6
+user = root
+daemon = false
+catch only arp = true
+anti flood interval = 0
+anti flood global = 100000000
+max entry = 1000000
+max request = 100000000
+log new address = true
+alert on new address = false
+mod on new address = false
+ignore me = true
+CONF
+touch "$work/allow" "$work/deny" "$work/leases" "$work/arp.dat"
+stamp <"$work/p.log" >"$work/p.lines" &
+ip netns exec "$(netns_name P)" arpalert -F -f "$work/arpalert.conf" -i eth0 >/dev/null 2>"$work/p.err" &
+arpalert=$!
+pids="$pids $arpalert"
+# arpwatch in its debugging mode reports on its standard output rather than by mail.
+noting "$work/w.pid" ip netns exec "$(netns_name W)" stdbuf -oL arpwatch -d -N -f "$work/arp.dat" -i eth0 -u root \
+    2>"$work/w.err" | stamp >"$work/w.lines" &
+sleep 2
+listener=$(cat "$work/a.pid")
+arpwatch=$(cat "$work/w.pid")
+pids="$pids $listener $arpwatch"
+for pid in $pids; do kill -0 "$pid" 2>/dev/null || { cat "$work"/*.err; echo "FAIL: a program did not start"; exit 1; }; done
+rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+rss="$(rss_kb "$listener") $(rss_kb "$arpalert") $(rss_kb "$arpwatch")"
+ticks_before="$(ticks "$listener") $(ticks "$arpalert") $(ticks "$arpwatch")"
+
+: >"$work/sent"
+first=1
+for group in "10 30" "250 20" "1000 10"; do
+    set -- $group
+    netns_exec C "$arppairs" eth0 "$1" "$2" "$first" | sed "s/^/$1 /" >>"$work/sent"
+    first=$((first + $2))
+    sleep 2.1
+done
+burst=$(netns_exec C "$arpflood" eth0 "$rate" "$seconds")
+sleep 5
+ticks_after="$(ticks "$listener") $(ticks "$arpalert") $(ticks "$arpwatch")"
+rss_end="$(rss_kb "$listener") $(rss_kb "$arpalert") $(rss_kb "$arpwatch")"
+
+# Reports by hardware address, in the listener's spelling.
+awk '$2 == "new" { print $1, $4 }' "$work/a.lines" >"$work/a.new"
+awk '/type=new,/ { match($0, /mac=[0-9a-f:]+/); mac = substr($0, RSTART + 4, RLENGTH - 4); gsub(":", "-", mac); print $1, mac }' \
+    "$work/p.lines" >"$work/p.new"
+awk '/ethernet address:/ { mac = $NF; gsub(":", "-", mac); print $1, mac }' "$work/w.lines" >"$work/w.new"
+
+awk -v burst="$burst" -v rss="$rss" -v rss_end="$rss_end" -v before="$ticks_before" -v after="$ticks_after" -v hz="$(getconf CLK_TCK)" '
+    FILENAME == ARGV[1] { sent[$4] = $2; spacing[$4] = $1; next }
+    {
+        program = FILENAME ~ /a\.new$/ ? 1 : FILENAME ~ /p\.new$/ ? 2 : 3
+        if (($2 in sent) && !((program, $2) in told)) {
+            told[program, $2] = 1
+            s = spacing[$2]
+            n[program, s]++
+            d[program, s, n[program, s]] = ($1 - sent[$2]) / 1e6
+        } else if ($2 ~ /^02-5e-/ && !((program, $2) in told)) {
+            told[program, $2] = 1
+            flooded[program]++
+        }
+    }
+    function stats(p, s,    i, j, x, count) {
+        count = n[p, s]
+        for (i = 1; i <= count; i++) t[i] = d[p, s, i]
+        for (i = 2; i <= count; i++) for (j = i; j > 1 && t[j - 1] > t[j]; j--) { x = t[j]; t[j] = t[j - 1]; t[j - 1] = x }
+        return count == 0 ? "      none" : sprintf("%6.1f/%6.1f", t[int((count + 1) / 2)], t[count])
+    }
+    END {
+        split("brellion-listen arpalert arpwatch", names, " ")
+        split(rss, memory, " "); split(rss_end, last, " "); split(before, b, " "); split(after, a, " ")
+        printf "\n%-44s %-16s %-16s %-16s\n", "frame to report, median/max ms", names[1], names[2], names[3]
+        split("10 250 1000", spacings, " ")
+        for (k = 1; k <= 3; k++)
+            printf "%-44s %-16s %-16s %-16s\n", sprintf("new pairs %d ms apart", spacings[k]), stats(1, spacings[k]),
+                stats(2, spacings[k]), stats(3, spacings[k])
+        printf "%-44s %-16d %-16d %-16d\n", sprintf("of a burst of %d new senders, reported", burst), flooded[1],
+            flooded[2], flooded[3]
+        printf "%-44s %-16.2f %-16.2f %-16.2f\n", "CPU over the run, s", (a[1] - b[1]) / hz, (a[2] - b[2]) / hz,
+            (a[3] - b[3]) / hz
+        printf "%-44s %-16d %-16d %-16d\n", "resident memory at start, kB", memory[1], memory[2], memory[3]
+        printf "%-44s %-16d %-16d %-16d\n", "resident memory at the end, kB", last[1], last[2], last[3]
+    }' "$work/sent" "$work/a.new" "$work/p.new" "$work/w.new"

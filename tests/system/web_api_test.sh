@@ -5,32 +5,13 @@
 # Usage: web_api_test.sh BRELLION MAKEHISTORY
 set -eu
 program=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
 makehistory=$(realpath "$2")
 command -v curl >/dev/null || { echo "SKIP: needs curl"; exit 77; }
 command -v promtool >/dev/null || { echo "SKIP: needs promtool (prometheus)"; exit 77; }
 
-work=$(mktemp -d)
-app=
-stop_all() {
-    [ -z "$app" ] || kill "$app" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap 'status=$?; set +e; stop_all; exit $status' EXIT
-trap 'exit 1' INT TERM HUP
-fail() {
-    echo "FAIL: $*"
-    echo "--- program:"; cat "$work/app.log" 2>/dev/null || true
-    exit 1
-}
-
-port=18180
-base=http://127.0.0.1:$port
-export XDG_CONFIG_HOME="$work/config"
-mkdir -p "$XDG_CONFIG_HOME/Brellion" "$work/folder"
-printf '[names]\nlookUpDNS=false\n[web]\nlisten=127.0.0.1:%s\nusers=%s\n' "$port" "$work/folder/web-users" \
-    >"$XDG_CONFIG_HOME/Brellion/Brellion.conf"
-cd "$work/folder"
+. "$here/webcollector.sh"
+web_configure 18180 "users=$work/folder/web-users"
 "$makehistory" data.qtx 1 02-00-5e-00-00-01 198.51.100.1 02-00-5e-00-00-02 198.51.100.2
 
 printf 'correct horse\n' | "$program" --folder . --web-user alice || fail "--web-user failed"
@@ -40,9 +21,7 @@ token=$("$program" --folder . --web-token prometheus) || fail "--web-token faile
 ! grep -q "$token" web-users || fail "the token itself was stored"
 echo "ok: a user and a token, stored as hashes in a 0600 file"
 
-"$program" --headless 2>"$work/app.log" &
-app=$!
-for _ in $(seq 100); do curl -s -o /dev/null "$base/" && break; sleep 0.1; done
+web_start
 curl -s -o /dev/null "$base/" || fail "the server does not answer"
 
 # status METHOD PATH [CURL ARGUMENT...]: the status of the answer, its body in $work/body.

@@ -4,29 +4,14 @@
 # Usage: web_expiry_test.sh BRELLION
 set -eu
 program=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
 command -v curl >/dev/null || { echo "SKIP: needs curl"; exit 77; }
 
-work=$(mktemp -d)
-app=
-trap 'status=$?; set +e; [ -z "$app" ] || { kill "$app"; wait "$app"; }; rm -rf "$work"; exit $status' EXIT
-trap 'exit 1' INT TERM HUP
-fail() {
-    echo "FAIL: $*"
-    echo "--- program:"; cat "$work/app.log" 2>/dev/null || true
-    exit 1
-}
-port=18185
-base=http://127.0.0.1:$port
-export XDG_CONFIG_HOME="$work/config"
-mkdir -p "$XDG_CONFIG_HOME/Brellion" "$work/folder"
-printf '[names]\nlookUpDNS=false\n[web]\nlisten=127.0.0.1:%s\nsessionMinutes=1\n' "$port" \
-    >"$XDG_CONFIG_HOME/Brellion/Brellion.conf"
-cd "$work/folder"
+. "$here/webcollector.sh"
+web_configure 18185 sessionMinutes=1
 printf 'correct horse\n' | "$program" --folder . --web-user alice
 token=$("$program" --folder . --web-token script)
-"$program" --headless 2>"$work/app.log" &
-app=$!
-for _ in $(seq 100); do curl -s -o /dev/null "$base/" && break; sleep 0.1; done
+web_start
 
 curl -s -o /dev/null -c "$work/jar" -H 'Content-Type: application/json' \
     --data '{"name":"alice","password":"correct horse"}' "$base/api/v1/login"

@@ -4,32 +4,15 @@
 # Usage: web_prometheus_test.sh BRELLION MAKEHISTORY
 set -eu
 program=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
 makehistory=$(realpath "$2")
 command -v prometheus >/dev/null || { echo "SKIP: needs prometheus"; exit 77; }
 command -v curl >/dev/null || { echo "SKIP: needs curl"; exit 77; }
 
-work=$(mktemp -d)
-app= prom=
-stop_all() {
-    [ -z "$prom" ] || kill "$prom" 2>/dev/null || true
-    [ -z "$app" ] || kill "$app" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap 'status=$?; set +e; stop_all; exit $status' EXIT
-trap 'exit 1' INT TERM HUP
-fail() {
-    echo "FAIL: $*"
-    echo "--- program:"; cat "$work/app.log" 2>/dev/null || true
-    echo "--- prometheus:"; tail -n 20 "$work/prom.log" 2>/dev/null || true
-    exit 1
-}
-
-port=18181
-export XDG_CONFIG_HOME="$work/config"
-mkdir -p "$XDG_CONFIG_HOME/Brellion" "$work/folder" "$work/tsdb"
-printf '[names]\nlookUpDNS=false\n[web]\nlisten=127.0.0.1:%s\n' "$port" >"$XDG_CONFIG_HOME/Brellion/Brellion.conf"
-cd "$work/folder"
+. "$here/webcollector.sh"
+show_more() { echo "--- prometheus:"; tail -n 20 "$work/prom.log" 2>/dev/null || true; }
+web_configure 18181
+mkdir -p "$work/tsdb"
 "$makehistory" data.qtx 1 02-00-5e-00-00-01 198.51.100.1 02-00-5e-00-00-02 198.51.100.2 02-00-5e-00-00-03 198.51.100.3
 "$program" --folder . --web-token prometheus >"$work/token" || fail "--web-token failed"
 chmod 600 "$work/token"
@@ -48,7 +31,7 @@ scrape_configs:
 CONFIG
 prometheus --config.file="$work/prometheus.yml" --storage.tsdb.path="$work/tsdb" \
     --web.listen-address=127.0.0.1:19090 >"$work/prom.log" 2>&1 &
-prom=$!
+others=$!
 answer=
 for _ in $(seq 120); do
     answer=$(curl -s 'http://127.0.0.1:19090/api/v1/query?query=sum(brellion_devices)' || true)

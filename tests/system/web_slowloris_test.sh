@@ -9,37 +9,15 @@ command -v curl >/dev/null || { echo "SKIP: needs curl"; exit 77; }
 [ "$(ulimit -Hn)" -ge 12000 ] || { echo "SKIP: needs 12000 open files"; exit 77; }
 ulimit -n "$(ulimit -Hn)"
 
-work=$(mktemp -d)
-app= slow=
-stop_all() {
-    [ -z "$slow" ] || kill "$slow" 2>/dev/null || true
-    [ -z "$app" ] || kill "$app" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap 'status=$?; set +e; stop_all; exit $status' EXIT
-trap 'exit 1' INT TERM HUP
-fail() {
-    echo "FAIL: $*"
-    echo "--- program:"; cat "$work/app.log" 2>/dev/null || true
-    exit 1
-}
-
-port=18182
-export XDG_CONFIG_HOME="$work/config"
-mkdir -p "$XDG_CONFIG_HOME/Brellion" "$work/folder"
-printf '[names]\nlookUpDNS=false\n[web]\nlisten=127.0.0.1:%s\nopenMetrics=true\n' "$port" \
-    >"$XDG_CONFIG_HOME/Brellion/Brellion.conf"
-cd "$work/folder"
-"$program" --headless 2>"$work/app.log" &
-app=$!
-for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
+. "$here/webcollector.sh"
+web_configure 18182 openMetrics=true
+web_start
 
 mkfifo "$work/hold"
 python3 "$here/slowclients.py" 127.0.0.1 "$port" 10000 <"$work/hold" >"$work/slow.log" 2>&1 &
-slow=$!
+others=$!
 exec 3>"$work/hold"
-for _ in $(seq 600); do grep -q ready "$work/slow.log" && break; kill -0 "$slow" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 600); do grep -q ready "$work/slow.log" && break; kill -0 "$others" 2>/dev/null || break; sleep 0.1; done
 grep -q ready "$work/slow.log" || fail "the slow clients did not connect: $(cat "$work/slow.log")"
 # Taken by the server, not waiting in the kernel's queue.
 held=0

@@ -10,12 +10,13 @@ DATA_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/brellion
 # need their clients.
 RUN_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n \
 	qt6-qpa-plugins libgtest-dev libsqlite3-dev libpq-dev libmosquitto-dev libcap2-bin ieee-data iproute2 mawk \
-	snmp openssh-client
+	snmp openssh-client libcurl4-openssl-dev
 # What the tests, the package, the checks of the tree and the benchmarks use besides. The tests start
 # their own servers from these packages' programs, so the services they bring are left disabled.
 TEST_PACKAGES := locales libbenchmark-dev xvfb xauth xdotool x11-utils desktop-file-utils appstream dpkg-dev file \
 	iputils-arping snmpd openssh-server dbus-daemon git passwd clang-format clang-tidy acl sqlite3 radvd \
-	iputils-ping busybox dnsmasq-base postgresql-15 mosquitto mosquitto-clients openssl
+	iputils-ping busybox dnsmasq-base postgresql-15 mosquitto mosquitto-clients openssl \
+	exim4-daemon-light
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 APT_OPTIONS :=
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)

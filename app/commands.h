@@ -28,6 +28,10 @@ int CentralDevicesCommand(bool json, const QString& site);
 // (device, IP) pairs as the export writes them, with a site column.
 int CentralExportCommand(const QString& file, const QString& site);
 
+// Sends one alert through the alert channel of that number now and prints the server's answer:
+// 0 when it accepted it.
+int TestAlertCommand(int channel);
+
 // Starts the window, or brings up the one that keeps the folder already. In the background the
 // window stays hidden while the tray holds the program's icon.
 int WindowCommand(bool background = false);

@@ -57,6 +57,12 @@ struct TCommandLine {
                                                               "Starts the checks with the window hidden when the "
                                                               "desktop has a tray, as at login.")};
 
+    QCommandLineOption TestAlert{QStringLiteral("test-alert"),
+                                 QCoreApplication::translate("brellion::CommandLine",
+                                                             "Sends a test alert through the alert channel N "
+                                                             "(alerts/N/url) now and prints the server's answer."),
+                                 QStringLiteral("N")};
+
     TCommandLine()
     {
         Parser.setApplicationDescription(QCoreApplication::translate(
@@ -72,6 +78,7 @@ struct TCommandLine {
         Parser.addOption(AllSites);
         Parser.addOption(Background);
         Parser.addOption(Headless);
+        Parser.addOption(TestAlert);
     }
 };
 
@@ -144,8 +151,9 @@ int main(int argc, char* argv[])
                  !first.Parser.isSet(first.Export) && !first.Parser.isSet(first.ImportNames) &&
                  !first.Parser.isSet(first.Devices) && !first.Parser.isSet(first.Json) &&
                  !first.Parser.isSet(first.Headless) && !first.Parser.isSet(first.Site) &&
-                 !first.Parser.isSet(first.AllSites) && !first.Parser.isSet(QStringLiteral("help")) &&
-                 !first.Parser.isSet(QStringLiteral("help-all")) && !first.Parser.isSet(QStringLiteral("version"));
+                 !first.Parser.isSet(first.TestAlert) && !first.Parser.isSet(first.AllSites) &&
+                 !first.Parser.isSet(QStringLiteral("help")) && !first.Parser.isSet(QStringLiteral("help-all")) &&
+                 !first.Parser.isSet(QStringLiteral("version"));
     }
     QCoreApplication::setApplicationName(QString::fromLatin1(brellion::ApplicationName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(brellion::ApplicationVersion));
@@ -174,6 +182,14 @@ int main(int argc, char* argv[])
                 line.Parser.isSet(line.Devices) || line.Parser.isSet(line.Json) || line.Parser.isSet(line.Background))
                 return UsageError(QCoreApplication::translate("brellion::CommandLine", "--headless goes alone"));
             return ExecHeadless(own);
+        }
+        if (line.Parser.isSet(line.TestAlert)) {
+            bool number = false;
+            const int channel = line.Parser.value(line.TestAlert).toInt(&number);
+            if (!number || channel < 1)
+                return UsageError(QCoreApplication::translate(
+                    "brellion::CommandLine", "--test-alert takes a channel's number, as in alerts/1/url"));
+            return brellion::TestAlertCommand(channel);
         }
         if (line.Parser.isSet(line.Json) && !line.Parser.isSet(line.Devices))
             return UsageError(QCoreApplication::translate("brellion::CommandLine", "--json goes with --devices"));

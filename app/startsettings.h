@@ -22,8 +22,12 @@ struct TStartSettings {
     bool operator==(const TStartSettings&) const = default;
 };
 
+class TSettingsReader;
+
 // Each setting by its rule in settingsreader.cpp.
 TStartSettings ReadStartSettings();
+// The alert channels alerts/N/..., for the collector and for --test-alert.
+TAlertSettings ReadAlertSettings(TSettingsReader& settings);
 
 // Keeps what the user changed while the program runs, for the next start.
 void WriteNoticesEnabled(bool enabled);

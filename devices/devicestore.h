@@ -22,7 +22,7 @@ class TDatabase;
 
 inline const std::filesystem::path DeviceStoreFileName = "brellion.sqlite";
 // The schema's version, PRAGMA user_version; a store of a later one is only read.
-inline constexpr int DeviceStoreVersion = 6;
+inline constexpr int DeviceStoreVersion = 7;
 
 // The triggers that fill the outbox of schema 4 in the writing transaction, and their removal: they
 // exist only while a central store is kept, so that a store without one writes at full speed.
@@ -54,7 +54,7 @@ struct TStoreBatch {
 
 // The SQLite database beside the data file that keeps what the data file cannot: names, presence
 // settings, last sightings, presence intervals, the event journal, the devices' IPv6 addresses, the names they gave
-// themselves, the links the user made between them and how far each MQTT broker took the journal. WAL mode; a write
+// themselves, the links the user made between them and how far each MQTT broker and alert channel took the journal. WAL mode; a write
 // waits at most a second for another writer and then raises a THistoryError with the code EBUSY, changing nothing.
 class TDeviceStore final {
 public:
@@ -97,6 +97,9 @@ public:
     // The newest event the MQTT broker acknowledged; none for a broker new to the store.
     std::optional<std::int64_t> MQTTCursor(std::string_view broker) const;
     void SaveMQTTCursor(std::string_view broker, std::int64_t lastEvent);
+    // The newest event the alert channel's server accepted; none for a channel new to the store.
+    std::optional<std::int64_t> AlertCursor(std::string_view channel) const;
+    void SaveAlertCursor(std::string_view channel, std::int64_t lastEvent);
 
     // Replaces the named devices' name, note and known flag (an empty entry clears them), keeping
     // their other columns; one transaction, synced before it returns.

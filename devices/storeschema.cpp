@@ -37,6 +37,9 @@ namespace brellion {
 // Version 6:
 // mqtt_cursors broker -> last_event: the newest event each MQTT broker (with its topics' place)
 //            acknowledged, together with every event before it
+// Version 7:
+// alert_cursors channel -> last_event: the newest event each alert channel (its URL without
+//            secrets) had accepted by its server, together with every event before it
 // Every time is in seconds since the epoch, UTC.
 const std::array<const char*, DeviceStoreVersion> storeparts::Migrations{
     R"(CREATE TABLE devices (
@@ -94,6 +97,9 @@ const std::array<const char*, DeviceStoreVersion> storeparts::Migrations{
        INSERT INTO identity VALUES (lower(hex(randomblob(16))));)",
     R"(CREATE TABLE mqtt_cursors (
            broker TEXT PRIMARY KEY,
+           last_event INTEGER NOT NULL) WITHOUT ROWID;)",
+    R"(CREATE TABLE alert_cursors (
+           channel TEXT PRIMARY KEY,
            last_event INTEGER NOT NULL) WITHOUT ROWID;)",
 };
 

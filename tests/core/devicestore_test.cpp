@@ -195,7 +195,7 @@ TEST_F(DeviceStoreTest, ANewStoreHasTheSchemaInWALMode)
     EXPECT_EQ(RunSQL(path_,
                      "PRAGMA user_version; PRAGMA journal_mode; SELECT name FROM sqlite_schema WHERE "
                      "type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name;"),
-              "6\nwal\naddresses6\nauto_names\ndevices\nevents\nidentity\nlinks\nmqtt_cursors\noutbox\noutbox_"
+              "7\nwal\naddresses6\nalert_cursors\nauto_names\ndevices\nevents\nidentity\nlinks\nmqtt_cursors\noutbox\noutbox_"
               "on\npresence\nsightings\n");
     // Each store is told apart by an identity of its own.
     const std::string identity = RunSQL(path_, "SELECT id FROM identity;");

@@ -1,12 +1,10 @@
 #include "mqtttarget.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <fstream>
-#include <sys/stat.h>
+#include <sstream>
 
 #include "historyerror.h"
+#include "privatefile.h"
 
 namespace brellion {
 
@@ -78,18 +76,7 @@ TMQTTTarget ParseMQTTURL(std::string_view url)
 
 TMQTTCredentials ReadMQTTCredentials(const std::filesystem::path& file)
 {
-    struct stat status {};
-    if (::stat(file.c_str(), &status) != 0)
-        throw NamingTheFile(IOErrorFromErrno(errno), file);
-    if ((status.st_mode & 077) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
-        Refuse("The MQTT credentials file " + file.string() + " may be read by others (mode " + mode +
-               "); it must be mode 0600");
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw NamingTheFile(IOErrorFromErrno(errno), file);
+    std::istringstream in(ReadPrivateFile(file, "The MQTT credentials file"));
     std::string first;
     std::string second;
     std::getline(in, first);

@@ -7,15 +7,20 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <csignal>
 #include <stdexcept>
 #include <string>
 #include <sys/prctl.h>
 #include <vector>
 
+#include "testcertificate.h"
+
 namespace brellion {
 
 // One request the recorder took.
 struct TRecordedRequest {
+    // When it came, in seconds since the epoch.
+    double Time = 0;
     QString Method;
     QString Path;
     QJsonObject Headers;  // by lower-case name
@@ -65,8 +70,8 @@ public:
             if (line.isEmpty())
                 continue;
             const QJsonObject o = QJsonDocument::fromJson(line).object();
-            requests.push_back(
-                {o["method"].toString(), o["path"].toString(), o["headers"].toObject(), o["body"].toString()});
+            requests.push_back({o["time"].toDouble(), o["method"].toString(), o["path"].toString(),
+                                o["headers"].toObject(), o["body"].toString()});
         }
         return requests;
     }

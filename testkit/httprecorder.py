@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""A recording HTTP(S) server for tests: every request goes as one JSON line (method, path,
+"""A recording HTTP(S) server for tests: every request goes as one JSON line (time, method, path,
 headers, body) to FOLDER/requests.jsonl. FOLDER/answer, read at each request, says how to answer:
 "200" (the default) or another status, optionally a body after a space, or "hang" to take the
 request and never answer. It prints its port on its first line once it listens on 127.0.0.1."""
@@ -23,7 +23,7 @@ class Recorder(http.server.BaseHTTPRequestHandler):
     def handle_any(self):
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length) if length else b""
-        record = {"method": self.command, "path": self.path,
+        record = {"time": time.time(), "method": self.command, "path": self.path,
                   "headers": {k.lower(): v for k, v in self.headers.items()},
                   "body": body.decode("utf-8", "replace")}
         try:

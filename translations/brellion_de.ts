@@ -174,6 +174,34 @@
         <source>--site and --all-sites go with --devices or --export</source>
         <translation>--site und --all-sites gehören zu --devices oder --export</translation>
     </message>
+    <message>
+        <source>alerts/%1/url is not set</source>
+        <translation>alerts/%1/url ist nicht gesetzt</translation>
+    </message>
+    <message>
+        <source>Brellion test alert</source>
+        <translation>Brellion-Testalarm</translation>
+    </message>
+    <message>
+        <source>Alerts of %1 reach this channel.</source>
+        <translation>Alarme von %1 erreichen diesen Kanal.</translation>
+    </message>
+    <message>
+        <source>Accepted (%1): %2</source>
+        <translation>Angenommen (%1): %2</translation>
+    </message>
+    <message>
+        <source>Refused (%1): %2</source>
+        <translation>Abgelehnt (%1): %2</translation>
+    </message>
+    <message>
+        <source>Sends a test alert through the alert channel N (alerts/N/url) now and prints the server&apos;s answer.</source>
+        <translation>Sendet jetzt einen Testalarm über den Alarmkanal N (alerts/N/url) und gibt die Antwort des Servers aus.</translation>
+    </message>
+    <message>
+        <source>--test-alert takes a channel&apos;s number, as in alerts/1/url</source>
+        <translation>--test-alert nimmt die Nummer eines Kanals, wie in alerts/1/url</translation>
+    </message>
 </context>
 <context>
     <name>brellion::Commands</name>
@@ -285,6 +313,117 @@
     <message>
         <source>Setting %1 is refused: %2; using %3</source>
         <translation>Einstellung %1 abgelehnt: %2; verwendet wird %3</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TAlertService</name>
+    <message>
+        <source>Alerts are off: %1</source>
+        <translation>Alarme sind aus: %1</translation>
+    </message>
+    <message>
+        <source>An alert channel is off: %1</source>
+        <translation>Ein Alarmkanal ist aus: %1</translation>
+    </message>
+    <message>
+        <source>The alert channel %1 stopped: its server refused the alert: %2</source>
+        <translation>Der Alarmkanal %1 ist angehalten: sein Server hat den Alarm abgelehnt: %2</translation>
+    </message>
+    <message>
+        <source>The alert channel %1 is down, retrying: %2</source>
+        <translation>Der Alarmkanal %1 ist gestört, neuer Versuch folgt: %2</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TAlertText</name>
+    <message>
+        <source>New device on the network</source>
+        <translation>Neues Gerät im Netz</translation>
+    </message>
+    <message>
+        <source>A device changed its IP address</source>
+        <translation>Ein Gerät hat seine IP-Adresse gewechselt</translation>
+    </message>
+    <message>
+        <source>A device left</source>
+        <translation>Ein Gerät ist weg</translation>
+    </message>
+    <message>
+        <source>A device is back</source>
+        <translation>Ein Gerät ist wieder da</translation>
+    </message>
+    <message>
+        <source>The gateway changed hands</source>
+        <translation>Das Gateway hat den Besitzer gewechselt</translation>
+    </message>
+    <message>
+        <source>Address conflict</source>
+        <translation>Adresskonflikt</translation>
+    </message>
+    <message>
+        <source>Flood of new senders</source>
+        <translation>Flut neuer Absender</translation>
+    </message>
+    <message>
+        <source>New IPv6 router</source>
+        <translation>Neuer IPv6-Router</translation>
+    </message>
+    <message>
+        <source>New device %1, IP %2</source>
+        <translation>Neues Gerät %1, IP %2</translation>
+    </message>
+    <message>
+        <source>%1 changed its IP from %2 to %3</source>
+        <translation>%1 hat seine IP von %2 auf %3 gewechselt</translation>
+    </message>
+    <message>
+        <source>%1 left</source>
+        <translation>%1 ist weg</translation>
+    </message>
+    <message>
+        <source>%1 is back</source>
+        <translation>%1 ist wieder da</translation>
+    </message>
+    <message>
+        <source>The gateway %1 is now held by %2, before by %3</source>
+        <translation>Das Gateway %1 hält jetzt %2, vorher %3</translation>
+    </message>
+    <message>
+        <source>%1 is claimed by %2</source>
+        <translation>%1 wird beansprucht von %2</translation>
+    </message>
+    <message>
+        <source>%1 new senders were ignored</source>
+        <translation>%1 neue Absender wurden übergangen</translation>
+    </message>
+    <message>
+        <source>%1 announces itself as a router at %2</source>
+        <translation>%1 kündigt sich als Router unter %2 an</translation>
+    </message>
+    <message>
+        <source>%n new device(s)</source>
+        <translation>
+            <numerusform>%n neues Gerät</numerusform>
+            <numerusform>%n neue Geräte</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%n event(s) on the network</source>
+        <translation>
+            <numerusform>%n Ereignis im Netz</numerusform>
+            <numerusform>%n Ereignisse im Netz</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
+        <source>%n new device(s) came with the flood</source>
+        <translation>
+            <numerusform>%n neues Gerät kam mit der Flut</numerusform>
+            <numerusform>%n neue Geräte kamen mit der Flut</numerusform>
+        </translation>
     </message>
 </context>
 <context>

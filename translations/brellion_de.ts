@@ -400,14 +400,14 @@
         <source>%1 announces itself as a router at %2</source>
         <translation>%1 kündigt sich als Router unter %2 an</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%n new device(s)</source>
         <translation>
             <numerusform>%n neues Gerät</numerusform>
             <numerusform>%n neue Geräte</numerusform>
         </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%n event(s) on the network</source>
         <translation>
             <numerusform>%n Ereignis im Netz</numerusform>
@@ -418,7 +418,7 @@
         <source>and %1 more</source>
         <translation>und %1 weitere</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%n new device(s) came with the flood</source>
         <translation>
             <numerusform>%n neues Gerät kam mit der Flut</numerusform>

@@ -208,8 +208,8 @@ TAlert MakeAlert(const std::vector<TAlertEvent>& events, std::string_view site, 
             std::ranges::all_of(told, [&](const TAlertEvent* e) { return e->Event.Kind == told.front()->Event.Kind; });
         const int count = static_cast<int>(told.size());
         alert.Title = (oneKind && told.front()->Event.Kind == EEventKind::NewDevice
-                           ? Tr(QT_TRANSLATE_NOOP("brellion::TAlertText", "%n new device(s)"), count)
-                           : Tr(QT_TRANSLATE_NOOP("brellion::TAlertText", "%n event(s) on the network"), count))
+                           ? Tr(QT_TRANSLATE_N_NOOP("brellion::TAlertText", "%n new device(s)"), count)
+                           : Tr(QT_TRANSLATE_N_NOOP("brellion::TAlertText", "%n event(s) on the network"), count))
                           .toStdString();
         for (std::size_t i = 0; i < told.size() && i < MostListed; ++i)
             lines << line(*told[i]);
@@ -217,7 +217,7 @@ TAlert MakeAlert(const std::vector<TAlertEvent>& events, std::string_view site, 
             lines << Tr(QT_TRANSLATE_NOOP("brellion::TAlertText", "and %1 more")).arg(told.size() - MostListed);
     }
     if (floodBorn > 0)
-        lines << Tr(QT_TRANSLATE_NOOP("brellion::TAlertText", "%n new device(s) came with the flood"),
+        lines << Tr(QT_TRANSLATE_N_NOOP("brellion::TAlertText", "%n new device(s) came with the flood"),
                     static_cast<int>(floodBorn));
     alert.Text = lines.join(u'\n').toStdString();
     if (events.size() == 1) {

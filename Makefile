@@ -125,7 +125,7 @@ fuzz: deps-test
 # targets and fails when one is missed; as root, the listener's wire-to-file time follows. Timings
 # need a quiet machine, so this is no part of "test".
 BENCH_BUILD ?= build-bench
-BENCHES := capture_bench datafile_bench maclist_bench export_bench store_bench program_bench listen_bench notices_bench \
+BENCHES := alerts_bench capture_bench datafile_bench maclist_bench export_bench store_bench program_bench listen_bench notices_bench \
 	presence_bench neighbours6_bench deviceswindow_bench mqtt_bench central_bench
 BENCH_ARGS ?=
 

@@ -19,6 +19,8 @@ lock = threading.Lock()
 
 class Recorder(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go in two writes: without this a delayed ACK holds the body 40 ms.
+    disable_nagle_algorithm = True
 
     def handle_any(self):
         length = int(self.headers.get("Content-Length") or 0)

@@ -296,7 +296,7 @@ void TAlertService::Drain(TChannel& channel)
         if (now - *channel.GatherSince < AlertGatherWait)
             return Later(channel, std::chrono::duration_cast<std::chrono::milliseconds>(*channel.GatherSince +
                                                                                         AlertGatherWait - now));
-        channel.GatherSince.reset();
+        // Kept until it is accepted: a summary tried before goes again at once.
         batch = pending;
     }
     std::vector<TAlertEvent> described;
@@ -335,6 +335,7 @@ void TAlertService::Answered(TChannel& channel, const TAlertAnswer& answer, std:
     const QString said = QString::fromStdString(answer.Text);
     if (answer.Accepted) {
         channel.Pace.Sent(TAlertPace::TClock::now());
+        channel.GatherSince.reset();
         channel.Cursor = place;
         std::erase_if(channel.SentAhead, [&](std::int64_t id) { return id <= place; });
         try {

@@ -54,8 +54,9 @@ struct TStoreBatch {
 
 // The SQLite database beside the data file that keeps what the data file cannot: names, presence
 // settings, last sightings, presence intervals, the event journal, the devices' IPv6 addresses, the names they gave
-// themselves, the links the user made between them and how far each MQTT broker and alert channel took the journal. WAL mode; a write
-// waits at most a second for another writer and then raises a THistoryError with the code EBUSY, changing nothing.
+// themselves, the links the user made between them and how far each MQTT broker and alert channel took the journal. WAL
+// mode; a write waits at most a second for another writer and then raises a THistoryError with the code EBUSY, changing
+// nothing.
 class TDeviceStore final {
 public:
     enum class EAccess { Write, Read };

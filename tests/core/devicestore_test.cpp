@@ -192,11 +192,12 @@ TEST_F(DeviceStoreTest, ANewStoreHasTheSchemaInWALMode)
         EXPECT_EQ(store.Events(), std::vector<TStoreEvent>{});
         EXPECT_EQ(store.Addresses6(), std::vector<TStoredAddress6>{});
     }
-    EXPECT_EQ(RunSQL(path_,
-                     "PRAGMA user_version; PRAGMA journal_mode; SELECT name FROM sqlite_schema WHERE "
-                     "type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name;"),
-              "7\nwal\naddresses6\nalert_cursors\nauto_names\ndevices\nevents\nidentity\nlinks\nmqtt_cursors\noutbox\noutbox_"
-              "on\npresence\nsightings\n");
+    EXPECT_EQ(
+        RunSQL(path_,
+               "PRAGMA user_version; PRAGMA journal_mode; SELECT name FROM sqlite_schema WHERE "
+               "type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name;"),
+        "7\nwal\naddresses6\nalert_cursors\nauto_names\ndevices\nevents\nidentity\nlinks\nmqtt_cursors\noutbox\noutbox_"
+        "on\npresence\nsightings\n");
     // Each store is told apart by an identity of its own.
     const std::string identity = RunSQL(path_, "SELECT id FROM identity;");
     EXPECT_EQ(identity.size(), 33u) << identity;
@@ -833,9 +834,11 @@ TEST_P(RecoveryTest, WhatTheUndamagedPagesHoldComesOver)
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, RecoveryTest,
-    testing::Values(RecoveryCase{"MiddleOfTheFile", [](std::size_t size, std::size_t) { return size / 2 - 1000; }},
-                    RecoveryCase{"FirstSightingsPage",
-                                 [](std::size_t, std::size_t firstLeaf) { return (firstLeaf - 1) * 4096; }}),
+    // A quarter into the middle page, so that the damage spans two pages alike whatever number of
+    // pages the schema's tables take before them.
+    testing::Values(
+        RecoveryCase{"MiddleOfTheFile", [](std::size_t size, std::size_t) { return size / 2 / 4096 * 4096 + 1024; }},
+        RecoveryCase{"FirstSightingsPage", [](std::size_t, std::size_t firstLeaf) { return (firstLeaf - 1) * 4096; }}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(DeviceStoreTest, ASecondDamagedStoreGetsAnotherName)

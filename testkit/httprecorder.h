@@ -35,11 +35,7 @@ public:
     {
         if (tls) {
             const QString key = folder_.filePath("key.pem");
-            if (QProcess::execute(
-                    QStringLiteral("openssl"),
-                    {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
-                     "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", CertificateFile()}) != 0)
-                throw std::runtime_error("openssl makes no certificate");
+            MakeTestCertificate(key, CertificateFile());
         }
         port_ = port;
         Start();

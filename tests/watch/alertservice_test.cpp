@@ -474,20 +474,30 @@ void TAlertServiceTest::quietHoursLetOnlyUrgentKindsThrough()
 {
     THTTPRecorder recorder;
     StartWatch();
+    // Quiet hours that began an hour ago and end with the next minute, or the one after when this one
+    // is nearly over.
     const QTime now = QTime::currentTime();
     TAlertChannelSettings channel;
     channel.Kinds = QStringList{"new_device", "conflict"};
-    channel.Quiet = now.addSecs(-3600).toString("HH:mm") + "-" + now.addSecs(3600).toString("HH:mm");
+    channel.Quiet = now.addSecs(-3600).toString("HH:mm") + "-" +
+                    now.addSecs(now.second() > 40 ? 120 : 60).toString("HH:mm");
     const auto service = Service("ntfy://" + recorder.Address() + "/lan", {}, {}, channel);
     Commit({{1765770000, EEventKind::NewDevice, 0x020000000001, "198.51.100.1", ""},
-            {1765770000, EEventKind::Conflict, 0x020000000002, "198.51.100.2", "02-00-00-00-00-02 02-00-00-00-00-03"}});
+            {1765770000, EEventKind::Conflict, 0x020000000002, "198.51.100.2", "02-00-00-00-00-02 02-00-00-00-00-03"},
+            {1765770000, EEventKind::NewDevice, 0x020000000004, "198.51.100.4", ""}});
     QTRY_COMPARE_WITH_TIMEOUT(recorder.Requests().size(), 1u, Wait);
     QCOMPARE(Json(recorder.Requests().front().Body)["title"].toString(), QStringLiteral("Address conflict"));
     QTest::qWait(500);
     QCOMPARE(recorder.Requests().size(), 1u);
-    // The held new device is still due: the channel's place stays before it.
-    QCOMPARE(watch_->Store()->AlertCursor("ntfy://" + recorder.Address().toStdString() + "/lan"),
-             std::optional<std::int64_t>(watch_->Store()->LastEventId() - 2));
+    // The held new devices are still due: the channel's place stays before them.
+    const std::string key = "ntfy://" + recorder.Address().toStdString() + "/lan";
+    QCOMPARE(watch_->Store()->AlertCursor(key), std::optional<std::int64_t>(watch_->Store()->LastEventId() - 3));
+    // At the end they come as one, and the place moves past all three.
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.Requests().size(), 2u, 130000);
+    QCOMPARE(Json(recorder.Requests().back().Body)["title"].toString(), QStringLiteral("2 new device(s)"));
+    QCOMPARE(watch_->Store()->AlertCursor(key), std::optional<std::int64_t>(watch_->Store()->LastEventId()));
+    QTest::qWait(500);
+    QCOMPARE(recorder.Requests().size(), 2u);
 }
 
 void TAlertServiceTest::serverThatNeverAnswersIsCutAndRetried()

@@ -59,6 +59,8 @@ struct TAlertService::TChannel {
     std::optional<TAlertPace::TClock::time_point> GatherSince;
     // Urgent events sent in quiet hours past the place kept, which waits for the held ones.
     std::set<std::int64_t> SentAhead;
+    // Events wait for the quiet hours' end, when they go as one.
+    bool HeldForQuiet = false;
     // The time of the newest flood's event seen.
     std::int64_t LastFlood = -AlertFloodSeconds - 1;
     QTimer* Timer = nullptr;
@@ -258,6 +260,7 @@ void TAlertService::Drain(TChannel& channel)
             continue;
         if (quiet && !UrgentKind(event.Event.Kind)) {
             firstHeld = firstHeld.value_or(event.Id);
+            channel.HeldForQuiet = true;
             continue;
         }
         pending.push_back(&event);
@@ -287,7 +290,10 @@ void TAlertService::Drain(TChannel& channel)
         return Later(channel,
                      std::chrono::duration_cast<std::chrono::milliseconds>(*wait) + std::chrono::milliseconds(1));
     std::vector<const TJournalEvent*> batch;
-    if (channel.Pace.OneByOne(pending.size(), now)) {
+    if (channel.HeldForQuiet && !quiet) {
+        channel.HeldForQuiet = false;
+        batch = pending;
+    } else if (channel.Pace.OneByOne(pending.size(), now)) {
         channel.GatherSince.reset();
         batch = {pending.front()};
     } else {

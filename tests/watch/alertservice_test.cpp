@@ -479,8 +479,8 @@ void TAlertServiceTest::quietHoursLetOnlyUrgentKindsThrough()
     const QTime now = QTime::currentTime();
     TAlertChannelSettings channel;
     channel.Kinds = QStringList{"new_device", "conflict"};
-    channel.Quiet = now.addSecs(-3600).toString("HH:mm") + "-" +
-                    now.addSecs(now.second() > 40 ? 120 : 60).toString("HH:mm");
+    channel.Quiet =
+        now.addSecs(-3600).toString("HH:mm") + "-" + now.addSecs(now.second() > 40 ? 120 : 60).toString("HH:mm");
     const auto service = Service("ntfy://" + recorder.Address() + "/lan", {}, {}, channel);
     Commit({{1765770000, EEventKind::NewDevice, 0x020000000001, "198.51.100.1", ""},
             {1765770000, EEventKind::Conflict, 0x020000000002, "198.51.100.2", "02-00-00-00-00-02 02-00-00-00-00-03"},

@@ -115,6 +115,7 @@ private slots:
     void theEnvironmentsProxyIsTaken();
     void mailIsDelivered_data();
     void mailIsDelivered();
+    void mailRefusedStopsTheChannelOnce();
     void refusalStopsTheChannelOnce_data();
     void refusalStopsTheChannelOnce();
     void manyAtOnceBecomeOne();
@@ -381,6 +382,24 @@ void TAlertServiceTest::mailIsDelivered()
     QVERIFY2(headers.contains("Content-Type: text/plain; charset=utf-8"), qPrintable(headers));
     QVERIFY2(message.contains("\nKüche (dc-a6-32-01-02-03, Raspberry Pi Trading Ltd) is back"), qPrintable(message));
     QCOMPARE(failed.size(), 0);
+}
+
+// A server that takes mail only after a login refuses the recipient for good (550) to one without.
+void TAlertServiceTest::mailRefusedStopsTheChannelOnce()
+{
+    TMailServer server(true, "ha", Password.toStdString());
+    StartWatch();
+    QSignalSpy failed(watch_.get(), &TWatch::Failed);
+    const auto service = Service("mailto://127.0.0.1:" + QString::number(server.Port()) + "?to=owner@example.org", {},
+                                 server.CertificateFile());
+    Commit({{1765770000, EEventKind::Conflict, 0x020000000001, "198.51.100.7", "x"}});
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, Wait);
+    const QString told = failed.front().front().toString();
+    QVERIFY2(told.contains(") stopped: its server refused the alert: ") && told.contains("550"), qPrintable(told));
+    Commit({{1765770001, EEventKind::Conflict, 0x020000000002, "198.51.100.8", "y"}});
+    QTest::qWait(500);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(server.Messages().isEmpty());
 }
 
 void TAlertServiceTest::refusalStopsTheChannelOnce_data()

@@ -36,8 +36,15 @@ public:
     {
         if (::access("/usr/sbin/exim4", X_OK) != 0 || ::getpwnam(EximUser) == nullptr)
             throw std::runtime_error("exim4 is not installed");
-        port_ = FreePort();
-        tlsPort_ = FreePort();
+        {
+            // Both held at once, so that they differ.
+            QTcpServer plain;
+            QTcpServer tls;
+            if (!plain.listen(QHostAddress::LocalHost, 0) || !tls.listen(QHostAddress::LocalHost, 0))
+                throw std::runtime_error("no free port");
+            port_ = plain.serverPort();
+            tlsPort_ = tls.serverPort();
+        }
         const std::string folder = QDir(folder_.path()).absolutePath().toStdString();
         ::chmod(folder.c_str(), 0755);
         for (const char* sub : {"spool", "log"}) {
@@ -120,14 +127,6 @@ public:
     }
 
 private:
-    static int FreePort()
-    {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
-            throw std::runtime_error("no free port");
-        return probe.serverPort();
-    }
-
     QTemporaryDir folder_;
     int port_ = 0;
     int tlsPort_ = 0;

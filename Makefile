@@ -1,8 +1,9 @@
 # The two set-up commands of the README, and a few helpers.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-# Where "make run" keeps the history and the capture file, as the desktop launcher does.
-DATA_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/brellion
+# Where "make run" keeps the history and the capture file, as the desktop launcher does (and the
+# command-line tools read): a relative XDG_DATA_HOME is passed over, as the base directory rules say.
+DATA_DIR ?= $(if $(filter /%,$(XDG_DATA_HOME)),$(XDG_DATA_HOME),$(HOME)/.local/share)/brellion
 
 # What builds and runs the program, without the packages' recommendations: none of these ships a
 # service (tests/system/deps_test.sh checks). The capture scripts use ip and awk; setcap gives the
@@ -10,12 +11,13 @@ DATA_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/brellion
 # need their clients.
 RUN_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n \
 	qt6-qpa-plugins libgtest-dev libsqlite3-dev libpq-dev libmosquitto-dev libcap2-bin ieee-data iproute2 mawk \
-	snmp openssh-client libcurl4-openssl-dev
+	snmp openssh-client libmicrohttpd-dev libsodium-dev nlohmann-json3-dev libcurl4-openssl-dev
 # What the tests, the package, the checks of the tree and the benchmarks use besides. The tests start
 # their own servers from these packages' programs, so the services they bring are left disabled.
 TEST_PACKAGES := locales libbenchmark-dev xvfb xauth xdotool x11-utils desktop-file-utils appstream dpkg-dev file \
 	iputils-arping snmpd openssh-server dbus-daemon git passwd clang-format clang-tidy acl sqlite3 radvd \
-	iputils-ping busybox dnsmasq-base postgresql-15 mosquitto mosquitto-clients openssl \
+	iputils-ping busybox dnsmasq-base postgresql-15 mosquitto mosquitto-clients openssl chromium chromium-driver prometheus curl \
+	isc-dhcp-client dhcpcd5 avahi-daemon avahi-utils lldpd python3-gi gir1.2-gssdp-1.6 \
 	exim4-daemon-light
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 APT_OPTIONS :=
@@ -107,7 +109,7 @@ test-sanitize: deps-test
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
-FUZZERS := capture datafile listen ndp names listing6 protocol centralrows
+FUZZERS := capture datafile listen ndp names signals listing6 protocol centralrows web
 
 fuzz: deps-test
 	$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
@@ -126,7 +128,8 @@ fuzz: deps-test
 # need a quiet machine, so this is no part of "test".
 BENCH_BUILD ?= build-bench
 BENCHES := alerts_bench capture_bench datafile_bench maclist_bench export_bench store_bench program_bench listen_bench notices_bench \
-	presence_bench neighbours6_bench deviceswindow_bench mqtt_bench central_bench
+	presence_bench neighbours6_bench signals_bench deviceswindow_bench mqtt_bench central_bench \
+	recognition_bench web_bench
 BENCH_ARGS ?=
 
 bench: deps-test
@@ -144,6 +147,8 @@ bench: deps-test
 	bench/ipv6_latency.sh $(BENCH_BUILD)/brellion || [ $$? -eq 77 ] || status=1; \
 	bench/names_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/namesend || [ $$? -eq 77 ] || status=1; \
 	bench/central_sites.sh $(BENCH_BUILD)/brellion || [ $$? -eq 77 ] || status=1; \
+	bench/web_memory.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/makehistory || [ $$? -eq 77 ] || status=1; \
+	bench/web_page.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/makehistory || [ $$? -eq 77 ] || status=1; \
 	exit $$status
 
 # The tree keeps one format (.clang-format) and passes a small set of clang-tidy checks (.clang-tidy,

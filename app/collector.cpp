@@ -6,6 +6,7 @@
 #include "reverselookup.h"
 #include "services.h"
 #include "watch.h"
+#include "webservice.h"
 
 namespace brellion {
 
@@ -16,7 +17,7 @@ TCollector::TCollector(const QString& folder, TStartSettings settings)
 {
 }
 
-// The members go in reverse: the services, the answers to later programs, the watch, the lock.
+// The members go in reverse: the web server, the services, the answers to later programs, the watch, the lock.
 TCollector::~TCollector() = default;
 
 bool TCollector::Lock()
@@ -49,6 +50,16 @@ void TCollector::Start()
         Watch().SetNameLookup(SystemReverseLookup);
     if (!services_)
         services_ = std::make_unique<TServices>(Watch(), settings_.Services);
+    if (settings_.Web.Listen && !web_) {
+        auto web = std::make_unique<TWebService>(Watch(), services_.get(), settings_.Web, settings_.Services.Site,
+                                                 settings_.Services.CentralUrl);
+        try {
+            web->Start();
+            web_ = std::move(web);
+        } catch (const std::exception& error) {
+            webProblem_ = QString::fromLocal8Bit(error.what());
+        }
+    }
     Watch().Start(settings_.Watch);
 }
 

@@ -11,6 +11,7 @@ namespace brellion {
 class TInstanceServer;
 class TServices;
 class TWatch;
+class TWebService;
 
 // The program's one start-up without a window: the folder's lock, the watch, the answers to later
 // programs, the name lookup and the services, started in that order with the settings read once,
@@ -38,6 +39,10 @@ public:
     const TStartSettings& Settings() const { return settings_; }
     // None before Start.
     TServices* Services() const { return services_.get(); }
+    // The web server, once started as the settings ask; none without.
+    TWebService* Web() const { return web_.get(); }
+    // Why the web server asked for could not start; empty when it did or was not asked for.
+    const QString& WebProblem() const { return webProblem_; }
 
 private:
     const QString folder_;
@@ -46,6 +51,8 @@ private:
     std::unique_ptr<TWatch> watch_;
     std::unique_ptr<TInstanceServer> server_;
     std::unique_ptr<TServices> services_;
+    std::unique_ptr<TWebService> web_;
+    QString webProblem_;
 };
 
 }  // namespace brellion

@@ -25,6 +25,7 @@
 #include "makertable.h"
 #include "openedstore.h"
 #include "posixfile.h"
+#include "toolfolder.h"
 
 namespace brellion {
 namespace {
@@ -74,6 +75,28 @@ QStringList ProblemLines(const std::vector<TImportProblem>& problems)
 
 }  // namespace
 
+bool EnterToolFolder(const QString& named)
+{
+    const QString folder = ToolFolder(named);
+    // The data folder is made as the launcher makes it; a folder named outright must be there.
+    if (!QFileInfo(folder).isDir() && (!named.isEmpty() || !QDir().mkpath(folder))) {
+        PrintError(QCoreApplication::translate("brellion::Commands", "%1 is no folder").arg(folder));
+        return false;
+    }
+    if (!QDir::setCurrent(folder)) {
+        PrintError(QCoreApplication::translate("brellion::Commands", "cannot enter the folder %1").arg(folder));
+        return false;
+    }
+    return true;
+}
+
+void TellWithoutHistory()
+{
+    if (!QFileInfo::exists(QString::fromStdString(DataFileName.string())))
+        PrintError(QCoreApplication::translate("brellion::Commands", "%1 holds no history (%2)")
+                       .arg(QDir::currentPath(), QString::fromStdString(DataFileName.string())));
+}
+
 bool IsExportName(const QString& file)
 {
     if (file == u"-" || ExportFormatOf(QFile::encodeName(file).toStdString()))
@@ -91,6 +114,8 @@ int ExportCommand(const QString& file)
         // Read only: the command never saves, so a file it cannot read stays as it is.
         TMACList history;
         TDataFile().ReadData(history);
+        if (history.Count() == 0)
+            TellWithoutHistory();
         // The store is read without changing anything.
         TDeviceNames names;
         TPresence presence;
@@ -130,9 +155,8 @@ int ExportCommand(const QString& file)
     }
 }
 
-int ImportNamesCommand(const QString& file)
+int ImportNamesCommand(const QString& file, const QString& path)
 {
-    const QString path = QFileInfo(file).absoluteFilePath();
     const QString folder = QDir::currentPath();
     const auto report = [&](const QStringList& problems) {
         for (const QString& problem : problems)

@@ -10,6 +10,7 @@
 #include "exporter.h"
 #include "mainform.h"
 #include "notifier.h"
+#include "settingsdialog.h"
 #include "trayicon.h"
 
 class QAction;
@@ -44,10 +45,17 @@ public:
     TDevicesWindow& Devices();
     // Opens the Devices window over the others.
     void ShowDevices();
+    // The Settings dialog; what the user keeps is written, and applied at once where its part allows.
+    void OpenSettings();
+    // Applies what may change while the program runs; the rest waits for the next start.
+    void ApplySettings(const TUserSettings& settings);
 
 private:
     std::unique_ptr<TCollector> collector_;
     TDevicesSettings devicesLayout_;
+    bool devicesOpen_;
+    // The program is ending: windows closed now were not closed by the user.
+    bool ending_ = false;
     TWatch& watch_;
     TExporter exporter_;
     TNotifier notifier_;

@@ -12,6 +12,7 @@ const QString ShowNamesKey = QStringLiteral("window/showNames");
 const QString DevicesGeometryKey = QStringLiteral("devices/geometry");
 const QString DevicesHeaderKey = QStringLiteral("devices/header");
 const QString ToldKey = QStringLiteral("tray/told");
+const QString DevicesOpenKey = QStringLiteral("devices/open");
 
 }  // namespace
 
@@ -25,6 +26,7 @@ TDesktopSettings ReadDesktopSettings()
     read.Devices.Geometry = settings.Value(DevicesGeometryKey).toByteArray();
     read.Devices.Header = settings.Value(DevicesHeaderKey).toByteArray();
     read.TrayTold = settings.Value(ToldKey).toBool();
+    read.DevicesOpen = settings.Value(DevicesOpenKey).toBool();
     read.Problems = settings.Problems();
     return read;
 }
@@ -46,6 +48,11 @@ void WriteDevicesLayout(const QByteArray& geometry, const QByteArray& header)
     QSettings settings = SettingsToWrite();
     settings.setValue(DevicesGeometryKey, geometry);
     settings.setValue(DevicesHeaderKey, header);
+}
+
+void WriteDevicesOpen(bool open)
+{
+    SettingsToWrite().setValue(DevicesOpenKey, open);
 }
 
 void WriteTrayTold()

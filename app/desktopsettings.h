@@ -14,6 +14,8 @@ struct TDesktopSettings {
     TDevicesSettings Devices;
     // Whether the user has heard that closing the window leaves the program running.
     bool TrayTold = false;
+    // The Devices window opens at the start: at the first, and after one the user left it open.
+    bool DevicesOpen = true;
     // The settings that kept their default, each named once.
     QStringList Problems;
 
@@ -27,5 +29,6 @@ void WriteWindowLayout(const QByteArray& geometry, const QByteArray& splitter);
 void WriteShowNames(bool show);
 void WriteDevicesLayout(const QByteArray& geometry, const QByteArray& header);
 void WriteTrayTold();
+void WriteDevicesOpen(bool open);
 
 }  // namespace brellion

@@ -1,10 +1,13 @@
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "centralexport.h"
 #include "centralstore.h"
@@ -13,6 +16,8 @@
 #include "devicelisting.h"
 #include "devicestore.h"
 #include "instancelock.h"
+#include "instanceserver.h"
+#include "listingline.h"
 #include "makertable.h"
 #include "openedstore.h"
 #include "settingsreader.h"
@@ -108,10 +113,62 @@ int CentralExportCommand(const QString& file, const QString& site)
     }
 }
 
-int DevicesCommand(bool json)
+namespace {
+
+// The listing's headings and state names, for the translations; Translated finds them there.
+[[maybe_unused]] const char* const ListingWords[] = {
+    QT_TRANSLATE_NOOP("brellion::Listing", "MAC"),        QT_TRANSLATE_NOOP("brellion::Listing", "NAME"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "MAKER"),      QT_TRANSLATE_NOOP("brellion::Listing", "STATE"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "LAST SEEN"),  QT_TRANSLATE_NOOP("brellion::Listing", "IPV4"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "FIRST SEEN"), QT_TRANSLATE_NOOP("brellion::Listing", "IPV6"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "AUTO NAME"),  QT_TRANSLATE_NOOP("brellion::Listing", "AUTO NAME SOURCE"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "SITE"),       QT_TRANSLATE_NOOP("brellion::Listing", "SITE SYNCED"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "here"),       QT_TRANSLATE_NOOP("brellion::Listing", "quiet"),
+    QT_TRANSLATE_NOOP("brellion::Listing", "gone"),       QT_TRANSLATE_NOOP("brellion::Listing", "unknown"),
+};
+
+std::string Translated(std::string_view english)
+{
+    const std::string text(english);
+    return QCoreApplication::translate("brellion::Listing", text.c_str()).toStdString();
+}
+
+int PrintRows(const std::vector<TDeviceListingRow>& rows, bool json, bool wide)
+{
+    return Print(json ? DevicesJSON(rows)
+                      : DevicesText(rows, wide ? EListingWidth::Wide : EListingWidth::Narrow, Translated));
+}
+
+// The live table of the program keeping the folder; nothing when none answers with one.
+std::optional<std::vector<TDeviceListingRow>> RunningProgramsRows()
+{
+    if (!FolderIsKept("."))
+        return std::nullopt;
+    const auto answer = SendToInstance(QDir::currentPath(), DevicesCommandLine, 5000);
+    if (!answer || answer->back() != u"ok")
+        return std::nullopt;
+    std::vector<TDeviceListingRow> rows;
+    for (qsizetype i = 0; i + 1 < answer->size(); ++i) {
+        auto row = ListingRowOf(answer->at(i));
+        if (!row)
+            return std::nullopt;
+        rows.push_back(std::move(*row));
+    }
+    return rows;
+}
+
+}  // namespace
+
+int DevicesCommand(bool json, bool wide)
 {
     try {
-        // Read only, like the export: a window may be keeping the same folder.
+        // Beside a running program its own table, whose times the store's lag by up to a flush.
+        if (auto rows = RunningProgramsRows()) {
+            if (rows->empty())
+                TellWithoutHistory();
+            return PrintRows(*rows, json, wide);
+        }
+        // Read only, like the export: a program that did not answer may be keeping the same folder.
         TMACList history;
         TDataFile().ReadData(history);
         const TDeviceStore store(DeviceStoreFileName, TDeviceStore::EAccess::Read);
@@ -124,7 +181,9 @@ int DevicesCommand(bool json)
             history, names, contents.AutoNames, presence, contents.Addresses6,
             [&](std::string_view mac) { return makers.Lookup(mac); }, static_cast<TUnixTime>(std::time(nullptr)),
             FolderIsKept("."));
-        return Print(json ? DevicesJSON(rows) : DevicesText(rows));
+        if (rows.empty())
+            TellWithoutHistory();
+        return PrintRows(rows, json, wide);
     } catch (const std::exception& error) {
         PrintError(QString::fromStdString(TerminalSafe(error.what())));
         return 1;

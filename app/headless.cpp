@@ -11,8 +11,10 @@
 #include "collector.h"
 #include "endsignals.h"
 #include "language.h"
+#include "listenercapability.h"
 #include "noticeteller.h"
 #include "watch.h"
+#include "webservice.h"
 
 namespace {
 
@@ -30,6 +32,10 @@ void PrintError(const QString& text)
 
 int Collect()
 {
+    if (!KeepRawNetworkForTheListener()) {
+        PrintError(QStringLiteral("cannot narrow the capabilities given by the unit"));
+        return 1;
+    }
     const QString folder = QDir::currentPath();
     TCollector collector(folder, ReadStartSettings());
     try {
@@ -63,6 +69,11 @@ int Collect()
         PrintError(
             QCoreApplication::translate("brellion::Headless", "kernel table only; the listener said: %1").arg(reason));
     });
+    QObject::connect(&watch, &TWatch::FramesDropped, [](quint64 total) {
+        PrintError(QCoreApplication::translate("brellion::Headless",
+                                               "the listener missed %1 frames; raise ringMB under [listener]")
+                       .arg(total));
+    });
     QObject::connect(&watch, &TWatch::StoreStatus, [](const QString& text) {
         if (!text.isEmpty())
             PrintError(text);
@@ -71,6 +82,13 @@ int Collect()
     for (const QString& problem : collector.Settings().Problems)
         PrintError(problem);
     collector.Start();
+    if (!collector.WebProblem().isEmpty())
+        PrintError(collector.WebProblem());
+    if (collector.Web() != nullptr)
+        QObject::connect(collector.Web(), &TWebService::Problem, [](const QString& text) {
+            if (!text.isEmpty())
+                PrintError(text);
+        });
     QObject::connect(collector.Services()->Central(), &TCentralSync::Problem, [](const QString& text) {
         if (!text.isEmpty())
             PrintError(QCoreApplication::translate("brellion::Headless", "central store: %1").arg(text));

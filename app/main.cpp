@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,9 +35,25 @@ struct TCommandLine {
                                QCoreApplication::translate("brellion::CommandLine",
                                                            "Lists every device with its state (here, quiet, gone or "
                                                            "unknown), last sighting and IPv4, without a window.")};
+    QCommandLineOption Signals{
+        QStringLiteral("signals"),
+        QCoreApplication::translate("brellion::CommandLine",
+                                    "Prints what the device MAC said of what it is (DHCP, mDNS, SSDP, NetBIOS, "
+                                    "LLDP), one \"name value\" line each, ready for a rules file."),
+        QCoreApplication::translate("brellion::CommandLine", "MAC")};
     QCommandLineOption Json{
         QStringLiteral("json"),
         QCoreApplication::translate("brellion::CommandLine", "With --devices: a JSON array for scripts.")};
+    QCommandLineOption Wide{QStringLiteral("wide"),
+                            QCoreApplication::translate("brellion::CommandLine",
+                                                        "With --devices: every column, names not cut, however wide.")};
+    QCommandLineOption Folder{
+        QStringLiteral("folder"),
+        QCoreApplication::translate("brellion::CommandLine",
+                                    "With --devices, --export, --import-names, --web-user or --web-token: the folder "
+                                    "DIR of the history. "
+                                    "Without it the current folder when it holds one, else the data folder."),
+        QCoreApplication::translate("brellion::CommandLine", "DIR")};
     QCommandLineOption Headless{QStringLiteral("headless"),
                                 QCoreApplication::translate("brellion::CommandLine",
                                                             "Runs the checks, the listener and the event command "
@@ -52,6 +69,16 @@ struct TCommandLine {
         QCoreApplication::translate("brellion::CommandLine",
                                     "With --devices or --export: the devices of every site in the central "
                                     "store.")};
+    QCommandLineOption WebUser{QStringLiteral("web-user"),
+                               QCoreApplication::translate("brellion::CommandLine",
+                                                           "Adds the web page's user NAME or changes its password, "
+                                                           "read from the terminal without echo."),
+                               QCoreApplication::translate("brellion::CommandLine", "NAME")};
+    QCommandLineOption WebToken{QStringLiteral("web-token"),
+                                QCoreApplication::translate("brellion::CommandLine",
+                                                            "Prints a new API token NAME for scripts and Prometheus "
+                                                            "once; only its hash is kept."),
+                                QCoreApplication::translate("brellion::CommandLine", "NAME")};
     QCommandLineOption Background{QStringLiteral("background"),
                                   QCoreApplication::translate("brellion::CommandLine",
                                                               "Starts the checks with the window hidden when the "
@@ -73,12 +100,17 @@ struct TCommandLine {
         Parser.addOption(Export);
         Parser.addOption(ImportNames);
         Parser.addOption(Devices);
+        Parser.addOption(Signals);
         Parser.addOption(Json);
+        Parser.addOption(Wide);
+        Parser.addOption(Folder);
         Parser.addOption(Site);
         Parser.addOption(AllSites);
         Parser.addOption(Background);
         Parser.addOption(Headless);
         Parser.addOption(TestAlert);
+        Parser.addOption(WebUser);
+        Parser.addOption(WebToken);
     }
 };
 
@@ -149,9 +181,12 @@ int main(int argc, char* argv[])
         TCommandLine first;
         window = first.Parser.parse(own) && first.Parser.positionalArguments().isEmpty() &&
                  !first.Parser.isSet(first.Export) && !first.Parser.isSet(first.ImportNames) &&
-                 !first.Parser.isSet(first.Devices) && !first.Parser.isSet(first.Json) &&
-                 !first.Parser.isSet(first.Headless) && !first.Parser.isSet(first.Site) &&
-                 !first.Parser.isSet(first.TestAlert) && !first.Parser.isSet(first.AllSites) &&
+                 !first.Parser.isSet(first.Devices) && !first.Parser.isSet(first.Signals) &&
+                 !first.Parser.isSet(first.Json) && !first.Parser.isSet(first.Wide) &&
+                 !first.Parser.isSet(first.Folder) && !first.Parser.isSet(first.Headless) &&
+                 !first.Parser.isSet(first.Site) && !first.Parser.isSet(first.AllSites) &&
+                 !first.Parser.isSet(first.TestAlert) &&
+                 !first.Parser.isSet(first.WebUser) && !first.Parser.isSet(first.WebToken) &&
                  !first.Parser.isSet(QStringLiteral("help")) && !first.Parser.isSet(QStringLiteral("help-all")) &&
                  !first.Parser.isSet(QStringLiteral("version"));
     }
@@ -169,17 +204,29 @@ int main(int argc, char* argv[])
                                   .arg(line.Parser.positionalArguments().front()));
         // Help and version end here.
         line.Parser.process(own);
-        if (line.Parser.isSet(line.Export) + line.Parser.isSet(line.ImportNames) + line.Parser.isSet(line.Devices) >
+        if (line.Parser.isSet(line.Export) + line.Parser.isSet(line.ImportNames) + line.Parser.isSet(line.Devices) +
+                line.Parser.isSet(line.Signals) >
             1) {
             std::fprintf(stderr, "brellion: %s\n",
                          qPrintable(QCoreApplication::translate("brellion::CommandLine",
-                                                                "--export, --import-names and --devices go one at a "
-                                                                "time")));
+                                                                "--export, --import-names, --devices and --signals go "
+                                                                "one at a time")));
             return 1;
+        }
+        if (line.Parser.isSet(line.WebUser) || line.Parser.isSet(line.WebToken)) {
+            if (line.Parser.optionNames().size() != (line.Parser.isSet(line.Folder) ? 2 : 1))
+                return UsageError(QCoreApplication::translate("brellion::CommandLine",
+                                                              "--web-user and --web-token go alone, or with --folder"));
+            // A users file named relative is the history folder's, as the collector reads it there.
+            if (!brellion::EnterToolFolder(line.Parser.value(line.Folder)))
+                return 1;
+            return line.Parser.isSet(line.WebUser) ? brellion::WebUserCommand(line.Parser.value(line.WebUser))
+                                                   : brellion::WebTokenCommand(line.Parser.value(line.WebToken));
         }
         if (line.Parser.isSet(line.Headless)) {
             if (line.Parser.isSet(line.Export) || line.Parser.isSet(line.ImportNames) ||
-                line.Parser.isSet(line.Devices) || line.Parser.isSet(line.Json) || line.Parser.isSet(line.Background))
+                line.Parser.isSet(line.Devices) || line.Parser.isSet(line.Signals) || line.Parser.isSet(line.Json) ||
+                line.Parser.isSet(line.Wide) || line.Parser.isSet(line.Folder) || line.Parser.isSet(line.Background))
                 return UsageError(QCoreApplication::translate("brellion::CommandLine", "--headless goes alone"));
             return ExecHeadless(own);
         }
@@ -193,7 +240,14 @@ int main(int argc, char* argv[])
         }
         if (line.Parser.isSet(line.Json) && !line.Parser.isSet(line.Devices))
             return UsageError(QCoreApplication::translate("brellion::CommandLine", "--json goes with --devices"));
+        if (line.Parser.isSet(line.Wide) && (!line.Parser.isSet(line.Devices) || line.Parser.isSet(line.Json)))
+            return UsageError(QCoreApplication::translate("brellion::CommandLine", "--wide goes with --devices"));
         const bool central = line.Parser.isSet(line.Site) || line.Parser.isSet(line.AllSites);
+        const bool tool = line.Parser.isSet(line.Devices) || line.Parser.isSet(line.Export) ||
+                          line.Parser.isSet(line.ImportNames) || line.Parser.isSet(line.Signals);
+        if (line.Parser.isSet(line.Folder) && (central || !tool))
+            return UsageError(QCoreApplication::translate("brellion::CommandLine",
+                                                          "--folder goes with --devices, --export or --import-names"));
         if (central && !line.Parser.isSet(line.Devices) && !line.Parser.isSet(line.Export))
             return UsageError(QCoreApplication::translate("brellion::CommandLine",
                                                           "--site and --all-sites go with --devices or --export"));
@@ -204,10 +258,19 @@ int main(int argc, char* argv[])
             return brellion::CentralExportCommand(line.Parser.value(line.Export), line.Parser.value(line.Site));
         if (central)
             return brellion::CentralDevicesCommand(line.Parser.isSet(line.Json), line.Parser.value(line.Site));
+        // The files named are the user's, from where the command was given; the folder is entered after.
+        const auto given = [](const QString& file) { return file == u"-" ? file : QFileInfo(file).absoluteFilePath(); };
+        const QString exportFile = given(line.Parser.value(line.Export));
+        const QString namesFile = given(line.Parser.value(line.ImportNames));
+        if (!brellion::EnterToolFolder(line.Parser.value(line.Folder)))
+            return 1;
+        if (line.Parser.isSet(line.Signals))
+            return brellion::SignalsCommand(line.Parser.value(line.Signals));
         if (line.Parser.isSet(line.Devices))
-            return brellion::DevicesCommand(line.Parser.isSet(line.Json));
-        return line.Parser.isSet(line.Export) ? brellion::ExportCommand(line.Parser.value(line.Export))
-                                              : brellion::ImportNamesCommand(line.Parser.value(line.ImportNames));
+            return brellion::DevicesCommand(line.Parser.isSet(line.Json), line.Parser.isSet(line.Wide));
+        return line.Parser.isSet(line.Export)
+                   ? brellion::ExportCommand(exportFile)
+                   : brellion::ImportNamesCommand(line.Parser.value(line.ImportNames), namesFile);
     }
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QString::fromLatin1(brellion::DesktopEntryName));

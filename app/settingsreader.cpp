@@ -45,6 +45,8 @@ const std::vector<TRule>& Rules()
         {"names/lookUpDNS", EKind::Switch, true},
         // 0 for never gone.
         {"presence/awayMinutes", EKind::Count, DefaultAwayMinutes, 0, YearMinutes},
+        {"listener/enabled", EKind::Switch, true},
+        {"listener/interfaces", EKind::List, QStringList()},
         {"listener/maxPairs", EKind::Count, static_cast<qint64>(listen::DefaultMaxPairs), 1,
          static_cast<qint64>(listen::MaxPairsLimit)},
         {"site/name", EKind::Text, QSysInfo::machineHostName()},
@@ -64,12 +66,22 @@ const std::vector<TRule>& Rules()
         {"alerts/authority", EKind::Text, QString()},
         {"notices/enabled", EKind::Switch, true},
         {"notices/muted", EKind::List, QStringList()},
+        {"notices/kindsOff", EKind::List, QStringList()},
         {"window/geometry", EKind::Bytes, QByteArray()},
         {"window/splitter", EKind::Bytes, QByteArray()},
         {"window/showNames", EKind::Switch, false},
         {"devices/geometry", EKind::Bytes, QByteArray()},
         {"devices/header", EKind::Bytes, QByteArray()},
+        {"devices/open", EKind::Switch, true},
         {"tray/told", EKind::Switch, false},
+        // Off unless set; "true" for 127.0.0.1:8180.
+        {"web/listen", EKind::Text, QString()},
+        {"web/tls/certificate", EKind::Text, QString()},
+        {"web/tls/key", EKind::Text, QString()},
+        {"web/plainOnLAN", EKind::Switch, false},
+        {"web/users", EKind::Text, QStringLiteral("web-users")},
+        {"web/openMetrics", EKind::Switch, false},
+        {"web/sessionMinutes", EKind::Count, 12 * 60, 1, 7 * 24 * 60},
     };
     return rules;
 }
@@ -182,6 +194,18 @@ std::optional<QVariant> Take(const QString& key, const TRule& rule, const QVaria
 }
 
 }  // namespace
+
+QStringList CheckSettingValues(const std::vector<std::pair<QString, QVariant>>& values)
+{
+    QStringList problems;
+    for (const auto& [key, value] : values) {
+        QString refused;
+        Take(key, RuleOf(key), value, refused);
+        if (!refused.isEmpty())
+            problems << refused;
+    }
+    return problems;
+}
 
 std::optional<QVariant> TSettingsReader::Set(const QString& key)
 {

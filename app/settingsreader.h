@@ -5,10 +5,15 @@
 #include <QStringList>
 #include <QVariant>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "appsettings.h"
 
 namespace brellion {
+
+// Each value by its key's rule, as a read would take it: a line for each one refused.
+QStringList CheckSettingValues(const std::vector<std::pair<QString, QVariant>>& values);
 
 // Reads the user's settings, each by its key's rule in one table: a value of the wrong type or out
 // of its range keeps the key's default and is named once among the problems.

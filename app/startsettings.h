@@ -6,6 +6,7 @@
 #include "noticeteller.h"
 #include "services.h"
 #include "watch.h"
+#include "webservice.h"
 
 namespace brellion {
 
@@ -16,6 +17,7 @@ struct TStartSettings {
     TWatchSettings Watch;
     TServiceSettings Services;
     TNoticeSettings Notices;
+    TWebSettings Web;
     // The settings that kept their default, each named once.
     QStringList Problems;
 

@@ -4,7 +4,8 @@
 # program's resident memory before, a third in and after, its growth a second over the last two
 # thirds (target <= 50 kB/s), its share of a core (target <= 10 %), the time from the flood's
 # start to `brellion --devices --json` listing one of those names (target <= 1 s, not once the
-# flood ends) and the name listed once it ends. Root only (exits 77
+# flood ends), the bytes the program wrote meanwhile (its store and log included) and the name
+# listed once it ends. Root only (exits 77
 # otherwise); fails when a figure misses its target.
 # Usage: names_flap.sh BRELLION NAMEFLOOD [SECONDS]
 set -eu
@@ -38,6 +39,7 @@ now_ns() { date +%s%N; }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$running/status"; }
 # The program's time on a processor, in clock ticks; its name holds no blank.
 ticks() { awk '{ print $14 + $15 }' "/proc/$running/stat"; }
+written() { awk '/^wchar:/ { print $2 }' "/proc/$running/io"; }
 # The flooding device's name as `--devices` lists it, or nothing.
 listed() {
     (cd "$work/a" && QT_QPA_PLATFORM=offscreen "$program" --devices --json) |
@@ -46,6 +48,7 @@ listed() {
 
 before=$(rss_kb)
 ticks_before=$(ticks)
+written_before=$(written)
 start=$(now_ns)
 netns_exec C "$nameflood" eth0 "$rate" "$seconds" 1 renaming >"$work/sent" &
 flood=$!
@@ -68,12 +71,13 @@ flood=
 wall=$((($(now_ns) - start) / 1000000))
 after=$(rss_kb)
 ticks_after=$(ticks)
+written_after=$(written)
 steady=$((($(now_ns) - settled_at) / 1000000))
 sleep 2
 last=$(listed)
 
 awk -v before="$before" -v settled="$settled" -v after="$after" -v wall="$wall" -v steady="$steady" -v first="${first:-none}" -v sent="$(cat "$work/sent")" \
-    -v last="$last" -v cpu=$((ticks_after - ticks_before)) -v hz="$(getconf CLK_TCK)" '
+    -v last="$last" -v written=$((written_after - written_before)) -v cpu=$((ticks_after - ticks_before)) -v hz="$(getconf CLK_TCK)" '
     function row(text, value, unit, target, met) {
         printf "%-62s %9.1f %-5s target %s%s\n", text, value, unit, target, met ? "" : "  MISSED"
         missed += !met
@@ -84,6 +88,7 @@ awk -v before="$before" -v settled="$settled" -v after="$after" -v wall="$wall" 
             settled, after
         row("its growth a second over the last two thirds", (after - settled) / (steady / 1000), "kB/s", "<= 50 kB/s",
             (after - settled) / (steady / 1000) <= 50)
+        printf "%-62s %9.1f kB/s\n", "program writes over the flood", written / 1024 / (wall / 1000)
         row("program share of a core over the flood", 100 * cpu / hz / (wall / 1000), "%", "<= 10 %",
             100 * cpu / hz / (wall / 1000) <= 10)
         if (first == "none") {

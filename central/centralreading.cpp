@@ -59,14 +59,18 @@ std::vector<TDeviceListingRow> CentralDevices(pg::TConnection& connection, const
         "SELECT " +
             CutColumn("seen.site") + ", " + CutColumn("seen.mac") + ", COALESCE(" + CutColumn("d.name") +
             ", ''), COALESCE(d.state, 0), "
-            "       COALESCE((SELECT MAX(end_time) FROM presence p WHERE p.site = seen.site AND p.mac = seen.mac), "
-            "                (SELECT MAX(last_seen) FROM sightings s WHERE s.site = seen.site AND s.mac = seen.mac), "
+            // The newest of the device's IPv4 and IPv6 sightings and its presence, as the site's own listing gives it.
+            "       COALESCE(GREATEST("
+            "           (SELECT MAX(end_time) FROM presence p WHERE p.site = seen.site AND p.mac = seen.mac), "
+            "           (SELECT MAX(last_seen) FROM sightings s WHERE s.site = seen.site AND s.mac = seen.mac), "
+            "           (SELECT MAX(last_seen) FROM addresses6 a WHERE a.site = seen.site AND a.mac = seen.mac)), "
             "0), "
             "       (SELECT " +
             CutColumn("ip") +
             " FROM sightings s WHERE s.site = seen.site AND s.mac = seen.mac "
             "        ORDER BY last_seen DESC, ip LIMIT 1), "
-            "       (SELECT MIN(first_seen) FROM sightings s WHERE s.site = seen.site AND s.mac = seen.mac) "
+            "       (SELECT MIN(first_seen) FROM sightings s WHERE s.site = seen.site AND s.mac = seen.mac), "
+            "       (SELECT last_sync FROM sites WHERE sites.site = seen.site) "
             "FROM seen LEFT JOIN devices d ON d.site = seen.site AND d.mac = seen.mac ORDER BY seen.site, seen.mac" +
             RowBound(),
         params);

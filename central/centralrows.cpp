@@ -144,6 +144,7 @@ std::vector<TDeviceListingRow> ReadCentralDevices(const TTextRows& rows, const T
                         ? static_cast<EPresenceState>(state)
                         : EPresenceState::Unknown;
         row.LastSeen = rows.Integer(i, 4);
+        row.SiteSynced = rows.Integer(i, 7);
         const auto own = addresses.find({site, *mac});
         const std::vector<TStoredAddress6>& address6 = own != addresses.end() ? own->second : none;
         if (const std::optional<std::string> ip = CentralIPv4(rows.Text(i, 5))) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <ctime>
 #include <functional>
 
 #include "datetime.h"
@@ -15,28 +16,77 @@ namespace brellion {
 
 namespace {
 
-std::string FirstSeenText(double time)
+// "YYYY-MM-DD HH:MM+HH" of a UTC time in local time, the offset with its minutes where it has any;
+// empty for 0.
+std::string LocalText(TUnixTime time)
 {
-    std::string text;
-    AppendISODateTime(text, time);
-    return text;
+    if (time <= 0)
+        return {};
+    const auto seconds = static_cast<time_t>(time);
+    tm local{};
+    localtime_r(&seconds, &local);
+    std::array<char, 40> text{};
+    std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M%z", &local);
+    std::string out(text.data());
+    // "+0100" becomes "+01", "+0530" "+05:30".
+    if (out.ends_with("00"))
+        out.resize(out.size() - 2);
+    else
+        out.insert(out.size() - 2, 1, ':');
+    return out;
 }
 
-// The columns in a row of texts, for both outputs; the JSON lists every IPv6 in place of the last.
-std::array<std::string, 11> Fields(const TDeviceListingRow& row)
+TUnixTime FirstSeenUnix(const TDeviceListingRow& row)
 {
-    return {row.MAC,
-            row.Name,
-            row.Maker,
-            StateName(row.State),
-            row.LastSeen > 0 ? ISOUTCTime(row.LastSeen) : std::string(),
-            row.IPv4,
-            FirstSeenText(row.FirstSeen),
-            row.ShownIPv6,
-            row.AutoName,
-            row.AutoNameSource,
-            row.Site.value_or("")};
+    return row.FirstSeen == 0 ? 0 : ToUnixTime(row.FirstSeen).value_or(0);
 }
+
+// Which tables show a column.
+enum class EIn { Both, Narrow, Wide };
+
+// One column of the text listing: its heading, the tables that show it, whether the narrow one may
+// cut it, and its text.
+struct TColumn {
+    const char* Heading;
+    EIn In = EIn::Both;
+    bool Cut = false;
+    std::string (*Text)(const TDeviceListingRow&, const TListingWords&) = nullptr;
+    bool Site = false;  // shown only for the central store's rows
+};
+
+std::string Word(const TListingWords& words, const char* english)
+{
+    return words ? words(english) : std::string(english);
+}
+
+// The wide table's columns in order, with the narrow one's among them; a field more is a line more.
+const std::array<TColumn, 13>& Columns()
+{
+    using R = const TDeviceListingRow&;
+    using W = const TListingWords&;
+    static const std::array<TColumn, 13> columns{{
+        {"MAC", EIn::Both, false, [](R row, W) { return row.MAC; }},
+        {"NAME", EIn::Wide, false, [](R row, W) { return row.Name; }},
+        // The narrow table has room for one name: the user's, else the one the device gave.
+        {"NAME", EIn::Narrow, true, [](R row, W) { return row.Name.empty() ? row.AutoName : row.Name; }},
+        {"STATE", EIn::Both, false, [](R row, W words) { return Word(words, StateName(row.State)); }},
+        {"LAST SEEN", EIn::Both, false, [](R row, W) { return LocalText(row.LastSeen); }},
+        {"IPV4", EIn::Both, false, [](R row, W) { return row.IPv4; }},
+        {"MAKER", EIn::Both, true, [](R row, W) { return row.Maker; }},
+        {"FIRST SEEN", EIn::Wide, false, [](R row, W) { return LocalText(FirstSeenUnix(row)); }},
+        {"IPV6", EIn::Wide, false, [](R row, W) { return row.ShownIPv6; }},
+        {"AUTO NAME", EIn::Wide, false, [](R row, W) { return row.AutoName; }},
+        {"AUTO NAME SOURCE", EIn::Wide, false, [](R row, W) { return row.AutoNameSource; }},
+        {"SITE", EIn::Both, true, [](R row, W) { return row.Site.value_or(""); }, true},
+        {"SITE SYNCED", EIn::Wide, false, [](R row, W) { return LocalText(row.SiteSynced); }, true},
+    }};
+    return columns;
+}
+
+constexpr std::size_t TextColumns = 100;
+constexpr std::size_t Gap = 2;
+// A cut column keeps at least this much of its text.
+constexpr std::size_t FewestCharacters = 6;
 
 // Columns are padded by characters, not bytes, so names beyond ASCII line up too.
 std::size_t Characters(std::string_view text)
@@ -44,7 +94,30 @@ std::size_t Characters(std::string_view text)
     return static_cast<std::size_t>(std::ranges::count_if(text, [](char c) { return (c & 0xc0) != 0x80; }));
 }
 
+// The text in at most width characters, its end replaced by "…" when cut.
+std::string CutTo(const std::string& text, std::size_t width)
+{
+    if (Characters(text) <= width || width == 0)
+        return text;
+    std::size_t kept = 0;
+    std::size_t at = 0;
+    while (at < text.size() && (kept < width - 1 || (text[at] & 0xc0) == 0x80)) {
+        if ((text[at] & 0xc0) != 0x80)
+            ++kept;
+        ++at;
+    }
+    return text.substr(0, at) + "\u2026";
+}
+
 }  // namespace
+
+TUnixTime DeviceLastSeen(const TPresence& presence, const TNeighbours6& neighbours, std::uint64_t mac)
+{
+    TUnixTime newest = presence.LastSeen(mac);
+    for (const TStoredAddress6& address : neighbours.Of(mac))
+        newest = std::max(newest, address.LastSeen);
+    return newest;
+}
 
 TLastSeenLookup LastSeenLookup(const TPresence& presence)
 {
@@ -133,7 +206,7 @@ std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDevic
         }
         row.Maker = maker ? maker(text) : std::string();
         row.MAC = std::move(text);
-        row.LastSeen = presence.LastSeen(mac);
+        row.LastSeen = DeviceLastSeen(presence, neighbours, mac);
         row.State = statesKept ? presence.State(mac)
                                : TPresence::StateAt(row.LastSeen, now,
                                                     presence.AwayMinutes(mac).value_or(presence.DefaultAway()));
@@ -157,30 +230,51 @@ std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDevic
     return rows;
 }
 
-std::string DevicesText(const std::vector<TDeviceListingRow>& rows)
+std::string DevicesText(const std::vector<TDeviceListingRow>& rows, EListingWidth width, const TListingWords& words)
 {
-    const std::array<std::string, 11> heading{"MAC",  "NAME",       "MAKER", "STATE",     "LAST SEEN (UTC)",
-                                              "IPV4", "FIRST SEEN", "IPV6",  "AUTO NAME", "AUTO NAME SOURCE",
-                                              "SITE"};
     const bool sites = std::ranges::any_of(rows, [](const TDeviceListingRow& row) { return row.Site.has_value(); });
-    const std::size_t columns = sites ? heading.size() : heading.size() - 1;
-    std::array<std::size_t, 11> widths{};
-    std::vector<std::array<std::string, 11>> lines{heading};
+    const bool narrow = width == EListingWidth::Narrow;
+    std::vector<const TColumn*> shown;
+    for (const TColumn& column : Columns())
+        if (column.In != (narrow ? EIn::Wide : EIn::Narrow) && (sites || !column.Site))
+            shown.push_back(&column);
+    std::vector<std::vector<std::string>> lines(1);
+    for (const TColumn* column : shown)
+        lines.front().push_back(Word(words, column->Heading));
     for (const TDeviceListingRow& row : rows) {
-        std::array<std::string, 11>& line = lines.emplace_back(Fields(row));
-        for (std::string& field : line)
-            field = TerminalSafe(field);
+        std::vector<std::string>& line = lines.emplace_back();
+        for (const TColumn* column : shown)
+            line.push_back(TerminalSafe(column->Text(row, words)));
     }
+    std::vector<std::size_t> widths(shown.size());
     for (const auto& line : lines)
-        for (std::size_t column = 0; column < columns; ++column)
-            widths[column] = std::max(widths[column], Characters(line[column]));
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            widths[i] = std::max(widths[i], Characters(line[i]));
+    if (narrow) {
+        // The widest column that may be cut gives a character until the line fits.
+        std::size_t total = Gap * (shown.size() - 1);
+        for (const std::size_t each : widths)
+            total += each;
+        while (total > TextColumns) {
+            std::size_t widest = shown.size();
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                if (shown[i]->Cut && widths[i] > std::max(FewestCharacters, Characters(lines.front()[i])) &&
+                    (widest == shown.size() || widths[i] > widths[widest]))
+                    widest = i;
+            if (widest == shown.size())
+                break;  // the columns that are never cut are wider than the line alone
+            --widths[widest];
+            --total;
+        }
+    }
     std::string out;
-    for (const auto& line : lines) {
+    for (auto& line : lines) {
         std::string text;
-        for (std::size_t column = 0; column < columns; ++column) {
-            text += line[column];
-            if (column + 1 < columns)
-                text.append(widths[column] - Characters(line[column]) + 2, ' ');
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const std::string field = CutTo(line[i], widths[i]);
+            text += field;
+            if (i + 1 < shown.size())
+                text.append(widths[i] - Characters(field) + Gap, ' ');
         }
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
@@ -189,39 +283,65 @@ std::string DevicesText(const std::vector<TDeviceListingRow>& rows)
     return out;
 }
 
+void AppendDeviceJSON(std::string& out, const TDeviceListingRow& row, std::string_view more)
+{
+    const auto time = [&out](TUnixTime seen) { out += seen > 0 ? '"' + ISOUTCTime(seen) + '"' : std::string("null"); };
+    const auto key = [&out](const char* name) {
+        out += out.back() == '{' ? "\n        \"" : ",\n        \"";
+        out += name;
+        out += "\": ";
+    };
+    out += '{';
+    key("mac");
+    AppendJSONUTF8(out, row.MAC);
+    key("name");
+    AppendJSONUTF8(out, row.Name);
+    key("maker");
+    AppendJSONUTF8(out, row.Maker);
+    key("state");
+    AppendJSONUTF8(out, StateName(row.State));
+    key("last_seen");
+    time(row.LastSeen);
+    key("ipv4");
+    AppendJSONUTF8(out, row.IPv4);
+    key("first_seen");
+    time(FirstSeenUnix(row));
+    key("first_seen_local");
+    std::string local;
+    AppendISODateTime(local, row.FirstSeen);
+    if (local.empty())
+        out += "null";
+    else
+        AppendJSONUTF8(out, local);
+    key("ipv6");
+    out += '[';
+    for (std::size_t i = 0; i < row.IPv6.size(); ++i) {
+        out += i == 0 ? "" : ", ";
+        AppendJSONUTF8(out, row.IPv6[i]);
+    }
+    out += ']';
+    key("auto_name");
+    AppendJSONUTF8(out, row.AutoName);
+    key("auto_name_source");
+    AppendJSONUTF8(out, row.AutoNameSource);
+    if (row.Site) {
+        key("site");
+        AppendJSONUTF8(out, *row.Site);
+        key("site_synced");
+        time(row.SiteSynced);
+    }
+    out += more;
+    out += "\n    }";
+}
+
 std::string DevicesJSON(const std::vector<TDeviceListingRow>& rows)
 {
     std::string out = "[";
     bool first = true;
     for (const TDeviceListingRow& row : rows) {
-        const std::array<std::string, 11> fields = Fields(row);
-        out += first ? "\n    {" : ",\n    {";
+        out += first ? "\n    " : ",\n    ";
         first = false;
-        const std::array<const char*, 7> keys{"mac", "name", "maker", "state", "last_seen", "ipv4", "first_seen"};
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            out += i == 0 ? "\n        \"" : ",\n        \"";
-            out += keys[i];
-            out += "\": ";
-            // Times without a value are null, texts without one are empty.
-            if ((i == 4 || i == 6) && fields[i].empty())
-                out += "null";
-            else
-                AppendJSONUTF8(out, fields[i]);
-        }
-        out += ",\n        \"ipv6\": [";
-        for (std::size_t i = 0; i < row.IPv6.size(); ++i) {
-            out += i == 0 ? "" : ", ";
-            AppendJSONUTF8(out, row.IPv6[i]);
-        }
-        out += "],\n        \"auto_name\": ";
-        AppendJSONUTF8(out, row.AutoName);
-        out += ",\n        \"auto_name_source\": ";
-        AppendJSONUTF8(out, row.AutoNameSource);
-        if (row.Site) {
-            out += ",\n        \"site\": ";
-            AppendJSONUTF8(out, *row.Site);
-        }
-        out += "\n    }";
+        AppendDeviceJSON(out, row);
     }
     out += first ? "]\n" : "\n]\n";
     return out;

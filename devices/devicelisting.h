@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "autonames.h"
@@ -30,6 +32,8 @@ struct TDeviceListingRow {
     std::string AutoNameSource;
     // The site it was seen at, for listings of the central store; the column shows only then.
     std::optional<std::string> Site;
+    // When that site last sent its rows to the central store (UTC seconds), 0 for never.
+    TUnixTime SiteSynced = 0;
 
     bool operator==(const TDeviceListingRow&) const = default;
 };
@@ -56,17 +60,35 @@ std::vector<TDeviceListingRow> ListDevices(const TMACList& history, const TDevic
                                            const TNeighbours6& neighbours, const TMakerLookup& maker, TUnixTime now,
                                            bool statesKept = false);
 
+// When the device was last seen, the newest of its IPv4 and IPv6 sightings, 0 for never: the one
+// last-seen every view and output shows.
+TUnixTime DeviceLastSeen(const TPresence& presence, const TNeighbours6& neighbours, std::uint64_t mac);
+
 // The export's last sightings from presence.
 TLastSeenLookup LastSeenLookup(const TPresence& presence);
 
 // "here", "quiet", "gone" or "unknown".
 const char* StateName(EPresenceState state);
 
-// Aligned columns under a heading line, for people.
-std::string DevicesText(const std::vector<TDeviceListingRow>& rows);
-// A JSON array of objects with mac, name, maker, state, last_seen (ISO 8601 UTC or null), ipv4,
-// first_seen (the local time the history holds, or null), ipv6 (an array), auto_name and auto_name_source,
-// for scripts.
+// The text listing's words in the reader's language: given each heading and state name in English,
+// its translation. None leaves them English.
+using TListingWords = std::function<std::string(std::string_view english)>;
+
+// The columns of the text listing, with "…" where a name is cut.
+enum class EListingWidth {
+    Narrow,  // the address, name, state, last seen, IPv4 and maker, names cut to fit 100 columns
+    Wide     // every column, nothing cut
+};
+
+// Aligned columns under a heading line, for people; times are local, with their offset from UTC.
+std::string DevicesText(const std::vector<TDeviceListingRow>& rows, EListingWidth width = EListingWidth::Narrow,
+                        const TListingWords& words = {});
+// A JSON array of objects with mac, name, maker, state, last_seen, ipv4, first_seen, first_seen_local
+// (the local time the history holds, without a zone, as earlier releases wrote first_seen), ipv6 (an
+// array), auto_name and auto_name_source, and for the central store's rows site and site_synced, for
+// scripts; every time ISO 8601 UTC with its Z, or null.
 std::string DevicesJSON(const std::vector<TDeviceListingRow>& rows);
+// One row's object as DevicesJSON writes it, with more members (each begun with a comma) before its end.
+void AppendDeviceJSON(std::string& out, const TDeviceListingRow& row, std::string_view more = {});
 
 }  // namespace brellion

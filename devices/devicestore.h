@@ -12,6 +12,7 @@
 #include "autonames.h"
 #include "devicelinks.h"
 #include "devicenames.h"
+#include "signalbook.h"
 #include "storerecords.h"
 
 namespace brellion {
@@ -42,13 +43,16 @@ struct TStoreBatch {
     std::vector<std::pair<std::uint64_t, TIPv6>> DroppedAddresses6;
     // Upserted by (MAC, Source); the later heard-at time stays.
     std::vector<THeardName> AutoNames;
+    // Upserted by (MAC, kind, value), the later heard time staying; of a single-valued kind the
+    // device's other values go.
+    std::vector<THeardSignal> Signals;
     // The log is to be folded into the store's file after the commit, as at each presence flush.
     bool Checkpoint = false;
 
     bool Empty() const
     {
         return Sightings.empty() && States.empty() && Intervals.empty() && Events.empty() && Addresses6.empty() &&
-               DroppedAddresses6.empty() && AutoNames.empty();
+               DroppedAddresses6.empty() && AutoNames.empty() && Signals.empty();
     }
 };
 
@@ -79,6 +83,8 @@ public:
     std::vector<TStoredSighting> Sightings() const;
     // A device's intervals that end at or after since, oldest first.
     std::vector<TPresenceInterval> Intervals(std::uint64_t mac, TUnixTime since) const;
+    // Every device's intervals that end at or after since, by device and start.
+    std::vector<TPresenceInterval> IntervalsSince(TUnixTime since) const;
     // Each device's newest interval.
     std::vector<TPresenceInterval> LatestIntervals() const;
     std::vector<TStoreEvent> Events() const;
@@ -89,15 +95,29 @@ public:
     // The names devices gave themselves, by MAC and source; rows of a source this program does not know are left out.
     std::vector<THeardName> AutoNames() const;
     TDeviceLinks Links() const;
+    // What devices said of what they are, by MAC, kind and value; rows of a kind this program does
+    // not know are left out.
+    std::vector<THeardSignal> HeardSignals() const;
+    // What one device said, in the order of kinds.
+    TDeviceSignals Signals(std::uint64_t mac) const;
+    // What every device said, by MAC.
+    TSignalBook AllSignals() const;
 
     // The journal's events after the one numbered after, oldest first, at most limit.
     std::vector<TJournalEvent> EventsAfter(std::int64_t after, std::size_t limit) const;
     std::int64_t CountEventsAfter(std::int64_t after) const;
+    // The newest events of these devices, newest first, at most limit.
+    std::vector<TJournalEvent> EventsOf(std::span<const std::uint64_t> macs, std::size_t limit) const;
     // The number of the newest event but the skipped newest ones; 0 for none.
     std::int64_t LastEventId(std::size_t skipped = 0) const;
     // The newest event the MQTT broker acknowledged; none for a broker new to the store.
     std::optional<std::int64_t> MQTTCursor(std::string_view broker) const;
     void SaveMQTTCursor(std::string_view broker, std::int64_t lastEvent);
+    // When learning this network began; none before it was kept.
+    std::optional<TUnixTime> LearningStart() const;
+    // Keeps start as when learning began unless a start is kept already, and returns the one kept;
+    // a read-only store keeps nothing.
+    TUnixTime KeepLearningStart(TUnixTime start);
     // The newest event the alert channel's server accepted; none for a channel new to the store.
     std::optional<std::int64_t> AlertCursor(std::string_view channel) const;
     void SaveAlertCursor(std::string_view channel, std::int64_t lastEvent);
@@ -106,6 +126,13 @@ public:
     // their other columns; one transaction, synced before it returns.
     void SaveNames(std::span<const std::pair<std::uint64_t, TDeviceName>> names);
     void SavePresenceWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence);
+    // The kind the user chose for the device, Unknown to have it recognised again.
+    void SaveChosenKind(std::uint64_t mac, EKind kind);
+    // Removes all the store holds of the device, its events and the links to it or from it among it,
+    // and notes that it was forgotten at that time; one transaction, synced before it returns.
+    void Forget(std::uint64_t mac, TUnixTime at);
+    // The devices forgotten, by device, with when.
+    std::vector<std::pair<std::uint64_t, TUnixTime>> Forgotten() const;
     // Replaces the links with these; one transaction, synced before it returns.
     void SaveLinks(const TDeviceLinks& links);
     void Write(const TStoreBatch& batch);

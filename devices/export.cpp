@@ -143,6 +143,15 @@ void AppendJSONUTF8(std::string& out, std::string_view text)
 {
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
+        // A run of printable ASCII that needs no escape goes at once.
+        std::size_t plain = i;
+        while (plain < text.size() && text[plain] >= 0x20 && text[plain] < 0x7f && text[plain] != '"' &&
+               text[plain] != '\\')
+            ++plain;
+        out.append(text.substr(i, plain - i));
+        i = plain;
+        if (i == text.size())
+            break;
         const auto c = static_cast<unsigned char>(text[i]);
         const TDecoded decoded = DecodeUTF8(text.substr(i));
         if (c < 0x80 && NeedsEscape(c)) {
@@ -223,13 +232,15 @@ std::string JSONOf(const TExportRows& rows, bool sites)
         AppendJSONUTF8(out, row.AutoNameSource);
         out += ",\n        \"family\": ";
         out += std::to_string(row.Family);
+        // first_seen in UTC like last_seen; first_seen_local is the local time the history holds,
+        // as earlier releases wrote first_seen.
+        std::string local;
+        AppendISODateTime(local, row.FirstSeen);
+        const std::optional<long long> first = local.empty() ? std::nullopt : ToUnixTime(row.FirstSeen);
         out += ",\n        \"first_seen\": ";
-        const std::size_t at = out.size();
-        AppendISODateTime(out, row.FirstSeen);
-        if (out.size() == at)
-            out += "null";
-        else
-            out.insert(at, 1, '"') += '"';
+        out += first ? '"' + ISOUTCTime(*first) + '"' : std::string("null");
+        out += ",\n        \"first_seen_local\": ";
+        out += local.empty() ? std::string("null") : '"' + local + '"';
         out += ",\n        \"ip\": ";
         AppendJSONLatin1(out, row.IP);
         out += row.Known ? ",\n        \"known\": true" : ",\n        \"known\": false";

@@ -69,8 +69,9 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
                const TNeighbours6* addresses6 = nullptr, const TAutoNames* autoNames = nullptr);
 
 // The rows as a JSON array of objects with the CSV's columns as fields (in name order, indented
-// by four), known a boolean, first_seen null for a time that is no date and last_seen null when
-// never seen.
+// by four), known a boolean, both times ISO 8601 UTC with their Z, first_seen null for a time that
+// is no date and last_seen null when never seen; first_seen_local beside them is the local time the
+// history holds, without a zone, as earlier releases wrote first_seen.
 std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                        const TLastSeenLookup& lastSeen = {}, const TNeighbours6* addresses6 = nullptr,
                        const TAutoNames* autoNames = nullptr);

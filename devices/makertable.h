@@ -9,7 +9,8 @@
 
 namespace brellion {
 
-inline constexpr std::string_view LocalAddressText = "Locally administered address";
+// The one word for a locally administered address, as the window shows it too.
+inline constexpr std::string_view LocalAddressText = "private address";
 
 // Debian's ieee-data keeps updated listings in the first folder and the packaged ones in the second.
 inline const std::vector<std::filesystem::path> IEEEDataFolders{"/var/lib/ieee-data", "/usr/share/ieee-data"};

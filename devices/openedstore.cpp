@@ -34,14 +34,18 @@ TStoreContents ReadStoreContents(const TDeviceStore& store)
     TStoreContents contents;
     std::vector<TStoredDevice> devices = store.Devices();
     contents.Presence.Load(devices, store.Sightings(), store.LatestIntervals());
-    for (TStoredDevice& device : devices)
+    for (TStoredDevice& device : devices) {
         contents.Names.SetStored(device.MAC, std::move(device.Name));
+        if (device.ChosenKind != EKind::Unknown)
+            contents.ChosenKinds.emplace(device.MAC, device.ChosenKind);
+    }
     std::vector<TStoredAddress6> addresses = store.Addresses6();
     for (const TStoredAddress6& address : addresses)
         contents.Presence.SeeDevice(address.MAC, address.LastSeen);
     contents.Addresses6.Load(std::move(addresses));
     for (const THeardName& name : store.AutoNames())
         contents.AutoNames.Hear(name);
+    contents.Signals = store.AllSignals();
     contents.Links = store.Links();
     return contents;
 }

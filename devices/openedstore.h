@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "autonames.h"
@@ -12,6 +13,7 @@
 #include "devicestore.h"
 #include "neighbours6.h"
 #include "presence.h"
+#include "signalbook.h"
 
 namespace brellion {
 
@@ -23,6 +25,9 @@ struct TStoreContents {
     TNeighbours6 Addresses6;
     TAutoNames AutoNames;
     TDeviceLinks Links;
+    // The kinds the user chose, by device.
+    std::unordered_map<std::uint64_t, EKind> ChosenKinds;
+    TSignalBook Signals;
 };
 
 // What a start takes from the device store: the store, its contents, and what went wrong on the

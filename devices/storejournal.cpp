@@ -1,4 +1,7 @@
 // The event journal read by number, and where each MQTT broker and alert channel is in it.
+#include <algorithm>
+#include <functional>
+
 #include "devicestore.h"
 #include "storeparts.h"
 
@@ -17,6 +20,27 @@ std::vector<TJournalEvent> TDeviceStore::EventsAfter(std::int64_t after, std::si
         events.push_back({select.Integer(0),
                           {select.Integer(1), static_cast<EEventKind>(select.Integer(2)),
                            static_cast<std::uint64_t>(select.Integer(3)), select.Text(4), select.Text(5)}});
+    return events;
+}
+
+std::vector<TJournalEvent> TDeviceStore::EventsOf(std::span<const std::uint64_t> macs, std::size_t limit) const
+{
+    std::vector<TJournalEvent> events;
+    if (!Readable())
+        return events;
+    sqlite::TStatement select(
+        *db_, "SELECT id, time, kind, mac, ip, detail FROM events WHERE mac = ? ORDER BY id DESC LIMIT ?");
+    for (const std::uint64_t mac : macs) {
+        select.Bind(1, storeparts::Bits(mac));
+        select.Bind(2, static_cast<std::int64_t>(limit));
+        while (select.Step())
+            events.push_back({select.Integer(0),
+                              {select.Integer(1), static_cast<EEventKind>(select.Integer(2)),
+                               static_cast<std::uint64_t>(select.Integer(3)), select.Text(4), select.Text(5)}});
+    }
+    std::ranges::sort(events, std::greater{}, &TJournalEvent::Id);
+    if (events.size() > limit)
+        events.resize(limit);
     return events;
 }
 

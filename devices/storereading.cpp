@@ -15,8 +15,10 @@ std::vector<TStoredDevice> TDeviceStore::Devices() const
     std::vector<TStoredDevice> devices;
     if (!Readable())
         return devices;
-    sqlite::TStatement select(
-        *db_, "SELECT mac, name, note, known, away_minutes, tell_presence, state FROM devices ORDER BY mac");
+    // A store of an older program, read as it is, has no kinds chosen yet.
+    const std::string kind = version_ >= 7 ? "kind" : "0";
+    sqlite::TStatement select(*db_, "SELECT mac, name, note, known, away_minutes, tell_presence, state, " + kind +
+                                        " FROM devices ORDER BY mac");
     while (select.Step()) {
         TStoredDevice& device = devices.emplace_back();
         device.MAC = static_cast<std::uint64_t>(select.Integer(0));
@@ -25,6 +27,8 @@ std::vector<TStoredDevice> TDeviceStore::Devices() const
             device.AwayMinutes = static_cast<int>(*minutes);
         device.TellPresence = select.Integer(5) != 0;
         device.State = static_cast<EPresenceState>(select.Integer(6));
+        if (const auto chosen = select.Integer(7); chosen > 0 && chosen < KindCount)
+            device.ChosenKind = static_cast<EKind>(chosen);
     }
     return devices;
 }
@@ -53,6 +57,19 @@ std::vector<TPresenceInterval> TDeviceStore::Intervals(std::uint64_t mac, TUnixT
     select.Bind(2, since);
     while (select.Step())
         intervals.push_back({mac, select.Integer(0), select.Integer(1)});
+    return intervals;
+}
+
+std::vector<TPresenceInterval> TDeviceStore::IntervalsSince(TUnixTime since) const
+{
+    std::vector<TPresenceInterval> intervals;
+    if (!Readable())
+        return intervals;
+    sqlite::TStatement select(
+        *db_, "SELECT mac, start_time, end_time FROM presence WHERE end_time >= ? ORDER BY mac, start_time");
+    select.Bind(1, since);
+    while (select.Step())
+        intervals.push_back({static_cast<std::uint64_t>(select.Integer(0)), select.Integer(1), select.Integer(2)});
     return intervals;
 }
 
@@ -150,6 +167,40 @@ std::vector<THeardName> TDeviceStore::AutoNames() const
                          select.Text(2), select.Integer(3)});
     }
     return names;
+}
+
+std::vector<THeardSignal> TDeviceStore::HeardSignals() const
+{
+    std::vector<THeardSignal> heard;
+    if (!Readable() || !HasTable("signals"))
+        return heard;
+    sqlite::TStatement select(*db_, "SELECT mac, signal, value, heard FROM signals ORDER BY mac, signal, value");
+    while (select.Step())
+        if (const auto kind = SignalFromName(select.Text(1)))
+            heard.push_back(
+                {static_cast<std::uint64_t>(select.Integer(0)), {*kind, select.Text(2)}, select.Integer(3)});
+    return heard;
+}
+
+TDeviceSignals TDeviceStore::Signals(std::uint64_t mac) const
+{
+    TSignalBook book;
+    if (!Readable() || !HasTable("signals"))
+        return {};
+    sqlite::TStatement select(*db_, "SELECT signal, value FROM signals WHERE mac = ? ORDER BY heard, value");
+    select.Bind(1, static_cast<std::int64_t>(mac));
+    while (select.Step())
+        if (const auto kind = SignalFromName(select.Text(0)))
+            book.Hear(mac, {*kind, select.Text(1)});
+    return book.Of(mac);
+}
+
+TSignalBook TDeviceStore::AllSignals() const
+{
+    TSignalBook book;
+    for (const THeardSignal& heard : HeardSignals())
+        book.Hear(heard.MAC, heard.Signal);
+    return book;
 }
 
 TDeviceLinks TDeviceStore::Links() const

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "devicekind.h"
 #include "devicename.h"
 #include "ipv6kind.h"
 
@@ -35,6 +36,8 @@ struct TStoredDevice {
     std::optional<int> AwayMinutes;
     bool TellPresence = false;
     EPresenceState State = EPresenceState::Unknown;
+    // The kind the user chose; Unknown to have it recognised.
+    EKind ChosenKind = EKind::Unknown;
 
     bool operator==(const TStoredDevice&) const = default;
 };

@@ -21,7 +21,7 @@ struct TCarried {
 
 constexpr TCarried Carried[] = {
     {"devices", "mac"},    {"sightings", "mac"},  {"presence", "mac"}, {"events", "id"},
-    {"addresses6", "mac"}, {"auto_names", "mac"}, {"links", "mac"},
+    {"addresses6", "mac"}, {"auto_names", "mac"}, {"links", "mac"},    {"signals", "mac"},
 };
 
 using TStep = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;

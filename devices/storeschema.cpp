@@ -38,6 +38,15 @@ namespace brellion {
 // mqtt_cursors broker -> last_event: the newest event each MQTT broker (with its topics' place)
 //            acknowledged, together with every event before it
 // Version 7:
+// devices    kind           the EKind the user chose for the device by hand; 0 (unknown) to have it
+//                           recognised
+// learning   started: when the program began learning this network's devices, one row at most,
+//            written once
+// forgotten  mac -> at: the user forgot the device then, which the Devices window lists again
+//            only once it is seen after that
+// and an index of the events by device
+// signals    (mac, signal, value) -> heard: what a device said of what it is, signal by its
+//            SignalName; one row per single-valued kind, a bounded set for the others
 // alert_cursors channel -> last_event: the newest event each alert channel (its URL without
 //            secrets) had accepted by its server, together with every event before it
 // Every time is in seconds since the epoch, UTC.
@@ -98,7 +107,19 @@ const std::array<const char*, DeviceStoreVersion> storeparts::Migrations{
     R"(CREATE TABLE mqtt_cursors (
            broker TEXT PRIMARY KEY,
            last_event INTEGER NOT NULL) WITHOUT ROWID;)",
-    R"(CREATE TABLE alert_cursors (
+    R"(ALTER TABLE devices ADD COLUMN kind INTEGER NOT NULL DEFAULT 0;
+       CREATE TABLE learning (started INTEGER NOT NULL);
+       CREATE TABLE forgotten (
+           mac INTEGER PRIMARY KEY,
+           at INTEGER NOT NULL);
+       CREATE INDEX events_by_mac ON events (mac, id);
+       CREATE TABLE signals (
+           mac INTEGER NOT NULL,
+           signal TEXT NOT NULL,
+           value TEXT NOT NULL,
+           heard INTEGER NOT NULL,
+           PRIMARY KEY (mac, signal, value)) WITHOUT ROWID;
+       CREATE TABLE alert_cursors (
            channel TEXT PRIMARY KEY,
            last_event INTEGER NOT NULL) WITHOUT ROWID;)",
 };

@@ -46,6 +46,17 @@ void TDeviceStore::SavePresenceWish(std::uint64_t mac, std::optional<int> awayMi
     transaction.Commit();
 }
 
+void TDeviceStore::SaveChosenKind(std::uint64_t mac, EKind kind)
+{
+    CheckWritable();
+    TDurable durable(*db_);
+    sqlite::TTransaction transaction(*db_);
+    sqlite::TStatement upsert(
+        *db_, "INSERT INTO devices (mac, kind) VALUES (?, ?) ON CONFLICT (mac) DO UPDATE SET kind = excluded.kind");
+    upsert.Run(Bits(mac), static_cast<std::int64_t>(kind));
+    transaction.Commit();
+}
+
 void TDeviceStore::Write(const TStoreBatch& batch)
 {
     CheckWritable();
@@ -104,6 +115,18 @@ void TDeviceStore::Write(const TStoreBatch& batch)
                                   "heard_at = MAX(heard_at, excluded.heard_at)");
         for (const THeardName& name : batch.AutoNames)
             upsert.Run(Bits(name.MAC), static_cast<std::int64_t>(name.Source), name.Name, name.HeardAt);
+    }
+    if (!batch.Signals.empty()) {
+        sqlite::TStatement others(*db_, "DELETE FROM signals WHERE mac = ? AND signal = ? AND value <> ?");
+        sqlite::TStatement upsert(*db_,
+                                  "INSERT INTO signals (mac, signal, value, heard) VALUES (?, ?, ?, ?) "
+                                  "ON CONFLICT (mac, signal, value) DO UPDATE SET heard = MAX(heard, excluded.heard)");
+        for (const THeardSignal& heard : batch.Signals) {
+            const std::string_view name = SignalName(heard.Signal.Kind);
+            if (!listen::MultiValued(heard.Signal.Kind))
+                others.Run(Bits(heard.MAC), name, heard.Signal.Value);
+            upsert.Run(Bits(heard.MAC), name, heard.Signal.Value, heard.HeardAt);
+        }
     }
     transaction.Commit();
 }

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace brellion;
     const std::vector<TTextRows> results =
-        Results(std::string_view(reinterpret_cast<const char*>(data), size), {5, 6, 7, 8});
+        Results(std::string_view(reinterpret_cast<const char*>(data), size), {5, 6, 8, 8});
     const auto autoNames = ReadCentralAutoNames(results[0]);
     for (const auto& [site, names] : autoNames) {
         CheckText(site, MostCentralText);

@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const auto frame = ParseDhcpFrame(packet, Link, FrameSource)) {
             CheckDatagram(packet, 67);
             CheckName(frame->HostName, true);
-            CheckName(frame->VendorClass, true);
+            Require(frame->VendorClass.size() <= MaxSignalSize, "a vendor class of at most a signal's size");
+            Require(CleanSignal(frame->VendorClass) == frame->VendorClass, "a clean vendor class");
             Require(frame->Client == FrameSource, "the frame's own sender as the client");
             Require(!frame->Requested || frame->Kind == EDhcpMessage::Request, "only requests name an address");
             Require(!frame->Requested || UsableSenderIP(*frame->Requested), "a usable requested address");

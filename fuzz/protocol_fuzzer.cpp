@@ -27,6 +27,13 @@ void CheckLine(std::string_view text)
         for (const char c : name->Name)
             Require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f, "no control character");
     }
+    if (const auto* signal = std::get_if<TSignalLine>(&*line)) {
+        const std::string& value = signal->Signal.Value;
+        Require(!value.empty() && value.size() <= MaxSignalSize, "a value of 1 to MaxSignalSize bytes");
+        Require(!SignalName(signal->Signal.Kind).empty(), "a kind of a name");
+        for (const char c : value)
+            Require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f, "no control character");
+    }
 }
 
 }  // namespace

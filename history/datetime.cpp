@@ -79,6 +79,26 @@ double FromUnixTime(long long seconds)
         {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec});
 }
 
+std::optional<long long> ToUnixTime(double value)
+{
+    const std::optional<DateTimeParts> parts = DecodeDateTime(value);
+    if (!parts)
+        return std::nullopt;
+    // The wall clock read as if it were UTC, less the offset in force then. mktime would read the
+    // zone file anew at every call while TZ is unset; localtime_r reads it once.
+    const long long wall =
+        DaysFromCivil(parts->Year, static_cast<unsigned>(parts->Month), static_cast<unsigned>(parts->Day)) * 86'400 +
+        parts->Hour * 3'600LL + parts->Minute * 60LL + parts->Second;
+    const auto offsetAt = [](long long seconds) {
+        const auto time = static_cast<time_t>(seconds);
+        tm local{};
+        localtime_r(&time, &local);
+        return static_cast<long long>(local.tm_gmtoff);
+    };
+    // Asked again at the first answer, which only a change of summer time in between moves.
+    return wall - offsetAt(wall - offsetAt(wall));
+}
+
 double TLocalClock::operator()()
 {
     timespec ts{};

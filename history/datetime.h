@@ -30,6 +30,10 @@ double Now();
 // The local wall-clock time of seconds since the epoch.
 double FromUnixTime(long long seconds);
 
+// Seconds since the epoch of a local wall-clock time, as the system's zone rules read it; empty for
+// a value that is no date.
+std::optional<long long> ToUnixTime(double value);
+
 // Now() for many readings in a row, such as one per entry of a capture: the calendar date and
 // time of day are worked out once a second rather than on every reading.
 class TLocalClock final {

@@ -6,9 +6,13 @@
 
 namespace brellion {
 
-// The whole of a file that holds secrets. The file must be the owner's alone (mode 0600 or stricter),
-// else it raises THistoryError (invalid argument) without reading it, naming it as what, e.g. "The
-// MQTT credentials file"; a file that cannot be read raises the I/O error naming it.
+// Raises THistoryError when the file, which holds secrets, may be read or written by others than its
+// owner (it must be mode 0600 or stricter), or cannot be looked at; what names it in the message
+// ("MQTT credentials" for "The MQTT credentials file ...").
+void CheckPrivateFile(const std::filesystem::path& file, std::string_view what);
+
+// The whole of such a file, checked first as CheckPrivateFile does and not read when others may;
+// a file that cannot be read raises the I/O error naming it.
 std::string ReadPrivateFile(const std::filesystem::path& file, std::string_view what);
 
 }  // namespace brellion

@@ -26,6 +26,8 @@ constexpr std::uint8_t RequestedIPOption = 50;
 constexpr std::uint8_t MessageTypeOption = 53;
 constexpr std::uint8_t VendorClassOption = 60;
 constexpr std::uint8_t ClientFqdnOption = 81;
+constexpr std::uint8_t RequestListOption = 55;
+constexpr std::uint8_t ClientIdOption = 61;
 // The FQDN option's flag for a name in DNS wire form rather than ASCII.
 constexpr std::uint8_t CanonicalFlag = 0x04;
 
@@ -57,6 +59,8 @@ struct TOptions {
     std::span<const std::uint8_t> HostName;
     std::span<const std::uint8_t> Fqdn;
     std::span<const std::uint8_t> VendorClass;
+    std::optional<std::span<const std::uint8_t>> RequestList;
+    std::optional<std::span<const std::uint8_t>> ClientId;
     std::optional<TIPv4> RequestedIP;
     bool FqdnSeen = false;
 };
@@ -96,6 +100,14 @@ std::optional<TOptions> ReadOptions(std::span<const std::uint8_t> options)
                 found.VendorClass = value;
             vendorClassSeen = true;
             break;
+        case RequestListOption:
+            if (!found.RequestList)
+                found.RequestList = value;
+            break;
+        case ClientIdOption:
+            if (!found.ClientId)
+                found.ClientId = value;
+            break;
         case RequestedIPOption:
             if (value.size() != 4)
                 return std::nullopt;
@@ -108,6 +120,20 @@ std::optional<TOptions> ReadOptions(std::span<const std::uint8_t> options)
         options = options.subspan(2u + options[1]);
     }
     return found;
+}
+
+std::string ClientIdForm(std::span<const std::uint8_t> id)
+{
+    if (id.empty())
+        return "other";
+    if (id[0] == 1 && id.size() == 7)
+        return "ether";
+    // RFC 4361: a four-byte IAID, then a DUID of at least its two-byte type.
+    if (id[0] == 255 && id.size() >= 7)
+        return "duid";
+    if (id[0] == 0)
+        return "text";
+    return "other";
 }
 
 bool Zero(const TIPv4& ip)
@@ -142,7 +168,12 @@ std::optional<TDhcpFrame> ParseDhcpFrame(std::span<const std::uint8_t> packet, c
     frame.HostName = CleanName(Text(options->HostName));
     if (frame.HostName.empty())
         frame.HostName = FqdnHost(options->Fqdn);
-    frame.VendorClass = CleanName(Text(options->VendorClass));
+    frame.VendorClass = CleanSignal(Text(options->VendorClass));
+    if (options->RequestList)
+        frame.RequestList =
+            CodeList(std::vector<std::uint16_t>(options->RequestList->begin(), options->RequestList->end()));
+    if (options->ClientId)
+        frame.ClientIdForm = ClientIdForm(*options->ClientId);
     if (kind == EDhcpMessage::Request) {
         const TIPv4 ciaddr = IPv4At(message, CiaddrAt);
         const TIPv4 requested = options->RequestedIP && !Zero(*options->RequestedIP) ? *options->RequestedIP : ciaddr;
@@ -151,6 +182,31 @@ std::optional<TDhcpFrame> ParseDhcpFrame(std::span<const std::uint8_t> packet, c
     }
     frame.InterfaceIndex = link.InterfaceIndex;
     return frame;
+}
+
+std::string CodeList(std::span<const std::uint16_t> codes)
+{
+    std::string list;
+    for (const std::uint16_t code : codes) {
+        const std::string text = std::to_string(code);
+        if (list.size() + 1 + text.size() > MaxSignalSize)
+            break;
+        if (!list.empty())
+            list += ',';
+        list += text;
+    }
+    return list;
+}
+
+std::vector<TSignal> DhcpSignals(const TDhcpFrame& frame)
+{
+    std::vector<TSignal> signals;
+    for (const auto& [kind, value] : {std::pair{ESignal::DhcpRequestList, &frame.RequestList},
+                                      std::pair{ESignal::DhcpVendorClass, &frame.VendorClass},
+                                      std::pair{ESignal::DhcpClientId, &frame.ClientIdForm}})
+        if (!value->empty())
+            signals.push_back({kind, *value});
+    return signals;
 }
 
 }  // namespace brellion::listen

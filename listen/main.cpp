@@ -1,7 +1,8 @@
-// Lists every IPv4 neighbour that sends ARP on any interface in ArpSeen.txt in the working folder,
-// and tells of the IPv6 neighbours it hears in neighbour discovery and of the names devices give
-// themselves in DHCP, multicast DNS and NetBIOS, sending nothing. It needs cap_net_raw only to open
-// its sockets, and drops it before the first frame.
+// Lists every IPv4 neighbour that sends ARP on any interface (or on those its --interface names) in
+// ArpSeen.txt in the working folder, and tells of the IPv6 neighbours it hears in neighbour discovery
+// and of the names devices give themselves in DHCP, multicast DNS and NetBIOS and of what they say they
+// are in those, DHCPv6, SSDP, LLDP and CDP, sending nothing. It needs cap_net_raw only to open its
+// sockets, and drops it before the first frame.
 //
 // Its lines on standard output are described in protocol.h, each pair told at once when new, then at
 // most once a seen interval. A DHCP request for an address from the client's own hardware address is
@@ -31,7 +32,12 @@
 
 #include "allmulticast.h"
 #include "arpframe.h"
+#include "dhcp6frame.h"
 #include "dhcpframe.h"
+#include "droppedframes.h"
+#include "interfacefilter.h"
+#include "linkframe.h"
+#include "linksocket.h"
 #include "listing.h"
 #include "mdnsframe.h"
 #include "namelines.h"
@@ -45,6 +51,8 @@
 #include "receivering.h"
 #include "seenfile.h"
 #include "sightings.h"
+#include "signallines.h"
+#include "ssdpframe.h"
 #include "udpdatagram.h"
 #include "writeschedule.h"
 
@@ -123,20 +131,25 @@ private:
 class TListener final {
 public:
     TListener(int socket, TReceiveRing& ring, int neighbourSocket, TReceiveRing& neighbourRing, int nameSocket,
-              TReceiveRing& nameRing, TAllMulticast& multicast, TAdmission admission, std::chrono::seconds seenInterval,
-              std::chrono::seconds interfaceInterval)
+              TReceiveRing& nameRing, int linkSocket, TReceiveRing& linkRing, TAllMulticast& multicast,
+              TAdmission admission, std::chrono::seconds seenInterval, std::chrono::seconds interfaceInterval,
+              TInterfaceFilter interfaces)
         : socket_(socket),
           ring_(ring),
           neighbourSocket_(neighbourSocket),
           neighbourRing_(neighbourRing),
           nameSocket_(nameSocket),
           nameRing_(nameRing),
+          linkSocket_(linkSocket),
+          linkRing_(linkRing),
           gate_(std::make_shared<TAdmissionGate>(admission)),
           sightings_(gate_, seenInterval),
           neighbours_(gate_, seenInterval),
           names_(admission, seenInterval),
+          signals_(admission, seenInterval),
           multicast_(multicast),
-          interfaceInterval_(interfaceInterval)
+          interfaceInterval_(interfaceInterval),
+          interfaces_(std::move(interfaces))
     {
     }
 
@@ -161,17 +174,24 @@ public:
                 output_.Add(names_.TakeDue(now));
                 output_.Flush();
             }
+            if (const auto due = signals_.Due(); due && *due <= now) {
+                output_.Add(signals_.TakeDue(now));
+                output_.Flush();
+            }
             if (now >= nextSweep) {
                 if (sightings_.Expire(now))
                     schedule_.NoteChange();
                 neighbours_.Expire(now);
                 names_.Expire(now);
+                signals_.Expire(now);
                 ReportIgnored(now);
+                ReportDropped(now);
                 nextSweep = now + SweepInterval;
             }
             // Interfaces come and go (Wi-Fi, a dock, a VPN); a new one is asked for all multicast too.
             if (now >= nextInterfaceLook) {
                 multicast_.Refresh();
+                interfaces_.Refresh();
                 nextInterfaceLook = now + interfaceInterval_;
             }
 
@@ -182,6 +202,8 @@ public:
                 wake = *due;
             if (const auto due = names_.Due(); due && *due < wake)
                 wake = *due;
+            if (const auto due = signals_.Due(); due && *due < wake)
+                wake = *due;
             const bool pausing = now < framesDue;
             if (pausing && framesDue < wake)
                 wake = framesDue;
@@ -190,19 +212,20 @@ public:
                 std::chrono::duration_cast<std::chrono::seconds>(wait).count(),
                 std::chrono::duration_cast<std::chrono::nanoseconds>(wait % std::chrono::seconds(1)).count()};
             // A socket of -1 is passed over.
-            pollfd watched[5] = {{pausing ? -1 : socket_, POLLIN, 0},
+            pollfd watched[6] = {{pausing ? -1 : socket_, POLLIN, 0},
                                  {pausing ? -1 : neighbourSocket_, POLLIN, 0},
                                  {pausing ? -1 : nameSocket_, POLLIN, 0},
+                                 {pausing ? -1 : linkSocket_, POLLIN, 0},
                                  {STDIN_FILENO, POLLIN, 0},
                                  {STDOUT_FILENO, POLLOUT, 0}};
-            const int ready = ::ppoll(watched, output_.Pending() ? 5 : 4, &timeout, &waiting);
+            const int ready = ::ppoll(watched, output_.Pending() ? 6 : 5, &timeout, &waiting);
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready < 0) {
                 Complain("waiting for frames", errno);
                 return 1;
             }
-            if (watched[3].revents != 0 && InputEnded())
+            if (watched[4].revents != 0 && InputEnded())
                 return 0;
             if (watched[0].revents & (POLLERR | POLLNVAL)) {
                 Complain("reading ARP frames", EIO);
@@ -226,9 +249,17 @@ public:
             } else if (watched[2].revents & POLLIN) {
                 ReceiveNames(TClock::now());
             }
-            if (output_.Pending() && watched[4].revents != 0)
+            // And the switches' announcements.
+            if (watched[3].revents & (POLLERR | POLLNVAL)) {
+                Complain("reading LLDP and CDP", EIO);
+                multicast_.Forget(linkSocket_);
+                ::close(std::exchange(linkSocket_, -1));
+            } else if (watched[3].revents & POLLIN) {
+                ReceiveLinkFrames(TClock::now());
+            }
+            if (output_.Pending() && watched[5].revents != 0)
                 output_.Flush();
-            if ((watched[0].revents | watched[1].revents | watched[2].revents) & POLLIN)
+            if ((watched[0].revents | watched[1].revents | watched[2].revents | watched[3].revents) & POLLIN)
                 framesDue = TClock::now() + FramePause;
         }
         return 0;
@@ -250,6 +281,8 @@ private:
     void Receive(TClock::time_point now)
     {
         ring_.Drain([&](std::span<const std::uint8_t> frame, const sockaddr_ll& from) {
+            if (!interfaces_.Admits(from.sll_ifindex))
+                return;
             Take(frame.data(), std::min<std::size_t>(frame.size(), MaxFrameSize), from, now);
         });
         if (output_.Pending())
@@ -260,7 +293,7 @@ private:
     {
         neighbourRing_.Drain([&](std::span<const std::uint8_t> packet, const sockaddr_ll& from) {
             THardwareAddress source;
-            if (from.sll_halen != source.size())
+            if (from.sll_halen != source.size() || !interfaces_.Admits(from.sll_ifindex))
                 return;
             std::copy_n(from.sll_addr, source.size(), source.begin());
             if (const auto frame = ParseNeighbourFrame(packet, Facts(from), source))
@@ -274,10 +307,16 @@ private:
     {
         nameRing_.Drain([&](std::span<const std::uint8_t> packet, const sockaddr_ll& from) {
             THardwareAddress source;
-            if (from.sll_halen != source.size())
+            if (from.sll_halen != source.size() || !interfaces_.Admits(from.sll_ifindex))
                 return;
             std::copy_n(from.sll_addr, source.size(), source.begin());
             const TLinkFacts link = Facts(from);
+            if (const auto dhcp6 = ParseDhcp6Frame(packet, link, source)) {
+                TakeSignals(source, Dhcp6Signals(*dhcp6), now);
+                if (!dhcp6->HostName.empty())
+                    output_.Add(names_.Take({source, ENameSource::DHCP, dhcp6->HostName, link.InterfaceIndex}, now));
+                return;
+            }
             const auto datagram = ReadDatagram(packet, link);
             if (!datagram)
                 return;
@@ -288,9 +327,15 @@ private:
                 break;
             case 5353:
                 name = ParseMdnsFrame(packet, link, source);
+                TakeSignals(source, ParseMdnsSignals(packet, link, source), now);
                 break;
             case 137:
                 name = ParseNetbiosFrame(packet, link, source);
+                if (const auto suffix = ParseNetbiosSuffix(packet, link, source))
+                    TakeSignals(source, {*suffix}, now);
+                break;
+            case 1900:
+                TakeSignals(source, ParseSsdpFrame(packet, link, source), now);
                 break;
             default:
                 break;
@@ -300,6 +345,25 @@ private:
         });
         if (output_.Pending())
             output_.Flush();
+    }
+
+    void ReceiveLinkFrames(TClock::time_point now)
+    {
+        linkRing_.Drain([&](std::span<const std::uint8_t> frame, const sockaddr_ll& from) {
+            THardwareAddress source;
+            if (from.sll_halen != source.size() || !interfaces_.Admits(from.sll_ifindex))
+                return;
+            std::copy_n(from.sll_addr, source.size(), source.begin());
+            TakeSignals(source, ParseLinkFrame(frame, Facts(from), source), now);
+        });
+        if (output_.Pending())
+            output_.Flush();
+    }
+
+    void TakeSignals(const THardwareAddress& source, const std::vector<TSignal>& signals, TClock::time_point now)
+    {
+        for (const TSignal& signal : signals)
+            output_.Add(signals_.Take(source, signal, now));
     }
 
     // A client that asks for an address from its own hardware address holds it, or is about to:
@@ -312,6 +376,7 @@ private:
             return std::nullopt;
         if (frame->Requested)
             TakeSighting({*frame->Requested, frame->Client, frame->InterfaceIndex}, now);
+        TakeSignals(frame->Client, DhcpSignals(*frame), now);
         if (frame->HostName.empty())
             return std::nullopt;
         return TSelfName{frame->Client, ENameSource::DHCP, frame->HostName, frame->InterfaceIndex};
@@ -330,7 +395,9 @@ private:
             output_.Add(WriteLine(TPairLine{TPairLine::EKind::Seen, sighting.IP, sighting.MAC}));
         switch (merge.Change) {
         case TSightings::EChange::Added:
-            added_.push_back(sighting);
+            // Told now, for the program's presence and notices; its check waits for the listed line.
+            output_.Add(WriteLine(TPairLine{TPairLine::EKind::New, sighting.IP, sighting.MAC}));
+            listedDue_ = true;
             schedule_.NoteChange();
             break;
         case TSightings::EChange::Moved:
@@ -356,16 +423,16 @@ private:
             return;
         }
         lastError_ = 0;
-        for (const TSighting& sighting : added_)
-            output_.Add(WriteLine(TPairLine{TPairLine::EKind::New, sighting.IP, sighting.MAC}));
-        added_.clear();
-        output_.Flush();
+        if (std::exchange(listedDue_, false)) {
+            output_.Add(WriteLine(TListedLine{sightings_.Count()}));
+            output_.Flush();
+        }
     }
 
     // While new senders are being dropped, their count is told now and then, not for every one.
     void ReportIgnored(TClock::time_point now)
     {
-        const std::uint64_t ignored = gate_->Ignored() + names_.Ignored();
+        const std::uint64_t ignored = gate_->Ignored() + names_.Ignored() + signals_.Ignored();
         if (ignored == reportedIgnored_ || (lastReport_ && now - *lastReport_ < IgnoredReportInterval))
             return;
         reportedIgnored_ = ignored;
@@ -374,42 +441,66 @@ private:
         output_.Flush();
     }
 
+    // The frames the rings had no room for are counted at every sweep and told now and then.
+    void ReportDropped(TClock::time_point now)
+    {
+        for (const int socket : {socket_, neighbourSocket_, nameSocket_})
+            dropped_.Add(TakeDroppedFrames(socket));
+        if (const auto line = dropped_.Due(now)) {
+            output_.Add(WriteLine(*line));
+            output_.Flush();
+        }
+    }
+
     int socket_;
     TReceiveRing& ring_;
     int neighbourSocket_;
     TReceiveRing& neighbourRing_;
     int nameSocket_;
     TReceiveRing& nameRing_;
+    int linkSocket_;
+    TReceiveRing& linkRing_;
     // One bucket for the new senders of ARP and of IPv6, so that a flood of both adds no more.
     std::shared_ptr<TAdmissionGate> gate_;
     TSightings sightings_;
     TNeighbourLines neighbours_;
     TNameLines names_;
+    TSignalLines signals_;
     TWriteSchedule schedule_;
-    std::vector<TSighting> added_;
+    // A pair was told new since the file was last written.
+    bool listedDue_ = false;
     TOutput output_;
+    TDroppedFrames dropped_;
     std::uint64_t reportedIgnored_ = 0;
     std::optional<TClock::time_point> lastReport_;
     int lastError_ = 0;
     TAllMulticast& multicast_;
     std::chrono::seconds interfaceInterval_;
+    TInterfaceFilter interfaces_;
 };
 
 struct TOptions {
     TAdmission Admission;
     std::chrono::seconds SeenInterval = TSightings::SeenInterval;
     std::chrono::seconds InterfaceInterval{60};
+    TInterfaceFilter Interfaces;
 };
 
 // The options: "--max-pairs N", the most pairs listed at once, "--burst N", the new senders taken
 // at once before the rate applies, "--seen-interval N", the least seconds between two lines of
 // one pair, and "--interface-interval N", the seconds between two looks for new interfaces, so that
-// a test need not wait a minute.
+// a test need not wait a minute; "--interface NAME", once for each interface to hear, for every
+// one when none is named.
 std::optional<TOptions> ParseOptions(int argc, char* argv[])
 {
     TOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
+        if (option == "--interface" && i + 1 < argc) {
+            if (!options.Interfaces.Add(argv[++i]))
+                return std::nullopt;
+            continue;
+        }
         if ((option != "--max-pairs" && option != "--burst" && option != "--seen-interval" &&
              option != "--interface-interval") ||
             i + 1 >= argc)
@@ -456,10 +547,14 @@ int main(int argc, char* argv[])
     TReceiveRing nameRing;
     const int nameSocket = OpenNameSocket(nameRing);
     const int nameError = errno;
+    TReceiveRing linkRing;
+    const int linkSocket = OpenLinkSocket(linkRing);
+    const int linkError = errno;
     // Asked while the capability is held, which an older kernel may want.
     TAllMulticast multicast;
     multicast.Add(neighbourSocket);
     multicast.Add(nameSocket);
+    multicast.Add(linkSocket);
     if (const int error = DropPrivileges(); error != 0) {
         Complain("cannot drop its privileges", error);
         return 1;
@@ -468,7 +563,7 @@ int main(int argc, char* argv[])
     if (!options) {
         std::fprintf(stderr,
                      "brellion-listen: usage: brellion-listen [--max-pairs N] [--burst N] [--seen-interval N] "
-                     "[--interface-interval N], N from 1 to %zu\n",
+                     "[--interface-interval N] [--interface NAME]..., N from 1 to %zu\n",
                      MaxPairsLimit);
         return 2;
     }
@@ -476,6 +571,8 @@ int main(int argc, char* argv[])
         Complain("not listening for IPv6 neighbours", neighbourError);
     if (nameSocket < 0)
         Complain("not listening for device names", nameError);
+    if (linkSocket < 0)
+        Complain("not listening for LLDP and CDP", linkError);
     if (!FollowParent(parent))
         return 0;
 
@@ -492,7 +589,8 @@ int main(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
     ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
 
-    return TListener(socket, ring, neighbourSocket, neighbourRing, nameSocket, nameRing, multicast, options->Admission,
-                     options->SeenInterval, options->InterfaceInterval)
+    return TListener(socket, ring, neighbourSocket, neighbourRing, nameSocket, nameRing, linkSocket, linkRing,
+                     multicast, options->Admission, options->SeenInterval, options->InterfaceInterval,
+                     options->Interfaces)
         .Run();
 }

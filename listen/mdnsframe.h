@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
+#include "devicesignals.h"
 #include "hostname.h"
 #include "linkfacts.h"
 
@@ -17,5 +19,12 @@ namespace brellion::listen {
 // messages that hold no such name.
 std::optional<TSelfName> ParseMdnsFrame(std::span<const std::uint8_t> packet, const TLinkFacts& link,
                                         const THardwareAddress& frameSource);
+
+// What the same kind of message says of what its sender is: the service types it announces
+// ("_ipp._tcp", from pointers of the service enumeration or of a type to its instance) and the TXT
+// strings of its instances that name a model ("md=Chromecast", "model=MacBookPro18,1", "ty=...",
+// "product=...", "am=..."), each once. Nothing for a message that names no sender.
+std::vector<TSignal> ParseMdnsSignals(std::span<const std::uint8_t> packet, const TLinkFacts& link,
+                                      const THardwareAddress& frameSource);
 
 }  // namespace brellion::listen

@@ -9,7 +9,8 @@ namespace brellion::listen {
 
 int OpenNameSocket(TReceiveRing& ring)
 {
-    return OpenFilteredSocket(ring, AttachNameFilter, ETH_P_IP);
+    // Every protocol, so that IPv4 and IPv6 come in on one socket; the filter sorts them by version.
+    return OpenFilteredSocket(ring, AttachNameFilter, ETH_P_ALL);
 }
 
 }  // namespace brellion::listen

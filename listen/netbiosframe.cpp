@@ -39,28 +39,19 @@ bool SkipQuestions(std::span<const std::uint8_t> message, std::size_t count, std
     return true;
 }
 
-}  // namespace
-
-std::optional<std::array<std::uint8_t, 16>> DecodeNetbiosName(std::string_view label)
-{
-    std::array<std::uint8_t, 16> name{};
-    if (label.size() != 2 * name.size())
-        return std::nullopt;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char high = label[2 * i];
-        const char low = label[2 * i + 1];
-        if (high < 'A' || high > 'P' || low < 'A' || low > 'P')
-            return std::nullopt;
-        name[i] = static_cast<std::uint8_t>((high - 'A') << 4 | (low - 'A'));
-    }
-    return name;
-}
+// A name record as this reader takes it: its decoded name and its first address entry's flags.
+struct TNameRecord {
+    std::array<std::uint8_t, 16> Name{};
+    bool Group = false;
+    // A registration or refresh, not a query's response.
+    bool Registered = false;
+};
 
 // The record that carries the name is the additional record of a registration or refresh and the
 // answer of a query response; its first address entry must be the sender's own, so that a name
 // server answering for another host names nobody.
-std::optional<TSelfName> ParseNetbiosFrame(std::span<const std::uint8_t> packet, const TLinkFacts& link,
-                                           const THardwareAddress& frameSource)
+std::optional<TNameRecord> ReadNameRecord(std::span<const std::uint8_t> packet, const TLinkFacts& link,
+                                          const THardwareAddress& frameSource)
 {
     const auto datagram = ReadDatagram(packet, link);
     if (!datagram || datagram->DestinationPort != NameServicePort || !UsableNeighbourMAC(frameSource))
@@ -75,7 +66,9 @@ std::optional<TSelfName> ParseNetbiosFrame(std::span<const std::uint8_t> packet,
     const std::uint16_t answers = Be16(message, 6);
     const std::uint16_t additional = Be16(message, 10);
     std::size_t at = HeaderSize;
-    if (!response && (opcode == RegistrationOpcode || opcode == RefreshOpcode || opcode == AlternateRefreshOpcode)) {
+    const bool registered =
+        !response && (opcode == RegistrationOpcode || opcode == RefreshOpcode || opcode == AlternateRefreshOpcode);
+    if (registered) {
         if (questions != 1 || answers != 0 || additional != 1 || !SkipQuestions(message, questions, at))
             return std::nullopt;
         if (Be16(message, 8) != 0)
@@ -95,20 +88,56 @@ std::optional<TSelfName> ParseNetbiosFrame(std::span<const std::uint8_t> packet,
     if (Be16(message, at) != TypeNB || Be16(message, at + 2) != ClassIN || length < AddressEntrySize ||
         dataAt + length > message.size())
         return std::nullopt;
-    if ((Be16(message, dataAt) & GroupFlag) != 0 || IPv4At(message, dataAt + 2) != datagram->Source)
+    if (IPv4At(message, dataAt + 2) != datagram->Source)
         return std::nullopt;
-
     const auto name = DecodeNetbiosName(owner->Label(0));
-    if (!name || (name->back() != WorkstationSuffix && name->back() != ServerSuffix))
+    if (!name)
+        return std::nullopt;
+    return TNameRecord{*name, (Be16(message, dataAt) & GroupFlag) != 0, registered};
+}
+
+}  // namespace
+
+std::optional<std::array<std::uint8_t, 16>> DecodeNetbiosName(std::string_view label)
+{
+    std::array<std::uint8_t, 16> name{};
+    if (label.size() != 2 * name.size())
+        return std::nullopt;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char high = label[2 * i];
+        const char low = label[2 * i + 1];
+        if (high < 'A' || high > 'P' || low < 'A' || low > 'P')
+            return std::nullopt;
+        name[i] = static_cast<std::uint8_t>((high - 'A') << 4 | (low - 'A'));
+    }
+    return name;
+}
+
+std::optional<TSelfName> ParseNetbiosFrame(std::span<const std::uint8_t> packet, const TLinkFacts& link,
+                                           const THardwareAddress& frameSource)
+{
+    const auto record = ReadNameRecord(packet, link, frameSource);
+    if (!record || record->Group || (record->Name.back() != WorkstationSuffix && record->Name.back() != ServerSuffix))
         return std::nullopt;
     // Fifteen bytes padded with blanks, then the suffix; the wildcard name starts with '*'.
-    const std::string_view text(reinterpret_cast<const char*>(name->data()), name->size() - 1);
+    const std::string_view text(reinterpret_cast<const char*>(record->Name.data()), record->Name.size() - 1);
     if (text.front() == '*')
         return std::nullopt;
     std::string cleaned = CleanName(text);
     if (cleaned.empty())
         return std::nullopt;
     return TSelfName{frameSource, ENameSource::NetBIOS, std::move(cleaned), link.InterfaceIndex};
+}
+
+std::optional<TSignal> ParseNetbiosSuffix(std::span<const std::uint8_t> packet, const TLinkFacts& link,
+                                          const THardwareAddress& frameSource)
+{
+    const auto record = ReadNameRecord(packet, link, frameSource);
+    if (!record || !record->Registered)
+        return std::nullopt;
+    static constexpr char Digits[] = "0123456789abcdef";
+    const std::uint8_t suffix = record->Name.back();
+    return TSignal{ESignal::NetbiosSuffix, {Digits[suffix >> 4], Digits[suffix & 0x0f]}};
 }
 
 }  // namespace brellion::listen

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "devicesignals.h"
 #include "hostname.h"
 #include "linkfacts.h"
 
@@ -17,6 +18,12 @@ namespace brellion::listen {
 // suffix, for the sender's own address, names it. Nothing for anything else.
 std::optional<TSelfName> ParseNetbiosFrame(std::span<const std::uint8_t> packet, const TLinkFacts& link,
                                            const THardwareAddress& frameSource);
+
+// The suffix of a name the sender registers or refreshes for its own address, unique or group,
+// as two hex digits ("00", "20", "1c"): what it offers (workstation, file server, domain). Nothing
+// for anything else.
+std::optional<TSignal> ParseNetbiosSuffix(std::span<const std::uint8_t> packet, const TLinkFacts& link,
+                                          const THardwareAddress& frameSource);
 
 // The 16 bytes of a NetBIOS name from its 32-character first-level encoding: each byte's two halves
 // as letters 'A' to 'P'. Nothing for a label that is not one.

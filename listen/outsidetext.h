@@ -159,5 +159,12 @@ inline std::string CleanName(std::string_view raw)
     return CleanOutsideText(raw, MaxNameSize);
 }
 
+// A signal's value as a device gives it (a vendor class, a service type, a header): the same rule,
+// cut to at most MaxSignalSize bytes; empty when nothing is left.
+inline std::string CleanSignal(std::string_view raw)
+{
+    return CleanOutsideText(raw, MaxSignalSize);
+}
+
 }  // namespace listen
 }  // namespace brellion

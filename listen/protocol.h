@@ -1,20 +1,28 @@
 #pragma once
 
 // The lines brellion-listen writes on its standard output for the program, fields parted by one blank:
-//   new <ip> <mac>              an ARP pair listed in ArpSeen.txt, told once the file is written
+//   new <ip> <mac>              an ARP pair the table took, told as soon as its frame is read
 //   seen <ip> <mac>             a listed ARP pair heard again
+//   listed <count>              ArpSeen.txt was written with count pairs, every pair told new before
+//                               among them; told after a write that follows a new pair
 //   new6 <ip6> <mac>            an IPv6 pair the table took; a probed address once a second passed undefended
 //   seen6 <ip6> <mac>           a known IPv6 pair heard again
 //   tentative6 <ip6> <mac>      a duplicate address probe: the sender wants the address, not holding it yet
 //   router6 <ip6> <mac>         a router advertising itself as a default router
 //   name <mac> <source> <name>  a name the device gave itself, source dhcp, mdns or netbios; the name
 //                               last, blanks and all, at most MaxNameSize bytes of printable text
+//   signal <mac> <kind> <value> what a device said of what it is (SignalName of devicesignals.h);
+//                               the value last, blanks and all, at most MaxSignalSize bytes of
+//                               printable text
 //   ignored <count>             the new senders dropped by the tables so far, told now and then
+//   dropped <count>             the frames the kernel's rings had no room for so far, told at most
+//                               every DroppedInterval while more are dropped
 // as "seen6 2001:db8::b 02-00-5e-00-00-0b". A listener that cannot listen ends with a status other
 // than 0 and its reason on the first line of its standard error.
 #include <arpa/inet.h>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +31,7 @@
 #include <string_view>
 #include <variant>
 
+#include "devicesignals.h"
 #include "textchars.h"
 
 namespace brellion {
@@ -73,12 +82,40 @@ using THardwareAddress = std::array<std::uint8_t, 6>;
 
 // The most bytes of a name told, as a DNS label holds.
 inline constexpr std::size_t MaxNameSize = 63;
+// The most bytes of a signal's value told: a DHCP request list of some fifty options, an SSDP header.
+inline constexpr std::size_t MaxSignalSize = 160;
+// The most values of one multi-valued kind kept for one device, so that a sender of ever new
+// services or types grows nothing past it.
+inline constexpr std::size_t MaxSignalValues = 16;
+
+// Kinds of which a device says several at once (services, types, suffixes, models); of the others
+// only the newest value holds.
+constexpr bool MultiValued(ESignal kind)
+{
+    return kind == ESignal::MdnsService || kind == ESignal::MdnsModel || kind == ESignal::SsdpType ||
+           kind == ESignal::NetbiosSuffix;
+}
+
 // The longest IPv6 address in text.
 inline constexpr std::size_t MaxIPv6Text = 45;
 // The most pairs the listener lists at once unless its --max-pairs says otherwise.
 inline constexpr std::size_t DefaultMaxPairs = 16384;
 // The most its --max-pairs, or any other figure of its command line, may be.
 inline constexpr std::size_t MaxPairsLimit = 1000000;
+// The longest interface name its --interface takes (the kernel's IFNAMSIZ less the ending zero).
+inline constexpr std::size_t MaxInterfaceName = 15;
+
+// Whether a name can be an interface's and so follow --interface: the kernel's own rule
+// (dev_valid_name), which also keeps the name one word of a command line.
+constexpr bool IsInterfaceName(std::string_view name)
+{
+    if (name.empty() || name.size() > MaxInterfaceName || name == "." || name == "..")
+        return false;
+    for (const char c : name)
+        if (c == '/' || c == ':' || static_cast<unsigned char>(c) <= ' ' || c == '\x7f')
+            return false;
+    return true;
+}
 
 // "02-00-5e-00-00-03", as the capture listing writes it
 inline std::string FormatHardwareAddress(const THardwareAddress& mac)
@@ -128,13 +165,35 @@ struct TNameLine {
     bool operator==(const TNameLine&) const = default;
 };
 
+struct TSignalLine {
+    THardwareAddress MAC{};
+    TSignal Signal;
+
+    bool operator==(const TSignalLine&) const = default;
+};
+
 struct TIgnoredLine {
     std::uint64_t Count = 0;
 
     bool operator==(const TIgnoredLine&) const = default;
 };
 
-using TLine = std::variant<TPairLine, TPair6Line, TNameLine, TIgnoredLine>;
+struct TListedLine {
+    std::uint64_t Count = 0;
+
+    bool operator==(const TListedLine&) const = default;
+};
+
+struct TDroppedLine {
+    std::uint64_t Count = 0;
+
+    bool operator==(const TDroppedLine&) const = default;
+};
+
+// The least time between two dropped lines, so that a ring that overflows for a minute costs six.
+inline constexpr std::chrono::seconds DroppedInterval{10};
+
+using TLine = std::variant<TPairLine, TPair6Line, TNameLine, TSignalLine, TIgnoredLine, TListedLine, TDroppedLine>;
 
 namespace protocol {
 
@@ -142,7 +201,10 @@ namespace protocol {
 inline constexpr std::array<std::string_view, 2> PairWords{"new", "seen"};
 inline constexpr std::array<std::string_view, 4> Pair6Words{"new6", "seen6", "tentative6", "router6"};
 inline constexpr std::string_view NameWord = "name";
+inline constexpr std::string_view SignalWord = "signal";
 inline constexpr std::string_view IgnoredWord = "ignored";
+inline constexpr std::string_view ListedWord = "listed";
+inline constexpr std::string_view DroppedWord = "dropped";
 
 // In either letter case, with colons too, blanks around it aside.
 constexpr std::optional<THardwareAddress> ParseHardwareAddress(std::string_view text)
@@ -210,6 +272,29 @@ inline std::optional<TLine> ReadPair6(TPair6Line::EKind kind, std::string_view r
     return TPair6Line{kind, *ip, *mac};
 }
 
+// Printable: what the listener's cleaning leaves.
+inline bool CleanLineText(std::string_view text)
+{
+    bool clean = true;
+    for (const char c : text)
+        clean &= static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
+    return clean;
+}
+
+inline std::optional<TLine> ReadSignal(std::string_view rest)
+{
+    const std::size_t macEnd = rest.find(' ');
+    const std::size_t kindEnd = macEnd == std::string_view::npos ? macEnd : rest.find(' ', macEnd + 1);
+    if (kindEnd == std::string_view::npos)
+        return std::nullopt;
+    const auto mac = ParseHardwareAddress(rest.substr(0, macEnd));
+    const auto kind = SignalFromName(rest.substr(macEnd + 1, kindEnd - macEnd - 1));
+    const std::string_view value = rest.substr(kindEnd + 1);
+    if (!mac || !kind || value.empty() || value.size() > MaxSignalSize || !CleanLineText(value))
+        return std::nullopt;
+    return TSignalLine{*mac, {*kind, std::string(value)}};
+}
+
 inline std::optional<TLine> ReadName(std::string_view rest)
 {
     const std::size_t macEnd = rest.find(' ');
@@ -220,10 +305,8 @@ inline std::optional<TLine> ReadName(std::string_view rest)
     const auto source = ParseNameSource(rest.substr(macEnd + 1, sourceEnd - macEnd - 1));
     const std::string_view name = rest.substr(sourceEnd + 1);
     // The listener cleans names; a line that is not clean is none of its.
-    bool clean = true;
-    for (const char c : name)
-        clean &= static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
-    if (!mac || !source || *source == ENameSource::DNS || name.empty() || name.size() > MaxNameSize || !clean)
+    if (!mac || !source || *source == ENameSource::DNS || name.empty() || name.size() > MaxNameSize ||
+        !CleanLineText(name))
         return std::nullopt;
     return TNameLine{*mac, *source, std::string(name)};
 }
@@ -248,9 +331,20 @@ inline std::string WriteLine(const TLine& line)
         (text += FormatHardwareAddress(name->MAC)) += ' ';
         text.append(NameSourceText(name->Source)) += ' ';
         text += name->Name;
-    } else {
+    } else if (const auto* signal = std::get_if<TSignalLine>(&line)) {
+        text.append(SignalWord) += ' ';
+        (text += FormatHardwareAddress(signal->MAC)) += ' ';
+        text.append(SignalName(signal->Signal.Kind)) += ' ';
+        text += signal->Signal.Value;
+    } else if (const auto* ignored = std::get_if<TIgnoredLine>(&line)) {
         text.append(IgnoredWord) += ' ';
-        text += std::to_string(std::get<TIgnoredLine>(line).Count);
+        text += std::to_string(ignored->Count);
+    } else if (const auto* listed = std::get_if<TListedLine>(&line)) {
+        text.append(ListedWord) += ' ';
+        text += std::to_string(listed->Count);
+    } else {
+        text.append(DroppedWord) += ' ';
+        text += std::to_string(std::get<TDroppedLine>(line).Count);
     }
     return text += '\n';
 }
@@ -271,10 +365,17 @@ inline std::optional<TLine> ReadLine(std::string_view line)
             return ReadPair6(static_cast<TPair6Line::EKind>(kind), rest);
     if (word == NameWord)
         return ReadName(rest);
-    if (word == IgnoredWord) {
-        if (const auto count = ParseCount(rest))
-            return TIgnoredLine{*count};
-    }
+    if (word == SignalWord)
+        return ReadSignal(rest);
+    const auto count = ParseCount(rest);
+    if (!count)
+        return std::nullopt;
+    if (word == IgnoredWord)
+        return TIgnoredLine{*count};
+    if (word == ListedWord)
+        return TListedLine{*count};
+    if (word == DroppedWord)
+        return TDroppedLine{*count};
     return std::nullopt;
 }
 

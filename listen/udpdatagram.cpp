@@ -1,9 +1,13 @@
 #include "udpdatagram.h"
 
+#include <algorithm>
+
 namespace brellion::listen {
 namespace {
 
 constexpr std::uint16_t IPv4Protocol = 0x0800;
+constexpr std::uint16_t IPv6Protocol = 0x86dd;
+constexpr std::size_t IPv6HeaderSize = 40;
 constexpr std::uint8_t UDP = 17;
 constexpr std::size_t MinHeaderSize = 20;
 constexpr std::size_t UdpHeaderSize = 8;
@@ -30,6 +34,27 @@ std::optional<TDatagram> ReadDatagram(std::span<const std::uint8_t> packet, cons
     TDatagram datagram;
     datagram.Source = IPv4At(packet, 12);
     datagram.Destination = IPv4At(packet, 16);
+    datagram.SourcePort = Be16(udp, 0);
+    datagram.DestinationPort = Be16(udp, 2);
+    datagram.Payload = udp.subspan(UdpHeaderSize, udpLength - UdpHeaderSize);
+    return datagram;
+}
+
+std::optional<TDatagram6> ReadDatagram6(std::span<const std::uint8_t> packet, const TLinkFacts& link)
+{
+    if (!FromEthernetNeighbour(link) || link.Protocol != IPv6Protocol || packet.size() < IPv6HeaderSize ||
+        packet[0] >> 4 != 6 || packet[6] != UDP)
+        return std::nullopt;
+    const std::size_t payloadLength = Be16(packet, 4);
+    if (payloadLength < UdpHeaderSize || IPv6HeaderSize + payloadLength > packet.size())
+        return std::nullopt;
+    const auto udp = packet.subspan(IPv6HeaderSize, payloadLength);
+    const std::size_t udpLength = Be16(udp, 4);
+    if (udpLength < UdpHeaderSize || udpLength > udp.size())
+        return std::nullopt;
+    TDatagram6 datagram;
+    std::copy_n(packet.begin() + 8, 16, datagram.Source.begin());
+    std::copy_n(packet.begin() + 24, 16, datagram.Destination.begin());
     datagram.SourcePort = Be16(udp, 0);
     datagram.DestinationPort = Be16(udp, 2);
     datagram.Payload = udp.subspan(UdpHeaderSize, udpLength - UdpHeaderSize);

@@ -23,6 +23,19 @@ struct TDatagram {
 // length all hold within the packet. Bytes past the total length are the link's padding.
 std::optional<TDatagram> ReadDatagram(std::span<const std::uint8_t> packet, const TLinkFacts& link);
 
+// A UDP datagram in an IPv6 packet whose fixed header is followed by UDP at once.
+struct TDatagram6 {
+    TIPv6 Source{};
+    TIPv6 Destination{};
+    std::uint16_t SourcePort = 0;
+    std::uint16_t DestinationPort = 0;
+    std::span<const std::uint8_t> Payload;
+};
+
+// The datagram of an IPv6 packet from an Ethernet neighbour, as ReadDatagram for IPv4; nothing for
+// a packet with extension headers, which no client's DHCPv6 message carries.
+std::optional<TDatagram6> ReadDatagram6(std::span<const std::uint8_t> packet, const TLinkFacts& link);
+
 // Big-endian fields; the caller has checked the bytes are there.
 inline std::uint16_t Be16(std::span<const std::uint8_t> bytes, std::size_t at)
 {

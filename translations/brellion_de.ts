@@ -139,10 +139,6 @@
         <translation>Mit --devices: ein JSON-Array für Skripte.</translation>
     </message>
     <message>
-        <source>--export, --import-names and --devices go one at a time</source>
-        <translation>--export, --import-names und --devices gehen nur einzeln</translation>
-    </message>
-    <message>
         <source>--json goes with --devices</source>
         <translation>--json gehört zu --devices</translation>
     </message>
@@ -202,6 +198,50 @@
         <source>--test-alert takes a channel&apos;s number, as in alerts/1/url</source>
         <translation>--test-alert nimmt die Nummer eines Kanals, wie in alerts/1/url</translation>
     </message>
+    <message>
+        <source>With --devices: every column, names not cut, however wide.</source>
+        <translation>Mit --devices: alle Spalten, Namen ungekürzt, wie breit es auch wird.</translation>
+    </message>
+    <message>
+        <source>DIR</source>
+        <translation>ORDNER</translation>
+    </message>
+    <message>
+        <source>--wide goes with --devices</source>
+        <translation>--wide gehört zu --devices</translation>
+    </message>
+    <message>
+        <source>--folder goes with --devices, --export or --import-names</source>
+        <translation>--folder gehört zu --devices, --export oder --import-names</translation>
+    </message>
+    <message>
+        <source>Adds the web page&apos;s user NAME or changes its password, read from the terminal without echo.</source>
+        <translation>Fügt den Benutzer NAME der Webseite hinzu oder ändert sein Passwort, gelesen vom Terminal ohne Echo.</translation>
+    </message>
+    <message>
+        <source>Prints a new API token NAME for scripts and Prometheus once; only its hash is kept.</source>
+        <translation>Gibt einmal ein neues API-Token NAME für Skripte und Prometheus aus; nur sein Hash wird behalten.</translation>
+    </message>
+    <message>
+        <source>Prints what the device MAC said of what it is (DHCP, mDNS, SSDP, NetBIOS, LLDP), one &quot;name value&quot; line each, ready for a rules file.</source>
+        <translation>Gibt aus, was das Gerät MAC über sich gesagt hat (DHCP, mDNS, SSDP, NetBIOS, LLDP), je eine Zeile „Name Wert“, fertig für eine Regeldatei.</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>--export, --import-names, --devices and --signals go one at a time</source>
+        <translation>--export, --import-names, --devices und --signals gehen nur einzeln</translation>
+    </message>
+    <message>
+        <source>With --devices, --export, --import-names, --web-user or --web-token: the folder DIR of the history. Without it the current folder when it holds one, else the data folder.</source>
+        <translation>Mit --devices, --export, --import-names, --web-user oder --web-token: der Ordner ORDNER des Verlaufs. Ohne diese Angabe der aktuelle Ordner, wenn er einen enthält, sonst der Datenordner.</translation>
+    </message>
+    <message>
+        <source>--web-user and --web-token go alone, or with --folder</source>
+        <translation>--web-user und --web-token stehen allein oder mit --folder</translation>
+    </message>
 </context>
 <context>
     <name>brellion::Commands</name>
@@ -241,6 +281,38 @@
         <source>no central store is set (setting central/url)</source>
         <translation>kein zentraler Speicher eingestellt (Einstellung central/url)</translation>
     </message>
+    <message>
+        <source>%1 is no folder</source>
+        <translation>%1 ist kein Ordner</translation>
+    </message>
+    <message>
+        <source>cannot enter the folder %1</source>
+        <translation>kann nicht in den Ordner %1 wechseln</translation>
+    </message>
+    <message>
+        <source>%1 holds no history (%2)</source>
+        <translation>%1 enthält keinen Verlauf (%2)</translation>
+    </message>
+    <message>
+        <source>Password for %1: </source>
+        <translation>Passwort für %1: </translation>
+    </message>
+    <message>
+        <source>The same again: </source>
+        <translation>Noch einmal dasselbe: </translation>
+    </message>
+    <message>
+        <source>the two passwords differ; nothing changed</source>
+        <translation>die beiden Passwörter unterscheiden sich; nichts geändert</translation>
+    </message>
+    <message>
+        <source>%1 is no hardware address</source>
+        <translation>%1 ist keine Hardware-Adresse</translation>
+    </message>
+    <message>
+        <source>nothing was heard from %1 of what it is</source>
+        <translation>von %1 wurde noch nichts darüber gehört, was es ist</translation>
+    </message>
 </context>
 <context>
     <name>brellion::Headless</name>
@@ -255,6 +327,10 @@
     <message>
         <source>central store: %1</source>
         <translation>zentraler Speicher: %1</translation>
+    </message>
+    <message>
+        <source>the listener missed %1 frames; raise ringMB under [listener]</source>
+        <translation>dem Lauschprogramm entgingen %1 Rahmen; ringMB unter [listener] erhöhen</translation>
     </message>
 </context>
 <context>
@@ -289,6 +365,208 @@
     </message>
 </context>
 <context>
+    <name>brellion::Kinds</name>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>phone</source>
+        <translation>Telefon</translation>
+    </message>
+    <message>
+        <source>tablet</source>
+        <translation>Tablet</translation>
+    </message>
+    <message>
+        <source>computer</source>
+        <translation>Computer</translation>
+    </message>
+    <message>
+        <source>laptop</source>
+        <translation>Laptop</translation>
+    </message>
+    <message>
+        <source>server</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>printer</source>
+        <translation>Drucker</translation>
+    </message>
+    <message>
+        <source>TV</source>
+        <translation>Fernseher</translation>
+    </message>
+    <message>
+        <source>media player</source>
+        <translation>Mediaplayer</translation>
+    </message>
+    <message>
+        <source>speaker</source>
+        <translation>Lautsprecher</translation>
+    </message>
+    <message>
+        <source>game console</source>
+        <translation>Spielkonsole</translation>
+    </message>
+    <message>
+        <source>camera</source>
+        <translation>Kamera</translation>
+    </message>
+    <message>
+        <source>smart home device</source>
+        <translation>Smart-Home-Gerät</translation>
+    </message>
+    <message>
+        <source>network device</source>
+        <translation>Netzwerkgerät</translation>
+    </message>
+    <message>
+        <source>storage</source>
+        <translation>Speicher</translation>
+    </message>
+    <message>
+        <source>virtual machine</source>
+        <translation>virtuelle Maschine</translation>
+    </message>
+    <message>
+        <source>wearable</source>
+        <translation>Wearable</translation>
+    </message>
+    <message>
+        <source>DHCP asks for options %1</source>
+        <translation>DHCP fragt nach den Optionen %1</translation>
+    </message>
+    <message>
+        <source>DHCP vendor class %1</source>
+        <translation>DHCP-Herstellerklasse %1</translation>
+    </message>
+    <message>
+        <source>DHCP client identifier of the form %1</source>
+        <translation>DHCP-Client-Kennung der Form %1</translation>
+    </message>
+    <message>
+        <source>DHCPv6 asks for options %1</source>
+        <translation>DHCPv6 fragt nach den Optionen %1</translation>
+    </message>
+    <message>
+        <source>DHCPv6 vendor class %1</source>
+        <translation>DHCPv6-Herstellerklasse %1</translation>
+    </message>
+    <message>
+        <source>announces %1</source>
+        <translation>kündigt %1 an</translation>
+    </message>
+    <message>
+        <source>UPnP server %1</source>
+        <translation>UPnP-Server %1</translation>
+    </message>
+    <message>
+        <source>UPnP announces %1</source>
+        <translation>UPnP kündigt %1 an</translation>
+    </message>
+    <message>
+        <source>NetBIOS name suffix %1</source>
+        <translation>NetBIOS-Namenssuffix %1</translation>
+    </message>
+    <message>
+        <source>LLDP system name %1</source>
+        <translation>LLDP-Systemname %1</translation>
+    </message>
+    <message>
+        <source>LLDP system description %1</source>
+        <translation>LLDP-Systembeschreibung %1</translation>
+    </message>
+    <message>
+        <source>LLDP capabilities %1</source>
+        <translation>LLDP-Fähigkeiten %1</translation>
+    </message>
+    <message>
+        <source>made by %1</source>
+        <translation>hergestellt von %1</translation>
+    </message>
+    <message>
+        <source>hardware address: %1</source>
+        <translation>Hardware-Adresse: %1</translation>
+    </message>
+    <message>
+        <source>IPv6 interface identifier: %1</source>
+        <translation>IPv6-Schnittstellenkennung: %1</translation>
+    </message>
+    <message>
+        <source>calls itself %1</source>
+        <translation>nennt sich %1</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::Listing</name>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <translation>NAME</translation>
+    </message>
+    <message>
+        <source>MAKER</source>
+        <translation>HERSTELLER</translation>
+    </message>
+    <message>
+        <source>STATE</source>
+        <translation>ZUSTAND</translation>
+    </message>
+    <message>
+        <source>LAST SEEN</source>
+        <translation>ZULETZT GESEHEN</translation>
+    </message>
+    <message>
+        <source>IPV4</source>
+        <translation>IPV4</translation>
+    </message>
+    <message>
+        <source>FIRST SEEN</source>
+        <translation>ZUERST GESEHEN</translation>
+    </message>
+    <message>
+        <source>IPV6</source>
+        <translation>IPV6</translation>
+    </message>
+    <message>
+        <source>AUTO NAME</source>
+        <translation>EIGENER NAME</translation>
+    </message>
+    <message>
+        <source>AUTO NAME SOURCE</source>
+        <translation>QUELLE DES NAMENS</translation>
+    </message>
+    <message>
+        <source>SITE</source>
+        <translation>STANDORT</translation>
+    </message>
+    <message>
+        <source>SITE SYNCED</source>
+        <translation>STANDORT ABGEGLICHEN</translation>
+    </message>
+    <message>
+        <source>here</source>
+        <translation>hier</translation>
+    </message>
+    <message>
+        <source>quiet</source>
+        <translation>ruhig</translation>
+    </message>
+    <message>
+        <source>gone</source>
+        <translation>weg</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+</context>
+<context>
     <name>brellion::Settings</name>
     <message>
         <source>none</source>
@@ -313,6 +591,38 @@
     <message>
         <source>Setting %1 is refused: %2; using %3</source>
         <translation>Einstellung %1 abgelehnt: %2; verwendet wird %3</translation>
+    </message>
+    <message>
+        <source>MQTT broker: %1</source>
+        <translation>MQTT-Broker: %1</translation>
+    </message>
+    <message>
+        <source>MQTT credentials: %1</source>
+        <translation>MQTT-Zugangsdaten: %1</translation>
+    </message>
+    <message>
+        <source>Listener: %1 is no interface name</source>
+        <translation>Lauschprogramm: %1 ist kein Name einer Schnittstelle</translation>
+    </message>
+    <message>
+        <source>Event command: a quote is not closed or a backslash ends it</source>
+        <translation>Ereignisbefehl: ein Anführungszeichen ist nicht geschlossen oder ein Backslash steht am Ende</translation>
+    </message>
+    <message>
+        <source>Setting web/listen = %1 is refused: %2; the web server is off</source>
+        <translation>Einstellung web/listen = %1 abgelehnt: %2; der Webserver ist aus</translation>
+    </message>
+    <message>
+        <source>Settings web/tls/certificate and web/tls/key go together; the web server is off</source>
+        <translation>Die Einstellungen web/tls/certificate und web/tls/key gehören zusammen; der Webserver ist aus</translation>
+    </message>
+    <message>
+        <source>Setting web/listen = %1 reaches other machines without TLS (set web/tls/certificate and web/tls/key, or web/plainOnLAN = true); the web server is off</source>
+        <translation>Einstellung web/listen = %1 ist für andere Rechner ohne TLS erreichbar (web/tls/certificate und web/tls/key setzen, oder web/plainOnLAN = true); der Webserver ist aus</translation>
+    </message>
+    <message>
+        <source>Warning: the web server at %1 sends passwords and cookies unencrypted (web/plainOnLAN = true)</source>
+        <translation>Warnung: Der Webserver unter %1 sendet Passwörter und Cookies unverschlüsselt (web/plainOnLAN = true)</translation>
     </message>
 </context>
 <context>
@@ -445,6 +755,129 @@
     </message>
 </context>
 <context>
+    <name>brellion::TDevicePage</name>
+    <message>
+        <source>new device</source>
+        <translation>neues Gerät</translation>
+    </message>
+    <message>
+        <source>IP changed</source>
+        <translation>IP geändert</translation>
+    </message>
+    <message>
+        <source>gone</source>
+        <translation>weg</translation>
+    </message>
+    <message>
+        <source>back</source>
+        <translation>zurück</translation>
+    </message>
+    <message>
+        <source>gateway changed hands</source>
+        <translation>Gateway hat den Besitzer gewechselt</translation>
+    </message>
+    <message>
+        <source>IP conflict</source>
+        <translation>IP-Konflikt</translation>
+    </message>
+    <message>
+        <source>flood of new addresses</source>
+        <translation>Flut neuer Adressen</translation>
+    </message>
+    <message>
+        <source>new IPv6 router</source>
+        <translation>neuer IPv6-Router</translation>
+    </message>
+    <message>
+        <source>Name…</source>
+        <translation>Benennen…</translation>
+    </message>
+    <message>
+        <source>Known</source>
+        <translation>Bekannt</translation>
+    </message>
+    <message>
+        <source>Wake</source>
+        <translation>Aufwecken</translation>
+    </message>
+    <message>
+        <source>Open in browser</source>
+        <translation>Im Browser öffnen</translation>
+    </message>
+    <message>
+        <source>Forget device…</source>
+        <translation>Gerät vergessen…</translation>
+    </message>
+    <message>
+        <source>Away time</source>
+        <translation>Abwesenheitszeit</translation>
+    </message>
+    <message>
+        <source>Sends a Wake-on-LAN packet to the device&apos;s network</source>
+        <translation>Sendet ein Wake-on-LAN-Paket in das Netz des Geräts</translation>
+    </message>
+    <message>
+        <source>Opens the device&apos;s web page, if it serves one</source>
+        <translation>Öffnet die Webseite des Geräts, falls es eine anbietet</translation>
+    </message>
+    <message>
+        <source>About this device</source>
+        <translation>Über dieses Gerät</translation>
+    </message>
+    <message>
+        <source>What</source>
+        <translation>Was</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>Einzelheiten</translation>
+    </message>
+    <message>
+        <source>When</source>
+        <translation>Wann</translation>
+    </message>
+    <message>
+        <source>Stays over the last 30 days</source>
+        <translation>Aufenthalte in den letzten 30 Tagen</translation>
+    </message>
+    <message>
+        <source>No device chosen</source>
+        <translation>Kein Gerät gewählt</translation>
+    </message>
+    <message>
+        <source>Names</source>
+        <translation>Namen</translation>
+    </message>
+    <message>
+        <source>given by you</source>
+        <translation>von Ihnen vergeben</translation>
+    </message>
+    <message>
+        <source>IPv4 history</source>
+        <translation>IPv4-Verlauf</translation>
+    </message>
+    <message>
+        <source>first seen %1</source>
+        <translation>zuerst gesehen %1</translation>
+    </message>
+    <message>
+        <source>IPv6 addresses</source>
+        <translation>IPv6-Adressen</translation>
+    </message>
+    <message>
+        <source>%1, %2, router</source>
+        <translation>%1, %2, Router</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>Ereignisse</translation>
+    </message>
+</context>
+<context>
     <name>brellion::TDeviceTableModel</name>
     <message>
         <source>State</source>
@@ -485,6 +918,18 @@
     <message>
         <source>The addresses of this device:</source>
         <translation>Die Adressen dieses Geräts:</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Neu</translation>
+    </message>
+    <message>
+        <source>First seen in the last day and not marked as known</source>
+        <translation>Am letzten Tag zuerst gesehen und nicht als bekannt markiert</translation>
+    </message>
+    <message>
+        <source>Known</source>
+        <translation>Bekannt</translation>
     </message>
 </context>
 <context>
@@ -528,6 +973,56 @@
     <message>
         <source>All sites</source>
         <translation>Alle Standorte</translation>
+    </message>
+    <message>
+        <source>Only new</source>
+        <translation>Nur neue</translation>
+    </message>
+    <message>
+        <source>Mark all as known</source>
+        <translation>Alle als bekannt markieren</translation>
+    </message>
+    <message>
+        <source>Copy address</source>
+        <translation>Adresse kopieren</translation>
+    </message>
+    <message>
+        <source>Copy IP</source>
+        <translation>IP kopieren</translation>
+    </message>
+    <message>
+        <source>Copy name</source>
+        <translation>Namen kopieren</translation>
+    </message>
+    <message>
+        <source>Only the devices first seen in the last day and not marked as known</source>
+        <translation>Nur die Geräte, die am letzten Tag zuerst gesehen wurden und nicht als bekannt markiert sind</translation>
+    </message>
+    <message>
+        <source>Marks every device listed as known</source>
+        <translation>Markiert jedes aufgeführte Gerät als bekannt</translation>
+    </message>
+    <message>
+        <source>Forget device</source>
+        <translation>Gerät vergessen</translation>
+    </message>
+    <message>
+        <source>Forget %1? Its name, note, presence, IPv6 addresses and events leave the device store, and it leaves this list until it is seen again. The IP history keeps its entries.</source>
+        <translation>%1 vergessen? Name, Notiz, Anwesenheit, IPv6-Adressen und Ereignisse werden aus dem Gerätespeicher entfernt, und das Gerät verschwindet aus dieser Liste, bis es wieder gesehen wird. Der IP-Verlauf behält seine Einträge.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Learning this network: %n device so far</source>
+        <translation>
+            <numerusform>Lerne dieses Netz kennen: bisher %n Gerät</numerusform>
+            <numerusform>Lerne dieses Netz kennen: bisher %n Geräte</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Learning this network: %n devices so far</source>
+        <translation>
+            <numerusform>Lerne dieses Netz kennen: bisher %n Gerät</numerusform>
+            <numerusform>Lerne dieses Netz kennen: bisher %n Geräte</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -577,6 +1072,27 @@
     </message>
 </context>
 <context>
+    <name>brellion::THourChart</name>
+    <message>
+        <source>Devices here per hour over the last 7 days</source>
+        <translation>Anwesende Geräte pro Stunde in den letzten 7 Tagen</translation>
+    </message>
+    <message numerus="yes">
+        <source>At most %n device(s) here in an hour</source>
+        <translation>
+            <numerusform>Höchstens %n Gerät in einer Stunde anwesend</numerusform>
+            <numerusform>Höchstens %n Geräte in einer Stunde anwesend</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %n device(s) here</source>
+        <translation>
+            <numerusform>%1: %n Gerät anwesend</numerusform>
+            <numerusform>%1: %n Geräte anwesend</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>brellion::TInstanceServer</name>
     <message>
         <source>The file name must be an absolute path</source>
@@ -597,6 +1113,10 @@
     <message>
         <source>Brellion watches this folder without a display; it has no window to show</source>
         <translation>Brellion beobachtet diesen Ordner ohne Bildschirm; es gibt kein Fenster zu zeigen</translation>
+    </message>
+    <message>
+        <source>The device store is not read yet</source>
+        <translation>Der Gerätespeicher ist noch nicht gelesen</translation>
     </message>
 </context>
 <context>
@@ -719,10 +1239,6 @@
         <translation>IP-Adressfilter</translation>
     </message>
     <message>
-        <source>Lists only addresses that had an IP containing this text, or whose name contains it</source>
-        <translation>Zeigt nur Adressen, die eine IP mit diesem Text hatten oder deren Name ihn enthält</translation>
-    </message>
-    <message>
         <source>Reads the network&apos;s address table now</source>
         <translation>Liest die Adresstabelle des Netzes jetzt</translation>
     </message>
@@ -790,6 +1306,102 @@
         <source>Central store: %1</source>
         <translation>Zentraler Speicher: %1</translation>
     </message>
+    <message>
+        <source>About Brellion</source>
+        <translation>Über Brellion</translation>
+    </message>
+    <message>
+        <source>Keeps the history of the IP addresses of every device on the local network.</source>
+        <translation>Führt den Verlauf der IP-Adressen jedes Geräts im lokalen Netz.</translation>
+    </message>
+    <message>
+        <source>No licence has been stated for this build.</source>
+        <translation>Für diesen Build ist keine Lizenz angegeben.</translation>
+    </message>
+    <message>
+        <source>Licence: %1</source>
+        <translation>Lizenz: %1</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Geräte</translation>
+    </message>
+    <message>
+        <source>No address matches</source>
+        <translation>Keine Adresse passt</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Device</source>
+        <translation>&amp;Gerät</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>&amp;Extras</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Copy address</source>
+        <translation>Adresse kopieren</translation>
+    </message>
+    <message>
+        <source>Copy IP</source>
+        <translation>IP kopieren</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>Einstellungen…</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>IP, MAC, name…</source>
+        <translation>IP, MAC, Name…</translation>
+    </message>
+    <message>
+        <source>Lists only addresses that had an IP containing this text, or whose hardware address, name or maker contains it</source>
+        <translation>Zeigt nur Adressen, die eine IP mit diesem Text hatten oder deren Hardware-Adresse, Name oder Hersteller ihn enthält</translation>
+    </message>
+    <message>
+        <source>Opens the Devices window, with every device&apos;s state and maker</source>
+        <translation>Öffnet das Fenster Geräte mit Zustand und Hersteller jedes Geräts</translation>
+    </message>
+    <message>
+        <source>Listener off</source>
+        <translation>Lauschprogramm aus</translation>
+    </message>
+    <message>
+        <source>Only devices this computer talks to are seen; Tools, Settings…, Listener turns the listener on</source>
+        <translation>Nur Geräte, mit denen dieser Rechner spricht, werden gesehen; Extras, Einstellungen…, Lauschprogramm schaltet es ein</translation>
+    </message>
+    <message>
+        <source>Takes effect at the next start</source>
+        <translation>Wirkt ab dem nächsten Start</translation>
+    </message>
+    <message>
+        <source>The name lookup, the listener and the many networks&apos; settings are read as the program starts</source>
+        <translation>Das Nachschlagen der Namen, das Lauschprogramm und die Einstellungen für viele Netze werden beim Start des Programms gelesen</translation>
+    </message>
+    <message>
+        <source>Listener missed %1 frames</source>
+        <translation>Dem Lauschprogramm entgingen %1 Rahmen</translation>
+    </message>
+    <message>
+        <source>The network brought frames faster than the listener&apos;s receive rings hold them; raise ringMB under [listener] in the settings file</source>
+        <translation>Das Netz brachte Rahmen schneller, als die Empfangsringe des Lauschprogramms sie fassen; ringMB unter [listener] in der Einstellungsdatei erhöhen</translation>
+    </message>
 </context>
 <context>
     <name>brellion::TNameDialog</name>
@@ -824,6 +1436,10 @@
     <message>
         <source>Tell me when it leaves or comes back</source>
         <translation>Melden, wenn es geht oder wiederkommt</translation>
+    </message>
+    <message>
+        <source>&amp;Kind</source>
+        <translation>&amp;Art</translation>
     </message>
 </context>
 <context>
@@ -953,6 +1569,10 @@
             <numerusform>Neuer IPv6-Router %1 unter %2 und %n weitere</numerusform>
         </translation>
     </message>
+    <message>
+        <source>private address</source>
+        <translation>private Adresse</translation>
+    </message>
 </context>
 <context>
     <name>brellion::TNotifier</name>
@@ -1023,6 +1643,153 @@
     </message>
 </context>
 <context>
+    <name>brellion::TSettingsDialog</name>
+    <message>
+        <source>Takes effect at the next start.</source>
+        <translation>Wirkt ab dem nächsten Start.</translation>
+    </message>
+    <message>
+        <source>New devices</source>
+        <translation>Neue Geräte</translation>
+    </message>
+    <message>
+        <source>A device changed its IP</source>
+        <translation>Ein Gerät hat seine IP gewechselt</translation>
+    </message>
+    <message>
+        <source>Devices you watch leave or come back</source>
+        <translation>Beobachtete Geräte gehen oder kommen wieder</translation>
+    </message>
+    <message>
+        <source>Conflicts and possible spoofing (gateway, IPv6 routers)</source>
+        <translation>Konflikte und mögliches Spoofing (Gateway, IPv6-Router)</translation>
+    </message>
+    <message>
+        <source>Floods of new addresses</source>
+        <translation>Fluten neuer Adressen</translation>
+    </message>
+    <message>
+        <source>Start at login, in the background</source>
+        <translation>Bei Anmeldung im Hintergrund starten</translation>
+    </message>
+    <message>
+        <source>Look up device names in DNS</source>
+        <translation>Gerätenamen im DNS nachschlagen</translation>
+    </message>
+    <message>
+        <source>Show notices on the desktop</source>
+        <translation>Benachrichtigungen auf der Arbeitsfläche zeigen</translation>
+    </message>
+    <message>
+        <source>Listen for devices this computer does not talk to</source>
+        <translation>Auch auf Geräte lauschen, mit denen dieser Rechner nicht spricht</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source> min</source>
+        <translation> Min.</translation>
+    </message>
+    <message>
+        <source>never</source>
+        <translation>nie</translation>
+    </message>
+    <message>
+        <source>A device unheard this long is gone; a device&apos;s own away time comes first</source>
+        <translation>Ein Gerät, das so lange nicht zu hören war, ist weg; die eigene Abwesenheitszeit eines Geräts geht vor</translation>
+    </message>
+    <message>
+        <source>Default away time:</source>
+        <translation>Standard-Abwesenheitszeit:</translation>
+    </message>
+    <message>
+        <source>The name lookup takes effect at the next start; the rest at once.</source>
+        <translation>Das Nachschlagen der Namen wirkt ab dem nächsten Start, alles andere sofort.</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Tell me of</source>
+        <translation>Melden bei</translation>
+    </message>
+    <message>
+        <source>Takes effect at once.</source>
+        <translation>Wirkt sofort.</translation>
+    </message>
+    <message>
+        <source>Notices</source>
+        <translation>Benachrichtigungen</translation>
+    </message>
+    <message>
+        <source>every interface</source>
+        <translation>jede Schnittstelle</translation>
+    </message>
+    <message>
+        <source>Interface names such as eth0 or wlan0, parted by commas or blanks</source>
+        <translation>Namen von Schnittstellen wie eth0 oder wlan0, getrennt durch Kommas oder Leerzeichen</translation>
+    </message>
+    <message>
+        <source>Interfaces:</source>
+        <translation>Schnittstellen:</translation>
+    </message>
+    <message>
+        <source>Listener</source>
+        <translation>Lauschprogramm</translation>
+    </message>
+    <message>
+        <source>this computer&apos;s name</source>
+        <translation>der Name dieses Rechners</translation>
+    </message>
+    <message>
+        <source>Site name:</source>
+        <translation>Standortname:</translation>
+    </message>
+    <message>
+        <source>A PostgreSQL connection string without a password; the password goes in ~/.pgpass or the file PGPASSFILE names</source>
+        <translation>Eine PostgreSQL-Verbindungszeichenkette ohne Passwort; das Passwort gehört in ~/.pgpass oder in die Datei, die PGPASSFILE nennt</translation>
+    </message>
+    <message>
+        <source>Central store:</source>
+        <translation>Zentraler Speicher:</translation>
+    </message>
+    <message>
+        <source>MQTT broker:</source>
+        <translation>MQTT-Broker:</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>Wählen…</translation>
+    </message>
+    <message>
+        <source>A file with user:password, mode 0600; the password is never kept in the settings</source>
+        <translation>Eine Datei mit Benutzer:Passwort, Modus 0600; das Passwort steht nie in den Einstellungen</translation>
+    </message>
+    <message>
+        <source>MQTT credentials file:</source>
+        <translation>MQTT-Zugangsdatei:</translation>
+    </message>
+    <message>
+        <source>Run without a shell for every event, with the event in its environment (BRELLION_EVENT, BRELLION_MAC, BRELLION_IP, ...)</source>
+        <translation>Läuft ohne Shell für jedes Ereignis, mit dem Ereignis in seiner Umgebung (BRELLION_EVENT, BRELLION_MAC, BRELLION_IP, ...)</translation>
+    </message>
+    <message>
+        <source>Event command:</source>
+        <translation>Ereignisbefehl:</translation>
+    </message>
+    <message>
+        <source>Many networks</source>
+        <translation>Viele Netze</translation>
+    </message>
+    <message>
+        <source>MQTT credentials file</source>
+        <translation>MQTT-Zugangsdatei</translation>
+    </message>
+</context>
+<context>
     <name>brellion::TSightingSource</name>
     <message>
         <source>%1 could not be started: %2</source>
@@ -1038,6 +1805,28 @@
     <message>
         <source>Site</source>
         <translation>Standort</translation>
+    </message>
+    <message>
+        <source>%1, as of %2</source>
+        <translation>%1, Stand %2</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TStayChart</name>
+    <message>
+        <source>Stays over the last 30 days</source>
+        <translation>Aufenthalte in den letzten 30 Tagen</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n stay(s)</source>
+        <translation>
+            <numerusform>%n Aufenthalt</numerusform>
+            <numerusform>%n Aufenthalte</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>From %1 to %2</source>
+        <translation>Von %1 bis %2</translation>
     </message>
 </context>
 <context>
@@ -1101,6 +1890,13 @@
             <numerusform>%n hier</numerusform>
             <numerusform>%n hier</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TWake</name>
+    <message>
+        <source>The wake-up packet could not be sent to %1: %2</source>
+        <translation>Das Weckpaket konnte nicht an %1 gesendet werden: %2</translation>
     </message>
 </context>
 </TS>

@@ -16,6 +16,12 @@ enum class EDeviceChange : unsigned {
     Makers = 64,
     // The device store took a write, so its outbox has rows to send.
     Stored = 128,
+    // The kind the user chose for a device.
+    Kinds = 256,
+    // A device was forgotten, or one forgotten was seen again.
+    Forgotten = 512,
+    // What devices said of what they are.
+    Signals = 1024,
 };
 Q_DECLARE_FLAGS(TDeviceChanges, EDeviceChange)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TDeviceChanges)

@@ -7,8 +7,12 @@
 #include <QLocalSocket>
 #include <QMetaMethod>
 #include <QStandardPaths>
+#include <ctime>
 
+#include "devicelisting.h"
 #include "historyerror.h"
+#include "listingline.h"
+#include "makertable.h"
 #include "watch.h"
 
 namespace brellion {
@@ -119,6 +123,21 @@ QStringList TInstanceServer::Answer(const QString& command)
                                                   "to show")};
         emit ShowRequested();
         return {QStringLiteral("ok")};
+    }
+    if (command == DevicesCommandLine) {
+        if (watch_.StoreState() != TWatch::EStoreState::Ready)
+            return {QStringLiteral("error ") + tr("The device store is not read yet")};
+        const std::shared_ptr<const TMakerTable> makers = watch_.Makers();
+        const TMakerLookup maker = [&makers](std::string_view mac) {
+            return makers ? makers->Lookup(mac) : std::string();
+        };
+        QStringList answer;
+        for (const TDeviceListingRow& row :
+             ListDevices(watch_.History().MACList(), watch_.Names(), watch_.AutoNames(), watch_.Presence(),
+                         watch_.Neighbours6(), maker, static_cast<TUnixTime>(std::time(nullptr)), true))
+            answer << ListingLine(row);
+        answer << QStringLiteral("ok");
+        return answer;
     }
     if (command.startsWith(ImportCommand)) {
         const QString file = command.mid(ImportCommand.size());

@@ -16,7 +16,10 @@ class TWatch;
 // named after a hash of the folder's canonical path, so programs in other folders never meet.
 QString InstanceServerName(const QString& folder);
 
-// One command line to the program keeping the folder: "show", or "import-names <absolute path>".
+// The command that asks for the live device listing: a ListingLine for each device, then "ok".
+inline const QString DevicesCommandLine = QStringLiteral("devices");
+
+// One command line to the program keeping the folder: "show", "devices", or "import-names <absolute path>".
 // The answer's lines, the last one "ok ..." or "error ...", those before it the details; nothing
 // when no program answers within the time.
 std::optional<QStringList> SendToInstance(const QString& folder, const QString& command, int timeoutMs = 10000);

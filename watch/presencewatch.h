@@ -36,6 +36,8 @@ public:
     bool AdmitKernelRow(std::uint64_t mac, std::int64_t confirmedAt, TUnixTime now);
     // The listener told of the device; a new one draws on the kernel rows' bucket.
     void Welcome(std::uint64_t mac, TUnixTime now);
+    // Whether the listener runs: while it does, its admission is the kernel rows' too.
+    void SetListening(bool listening) { kernelGate_.SetListening(listening); }
     // The device was seen at an IPv6 address then; true when it was gone.
     bool HeardDevice(std::uint64_t mac, TUnixTime when);
     // The last check's listed pairs that read as addresses, in the listing's order.

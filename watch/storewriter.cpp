@@ -44,6 +44,7 @@ void TStoreWriter::Keep(TStoreBatch rows, TDeviceChanges what)
     Append(pending_.Addresses6, rows.Addresses6);
     Append(pending_.DroppedAddresses6, rows.DroppedAddresses6);
     Append(pending_.AutoNames, rows.AutoNames);
+    Append(pending_.Signals, rows.Signals);
     pending_.Checkpoint |= rows.Checkpoint;
     changes_ |= what;
 }
@@ -68,6 +69,7 @@ void TStoreWriter::Commit()
         Tell(changes_);
         return;
     }
+    const auto started = std::chrono::steady_clock::now();
     try {
         store_->Write(pending_);
     } catch (const THistoryError& error) {
@@ -85,6 +87,7 @@ void TStoreWriter::Commit()
             emit Failed(text);
         return;
     }
+    emit Flushed(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     if (!std::exchange(lastProblem_, QString()).isEmpty())
         emit Status({});
     const bool checkpoint = pending_.Checkpoint;

@@ -43,6 +43,8 @@ signals:
     // Events of the journal once committed, in order, each once.
     void Events(const std::vector<brellion::TStoreEvent>& events);
     void DevicesChanged(brellion::TDeviceChanges what);
+    // A transaction was written, in this many seconds.
+    void Flushed(double seconds);
     // A line for the status bar, or empty when the last trouble is over.
     void Status(const QString& text);
     void Failed(const QString& text);

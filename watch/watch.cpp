@@ -13,6 +13,7 @@
 #include "neighbourwatch.h"
 #include "quickcheck.h"
 #include "sightingsource.h"
+#include "signalwatch.h"
 #include "workingfolder.h"
 
 namespace brellion {
@@ -36,7 +37,8 @@ TWatch::TWatch(QObject* parent)
       presence_(*writer_),
       ipv6_(new TIPv6Watch(
           *writer_, presence_, [this](std::uint64_t mac) { return HistoryHolds(history_.MACList(), mac); }, this)),
-      autoNames_(new TNameWatch(*writer_, presence_, this))
+      autoNames_(new TNameWatch(*writer_, presence_, this)),
+      signals_(new TSignalWatch(*writer_, this))
 {
     tmr->setObjectName("tmr");
     tmr->setInterval(CheckInterval);
@@ -44,7 +46,9 @@ TWatch::TWatch(QObject* parent)
     // A pair the listener never saw before is checked for at once rather than at the next minute.
     connect(sightings_, &TSightingSource::NewSighting, this, [this] { RequestQuickCheck(QuickCheckDelay); });
     connect(sightings_, &TSightingSource::Unavailable, this, &TWatch::ListenerUnavailable);
+    connect(sightings_, &TSightingSource::Listening, this, [this](bool running) { presence_.SetListening(running); });
     connect(sightings_, &TSightingSource::Ignored, this, &TWatch::NewAddressesIgnored);
+    connect(sightings_, &TSightingSource::Dropped, this, &TWatch::FramesDropped);
     connect(sightings_, &TSightingSource::Ignored, this,
             [this](quint64 total) { presence_.RecordFlood(total, UnixNow()); });
     // What is heard before the store's presence and names are read is added to them once they are.
@@ -62,9 +66,17 @@ TWatch::TWatch(QObject* parent)
         name.HeardAt = UnixNow();
         WhenStoreReady([this, name] { autoNames_->Heard(name); });
     });
+    connect(sightings_, &TSightingSource::SignalHeard, this, [this](THeardSignal signal) {
+        signal.HeardAt = UnixNow();
+        WhenStoreReady([this, signal] { signals_->Heard(signal); });
+    });
     connect(ipv6_, &TIPv6Watch::Returned, this, [this] { RequestQuickCheck(QuickCheckDelay); });
     connect(ipv6_, &TIPv6Watch::News, this, &TWatch::IPv6News);
     connect(writer_, &TStoreWriter::Events, this, &TWatch::Events);
+    connect(writer_, &TStoreWriter::Flushed, this, &TWatch::StoreFlushed);
+    connect(sightings_, &TSightingSource::Heard, this, &TWatch::Sighted);
+    connect(sightings_, &TSightingSource::Heard6, this, &TWatch::Sighted);
+    connect(sightings_, &TSightingSource::NameHeard, this, &TWatch::Sighted);
     connect(writer_, &TStoreWriter::DevicesChanged, this, &TWatch::DevicesChanged);
     connect(writer_, &TStoreWriter::Status, this, &TWatch::StoreStatus);
     connect(writer_, &TStoreWriter::Failed, this, &TWatch::Failed);
@@ -102,8 +114,10 @@ void TWatch::Start(const TWatchSettings& settings)
     if (std::exchange(started_, true))
         return;
     tmr->start();
-    sightings_->SetMaxPairs(settings.ListenerMaxPairs);
-    sightings_->Start();
+    sightings_->SetOptions(settings.ListenerMaxPairs, settings.ListenerInterfaces);
+    recognizer_ = settings.Recognizer;
+    if (settings.Listen)
+        sightings_->Start();
     presence_.SetDefaultAway(settings.AwayMinutes);
     storeState_ = EStoreState::Opening;
     storeOpen_ = std::jthread([this] {
@@ -215,7 +229,10 @@ void TWatch::Settle(const TCheckReport& report, const TKernelNeighbours& kernel,
             return name != nullptr && !name->Name.empty();
         },
         now);
+    signals_->Checked(now);
     writer_->Commit();
+    if (std::erase_if(forgotten_, [this](const auto& forgotten) { return !Forgotten(forgotten.first); }) > 0)
+        emit DevicesChanged(EDeviceChange::Forgotten);
     if (!news.empty())
         emit PresenceNews(news);
 }
@@ -235,9 +252,19 @@ const TNeighbours6& TWatch::Neighbours6() const
     return ipv6_->Neighbours();
 }
 
+quint64 TWatch::DroppedFrames() const
+{
+    return sightings_->DroppedFrames();
+}
+
 const TAutoNames& TWatch::AutoNames() const
 {
     return autoNames_->Names();
+}
+
+const TSignalBook& TWatch::Signals() const
+{
+    return signals_->Signals();
 }
 
 void TWatch::SetNameLookup(TNameLookup lookup)

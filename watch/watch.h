@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "addresshistory.h"
 #include "devicechanges.h"
@@ -23,6 +24,7 @@
 #include "noticeplan.h"
 #include "openedstore.h"
 #include "presencewatch.h"
+#include "recognition.h"
 #include "storewriter.h"
 
 class QTimer;
@@ -33,6 +35,7 @@ class TQuickCheck;
 class TSightingSource;
 class TNeighbourWatch;
 class TIPv6Watch;
+class TSignalWatch;
 
 inline constexpr std::chrono::milliseconds CheckInterval{60000};
 inline constexpr std::chrono::milliseconds QuickCheckDelay{50};
@@ -43,6 +46,12 @@ struct TWatchSettings {
     int AwayMinutes = DefaultAwayMinutes;
     // The most pairs the listener lists at once; none for the listener's own limit.
     std::optional<QString> ListenerMaxPairs;
+    // The rules devices are recognised by; none recognises nothing.
+    std::shared_ptr<const TRecognizer> Recognizer;
+    // Whether the passive listener runs beside the kernel's table, and the interfaces it hears;
+    // none named for every one.
+    bool Listen = true;
+    QStringList ListenerInterfaces;
 
     bool operator==(const TWatchSettings&) const = default;
 };
@@ -75,6 +84,8 @@ public:
     void RequestQuickCheck(std::chrono::milliseconds delay);
     bool Checking() const { return busy_; }
     bool Started() const { return started_; }
+    // The frames the listener's receive rings had no room for since the start, for a metrics page.
+    quint64 DroppedFrames() const;
     EStoreState StoreState() const { return storeState_; }
 
     const TAddressHistory& History() const { return history_; }
@@ -85,10 +96,14 @@ public:
     // The makers' table once it is read, else nothing.
     std::shared_ptr<const TMakerTable> Makers() const { return makers_; }
     const TPresence& Presence() const { return presence_.Presence(); }
+    // The away time of devices without their own, from now on.
+    void SetDefaultAway(int minutes) { presence_.SetDefaultAway(minutes); }
     // Every device's IPv6 addresses.
     const TNeighbours6& Neighbours6() const;
     // The names devices gave themselves, heard or from the resolver.
     const TAutoNames& AutoNames() const;
+    // What devices said of what they are.
+    const TSignalBook& Signals() const;
     // Asks the resolver about devices that named themselves nowhere; without it nobody is asked.
     void SetNameLookup(TNameLookup lookup);
     // The addresses the user said are one device.
@@ -99,8 +114,27 @@ public:
     // Saves a device's away time (none for the default, 0 for never) and whether the user wants to
     // hear when it leaves or comes back; raises when the store cannot take them.
     void SetPresenceWish(std::uint64_t mac, std::optional<int> awayMinutes, bool tellPresence);
+    // When learning this network began, kept in the store so that a restart goes on with it, and
+    // whether an earlier start kept it; none before the store is ready.
+    struct TLearning {
+        TUnixTime Start = 0;
+        bool Resumed = false;
+    };
+    const std::optional<TLearning>& Learning() const { return learning_; }
+    // Whether the network is being learnt at now: within DiscoveryDays of its start.
+    bool LearningAt(TUnixTime now) const;
+    // The devices listed: by their IPv4 history or only by IPv6.
+    std::size_t DeviceCount() const;
     // A device's presence intervals that end at or after since.
     std::vector<TPresenceInterval> PresenceIntervals(std::uint64_t mac, TUnixTime since) const;
+    // What the device tells of itself, whatever the user chose.
+    TRecognition Recognised(std::uint64_t mac) const;
+    // What the device is: the kind the user chose, else what it tells of itself.
+    TRecognition Recognition(std::uint64_t mac) const;
+    // The kind the user chose, Unknown for none.
+    EKind ChosenKind(std::uint64_t mac) const;
+    // Saves the kind the user chose (Unknown to have it recognised); raises when the store cannot take it.
+    void SetChosenKind(std::uint64_t mac, EKind kind);
     // The route table whose default gateways each check watches.
     void SetRouteFile(std::filesystem::path routeFile) { routeFile_ = std::move(routeFile); }
     // The shortest time between two quick checks.
@@ -109,6 +143,15 @@ public:
     // Sets the device's entry and saves it to the store; on failure the entry stays as it was and
     // the error is raised.
     void SetDeviceName(std::string_view mac, TDeviceName device);
+    // Marks the devices as known or not, keeping their names and notes, and saves them to the store
+    // in one transaction; on failure nothing changes and the error is raised.
+    void SetKnown(const std::vector<std::uint64_t>& macs, bool known);
+    // Forgets the device: the store loses all it held of it and its events, and the Devices window
+    // lists it again only once it is seen after now; the history keeps its entries. Raises when the
+    // store cannot take it, changing nothing.
+    void Forget(std::uint64_t mac);
+    // Whether the device was forgotten and not seen since.
+    bool Forgotten(std::uint64_t mac) const;
     // Imports a names list and saves what it changed to the store, all or nothing: empty when it
     // was taken, else every bad line ("line N: reason") or the error that stopped it.
     QStringList ImportNamesFile(const QString& file);
@@ -138,8 +181,14 @@ signals:
     void StoreStatus(const QString& text);
     // The listener drops new senders, as under a flood of forged ones: this many so far.
     void NewAddressesIgnored(quint64 total);
+    // The listener's receive rings were full and the kernel dropped frames: this many since the start.
+    void FramesDropped(quint64 total);
     // Events of the journal once committed, in order, each once.
     void Events(const std::vector<brellion::TStoreEvent>& events);
+    // The listener told a sighting: a pair, an IPv6 neighbour or a name.
+    void Sighted();
+    // The device store took a transaction, in this many seconds.
+    void StoreFlushed(double seconds);
 
 private:
     // The kernel's neighbours of both families, read beside a check's listing.
@@ -160,6 +209,8 @@ private:
     void WhenStoreReady(std::function<void()> work);
     // Hands over what every part keeps and commits it, as the program ends.
     void FinishParts();
+    // Takes the store's learning start, keeping one for the folder when it has none.
+    void TakeLearning();
 
     TAddressHistory history_;
     TDeviceNames names_;
@@ -178,7 +229,13 @@ private:
     TPresenceWatch presence_;
     TIPv6Watch* ipv6_;
     TNameWatch* autoNames_;
+    TSignalWatch* signals_;
     TDeviceLinks links_;
+    std::shared_ptr<const TRecognizer> recognizer_;
+    std::unordered_map<std::uint64_t, EKind> chosenKinds_;
+    std::optional<TLearning> learning_;
+    // When each forgotten device was forgotten.
+    std::unordered_map<std::uint64_t, TUnixTime> forgotten_;
     std::jthread scriptRun_;
     std::jthread makersLoad_;
     // Written by the thread alone until it is joined.

@@ -1,10 +1,16 @@
 // The watch's side of the device store: taking it once it is open, and the user's own saves.
 #include <QFile>
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <utility>
 
+#include "datetime.h"
+#include "devicelisting.h"
 #include "ipv6watch.h"
 #include "macaddress.h"
+#include "recognitioninput.h"
+#include "signalwatch.h"
 #include "watch.h"
 
 namespace brellion {
@@ -22,7 +28,11 @@ void TWatch::TakeStore()
         presence_.Load(std::move(opened_.Contents.Presence), opened_.Conflicts);
         ipv6_->Load(std::move(opened_.Contents.Addresses6));
         autoNames_->Load(std::move(opened_.Contents.AutoNames));
+        signals_->Load(std::move(opened_.Contents.Signals));
         links_ = std::move(opened_.Contents.Links);
+        chosenKinds_ = std::move(opened_.Contents.ChosenKinds);
+        if (!chosenKinds_.empty())
+            shown |= EDeviceChange::Kinds;
         if (autoNames_->Names().Devices() > 0)
             shown |= EDeviceChange::AutoNames;
         if (!links_.Empty())
@@ -35,10 +45,49 @@ void TWatch::TakeStore()
         emit Failed(QString::fromLocal8Bit(problem));
     opened_.Problems.clear();
     writer_->Open(store_.get(), opened_.OpenError);
+    TakeLearning();
+    if (store_ != nullptr)
+        for (const auto& [mac, at] : store_->Forgotten())
+            forgotten_[mac] = at;
     emit DevicesChanged(shown);
     emit StoreReady();
     for (const std::function<void()>& work : std::exchange(waitingForStore_, {}))
         work();
+}
+
+void TWatch::TakeLearning()
+{
+    if (store_ == nullptr)
+        return;
+    const TUnixTime now = static_cast<TUnixTime>(std::time(nullptr));
+    if (const std::optional<TUnixTime> kept = store_->LearningStart()) {
+        learning_ = TLearning{*kept, true};
+        return;
+    }
+    // A history older than the store began the folder's life before it.
+    const double clock = FromUnixTime(now);
+    double oldest = clock;
+    const TMACList& macs = history_.MACList();
+    for (std::size_t i = 0; i < macs.Count(); ++i)
+        oldest = std::min(oldest, macs[i].IPs.Entries().front().Time);
+    TUnixTime start = now - static_cast<TUnixTime>(std::llround((clock - oldest) * 86400));
+    try {
+        writer_->Save([&](TDeviceStore& store) { start = store.KeepLearningStart(start); });
+    } catch (const std::exception& error) {
+        // Learning goes on for this run; the next start begins anew.
+        Fail(error);
+    }
+    learning_ = TLearning{start, false};
+}
+
+bool TWatch::LearningAt(TUnixTime now) const
+{
+    return learning_ && now < learning_->Start + static_cast<TUnixTime>(std::llround(DiscoveryDays * 86400));
+}
+
+std::size_t TWatch::DeviceCount() const
+{
+    return history_.MACList().Count() + DevicesOnlyByIPv6(Neighbours6(), history_.MACList()).size();
 }
 
 void TWatch::WhenStoreReady(std::function<void()> work)
@@ -54,6 +103,7 @@ void TWatch::Flush()
     TakeStore();
     ipv6_->Finish();
     autoNames_->Finish();
+    signals_->Finish();
     presence_.Finish(static_cast<TUnixTime>(std::time(nullptr)));
     writer_->Commit();
 }
@@ -72,6 +122,51 @@ void TWatch::SetDeviceName(std::string_view mac, TDeviceName device)
         throw;
     }
     emit DevicesChanged(EDeviceChange::Names | EDeviceChange::Stored);
+}
+
+void TWatch::SetKnown(const std::vector<std::uint64_t>& macs, bool known)
+{
+    std::vector<std::pair<std::uint64_t, TDeviceName>> entries;
+    for (const std::uint64_t mac : macs) {
+        const TDeviceName* found = names_.Find(mac);
+        TDeviceName device = found != nullptr ? *found : TDeviceName();
+        if (device.Known == known)
+            continue;
+        device.Known = known;
+        entries.emplace_back(mac, std::move(device));
+    }
+    if (entries.empty())
+        return;
+    TakeStore();
+    writer_->Save([&](TDeviceStore& store) { store.SaveNames(entries); });
+    for (auto& [mac, device] : entries)
+        names_.SetStored(mac, std::move(device));
+    emit DevicesChanged(EDeviceChange::Names | EDeviceChange::Stored);
+}
+
+void TWatch::Forget(std::uint64_t mac)
+{
+    TakeStore();
+    // What waits for the store goes first, so that nothing of the device comes back with it.
+    writer_->Commit();
+    const auto now = static_cast<TUnixTime>(std::time(nullptr));
+    writer_->Save([&](TDeviceStore& store) { store.Forget(mac, now); });
+    forgotten_[mac] = now;
+    TStoreContents contents = ReadStoreContents(*store_);
+    names_ = std::move(contents.Names);
+    presence_.Load(std::move(contents.Presence), store_->LastConflicts());
+    ipv6_->Load(std::move(contents.Addresses6));
+    autoNames_->Load(std::move(contents.AutoNames));
+    links_ = std::move(contents.Links);
+    emit DevicesChanged(EDeviceChange::Names | EDeviceChange::Presence | EDeviceChange::AutoNames |
+                        EDeviceChange::Links | EDeviceChange::IPv6 | EDeviceChange::Stored | EDeviceChange::Forgotten);
+}
+
+bool TWatch::Forgotten(std::uint64_t mac) const
+{
+    const auto found = forgotten_.find(mac);
+    // Its sightings went with it, so any sighting now is one since.
+    return found != forgotten_.end() && Presence().LastSeen(mac) < found->second;
 }
 
 QStringList TWatch::ImportNamesFile(const QString& file)
@@ -110,6 +205,35 @@ void TWatch::SetLink(std::uint64_t mac, std::optional<std::uint64_t> sameAs)
     writer_->Save([&](TDeviceStore& store) { store.SaveLinks(links); });
     links_ = std::move(links);
     emit DevicesChanged(EDeviceChange::Links | EDeviceChange::Stored);
+}
+
+EKind TWatch::ChosenKind(std::uint64_t mac) const
+{
+    const auto found = chosenKinds_.find(mac);
+    return found != chosenKinds_.end() ? found->second : EKind::Unknown;
+}
+
+TRecognition TWatch::Recognised(std::uint64_t mac) const
+{
+    if (recognizer_ == nullptr)
+        return {};
+    return recognizer_->Recognise(RecognitionInputOf(mac, makers_.get(), Neighbours6(), AutoNames()));
+}
+
+TRecognition TWatch::Recognition(std::uint64_t mac) const
+{
+    return WithChosenKind(Recognised(mac), ChosenKind(mac));
+}
+
+void TWatch::SetChosenKind(std::uint64_t mac, EKind kind)
+{
+    TakeStore();
+    writer_->Save([&](TDeviceStore& store) { store.SaveChosenKind(mac, kind); });
+    if (kind == EKind::Unknown)
+        chosenKinds_.erase(mac);
+    else
+        chosenKinds_[mac] = kind;
+    emit DevicesChanged(EDeviceChange::Kinds | EDeviceChange::Stored);
 }
 
 std::vector<TPresenceInterval> TWatch::PresenceIntervals(std::uint64_t mac, TUnixTime since) const

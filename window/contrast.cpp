@@ -58,4 +58,16 @@ QColor MutedText(const QColor& placeholder, const QColor& text, const QColor& ba
     return text;
 }
 
+QColor Distinct(const QColor& colour, const QColor& against, double wanted)
+{
+    const QColor away =
+        ContrastRatio(Qt::white, against) > ContrastRatio(Qt::black, against) ? QColor(Qt::white) : QColor(Qt::black);
+    for (int step = 0; step <= 10; ++step) {
+        const QColor candidate = Mix(colour.toRgb(), away, step / 10.0);
+        if (ContrastRatio(candidate, against) >= wanted)
+            return candidate;
+    }
+    return away;
+}
+
 }  // namespace brellion

@@ -15,4 +15,8 @@ QColor RecentRed(const QColor& base);
 // moved toward the text colour until it differs from base by at least 4.5:1.
 QColor MutedText(const QColor& placeholder, const QColor& text, const QColor& base);
 
+// The colour, moved toward black or white, whichever lies further from against, until the two
+// differ by at least wanted; black or white when nothing short of them does.
+QColor Distinct(const QColor& colour, const QColor& against, double wanted);
+
 }  // namespace brellion

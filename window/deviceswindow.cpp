@@ -2,13 +2,19 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QSplitter>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,7 +25,12 @@
 
 #include "centraldevices.h"
 #include "devicelisting.h"
+#include "devicepage.h"
+#include "devicereading.h"
 #include "devicetablemodel.h"
+#include "fitscreen.h"
+#include "headerstate.h"
+#include "hourchart.h"
 #include "macaddress.h"
 #include "namedialog.h"
 #include "presencestrip.h"
@@ -52,15 +63,23 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
       site_(site),
       model_(new TDeviceTableModel(watch, this)),
       edFilter(new QLineEdit(this)),
+      cbNew(new QCheckBox(tr("Only new"), this)),
+      pbKnown(new QPushButton(tr("Mark all as known"), this)),
       tvDevices(new QTableView(this)),
-      strip_(new TPresenceStrip(this)),
+      lbStatus(new QLabel(this)),
+      tmLearning(new QTimer(this)),
+      hours_(new THourChart(this)),
       pmDevices(new QMenu(this)),
       miName(new QAction(tr("Name…"), pmDevices)),
       miTell(new QAction(tr("Tell me when it leaves or comes back"), pmDevices)),
       pmAway(new QMenu(tr("Away time"), pmDevices)),
+      miCopyAddress(new QAction(tr("Copy address"), pmDevices)),
+      miCopyIP(new QAction(tr("Copy IP"), pmDevices)),
+      miCopyName(new QAction(tr("Copy name"), pmDevices)),
       miSameAs(new QAction(tr("Same device as…"), pmDevices)),
       miNotSame(new QAction(tr("Not the same device"), pmDevices)),
-      pmNotSame(new QMenu(tr("Not the same device"), pmDevices))
+      pmNotSame(new QMenu(tr("Not the same device"), pmDevices)),
+      page_(new TDevicePage(pmAway, this))
 {
     setObjectName("DevicesWindow");
     setWindowTitle(tr("Devices"));
@@ -68,11 +87,19 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
     edFilter->setPlaceholderText(tr("Filter"));
     edFilter->setAccessibleName(tr("Filter"));
     edFilter->setClearButtonEnabled(true);
+    cbNew->setObjectName("cbNew");
+    cbNew->setToolTip(tr("Only the devices first seen in the last day and not marked as known"));
+    pbKnown->setObjectName("pbKnown");
+    pbKnown->setToolTip(tr("Marks every device listed as known"));
+    lbStatus->setObjectName("lbStatus");
+    lbStatus->setTextFormat(Qt::PlainText);
+    tmLearning->setObjectName("tmLearning");
+    tmLearning->setSingleShot(true);
     tvDevices->setObjectName("tvDevices");
     tvDevices->setAccessibleName(tr("Devices"));
     tvDevices->setModel(model_);
     tvDevices->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tvDevices->setSelectionMode(QAbstractItemView::SingleSelection);
+    tvDevices->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tvDevices->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvDevices->setSortingEnabled(true);
     tvDevices->setWordWrap(false);
@@ -81,7 +108,7 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
     tvDevices->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     tvDevices->verticalHeader()->hide();
     tvDevices->horizontalHeader()->setStretchLastSection(true);
-    strip_->setObjectName("strip");
+    hours_->setObjectName("hours");
 
     miName->setObjectName("miName");
     miName->setShortcut(Qt::Key_F2);
@@ -100,12 +127,21 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
         awayGroup->addAction(choice);
         connect(choice, &QAction::triggered, this, [this, minutes] { SetAway(minutes); });
     }
+    miCopyAddress->setObjectName("miCopyAddress");
+    miCopyIP->setObjectName("miCopyIP");
+    miCopyName->setObjectName("miCopyName");
+    // The table's own Ctrl+C copies the current cell alone.
+    tvDevices->installEventFilter(this);
     miSameAs->setObjectName("miSameAs");
     miNotSame->setObjectName("miNotSame");
     pmNotSame->setObjectName("pmNotSame");
     pmDevices->addAction(miName);
     pmDevices->addAction(miTell);
     pmDevices->addMenu(pmAway);
+    pmDevices->addSeparator();
+    pmDevices->addAction(miCopyAddress);
+    pmDevices->addAction(miCopyIP);
+    pmDevices->addAction(miCopyName);
     pmDevices->addSeparator();
     pmDevices->addAction(miSameAs);
     pmDevices->addAction(miNotSame);
@@ -115,7 +151,27 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
     auto* top = new QHBoxLayout;
     layout->addLayout(top);
     top->addWidget(edFilter, 1);
-    layout->addWidget(tvDevices, 1);
+    top->addWidget(cbNew);
+    top->addWidget(pbKnown);
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName("splitter");
+    splitter->setChildrenCollapsible(false);
+    layout->addWidget(splitter, 1);
+    auto* listing = new QWidget(splitter);
+    auto* devices = new QVBoxLayout(listing);
+    devices->setContentsMargins(0, 0, 0, 0);
+    devices->addWidget(hours_);
+    devices->addWidget(tvDevices, 1);
+    auto* scrolled = new QScrollArea(splitter);
+    scrolled->setWidget(page_);
+    scrolled->setWidgetResizable(true);
+    scrolled->setFrameShape(QFrame::NoFrame);
+    splitter->addWidget(listing);
+    splitter->addWidget(scrolled);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    // The page as wide as its week of hours.
+    splitter->setSizes({620, 480});
     if (central != nullptr) {
         cbSite = new QComboBox(this);
         cbSite->setObjectName("cbSite");
@@ -126,7 +182,7 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
         central_->setObjectName("CentralDevices");
         central_->SetMakers(watch_.Makers());
         central_->hide();
-        layout->addWidget(central_, 1);
+        devices->addWidget(central_, 1);
         tmCentral = new QTimer(this);
         tmCentral->setObjectName("tmCentral");
         tmCentral->setInterval(CentralReadInterval);
@@ -140,7 +196,7 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
                 central_->SetMakers(watch_.Makers());
         });
     }
-    layout->addWidget(strip_);
+    layout->addWidget(lbStatus);
 
     connect(edFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
         const std::uint64_t selected = Selected();
@@ -150,31 +206,73 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
         if (central_ != nullptr)
             central_->SetFilter(text);
     });
+    connect(cbNew, &QCheckBox::toggled, this, [this](bool newOnly) {
+        const std::uint64_t selected = Selected();
+        const int column = tvDevices->currentIndex().column();
+        model_->SetNewOnly(newOnly);
+        Select(selected, column);
+    });
+    connect(pbKnown, &QPushButton::clicked, this, [this] { SetKnown(Listed(), true); });
+    connect(model_, &TDeviceTableModel::KnownChosen, this,
+            [this](std::uint64_t mac, bool known) { SetKnown({mac}, known); });
+    connect(&watch_, &TWatch::StoreReady, this, &TDevicesWindow::ShowLearning);
+    connect(&watch_, &TWatch::CheckFinished, this, &TDevicesWindow::ShowLearning);
+    connect(tmLearning, &QTimer::timeout, this, &TDevicesWindow::ShowLearning);
+    connect(&watch_, &TWatch::DevicesChanged, this, &TDevicesWindow::ShowLearning);
     connect(tvDevices, &QAbstractItemView::doubleClicked, this, &TDevicesWindow::OpenNameDialogOfSelected);
     connect(tvDevices, &QWidget::customContextMenuRequested, this, &TDevicesWindow::OpenMenu);
     connect(miName, &QAction::triggered, this, &TDevicesWindow::OpenNameDialogOfSelected);
     connect(miTell, &QAction::triggered, this, &TDevicesWindow::SetTell);
     connect(miSameAs, &QAction::triggered, this, &TDevicesWindow::OpenSameDeviceDialog);
+    connect(miCopyAddress, &QAction::triggered, this, [this] { CopyCell(TDeviceTableModel::AddressColumn); });
+    connect(miCopyIP, &QAction::triggered, this, [this] { CopyCell(TDeviceTableModel::IPColumn); });
+    connect(miCopyName, &QAction::triggered, this, [this] { CopyCell(TDeviceTableModel::NameColumn); });
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    close->setObjectName("scClose");
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     connect(miNotSame, &QAction::triggered, this, [this] { Unlink(UndoableLinks()); });
-    connect(model_, &QAbstractItemModel::modelReset, this, &TDevicesWindow::ShowPresence);
-    connect(tvDevices->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TDevicesWindow::ShowPresence);
+    connect(model_, &QAbstractItemModel::modelReset, this, &TDevicesWindow::ShowPage);
+    connect(tvDevices->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TDevicesWindow::ShowPage);
+    connect(page_, &TDevicePage::NameRequested, this, &TDevicesWindow::OpenNameDialogOfSelected);
+    connect(page_, &TDevicePage::KnownChosen, this, [this](bool known) {
+        if (const std::uint64_t mac = Selected(); mac != 0)
+            SetKnown({mac}, known);
+    });
+    connect(page_, &TDevicePage::ForgetRequested, this, &TDevicesWindow::ForgetSelected);
+    connect(page_, &TDevicePage::WakeRequested, this, &TDevicesWindow::WakeSelected);
+    connect(page_, &TDevicePage::OpenRequested, this, &TDevicesWindow::OpenSelectedInBrowser);
+    connect(pmAway, &QMenu::aboutToShow, this, [this] {
+        const int away = watch_.Presence().AwayMinutes(Selected()).value_or(-1);
+        for (QAction* choice : pmAway->actions())
+            choice->setChecked(choice->data().toInt() == away);
+    });
     connect(&watch_, &TWatch::Checked, this, [this](const TCheckReport& report) {
         if (report.Added() || report.Sorted)
             Refill();
     });
     connect(&watch_, &TWatch::CheckFinished, model_, &TDeviceTableModel::Refresh);
-    connect(&watch_, &TWatch::CheckFinished, this, &TDevicesWindow::ShowPresence);
+    connect(&watch_, &TWatch::CheckFinished, this, &TDevicesWindow::ShowPage);
+    connect(&watch_, &TWatch::CheckFinished, this, &TDevicesWindow::ShowHours);
+    connect(&watch_, &TWatch::StoreReady, this, &TDevicesWindow::ShowHours);
     connect(&watch_, &TWatch::DevicesChanged, this, [this](TDeviceChanges what) {
         // Names and links change which rows there are, and their order, as sorted and filtered.
-        if (what & (EDeviceChange::NewIPv6Devices | EDeviceChange::AutoNames | EDeviceChange::Links))
+        if (what & (EDeviceChange::NewIPv6Devices | EDeviceChange::AutoNames | EDeviceChange::Links |
+                    EDeviceChange::Forgotten))
+            Refill();
+        // A device marked as known is no longer new.
+        else if ((what & EDeviceChange::Names) && cbNew->isChecked())
             Refill();
         else if (what & (EDeviceChange::IPv6 | EDeviceChange::Presence | EDeviceChange::Names | EDeviceChange::Makers))
             model_->Refresh();
+        // What the user changed shows on the page at once.
+        if (what & EDeviceChange::Stored)
+            ShowPage();
     });
 
     if (!restoreGeometry(settings.Geometry))
-        resize(820, 520);
-    const bool restored = tvDevices->horizontalHeader()->restoreState(settings.Header);
+        resize(1100, 620);
+    FitToScreen(*this);
+    const bool restored = RestoreHeaderState(*tvDevices->horizontalHeader(), settings.Header);
     if (!restored)
         tvDevices->sortByColumn(TDeviceTableModel::StateColumn, Qt::AscendingOrder);
     else
@@ -185,6 +283,7 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
     if (!restored)
         tvDevices->resizeColumnsToContents();
     tvDevices->setFocus();
+    ShowLearning();
 }
 
 TDevicesWindow::~TDevicesWindow() = default;
@@ -192,11 +291,13 @@ TDevicesWindow::~TDevicesWindow() = default;
 void TDevicesWindow::BringToFront()
 {
     ShowInFront(*this);
+    FitToScreen(*this);
 }
 
 void TDevicesWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    ShowHours();
     if (central_ != nullptr) {
         central_->Reread();
         tmCentral->start();
@@ -205,7 +306,7 @@ void TDevicesWindow::showEvent(QShowEvent* event)
 
 void TDevicesWindow::hideEvent(QHideEvent* event)
 {
-    emit LayoutChanged(saveGeometry(), tvDevices->horizontalHeader()->saveState());
+    emit LayoutChanged(saveGeometry(), SaveHeaderState(*tvDevices->horizontalHeader()));
     if (tmCentral != nullptr)
         tmCentral->stop();
     QWidget::hideEvent(event);
@@ -247,7 +348,8 @@ void TDevicesWindow::ShowChosen()
     const TCentralQuery query = Chosen();
     const bool own = !query.Devices;
     tvDevices->setVisible(own);
-    strip_->setVisible(own);
+    hours_->setVisible(own);
+    page_->setVisible(own);
     central_->setVisible(!own);
     // The central store's rows are read-only; the live table's shortcuts come back with it.
     for (QAction* action : pmDevices->actions())
@@ -293,20 +395,36 @@ void TDevicesWindow::Refill()
     tvDevices->verticalScrollBar()->setValue(scrolled);
 }
 
-void TDevicesWindow::ShowPresence()
+TPresenceStrip* TDevicesWindow::Strip() const
 {
+    return page_->Strip();
+}
+
+void TDevicesWindow::ShowPage()
+{
+    const QModelIndex current = tvDevices->currentIndex();
     const std::uint64_t mac = Selected();
     if (mac == 0) {
-        strip_->Clear();
+        page_->Clear();
         return;
     }
     const TUnixTime now = UnixNow();
-    const TUnixTime since = now - TPresenceStrip::Days * 86400;
     // The row stands for the addresses linked to it too.
-    std::vector<TPresenceInterval> intervals = watch_.PresenceIntervals(mac, since);
-    for (const std::uint64_t linked : watch_.Links().LinkedTo(mac))
-        std::ranges::copy(watch_.PresenceIntervals(linked, since), std::back_inserter(intervals));
-    strip_->SetIntervals(intervals, now);
+    const TDeviceFacts facts = ReadDeviceFacts(watch_, mac, now - static_cast<TUnixTime>(StayDays) * 86400);
+    page_->Show(facts, model_->index(current.row(), TDeviceTableModel::NameColumn).data().toString(),
+                model_->index(current.row(), TDeviceTableModel::MakerColumn).data().toString(), now);
+}
+
+void TDevicesWindow::ShowHours()
+{
+    // Every device's stays of a week are read for it, which a hidden window need not do each minute.
+    if (!isVisible())
+        return;
+    constexpr int Hours = 7 * 24;
+    const TUnixTime now = UnixNow();
+    // The last bar is the hour now under way.
+    const TUnixTime start = now - now % 3600 - static_cast<TUnixTime>(Hours - 1) * 3600;
+    hours_->SetCounts(DevicesHereByHour(watch_, start, Hours), start);
 }
 
 void TDevicesWindow::OpenMenu(const QPoint& position)

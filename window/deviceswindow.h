@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QMenu;
 class QAction;
 class QTableView;
@@ -16,6 +19,8 @@ class QTimer;
 namespace brellion {
 
 class TCentralDevices;
+class TDevicePage;
+class THourChart;
 class TCentralReader;
 struct TCentralQuery;
 class TDeviceTableModel;
@@ -45,7 +50,9 @@ public:
 
     TDeviceTableModel* Model() const { return model_; }
     QTableView* Table() const { return tvDevices; }
-    TPresenceStrip* Strip() const { return strip_; }
+    TPresenceStrip* Strip() const;
+    TDevicePage* Page() const { return page_; }
+    THourChart* Hours() const { return hours_; }
     // Shows the window over the others.
     void BringToFront();
 
@@ -56,6 +63,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Lists the other sites in the choice, keeping what is chosen.
@@ -64,7 +72,20 @@ private:
     void ShowChosen();
     TCentralQuery Chosen() const;
     void OpenCentralMenu(const QPoint& position);
-    void ShowPresence();
+    // Shows the selected device on its page.
+    void ShowPage();
+    // Shows how many devices were here in each hour of the last week.
+    void ShowHours();
+    // Puts the selected row's cell of the column on the clipboard.
+    void CopyCell(int column);
+    // Puts the selected cells on the clipboard: a line per row, the cells in the order shown, tab-separated.
+    void CopySelection();
+    // Asks before the selected device is forgotten.
+    void ForgetSelected();
+    void WakeSelected();
+    void OpenSelectedInBrowser();
+    // The newest IPv4 the selected row shows, or empty.
+    QString SelectedIP() const;
     void OpenMenu(const QPoint& position);
     void SetTell(bool tell);
     void SetAway(int minutes);
@@ -81,6 +102,11 @@ private:
     // Selects the address's row, or its device's row when it has none.
     void Select(std::uint64_t mac, int column);
     void ShowError(const QString& text);
+    void SetKnown(const std::vector<std::uint64_t>& macs, bool known);
+    // Every device listed, as filtered.
+    std::vector<std::uint64_t> Listed() const;
+    // The status line: how many devices were found while the network is learnt.
+    void ShowLearning();
 
     TWatch& watch_;
     const QString site_;
@@ -92,16 +118,26 @@ private:
     // The other sites the choice lists.
     QStringList sites_;
     QLineEdit* edFilter;
+    QCheckBox* cbNew;
+    QPushButton* pbKnown;
     QTableView* tvDevices;
-    TPresenceStrip* strip_;
+    QLabel* lbStatus;
+    // Ends the learning line when the learning ends.
+    QTimer* tmLearning;
+    THourChart* hours_;
     QMenu* pmDevices;
     QAction* miName;
     QAction* miTell;
     QMenu* pmAway;
+    QAction* miCopyAddress;
+    QAction* miCopyIP;
+    QAction* miCopyName;
     QAction* miSameAs;
     QAction* miNotSame;
     // With several addresses linked to a row, one entry for each.
     QMenu* pmNotSame;
+    // After the away menu, which it shows too.
+    TDevicePage* page_;
 };
 
 }  // namespace brellion

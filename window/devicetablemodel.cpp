@@ -66,6 +66,10 @@ void TDeviceTableModel::Refill()
             return true;
         });
     }
+    // A forgotten device comes back once it is seen again.
+    std::erase_if(rows_, [this](const TRow& row) { return watch_.Forgotten(row.MAC); });
+    if (newOnly_)
+        std::erase_if(rows_, [this](const TRow& row) { return !IsNew(row); });
     if (!filter_.isEmpty())
         std::erase_if(rows_, [this](const TRow& row) {
             const auto contains = [this](const QString& text) { return text.contains(filter_, Qt::CaseInsensitive); };
@@ -82,6 +86,33 @@ void TDeviceTableModel::SetFilter(const QString& filter)
 {
     filter_ = filter.trimmed();
     Refill();
+}
+
+void TDeviceTableModel::SetNewOnly(bool newOnly)
+{
+    newOnly_ = newOnly;
+    Refill();
+}
+
+bool TDeviceTableModel::IsNew(int row) const
+{
+    return row >= 0 && row < rowCount() && IsNew(rows_[static_cast<std::size_t>(row)]);
+}
+
+bool TDeviceTableModel::Known(const TRow& row) const
+{
+    return watch_.Names().IsKnown(FormatMAC(row.MAC));
+}
+
+double TDeviceTableModel::FirstSeen(const TRow& row) const
+{
+    return row.Item != nullptr ? row.Item->IPs.Entries().front().Time
+                               : FromUnixTime(FirstSeenIPv6(watch_.Neighbours6().Of(row.MAC)));
+}
+
+bool TDeviceTableModel::IsNew(const TRow& row) const
+{
+    return !Known(row) && FirstSeen(row) > FromUnixTime(now_() - NewSeconds);
 }
 
 void TDeviceTableModel::Refresh()
@@ -131,10 +162,10 @@ EPresenceState TDeviceTableModel::State(const TRow& row) const
 TUnixTime TDeviceTableModel::LastSeen(const TRow& row) const
 {
     const TPresence& presence = watch_.Presence();
-    TUnixTime newest = presence.LastSeen(row.MAC);
+    TUnixTime newest = DeviceLastSeen(presence, watch_.Neighbours6(), row.MAC);
     if (const auto* linked = LinkedRows(row))
         for (const TRow& other : *linked)
-            newest = std::max(newest, presence.LastSeen(other.MAC));
+            newest = std::max(newest, DeviceLastSeen(presence, watch_.Neighbours6(), other.MAC));
     return newest;
 }
 
@@ -220,11 +251,11 @@ QString TDeviceTableModel::Text(const TRow& row, int column) const
     case LastSeenColumn:
         return SeenAgo(LastSeen(row), now_());
     case FirstSeenColumn:
-        if (row.Item != nullptr)
-            return QString::fromLocal8Bit(DateTimeToStr(row.Item->IPs.Entries().front().Time));
-        return QString::fromLocal8Bit(DateTimeToStr(FromUnixTime(FirstSeenIPv6(watch_.Neighbours6().Of(mac)))));
+        return QString::fromLocal8Bit(DateTimeToStr(FirstSeen(row)));
     case AwayColumn:
         return AwayText(presence.AwayMinutes(mac), presence.DefaultAway());
+    case KnownColumn:
+        return IsNew(row) ? tr("New") : QString();
     default:
         return {};
     }
@@ -243,6 +274,10 @@ QVariant TDeviceTableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return Text(row, index.column());
+    case Qt::CheckStateRole:
+        if (index.column() == KnownColumn)
+            return Known(row) ? Qt::Checked : Qt::Unchecked;
+        return {};
     case Qt::DecorationRole:
         if (index.column() == StateColumn) {
             const QColor colour = StateColour(State(row));
@@ -252,6 +287,11 @@ QVariant TDeviceTableModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole:
         return autoName() != nullptr ? QVariant(AutoNameColour(QGuiApplication::palette())) : QVariant();
     case Qt::FontRole:
+        if (index.column() == KnownColumn) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
         if (autoName() != nullptr) {
             QFont italic;
             italic.setItalic(true);
@@ -290,9 +330,28 @@ QVariant TDeviceTableModel::ToolTip(const TRow& row, int column) const
         const TUnixTime seen = LastSeen(row);
         return seen > 0 ? QVariant(LocalTimeText(seen)) : QVariant();
     }
+    case KnownColumn:
+        return IsNew(row) ? QVariant(tr("First seen in the last day and not marked as known")) : QVariant();
     default:
         return {};
     }
+}
+
+Qt::ItemFlags TDeviceTableModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == KnownColumn)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+bool TDeviceTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || index.column() != KnownColumn ||
+        role != Qt::CheckStateRole)
+        return false;
+    emit KnownChosen(rows_[static_cast<std::size_t>(index.row())].MAC, value.value<Qt::CheckState>() == Qt::Checked);
+    return true;
 }
 
 QVariant TDeviceTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -323,6 +382,8 @@ QString TDeviceTableModel::ColumnTitle(int column)
         return tr("First seen");
     case AwayColumn:
         return tr("Away time");
+    case KnownColumn:
+        return tr("Known");
     default:
         return {};
     }
@@ -388,8 +449,11 @@ void TDeviceTableModel::SortRows()
             key.Number = static_cast<double>(LastSeen(row));
             break;
         case FirstSeenColumn:
-            key.Number = row.Item != nullptr ? row.Item->IPs.Entries().front().Time
-                                             : FromUnixTime(FirstSeenIPv6(watch_.Neighbours6().Of(mac)));
+            key.Number = FirstSeen(row);
+            break;
+        case KnownColumn:
+            // The new first, then the others, then the known.
+            key.Number = Known(row) ? 2 : !IsNew(row);
             break;
         case AwayColumn: {
             const int away = presence.AwayMinutes(mac).value_or(presence.DefaultAway());

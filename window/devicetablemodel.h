@@ -34,10 +34,13 @@ public:
         LastSeenColumn,
         FirstSeenColumn,
         AwayColumn,
+        KnownColumn,
         ColumnCount
     };
     // The device's 48-bit address.
     static constexpr int MACRole = Qt::UserRole + 1;
+    // How long a device not marked as known counts as new after it was first seen, in seconds.
+    static constexpr TUnixTime NewSeconds = 86400;
 
     explicit TDeviceTableModel(const TWatch& watch, QObject* parent = nullptr);
 
@@ -48,6 +51,10 @@ public:
     // The rows whose texts contain the filter, letter case aside, in any column or among their
     // linked addresses.
     void SetFilter(const QString& filter);
+    // Lists only the new devices, or all.
+    void SetNewOnly(bool newOnly);
+    // First seen within NewSeconds and not marked as known.
+    bool IsNew(int row) const;
     // The texts changed (names, states, times), not which devices there are.
     void Refresh();
     std::uint64_t MAC(int row) const;
@@ -60,7 +67,14 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The Known box only asks for the change through KnownChosen; the store's answer comes back as a refresh.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     void sort(int column, Qt::SortOrder order) override;
+
+signals:
+    // The user ticked or cleared the device's Known box.
+    void KnownChosen(std::uint64_t mac, bool known);
 
 private:
     // A device: its history item, or none for one seen only at IPv6 addresses.
@@ -78,6 +92,10 @@ private:
     // The addresses linked to the row's device, with their history items; none for most rows.
     const std::vector<TRow>* LinkedRows(const TRow& row) const;
     EPresenceState State(const TRow& row) const;
+    bool Known(const TRow& row) const;
+    bool IsNew(const TRow& row) const;
+    // When the device was first seen, on the local clock.
+    double FirstSeen(const TRow& row) const;
     TUnixTime LastSeen(const TRow& row) const;
     // The item whose newest IPv4 the row shows: that of the address seen last.
     const TMACItem* ShownItem(const TRow& row) const;
@@ -92,6 +110,7 @@ private:
     // By device, the linked addresses whose rows it takes in.
     std::unordered_map<std::uint64_t, std::vector<TRow>> linked_;
     QString filter_;
+    bool newOnly_ = false;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QRegularExpression>
 #include <algorithm>
 #include <ctime>
 
@@ -40,6 +41,18 @@ QString RowDescription(const TIPList& ips, double now)
 
 }  // namespace
 
+QString HardwareDigits(const QString& text)
+{
+    // Dashes, colons or none between the pairs, in either letter case; a lone digit would match nearly all.
+    static const QRegularExpression Form(QStringLiteral("^[0-9A-Fa-f]+([-:][0-9A-Fa-f]*)*$"));
+    if (!Form.match(text).hasMatch())
+        return {};
+    QString digits = text.toLower();
+    digits.remove(u'-');
+    digits.remove(u':');
+    return digits.size() >= 2 ? digits : QString();
+}
+
 QString TMACListModel::StateText(const TMACItem& item) const
 {
     const std::optional<std::uint64_t> mac = ParseMAC(item.MAC().View());
@@ -61,8 +74,16 @@ TShownName TMACListModel::Name(const TMACItem& item) const
 
 void TMACListModel::Refill(const TMACList& macList, std::string_view filter, const QString& nameFilter)
 {
+    const QString digits = HardwareDigits(nameFilter);
     const auto nameMatches = [&](const TMACItem& item) {
-        return !nameFilter.isEmpty() && Name(item).Text.contains(nameFilter, Qt::CaseInsensitive);
+        if (nameFilter.isEmpty())
+            return false;
+        if (!digits.isEmpty() && HardwareDigits(FromShortText(item.MAC().View())).contains(digits))
+            return true;
+        if (Name(item).Text.contains(nameFilter, Qt::CaseInsensitive))
+            return true;
+        const std::string maker = makers_ != nullptr ? makers_->Lookup(item.MAC().View()) : std::string();
+        return !maker.empty() && FromUTF8(maker).contains(nameFilter, Qt::CaseInsensitive);
     };
     beginResetModel();
     rows_.clear();

@@ -15,6 +15,10 @@
 
 namespace brellion {
 
+// The hex digits of a text written as a hardware address or a part of one ("f0-18", "F0:18:9", "f018"),
+// in lower case; empty for any other text.
+QString HardwareDigits(const QString& text);
+
 // The rows of the address list: the history's items that pass the filter, in history order.
 // Rows point at items the history owns; a refill replaces them all.
 class TMACListModel final : public QAbstractListModel {
@@ -31,7 +35,8 @@ public:
     explicit TMACListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 
     // Every item when the filter is empty, otherwise those that ever had an IP containing it and
-    // those whose name (the user's or the device's own) contains nameFilter, letter case aside.
+    // those whose name (the user's or the device's own) or maker contains nameFilter, letter case
+    // aside, or whose address holds it written as a part of a hardware address.
     void Refill(const TMACList& macList, std::string_view filter, const QString& nameFilter = {});
 
     // The store whose names the rows show; it outlives the model.

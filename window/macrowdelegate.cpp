@@ -10,8 +10,8 @@
 namespace brellion {
 namespace {
 
-// An address of 17 characters and two blanks.
-constexpr int NameColumnCharacters = 19;
+// An address of 17 characters and a blank.
+constexpr int NameColumnCharacters = 18;
 
 QFontMetrics ListMetrics(const QStyleOptionViewItem& option)
 {

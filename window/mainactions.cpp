@@ -4,15 +4,21 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 
+#include "appid.h"
 #include "errorreport.h"
 #include "export.h"
 #include "macaddress.h"
 #include "maclistmodel.h"
 #include "mainform.h"
 #include "namedialog.h"
+#include "qttext.h"
+#include "shorttext.h"
 #include "watch.h"
 
 namespace brellion {
@@ -40,15 +46,43 @@ void TMainForm::MakeMenus(bool showNames)
     pm->addSeparator();
     pm->addAction(miExport);
     pm->addAction(miImportNames);
+    pm->insertAction(miCopyName, miCopyIP);
     pmIP->addAction(miCopy);
+    pmIP->addAction(miCopyIP);
+
+    // The same actions again in the menu bar, where a user looks for them first.
+    mnFile->addAction(miExport);
+    mnFile->addAction(miImportNames);
+    mnView->addAction(miShowNames);
+    mnDevice->addAction(miName);
+    mnDevice->addAction(miTell);
+    mnDevice->addSeparator();
+    mnDevice->addAction(miCopyAddress);
+    mnDevice->addAction(miCopyIP);
+    mnDevice->addAction(miCopyName);
+    mnTools->addAction(miCheck);
+    mnTools->addAction(miSettings);
+    mnHelp->addAction(miAbout);
+    miCheck->setShortcut(Qt::Key_F5);
+    miFind->setShortcut(QKeySequence::Find);
+    addAction(miFind);
+    connect(mnDevice, &QMenu::aboutToShow, this, &TMainForm::UpdateDeviceActions);
+    connect(miCheck, &QAction::triggered, &watch_, &TWatch::CheckNow);
+    connect(miSettings, &QAction::triggered, this, &TMainForm::SettingsRequested);
+    connect(miAbout, &QAction::triggered, this, &TMainForm::ShowAbout);
+    connect(miFind, &QAction::triggered, this, [this] {
+        edIPAddr->setFocus(Qt::ShortcutFocusReason);
+        edIPAddr->selectAll();
+    });
+    connect(miCopyAddress, &QAction::triggered, this, &TMainForm::CopySelectedAddress);
+    connect(miCopyIP, &QAction::triggered, this, &TMainForm::CopySelectedIP);
     miTell->setCheckable(true);
     miShowNames->setCheckable(true);
     miShowNames->setChecked(showNames);
     macRows_->SetShowNames(miShowNames->isChecked());
     miName->setEnabled(false);
+    // F2 anywhere in the window, now that the Device menu shows it.
     miName->setShortcut(Qt::Key_F2);
-    miName->setShortcutContext(Qt::WidgetShortcut);
-    lbMAC->addAction(miName);
 
     connect(lbMAC, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { OpenPopupMenu(lbMAC->viewport()->mapToGlobal(at)); });
@@ -70,21 +104,52 @@ void TMainForm::SetShowNames(bool show)
     emit ShowNamesChanged(show);
 }
 
-void TMainForm::AddMenuActions(const QList<QAction*>& actions)
+void TMainForm::AddDesktopActions(const TDesktopActions& actions)
 {
-    pm->insertActions(miExport, actions);
+    if (actions.Devices != nullptr) {
+        mnView->insertAction(miShowNames, actions.Devices);
+        mnView->insertSeparator(miShowNames);
+        pm->insertAction(miExport, actions.Devices);
+        connect(btnDevices, &QPushButton::clicked, actions.Devices, &QAction::trigger);
+    }
+    btnDevices->setVisible(actions.Devices != nullptr);
+    for (QAction* action : {actions.Notify, actions.Mute})
+        if (action != nullptr) {
+            mnDevice->insertAction(miCopyAddress, action);
+            pm->insertAction(miExport, action);
+        }
+    mnDevice->insertSeparator(miCopyAddress);
     pm->insertSeparator(miExport);
+    if (actions.Quit != nullptr) {
+        // Not QKeySequence::Quit, which some desktops' key schemes leave empty.
+        actions.Quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        mnFile->addSeparator();
+        mnFile->addAction(actions.Quit);
+    }
+}
+
+void TMainForm::UpdateDeviceActions()
+{
+    const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
+    const std::optional<std::uint64_t> mac = ParseMAC(SelectedAddress());
+    const bool named = !selected.isEmpty() && !selected.front().data(TMACListModel::NameRole).toString().isEmpty();
+    miCopyAddress->setEnabled(!selected.isEmpty());
+    miCopyIP->setEnabled(!SelectedIP().isEmpty());
+    miCopyName->setEnabled(named);
+    miTell->setEnabled(mac.has_value());
+    miTell->setChecked(mac && watch_.Presence().TellPresence(*mac));
+    // The popup menu hides what does not apply; the Device menu shows it greyed.
+    miCopyName->setVisible(true);
+    miCopyIP->setVisible(true);
 }
 
 void TMainForm::OpenPopupMenu(const QPoint& globalPosition)
 {
     PopupTarget = lbMAC->hasFocus() ? lbMAC : lbIP;
+    UpdateDeviceActions();
     miCopy->setEnabled(PopupTarget->selectionModel()->hasSelection());
-    const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
-    miCopyName->setVisible(!selected.isEmpty() && !selected.front().data(TMACListModel::NameRole).toString().isEmpty());
-    const std::optional<std::uint64_t> mac = ParseMAC(SelectedAddress());
-    miTell->setEnabled(mac.has_value());
-    miTell->setChecked(mac && watch_.Presence().TellPresence(*mac));
+    miCopyName->setVisible(miCopyName->isEnabled());
+    miCopyIP->setVisible(miCopyIP->isEnabled());
     (PopupTarget == lbMAC ? pm : pmIP)->popup(globalPosition);
 }
 
@@ -114,6 +179,52 @@ void TMainForm::CopySelectedName()
     const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
     if (!selected.isEmpty())
         QGuiApplication::clipboard()->setText(selected.front().data(TMACListModel::NameRole).toString());
+}
+
+void TMainForm::CopySelectedAddress()
+{
+    const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
+    if (!selected.isEmpty())
+        QGuiApplication::clipboard()->setText(selected.front().data(TMACListModel::AddressRole).toString());
+}
+
+void TMainForm::CopySelectedIP()
+{
+    if (const QString ip = SelectedIP(); !ip.isEmpty())
+        QGuiApplication::clipboard()->setText(ip);
+}
+
+QString TMainForm::SelectedIP() const
+{
+    // The keyboard focus tells which list is meant, as it does for Copy.
+    if (lbIP->hasFocus()) {
+        const QModelIndexList line = lbIP->selectionModel()->selectedRows();
+        return line.isEmpty() ? QString() : line.front().data(IPRole).toString();
+    }
+    const QModelIndexList selected = lbMAC->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return {};
+    const TIPList& ips = macRows_->Item(selected.front().row()).IPs;
+    return ips.Count() == 0 ? QString() : FromShortText(WithoutTrailingBlanks(ips.Entries().back().IP.View()));
+}
+
+void TMainForm::ShowAbout()
+{
+    const QString web = QString::fromLatin1(AuthorWebAddress);
+    const QString licence = QString::fromLatin1(LicenceName);
+    QMessageBox about(QMessageBox::NoIcon, tr("About Brellion"), {}, QMessageBox::Close, this);
+    about.setObjectName("dlgAbout");
+    about.setIconPixmap(windowIcon().pixmap(64));
+    about.setTextFormat(Qt::RichText);
+    about.setTextInteractionFlags(Qt::TextBrowserInteraction);
+    about.setText(
+        QStringLiteral("<h3>Brellion %1</h3><p>%2</p><p><a href=\"%3\">%3</a></p><p>%4</p>")
+            .arg(QString::fromLatin1(ApplicationVersion).toHtmlEscaped(),
+                 tr("Keeps the history of the IP addresses of every device on the local network.").toHtmlEscaped(),
+                 web.toHtmlEscaped(),
+                 (licence.isEmpty() ? tr("No licence has been stated for this build.") : tr("Licence: %1").arg(licence))
+                     .toHtmlEscaped()));
+    about.exec();
 }
 
 void TMainForm::OpenNameDialog()

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -22,6 +23,7 @@
 #include "detailline.h"
 #include "devicelisting.h"
 #include "errorreport.h"
+#include "fitscreen.h"
 #include "ipv6text.h"
 #include "macaddress.h"
 #include "maclistmodel.h"
@@ -57,6 +59,9 @@ Widget* Named(Widget* widget, const char* name)
     return widget;
 }
 
+// The characters of a name the address list shows beside each address at the window's first size.
+constexpr int NameRoom = 8;
+
 // The width the IP list needs to show a line whole: the longest IP with the locale's longest date
 // and time (a fixed font, but the hours decide AM or PM), its margins, frame and scroll bar.
 int IPListWidth(const QListView* list)
@@ -79,38 +84,55 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
       watch_(watch),
       Panel1(Named(new QWidget(this), "Panel1")),
       btnCheck(Named(new QPushButton(tr("Check now"), Panel1), "btnCheck")),
+      btnDevices(Named(new QPushButton(tr("Devices"), Panel1), "btnDevices")),
       Label1(Named(new QLabel(tr("IP-address"), Panel1), "Label1")),
       edIPAddr(Named(new QLineEdit(Panel1), "edIPAddr")),
       btnSetFilter(Named(new QPushButton(tr("Set filter"), Panel1), "btnSetFilter")),
       Splitter1(Named(new QSplitter(Qt::Horizontal, this), "Splitter1")),
       lbMAC(NewList(Splitter1, "lbMAC")),
       lbIP(NewList(Splitter1, "lbIP")),
+      lbNoMatch(Named(new QLabel(tr("No address matches"), lbMAC->viewport()), "lbNoMatch")),
       lbWWW(Named(new QLabel(u' ' + QString::fromLatin1(AuthorWebAddress), this), "lbWWW")),
       lbStatus(Named(new QLabel(this), "lbStatus")),
+      mbMain(Named(new QMenuBar(this), "mbMain")),
       pm(Named(new QMenu(this), "pm")),
       pmIP(Named(new QMenu(this), "pmIP")),
+      mnFile(Named(mbMain->addMenu(tr("&File")), "mnFile")),
+      mnView(Named(mbMain->addMenu(tr("&View")), "mnView")),
+      mnDevice(Named(mbMain->addMenu(tr("&Device")), "mnDevice")),
+      mnTools(Named(mbMain->addMenu(tr("&Tools")), "mnTools")),
+      mnHelp(Named(mbMain->addMenu(tr("&Help")), "mnHelp")),
       miCopy(Named(new QAction(tr("Copy"), pm), "miCopy")),
+      miCopyAddress(Named(new QAction(tr("Copy address"), pm), "miCopyAddress")),
+      miCopyIP(Named(new QAction(tr("Copy IP"), pm), "miCopyIP")),
       miCopyName(Named(new QAction(tr("Copy name"), pm), "miCopyName")),
       miName(Named(new QAction(tr("Name…"), pm), "miName")),
       miTell(Named(new QAction(tr("Tell me when it leaves or comes back"), pm), "miTell")),
       miShowNames(Named(new QAction(tr("Show names"), pm), "miShowNames")),
       miExport(Named(new QAction(tr("Export…"), pm), "miExport")),
       miImportNames(Named(new QAction(tr("Import names…"), pm), "miImportNames")),
+      miCheck(Named(new QAction(tr("Check now"), this), "miCheck")),
+      miSettings(Named(new QAction(tr("Settings…"), this), "miSettings")),
+      miAbout(Named(new QAction(tr("About Brellion"), this), "miAbout")),
+      miFind(Named(new QAction(tr("Find"), this), "miFind")),
       macRows_(new TMACListModel(this)),
       ipLines_(new QStandardItemModel(this)),
       errors_(new TErrorReport(this))
 {
     setWindowTitle(QStringLiteral("Brellion"));
-    // The designed size at 96 dots per inch, grown with the screen's so it is not tiny on a dense one.
-    resize(QSize(419, 205) * std::max(1.0, (screen() != nullptr ? screen()->logicalDotsPerInch() : 96.0) / 96.0));
-
     auto* panelLayout = new QHBoxLayout(Panel1);
     panelLayout->setContentsMargins(8, 8, 8, 8);
     btnCheck->setMinimumWidth(75);
     btnSetFilter->setMinimumWidth(75);
-    edIPAddr->setFixedWidth(129);
+    // The row keeps the designed width with "Devices" in it: the button as wide as its text, the
+    // box narrower when it must.
+    btnDevices->setFixedWidth(btnDevices->fontMetrics().horizontalAdvance(btnDevices->text()) + 20);
+    edIPAddr->setMinimumWidth(96);
+    edIPAddr->setMaximumWidth(129);
+    edIPAddr->setClearButtonEnabled(true);
     panelLayout->addWidget(btnCheck);
-    panelLayout->addSpacing(21);
+    panelLayout->addWidget(btnDevices);
+    panelLayout->addSpacing(8);
     panelLayout->addWidget(Label1);
     panelLayout->addWidget(edIPAddr);
     panelLayout->addWidget(btnSetFilter);
@@ -127,15 +149,25 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
     // A wider window widens the addresses, where names may show; the IP lines have a fixed width.
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
-    const int ipWidth = IPListWidth(lbIP);
-    Splitter1->setSizes({std::max(width() - ipWidth - Splitter1->handleWidth(), 1), ipWidth});
 
+    // A name too long for the list ends in "…", whole in the row's tooltip: a scroll bar that came
+    // and went with the first row's name would take a row's height.
+    lbMAC->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbNoMatch->setFont(QApplication::font());
+    lbNoMatch->setForegroundRole(QPalette::PlaceholderText);
+    lbNoMatch->setAlignment(Qt::AlignCenter);
+    lbNoMatch->setWordWrap(true);
+    lbNoMatch->hide();
+    (new QVBoxLayout(lbMAC->viewport()))->addWidget(lbNoMatch);
+    edIPAddr->setPlaceholderText(tr("IP, MAC, name…"));
     lbWWW->setCursor(Qt::PointingHandCursor);
     lbWWW->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // Above the designed client area, which keeps its size.
+    layout->setMenuBar(mbMain);
     layout->addWidget(Panel1);
     layout->addWidget(Splitter1, 1);
     auto* bottomLine = new QHBoxLayout;
@@ -145,7 +177,8 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
     lbStatus->setForegroundRole(QPalette::PlaceholderText);
     lbStatus->setTextFormat(Qt::PlainText);
     layout->addLayout(bottomLine);
-    setTabOrder(btnCheck, edIPAddr);
+    setTabOrder(btnCheck, btnDevices);
+    setTabOrder(btnDevices, edIPAddr);
     setTabOrder(edIPAddr, btnSetFilter);
     setTabOrder(btnSetFilter, lbMAC);
     setTabOrder(lbMAC, lbIP);
@@ -155,15 +188,18 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
     Describe(lbIP, tr("IP history"),
              tr("The IPs of the selected address, newest first, with the time each was first seen"));
     Describe(edIPAddr, tr("IP-address filter"),
-             tr("Lists only addresses that had an IP containing this text, or whose "
-                "name contains it"));
+             tr("Lists only addresses that had an IP containing this text, or whose hardware address, "
+                "name or maker contains it"));
     Describe(btnCheck, tr("Check now"), tr("Reads the network's address table now"));
+    Describe(btnDevices, tr("Devices"), tr("Opens the Devices window, with every device's state and maker"));
     Describe(btnSetFilter, tr("Set filter"), tr("Lists the addresses that match the filter"));
     MakeMenus(settings.ShowNames);
 
     connect(btnCheck, &QPushButton::clicked, &watch_, &TWatch::CheckNow);
     connect(btnSetFilter, &QPushButton::clicked, this, &TMainForm::ApplyFilter);
     connect(edIPAddr, &QLineEdit::returnPressed, this, &TMainForm::ApplyFilter);
+    // The list narrows as the user types; Enter and "Set filter" apply it as before.
+    connect(edIPAddr, &QLineEdit::textChanged, this, &TMainForm::ApplyFilter);
     connect(lbMAC->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         ShowIPHistory();
         emit SelectionChanged(QString::fromStdString(SelectedAddress()));
@@ -175,8 +211,11 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
             ShowMACList();
         if (what & EDeviceChange::IPv6)
             ShowIPHistory();
-        if (what & EDeviceChange::Makers)
+        if (what & EDeviceChange::Makers) {
             macRows_->SetMakers(watch_.Makers());
+            if (!nameFilter_.isEmpty())
+                ShowMACList();
+        }
     });
     connect(&watch_, &TWatch::Checked, this, [this](const TCheckReport& report) {
         if (report.Sorted)
@@ -219,6 +258,12 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
             tr("A device may be flooding the network with forged addresses; new ones past the "
                "listener's limit are not recorded"));
     });
+    connect(&watch_, &TWatch::FramesDropped, this, [this](quint64 total) {
+        lbStatus->setText(tr("Listener missed %1 frames").arg(total));
+        lbStatus->setToolTip(
+            tr("The network brought frames faster than the listener's receive rings hold them; raise ringMB "
+               "under [listener] in the settings file"));
+    });
     connect(&watch_, &TWatch::ListenerUnavailable, this, [this](const QString& reason) {
         lbStatus->setText(tr("Kernel table only"));
         // The listener's line stays as it printed it, on a line of its own after the translated text.
@@ -235,11 +280,23 @@ TMainForm::TMainForm(TWatch& watch, const TWindowSettings& settings, QWidget* pa
             lbStatus->setToolTip({});
         }
     });
+    // The designed size at 96 dots per inch, grown with the screen's so it is not tiny on a dense one,
+    // and wide enough for the panel's row and a name beside each address beside whole IP lines.
+    const double scale = std::max(1.0, (screen() != nullptr ? screen()->logicalDotsPerInch() : 96.0) / 96.0);
+    const int ipWidth = IPListWidth(lbIP);
+    const QFontMetrics list(lbMAC->font());
+    const int named = TMACRowDelegate::NameColumn(list) + list.horizontalAdvance(QString(NameRoom, u'0')) +
+                      2 * lbMAC->frameWidth() + 8;
+    const int width = std::max(
+        {static_cast<int>(419 * scale), Panel1->minimumSizeHint().width(), named + Splitter1->handleWidth() + ipWidth});
+    resize(width, static_cast<int>(205 * scale) + mbMain->sizeHint().height());
+    Splitter1->setSizes({width - ipWidth - Splitter1->handleWidth(), ipWidth});
     btnCheck->setEnabled(!watch_.Checking());
     if (watch_.Started())
         ShowMACList();
     restoreGeometry(settings.Geometry);
     Splitter1->restoreState(settings.Splitter);
+    FitToScreen(*this);
 }
 
 TMainForm::~TMainForm() = default;
@@ -258,6 +315,22 @@ void TMainForm::ShowCentralProblem(const QString& text)
     lbStatus->setToolTip(PlainTip(text));
 }
 
+void TMainForm::ShowListenerOff()
+{
+    lbStatus->setText(tr("Listener off"));
+    lbStatus->setToolTip(
+        tr("Only devices this computer talks to are seen; Tools, Settings…, Listener turns the "
+           "listener on"));
+}
+
+void TMainForm::ShowRestartNeeded()
+{
+    lbStatus->setText(tr("Takes effect at the next start"));
+    lbStatus->setToolTip(
+        tr("The name lookup, the listener and the many networks' settings are read as the program "
+           "starts"));
+}
+
 void TMainForm::ShowSettingProblems(const QStringList& problems)
 {
     if (problems.isEmpty())
@@ -270,6 +343,9 @@ void TMainForm::ShowSettingProblems(const QStringList& problems)
 void TMainForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Again now that the frame and the fonts are known.
+    if (!event->spontaneous())
+        FitToScreen(*this);
     emit VisibilityChanged(true);
 }
 
@@ -310,9 +386,13 @@ void TMainForm::ShowMACList()
         const QSignalBlocker keepIPList(lbMAC->selectionModel());
         lbMAC->selectionModel()->select(macRows_->index(row), QItemSelectionModel::ClearAndSelect);
         lbMAC->selectionModel()->setCurrentIndex(macRows_->index(row), QItemSelectionModel::NoUpdate);
-        ShowIPHistory();
     }
+    // The IP list follows: empty once its address is no longer listed.
+    ShowIPHistory();
+    if (selectedItem != nullptr && row < 0)
+        emit SelectionChanged({});
     lbMAC->verticalScrollBar()->setValue(scrolled);
+    lbNoMatch->setVisible(macRows_->rowCount() == 0 && !nameFilter_.isEmpty());
 }
 
 void TMainForm::SelectAddress(std::string_view mac)
@@ -355,8 +435,11 @@ void TMainForm::ShowIPHistory()
     if (selected.isEmpty())
         return;
     const auto entries = macRows_->Item(selected.front().row()).IPs.Entries();
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
-        ipLines_->appendRow(new QStandardItem(DetailLine(*entry)));
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        auto* line = new QStandardItem(DetailLine(*entry));
+        line->setData(FromShortText(WithoutTrailingBlanks(entry->IP.View())), IPRole);
+        ipLines_->appendRow(line);
+    }
     const std::vector<TStoredAddress6> addresses = mac ? watch_.Neighbours6().Of(*mac) : std::vector<TStoredAddress6>();
     if (addresses.empty())
         return;
@@ -370,6 +453,7 @@ void TMainForm::ShowIPHistory()
     const TUnixTime now = std::time(nullptr);
     for (const TStoredAddress6& address : addresses) {
         auto* line = new QStandardItem(IPv6Line(address));
+        line->setData(QString::fromStdString(FormatIPv6(address.IP)), IPRole);
         // Not seen for a day: likely a temporary address the device has let go.
         if (now - address.LastSeen > 24 * 3600)
             line->setForeground(lbIP->palette().brush(QPalette::Disabled, QPalette::Text));

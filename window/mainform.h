@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
+class QMenuBar;
 class QAction;
 class QPushButton;
 class QSplitter;
@@ -38,12 +39,23 @@ struct TWindowSettings {
     bool operator==(const TWindowSettings&) const = default;
 };
 
+// The actions the desktop's other parts own, shown in the window's menus.
+struct TDesktopActions {
+    QAction* Devices = nullptr;
+    QAction* Notify = nullptr;
+    QAction* Mute = nullptr;
+    QAction* Quit = nullptr;
+};
+
 // The one window: the watch's address list, the IP history of the selected address, the IP
 // filter, and "Check now". It shows; the watch runs the checks.
 class TMainForm final : public QWidget {
     Q_OBJECT
 
 public:
+    // The IP alone of a line of the IP list; none for its heading.
+    static constexpr int IPRole = Qt::UserRole + 1;
+
     explicit TMainForm(TWatch& watch, const TWindowSettings& settings = {}, QWidget* parent = nullptr);
     ~TMainForm() override;
 
@@ -57,12 +69,16 @@ public:
     void BringToFront();
     // The dialog that names the selected address, if one is selected.
     void OpenNameDialog();
-    // Actions of the services that act on the selected address, placed in the popup menu.
-    void AddMenuActions(const QList<QAction*>& actions);
+    // The desktop's actions, placed in the menu bar and, but for Quit, the address list's popup menu.
+    void AddDesktopActions(const TDesktopActions& actions);
     void ShowError(const QString& text);
     // What keeps the central store from being sent, on the status line while it lasts; empty once
     // it is sent again.
     void ShowCentralProblem(const QString& text);
+    // The user turned the listener off: the status line says what is not seen.
+    void ShowListenerOff();
+    // Settings were changed that the running program keeps until its next start.
+    void ShowRestartNeeded();
     // The settings that kept their default: the first on the status line, all in its tooltip.
     void ShowSettingProblems(const QStringList& problems);
     // Asked as the window is closed: true when it only hides while the program goes on.
@@ -79,6 +95,7 @@ signals:
     void ShowNamesChanged(bool show);
     // The user chose a file to export the history to, its ending telling CSV or JSON.
     void ExportRequested(const QString& file);
+    void SettingsRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -96,6 +113,12 @@ private:
     void SetTellPresence(bool tell);
     void CopySelectedRow();
     void CopySelectedName();
+    void CopySelectedAddress();
+    void CopySelectedIP();
+    void UpdateDeviceActions();
+    void ShowAbout();
+    // The IP of the line chosen in the focused IP list, else the selected address's newest IP.
+    QString SelectedIP() const;
     void ChooseExport();
     void ImportNames();
 
@@ -110,23 +133,38 @@ private:
 
     QWidget* Panel1;
     QPushButton* btnCheck;
+    QPushButton* btnDevices;
     QLabel* Label1;
     QLineEdit* edIPAddr;
     QPushButton* btnSetFilter;
     QSplitter* Splitter1;
     QListView* lbMAC;
     QListView* lbIP;
+    // Says so when the filter leaves the address list empty.
+    QLabel* lbNoMatch;
     QLabel* lbWWW;
     QLabel* lbStatus;
+    QMenuBar* mbMain;
     QMenu* pm;
     QMenu* pmIP;
+    QMenu* mnFile;
+    QMenu* mnView;
+    QMenu* mnDevice;
+    QMenu* mnTools;
+    QMenu* mnHelp;
     QAction* miCopy;
+    QAction* miCopyAddress;
+    QAction* miCopyIP;
     QAction* miCopyName;
     QAction* miName;
     QAction* miTell;
     QAction* miShowNames;
     QAction* miExport;
     QAction* miImportNames;
+    QAction* miCheck;
+    QAction* miSettings;
+    QAction* miAbout;
+    QAction* miFind;
     TMACListModel* macRows_;
     QStandardItemModel* ipLines_;
     TErrorReport* errors_;

@@ -1,6 +1,7 @@
 #include "namedialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QValidator>
 
 #include "chosenname.h"
+#include "kindtext.h"
 #include "macaddress.h"
 #include "qttext.h"
 #include "watch.h"
@@ -50,13 +52,14 @@ QString NameProblem(const QString& name)
 }  // namespace
 
 TNameDialog::TNameDialog(const QString& mac, const TDeviceName& device, const QString& shownName, bool tellPresence,
-                         TSave save, QWidget* parent)
+                         const TRecognition& recognised, EKind chosenKind, TSave save, QWidget* parent)
     : QDialog(parent),
       save_(std::move(save)),
       edName(new QLineEdit(shownName, this)),
       edNote(new QPlainTextEdit(FromUTF8(device.Note), this)),
       cbKnown(new QCheckBox(tr("Known device: never reported as new"), this)),
       cbTell(new QCheckBox(tr("Tell me when it leaves or comes back"), this)),
+      cbKind(new QComboBox(this)),
       lbProblem(new QLabel(this))
 {
     setWindowTitle(tr("Name %1").arg(mac));
@@ -70,6 +73,11 @@ TNameDialog::TNameDialog(const QString& mac, const TDeviceName& device, const QS
     cbKnown->setChecked(device.Known);
     cbTell->setObjectName("cbTell");
     cbTell->setChecked(tellPresence);
+    cbKind->setObjectName("cbKind");
+    cbKind->addItem(AutomaticKindText(recognised), static_cast<int>(EKind::Unknown));
+    for (int kind = 1; kind < KindCount; ++kind)
+        cbKind->addItem(KindText(static_cast<EKind>(kind)), kind);
+    cbKind->setCurrentIndex(cbKind->findData(static_cast<int>(chosenKind)));
     lbProblem->setObjectName("lbProblem");
     lbProblem->setTextFormat(Qt::PlainText);
     lbProblem->setWordWrap(true);
@@ -89,6 +97,7 @@ TNameDialog::TNameDialog(const QString& mac, const TDeviceName& device, const QS
     fields->addRow(tr("Address"), address);
     fields->addRow(tr("&Name"), edName);
     fields->addRow(tr("N&ote"), edNote);
+    fields->addRow(tr("&Kind"), cbKind);
     fields->addRow(QString(), cbKnown);
     fields->addRow(QString(), cbTell);
     auto* layout = new QVBoxLayout(this);
@@ -108,6 +117,11 @@ bool TNameDialog::TellPresence() const
     return cbTell->isChecked();
 }
 
+EKind TNameDialog::ChosenKind() const
+{
+    return static_cast<EKind>(cbKind->currentData().toInt());
+}
+
 void TNameDialog::accept()
 {
     if (const QString problem = NameProblem(edName->text().trimmed()); !problem.isEmpty()) {
@@ -116,7 +130,7 @@ void TNameDialog::accept()
         return;
     }
     try {
-        save_(Entry(), TellPresence());
+        save_(Entry(), TellPresence(), ChosenKind());
     } catch (const std::exception& error) {
         lbProblem->setText(QString::fromUtf8(error.what()));
         lbProblem->show();
@@ -138,10 +152,13 @@ void OpenNameDialog(TWatch& watch, const std::string& mac, QWidget* parent)
     auto* dialog = new TNameDialog(
         FromShortText(mac), device != nullptr ? *device : TDeviceName(),
         FromUTF8(ChosenName(&watch.Names(), &watch.AutoNames(), *bits).Name), watch.Presence().TellPresence(*bits),
-        [&watch, mac, bits](const TDeviceName& entry, bool tell) {
+        watch.Recognised(*bits), watch.ChosenKind(*bits),
+        [&watch, mac, bits](const TDeviceName& entry, bool tell, EKind kind) {
             watch.SetDeviceName(mac, entry);
             if (tell != watch.Presence().TellPresence(*bits))
                 watch.SetPresenceWish(*bits, watch.Presence().AwayMinutes(*bits), tell);
+            if (kind != watch.ChosenKind(*bits))
+                watch.SetChosenKind(*bits, kind);
         },
         parent);
     dialog->setObjectName("NameDialog");

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "stripcolours.h"
+
 namespace brellion {
 
 namespace {
@@ -78,6 +80,7 @@ void TPresenceStrip::paintEvent(QPaintEvent*)
     const QPalette& colours = palette();
     const int left = LabelWidth();
     const int top = fontMetrics().height() + Gap;
+    const TStripColours cells = StripColours(colours);
     painter.setPen(colours.color(QPalette::WindowText));
     for (int hour = 0; hour < 24; hour += 6)
         painter.drawText(QRect(left + hour * (CellWidth + Gap), 0, 3 * CellWidth, top), Qt::AlignLeft | Qt::AlignBottom,
@@ -89,8 +92,7 @@ void TPresenceStrip::paintEvent(QPaintEvent*)
                          dayLabels_[static_cast<std::size_t>(day)]);
         for (int hour = 0; hour < 24; ++hour) {
             const QRect cell(left + hour * (CellWidth + Gap), y, CellWidth, CellHeight);
-            painter.fillRect(
-                cell, Present(day, hour) ? colours.color(QPalette::Highlight) : colours.color(QPalette::AlternateBase));
+            painter.fillRect(cell, Present(day, hour) ? cells.Filled : cells.Empty);
         }
     }
 }

@@ -1,7 +1,9 @@
 #include "sitedevicesmodel.h"
 
+#include <QDateTime>
 #include <QFont>
 #include <QGuiApplication>
+#include <QLocale>
 #include <algorithm>
 #include <ctime>
 #include <tuple>
@@ -114,6 +116,11 @@ QString TSiteDevicesModel::Text(const TDeviceListingRow& row, int column) const
     case IPv6Column:
         return FromUTF8(row.ShownIPv6);
     case LastSeenColumn:
+        // Another site's times are as fresh as its last sync, which the central store keeps.
+        if (row.SiteSynced > 0 && row.LastSeen > 0)
+            return tr("%1, as of %2")
+                .arg(SeenAgo(row.LastSeen, now_()),
+                     QLocale().toString(QDateTime::fromSecsSinceEpoch(row.SiteSynced).time(), QLocale::ShortFormat));
         return SeenAgo(row.LastSeen, now_());
     case FirstSeenColumn:
         return QString::fromLocal8Bit(DateTimeToStr(row.FirstSeen));

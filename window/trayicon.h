@@ -36,6 +36,8 @@ public:
     bool Visible() const;
     QSystemTrayIcon& Icon() { return *icon_; }
     QMenu& Menu() { return *menu_; }
+    // Quit, for the window's menu as well.
+    QAction* QuitAction() const { return miQuit; }
     // The window is being closed: true when it only hides, as the icon keeps the program.
     bool WindowClosing();
 

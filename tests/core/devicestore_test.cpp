@@ -192,12 +192,11 @@ TEST_F(DeviceStoreTest, ANewStoreHasTheSchemaInWALMode)
         EXPECT_EQ(store.Events(), std::vector<TStoreEvent>{});
         EXPECT_EQ(store.Addresses6(), std::vector<TStoredAddress6>{});
     }
-    EXPECT_EQ(
-        RunSQL(path_,
-               "PRAGMA user_version; PRAGMA journal_mode; SELECT name FROM sqlite_schema WHERE "
-               "type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name;"),
-        "7\nwal\naddresses6\nalert_cursors\nauto_names\ndevices\nevents\nidentity\nlinks\nmqtt_cursors\noutbox\noutbox_"
-        "on\npresence\nsightings\n");
+    EXPECT_EQ(RunSQL(path_,
+                     "PRAGMA user_version; PRAGMA journal_mode; SELECT name FROM sqlite_schema WHERE "
+                     "type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name;"),
+              "7\nwal\naddresses6\nalert_cursors\nauto_names\ndevices\nevents\nforgotten\nidentity\nlearning\nlinks\nmqtt_cursors\n"
+              "outbox\noutbox_on\npresence\nsightings\nsignals\n");
     // Each store is told apart by an identity of its own.
     const std::string identity = RunSQL(path_, "SELECT id FROM identity;");
     EXPECT_EQ(identity.size(), 33u) << identity;
@@ -325,6 +324,27 @@ TEST_F(DeviceStoreTest, NamesAndPresenceKeepEachOthersColumns)
         Device(3, {"three", "", false}, std::nullopt, true, EPresenceState::Quiet)};
     EXPECT_EQ(store.Devices(), expected);
     EXPECT_EQ(TDeviceStore(path_).Devices(), expected);
+}
+
+TEST_F(DeviceStoreTest, AChosenKindAndTheOtherColumnsKeepEachOther)
+{
+    TDeviceStore store(path_);
+    store.SaveNames(std::vector<TNameEntry>{{1, {"one", "", true}}});
+    store.SavePresenceWish(1, 30, true);
+    store.SaveChosenKind(1, EKind::Printer);
+    store.SaveChosenKind(2, EKind::Tablet);
+    store.SaveNames(std::vector<TNameEntry>{{1, {"uno", "", true}}, {2, {"two", "", false}}});
+    store.Write(WithStates({{2, EPresenceState::Here}}));
+    TStoredDevice one = Device(1, {"uno", "", true}, 30, true);
+    one.ChosenKind = EKind::Printer;
+    TStoredDevice two = Device(2, {"two", "", false}, std::nullopt, false, EPresenceState::Here);
+    two.ChosenKind = EKind::Tablet;
+    EXPECT_EQ(store.Devices(), (std::vector<TStoredDevice>{one, two}));
+
+    // Back to automatic; kept across opening.
+    store.SaveChosenKind(2, EKind::Unknown);
+    two.ChosenKind = EKind::Unknown;
+    EXPECT_EQ(TDeviceStore(path_, TDeviceStore::EAccess::Read).Devices(), (std::vector<TStoredDevice>{one, two}));
 }
 
 TEST_F(DeviceStoreTest, ALargeFlushArrivesWhole)
@@ -521,6 +541,65 @@ TEST_F(DeviceStoreTest, AFirstVersionStoreIsBroughtForwardWithAllItHeld)
     EXPECT_EQ(reader.Addresses6(), addresses) << "a reader that found the first version reads on";
     EXPECT_EQ(RunSQL(path_, "PRAGMA user_version;"), std::to_string(DeviceStoreVersion) + "\n");
     EXPECT_EQ(TDeviceStore(path_).Devices(), devices);
+}
+
+// Forgetting one device takes every row of it, the links to it among them, and nothing of
+// another; a device's events are read newest first, and every device's intervals since a time.
+TEST_F(DeviceStoreTest, ForgettingADeviceLeavesTheOthers)
+{
+    TDeviceStore store(path_);
+    store.SaveNames(std::vector<TNameEntry>{{1, {"one", "", true}}, {2, {"two", "", false}}});
+    TStoreBatch batch = WithIntervals({{1, 100, 200}, {2, 150, 300}, {2, 400, 500}});
+    batch.Sightings = {{1, 0xc6336401, 200, ESightingSource::Listener}, {2, 0xc6336402, 500, ESightingSource::Kernel}};
+    batch.Events = {{100, EEventKind::NewDevice, 1, "198.51.100.1", ""},
+                    {150, EEventKind::NewDevice, 2, "198.51.100.2", ""},
+                    {300, EEventKind::Gone, 2, "", ""}};
+    batch.Addresses6 = {{1, IPv6("2001:db8::1"), 100, 200, EIPv6Scope::Global, EInterfaceID::Other}};
+    batch.AutoNames = {{1, ENameSource::DHCP, "one-pc", 100}};
+    store.Write(batch);
+    TDeviceLinks links;
+    links.Link(3, 1);
+    links.Link(4, 2);
+    store.SaveLinks(links);
+    const std::vector<std::uint64_t> both{1, 2};
+    EXPECT_EQ(store.EventsOf(both, 2).size(), 2u);
+    EXPECT_EQ(store.EventsOf(both, 10).front().Event, (TStoreEvent{300, EEventKind::Gone, 2, "", ""}));
+    EXPECT_EQ(store.IntervalsSince(250), (std::vector<TPresenceInterval>{{2, 150, 300}, {2, 400, 500}}));
+
+    store.Forget(1, 1000);
+    EXPECT_EQ(store.Devices(), (std::vector<TStoredDevice>{Device(2, {"two", "", false})}));
+    EXPECT_EQ(store.Sightings().size(), 1u);
+    EXPECT_EQ(store.IntervalsSince(0), (std::vector<TPresenceInterval>{{2, 150, 300}, {2, 400, 500}}));
+    EXPECT_EQ(store.EventsOf(std::vector<std::uint64_t>{1}, 10), std::vector<TJournalEvent>{});
+    EXPECT_EQ(store.Events().size(), 2u);
+    EXPECT_EQ(store.Addresses6(), std::vector<TStoredAddress6>{});
+    EXPECT_EQ(store.AutoNames(), std::vector<THeardName>{});
+    EXPECT_EQ(store.Links().All(), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 2}}));
+    EXPECT_EQ(store.Forgotten(), (std::vector<std::pair<std::uint64_t, TUnixTime>>{{1, 1000}}));
+}
+
+// The learning start is written once: a later start proposing another keeps the first, across a
+// reopening; a reader sees it and a store of a newer program takes none.
+TEST_F(DeviceStoreTest, LearningStartIsKeptOnce)
+{
+    {
+        TDeviceStore store(path_);
+        EXPECT_EQ(store.LearningStart(), std::nullopt);
+        EXPECT_EQ(store.KeepLearningStart(1000), 1000);
+        EXPECT_EQ(store.KeepLearningStart(2000), 1000);
+    }
+    EXPECT_EQ(TDeviceStore(path_).KeepLearningStart(3000), 1000);
+    EXPECT_EQ(TDeviceStore(path_, TDeviceStore::EAccess::Read).LearningStart(), std::optional<TUnixTime>(1000));
+
+    const std::filesystem::path newer = path_.parent_path() / "newer.sqlite";
+    {
+        TDeviceStore made(newer);
+    }
+    RunSQL(newer, "PRAGMA user_version = " + std::to_string(DeviceStoreVersion + 1) + ";");
+    TDeviceStore readOnly(newer);
+    ASSERT_TRUE(readOnly.ReadOnly());
+    EXPECT_EQ(readOnly.KeepLearningStart(1000), 1000);
+    EXPECT_EQ(readOnly.LearningStart(), std::nullopt);
 }
 
 TEST_F(DeviceStoreTest, ReadAccessSeesWhatAWriterCommitted)
@@ -834,10 +913,11 @@ TEST_P(RecoveryTest, WhatTheUndamagedPagesHoldComesOver)
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, RecoveryTest,
-    // A quarter into the middle page, so that the damage spans two pages alike whatever number of
-    // pages the schema's tables take before them.
+    // Just past the header of a page near the middle, whatever the count of pages, so that the two
+    // pages hit lose their rows whole: a page damaged only at its end still gives the rows it holds
+    // in front.
     testing::Values(
-        RecoveryCase{"MiddleOfTheFile", [](std::size_t size, std::size_t) { return size / 2 / 4096 * 4096 + 1024; }},
+        RecoveryCase{"MiddleOfTheFile", [](std::size_t size, std::size_t) { return size / 2 / 4096 * 4096 + 1048; }},
         RecoveryCase{"FirstSightingsPage", [](std::size_t, std::size_t firstLeaf) { return (firstLeaf - 1) * 4096; }}),
     [](const auto& info) { return info.param.name; });
 
@@ -895,7 +975,8 @@ TEST_F(DeviceStoreTest, AWriteWaitsAboutASecondForAnotherWriterThenChangesNothin
                             .Events = {{2, EEventKind::NewDevice, 2, "0.0.0.2", ""}},
                             .Addresses6 = {{2, IPv6("2001:db8::2"), 2, 2, EIPv6Scope::Global, EInterfaceID::Other}},
                             .DroppedAddresses6 = {{1, address.IP}},
-                            .AutoNames = {}};
+                            .AutoNames = {},
+                            .Signals = {}};
     const auto devices = store.Devices();
     const auto sightings = store.Sightings();
 

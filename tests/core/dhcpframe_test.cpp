@@ -35,7 +35,7 @@ TUdpPacket Dhcp(TDhcpMessage message)
 TDhcpFrame Frame(EDhcpMessage kind, std::string hostName = {}, std::optional<TIPv4> requested = {},
                  std::string vendorClass = {})
 {
-    return {kind, ClientMAC, std::move(hostName), std::move(vendorClass), requested, 7};
+    return {kind, ClientMAC, std::move(hostName), std::move(vendorClass), requested, 7, {}, {}};
 }
 
 struct DhcpCase {

@@ -75,7 +75,7 @@ const std::string Expected =
     "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source\r\n"
     "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.1,2024-03-05T07:08:09,,4,,\r\n"
     "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.22,2024-03-06T00:00:00,2023-11-14T22:13:20Z,4,,\r\n"
-    "02-FC-00-00-00-05,Locally administered address,\"Anna's \"\"phone\"\", old\",yes,"
+    "02-FC-00-00-00-05,private address,\"Anna's \"\"phone\"\", old\",yes,"
     "192.168.100.100,2023-11-30T18:00:01,,4,,\r\n"
     "00-11-22-33-44-55,,,no,10.0.0.9,,,4,,\r\n";
 
@@ -130,13 +130,14 @@ TEST_F(ExportTest, IPv6RowsFollowWithTheirFamily)
                        "2023-11-14T22:13:20,2023-11-14T22:13:20Z,6,printer-2,mdns\r\n"
                        "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,2001:db8::22,2023-11-14T22:15:00,"
                        "2023-11-14T22:15:00Z,6,printer-2,mdns\r\n"
-                       "02-00-00-00-00-66,Locally administered address,'=tv,no,fe80::66,2023-11-14T22:16:40,"
+                       "02-00-00-00-00-66,private address,'=tv,no,fe80::66,2023-11-14T22:16:40,"
                        "2023-11-14T22:16:40Z,6,'=tv.lan,dns\r\n");
     EXPECT_NE(json.find("    {\n"
                         "        \"auto_name\": \"=tv.lan\",\n"
                         "        \"auto_name_source\": \"dns\",\n"
                         "        \"family\": 6,\n"
-                        "        \"first_seen\": \"2023-11-14T22:16:40\",\n"
+                        "        \"first_seen\": \"2023-11-14T22:16:40Z\",\n"
+                        "        \"first_seen_local\": \"2023-11-14T22:16:40\",\n"
                         "        \"ip\": \"fe80::66\",\n"),
               std::string::npos)
         << json;
@@ -151,12 +152,12 @@ TEST_F(ExportTest, RowsHoldTheSameAsTheCSV)
         rows.push_back(std::string(row.MAC) + "|" + std::string(row.Maker) + "|" + std::string(row.Name) + "|" +
                        (row.Known ? "yes" : "no") + "|" + std::string(row.IP) + "|" + time);
     });
-    EXPECT_EQ(rows, (std::vector<std::string>{
-                        "00-00-0c-12-34-56|Cisco Systems, Inc|printer|no|10.0.0.1|2024-03-05T07:08:09",
-                        "00-00-0c-12-34-56|Cisco Systems, Inc|printer|no|10.0.0.22|2024-03-06T00:00:00",
-                        "02-FC-00-00-00-05|Locally administered address|Anna's \"phone\", old|yes|192.168.100.100|"
-                        "2023-11-30T18:00:01",
-                        "00-11-22-33-44-55|||no|10.0.0.9|"}));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"00-00-0c-12-34-56|Cisco Systems, Inc|printer|no|10.0.0.1|2024-03-05T07:08:09",
+                                        "00-00-0c-12-34-56|Cisco Systems, Inc|printer|no|10.0.0.22|2024-03-06T00:00:00",
+                                        "02-FC-00-00-00-05|private address|Anna's \"phone\", old|yes|192.168.100.100|"
+                                        "2023-11-30T18:00:01",
+                                        "00-11-22-33-44-55|||no|10.0.0.9|"}));
 }
 
 struct TerminalCase {
@@ -234,8 +235,7 @@ TEST_P(FormulaTest, CSVFieldsThatSpreadsheetsReadAsFormulasAreText)
     ExportCSV(history, names_, Maker(), [&](std::string_view bytes) { csv += bytes; });
     EXPECT_EQ(csv,
               "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source\r\n02-00-00-00-00-01,"
-              "Locally administered "
-              "address," +
+              "private address," +
                   GetParam().field + ",no," + (fitsIP ? GetParam().field : "10.0.0.1") +
                   ",2024-03-05T07:08:09,,4,,\r\n");
 }

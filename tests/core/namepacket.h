@@ -85,6 +85,36 @@ struct TUdpPacket {
     }
 };
 
+// An IPv6 packet with a UDP datagram in it, right after the fixed header unless another next
+// header is named. The defaults make a DHCPv6 client's message to the servers' group.
+struct TUdp6Packet {
+    TBytes Payload{};
+    TIPv6 Source{0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0b};
+    TIPv6 Destination{0xff, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2};
+    std::uint16_t SourcePort = 546;
+    std::uint16_t DestinationPort = 547;
+    std::uint8_t NextHeader = 17;
+    // Negative: bytes cut off the end.
+    int Extra = 0;
+
+    TBytes Bytes() const
+    {
+        const std::size_t udpSize = 8 + Payload.size();
+        TBytes bytes{0x60, 0, 0, 0};
+        Put16(bytes, static_cast<std::uint16_t>(udpSize));
+        bytes.insert(bytes.end(), {NextHeader, 255});
+        bytes.insert(bytes.end(), Source.begin(), Source.end());
+        bytes.insert(bytes.end(), Destination.begin(), Destination.end());
+        Put16(bytes, SourcePort);
+        Put16(bytes, DestinationPort);
+        Put16(bytes, static_cast<std::uint16_t>(udpSize));
+        Put16(bytes, 0);
+        bytes.insert(bytes.end(), Payload.begin(), Payload.end());
+        bytes.resize(static_cast<std::size_t>(static_cast<int>(bytes.size()) + Extra), 0);
+        return bytes;
+    }
+};
+
 // DHCP: one option, and a client's message with the options given after the magic cookie.
 inline TBytes Option(std::uint8_t code, const TBytes& value)
 {

@@ -64,9 +64,17 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"NameNetBIOS", TNameLine{MAC, NetBIOS, "LIVING ROOM"}, "name 02-00-5e-00-00-0b netbios LIVING ROOM\n"},
         LineCase{"LongestName", TNameLine{MAC, DHCP, std::string(MaxNameSize, 'x')},
                  "name 02-00-5e-00-00-0b dhcp " + std::string(MaxNameSize, 'x') + "\n"},
+        LineCase{"SignalWithBlanks", TSignalLine{MAC, {ESignal::DhcpVendorClass, "MSFT 5.0"}},
+                 "signal 02-00-5e-00-00-0b dhcp-vendor MSFT 5.0\n"},
+        LineCase{"SignalList", TSignalLine{HighMAC, {ESignal::DhcpRequestList, "1,121,3,6,15,119,252"}},
+                 "signal fe-dc-ba-98-76-54 dhcp-options 1,121,3,6,15,119,252\n"},
+        LineCase{"LongestSignal", TSignalLine{MAC, {ESignal::SsdpServer, std::string(MaxSignalSize, 'x')}},
+                 "signal 02-00-5e-00-00-0b ssdp-server " + std::string(MaxSignalSize, 'x') + "\n"},
         LineCase{"Ignored", TIgnoredLine{4}, "ignored 4\n"},
         LineCase{"MostIgnored", TIgnoredLine{std::numeric_limits<std::uint64_t>::max()},
-                 "ignored 18446744073709551615\n"}),
+                 "ignored 18446744073709551615\n"},
+        LineCase{"Listed", TListedLine{16384}, "listed 16384\n"}, LineCase{"ListedNone", TListedLine{0}, "listed 0\n"},
+        LineCase{"Dropped", TDroppedLine{5574}, "dropped 5574\n"}),
     [](const auto& info) { return info.param.name; });
 
 struct ReadCase {
@@ -123,9 +131,21 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ControlCharacter", "name 02-00-5e-00-00-0b dhcp box\x1b[2J", ""},
         ReadCase{"Delete", "name 02-00-5e-00-00-0b dhcp box\x7f", ""},
         ReadCase{"NameTooLong", "name 02-00-5e-00-00-0b dhcp " + std::string(MaxNameSize + 1, 'x'), ""},
+        // Signals.
+        ReadCase{"SignalWithColons", "signal 02:00:5e:00:00:0b lldp-name hall switch",
+                 "signal 02-00-5e-00-00-0b lldp-name hall switch\n"},
+        ReadCase{"NoSignalValue", "signal 02-00-5e-00-00-0b dhcp-vendor ", ""},
+        ReadCase{"NoSignalKind", "signal 02-00-5e-00-00-0b", ""},
+        ReadCase{"UnknownSignal", "signal 02-00-5e-00-00-0b dhcp-colour blue", ""},
+        ReadCase{"SignalKindInCapitals", "signal 02-00-5e-00-00-0b DHCP-VENDOR udhcp", ""},
+        ReadCase{"SignalBadAddress", "signal 02-00-5e-00-0b dhcp-vendor udhcp", ""},
+        ReadCase{"SignalControlCharacter", "signal 02-00-5e-00-00-0b ssdp-server Linux\x1b[2J", ""},
+        ReadCase{"SignalTooLong", "signal 02-00-5e-00-00-0b ssdp-server " + std::string(MaxSignalSize + 1, 'x'), ""},
         // Counts.
         ReadCase{"NegativeCount", "ignored -1", ""}, ReadCase{"NoCount", "ignored x", ""},
-        ReadCase{"CountTooLarge", "ignored 18446744073709551616", ""}),
+        ReadCase{"CountTooLarge", "ignored 18446744073709551616", ""},
+        ReadCase{"DroppedNotACount", "dropped 12 frames", ""}, ReadCase{"ListedNegative", "listed -3", ""},
+        ReadCase{"CountOfAnUnknownWord", "lost 12", ""}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

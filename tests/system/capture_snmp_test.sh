@@ -2,7 +2,7 @@
 # arp-snmp against Debian's snmpd, started on 127.0.0.1 in a namespace of its own that stands for
 # a router: over SNMPv2c, over SNMPv3 set up in snmp.conf, from an agent that lacks
 # ipNetToPhysicalTable, and against no agent at all. Then the whole program, in the namespace next
-# to the router, checks with the README's combined arp.bat: the local table and the router's.
+# to the router, checks with doc/internals.md's combined arp.bat: the local table and the router's.
 set -u
 capture=$1
 . "$(dirname "$0")/netns.sh"
@@ -109,9 +109,9 @@ cmp -s "$work/expected" "$work/out" || fail "locked folder: listing differs"
 grep -q 'warning: cannot write NeighCache6.txt' "$work/err" || fail "locked folder: no warning: $(cat "$work/err")"
 [ -z "$(ls -A "$work/locked")" ] || fail "locked folder: written: $(ls -A "$work/locked")"
 
-# The README's arp.bat, with the build's sources, this agent's port and without its ssh router.
+# The documentation's arp.bat, with the build's sources, this agent's port and without its ssh router.
 program=$(dirname "$capture")/brellion
-readme=$(dirname "$0")/../../README.md
+readme=$(dirname "$0")/../../doc/internals.md
 mkdir "$work/check"
 {
     echo '#!/bin/sh'
@@ -120,7 +120,7 @@ mkdir "$work/check"
             -e 's| && "$d/arp-ssh" root@198.51.100.2||'
 } >"$work/check/arp.bat"
 chmod 700 "$work/check/arp.bat"
-grep -q arp-snmp "$work/check/arp.bat" || fail "the README holds no combined arp.bat"
+grep -q arp-snmp "$work/check/arp.bat" || fail "doc/internals.md holds no combined arp.bat"
 ip -n "$(netns_name peer)" addr add 198.51.100.2/24 dev capv0p
 ip -n "$(netns_name peer)" neigh add 198.51.100.77 lladdr 02:00:5e:00:00:77 dev capv0p nud permanent
 (cd "$work/check" && exec ip netns exec "$(netns_name peer)" env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/check" \

@@ -55,6 +55,8 @@ send() {
 send dhcp kitchen-pi 198.51.100.2 "$mac_b"
 expect_line "name $line_mac_b dhcp kitchen-pi" "B's DHCP request"
 expect_line "new 198.51.100.2 $line_mac_b" "the address B's DHCP request asks for"
+# A new pair is told as its frame is read, and listed once ArpSeen.txt is written after it.
+for _ in $(seq 50); do grep -q "198.51.100.2 .*$line_mac_b" "$work/a/ArpSeen.txt" && break; sleep 0.1; done
 grep -q "198.51.100.2 .*$line_mac_b" "$work/a/ArpSeen.txt" || fail "the requested pair is not listed"
 echo "ok: a DHCP request tells its host name and sights its address"
 
@@ -87,6 +89,7 @@ wait "$listener" || status=$?
 listener=
 [ "$status" -eq 0 ] || fail "the listener ended with status $status"
 [ ! -s "$work/err" ] || fail "the listener complained: $(cat "$work/err")"
-grep -v -e '^name ' -e '^new ' -e '^seen ' -e '^new6 ' -e '^seen6 ' -e '^tentative6 ' -e '^router6 ' "$work/out" &&
+grep -v -e '^name ' -e '^signal ' -e '^new ' -e '^seen ' -e '^new6 ' -e '^seen6 ' -e '^tentative6 ' -e '^router6 ' -e '^listed ' \
+    "$work/out" &&
     fail "lines of no known kind"
 echo "ok: the listener ends with its input"

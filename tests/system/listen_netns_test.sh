@@ -3,9 +3,12 @@
 # must reach A's ArpSeen.txt: from a request C broadcasts and from a gratuitous announcement of a new
 # IP, but not from one sent on a VLAN that A has no interface for. Without the capability the
 # listener must refuse at once with one line, and with it, it must drop it and end when its input does.
+# Held still while frames pour in, it loses what its rings cannot hold, and says how many.
+# Told its interfaces, it hears those alone.
 set -eu
 helper=$1
 arpsend=$2
+arpflood=$3
 . "$(dirname "$0")/netns.sh"
 netns_require_root
 command -v arping >/dev/null || { echo "SKIP: needs arping (iputils-arping)"; exit 77; }
@@ -71,6 +74,7 @@ echo "ok: the listener holds no capability"
 netns_exec C bash -c 'echo hello >/dev/udp/198.51.100.2/9'
 expect_row 198.51.100.3 "$mac_c" "a request C broadcast"
 grep -qxF "new 198.51.100.3 $mac_c" "$work/out" || fail "no \"new\" line for C on standard output"
+grep -qx 'listed [1-9][0-9]*' "$work/out" || fail "no \"listed\" line after the file was written"
 ! netns_exec A grep -q '^198\.51\.100\.3 ' /proc/net/arp || fail "A's own neighbour table lists C, so it proves nothing"
 echo "ok: C's request is listed"
 
@@ -114,10 +118,44 @@ grep -qx 'ignored 1' "$work/capped.out" || fail "the capped listener did not tel
 grep -q '203\.0\.113\.6' "$work/capped/ArpSeen.txt" && fail "the capped listener listed the second sender"
 echo "ok: a full table ignores new senders and says so"
 
+# The kernel drops what a stopped listener's rings cannot hold; the listener counts it once it runs again.
+grep -q '^dropped ' "$work/out" && fail "frames told as dropped before any were"
+kill -STOP "$listener"
+flooded=0
+netns_exec C "$arpflood" eth0 20000 2 >/dev/null || flooded=$?
+kill -CONT "$listener"
+[ "$flooded" -eq 0 ] || fail "cannot flood the listener"
+for _ in $(seq 30); do grep -q '^dropped [1-9]' "$work/out" && break; sleep 0.1; done
+grep -q '^dropped [1-9]' "$work/out" || fail "no \"dropped\" line after the rings overflowed: $(tail -n 3 "$work/out")"
+echo "ok: frames the rings could not hold are told as dropped"
+# Listeners told their interfaces: the one named eth0 lists C's announcement, the one named lo
+# alone does not, though the same frame reached both.
+for named in eth0 lo; do
+    mkdir "$work/$named"
+    mkfifo "$work/$named.in"
+    (cd "$work/$named" && exec ip netns exec "$(netns_name A)" "$helper" --interface "$named") <"$work/$named.in" \
+        >"$work/$named.out" 2>"$work/$named.err" &
+    eval "only_$named=\$!"
+done
+exec 5>"$work/eth0.in" 6>"$work/lo.in"
+for _ in $(seq 50); do [ -f "$work/eth0/ArpSeen.txt" ] && [ -f "$work/lo/ArpSeen.txt" ] && break; sleep 0.1; done
+netns_exec C "$arpsend" eth0 203.0.113.7 || fail "cannot send to the listeners of one interface"
+for _ in $(seq 50); do grep -qx "new 203.0.113.7 $mac_c" "$work/eth0.out" && break; sleep 0.1; done
+sleep 0.5
+exec 5>&- 6>&-
+wait "$only_eth0" || fail "the listener of eth0 ended with status $?: $(cat "$work/eth0.err")"
+wait "$only_lo" || fail "the listener of lo ended with status $?: $(cat "$work/lo.err")"
+grep -qx "new 203.0.113.7 $mac_c" "$work/eth0.out" || fail "the listener of eth0 missed C: $(cat "$work/eth0.out")"
+! grep -q '203\.0\.113\.7' "$work/lo.out" "$work/lo/ArpSeen.txt" || fail "the listener of lo alone listed C"
+echo "ok: a listener hears only the interfaces it is told"
+
 # Anything but "--max-pairs N" is refused with the usage.
 status=0
 netns_exec A "$helper" --max-pairs 0 </dev/null >/dev/null 2>"$work/usage" || status=$?
 [ "$status" -eq 2 ] && grep -q 'usage: brellion-listen' "$work/usage" || fail "a bad option: status $status, $(cat "$work/usage")"
+status=0
+netns_exec A "$helper" --interface a/b </dev/null >/dev/null 2>"$work/usage" || status=$?
+[ "$status" -eq 2 ] || fail "no interface can be named a/b, yet the listener took it: status $status"
 
 exec 3>&-
 for _ in $(seq 50); do kill -0 "$listener" 2>/dev/null || break; sleep 0.1; done

@@ -1,11 +1,14 @@
 // Sends one message in which a device names itself, from ordinary UDP sockets, for the namespace
-// tests: namesend dhcp|mdns|netbios NAME IP MAC [BROADCAST]
+// tests: namesend dhcp|mdns|netbios NAME IP MAC [BROADCAST], or namesend ssdp FILE IP MAC
 //   dhcp     a DHCP REQUEST for IP with the host name, chaddr MAC, from port 68 to 255.255.255.255:67
 //   mdns     an announcement of NAME.local at IP, from port 5353 to 224.0.0.251:5353 out of IP
 //   netbios  a registration of NAME for IP, from port 137 to BROADCAST:137
+//   ssdp     the announcement FILE holds, as it is, from port 1900 to 239.255.255.250:1900 out of IP
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -19,7 +22,7 @@ using namespace brellion::listen;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: namesend dhcp|mdns|netbios NAME IP MAC [BROADCAST]\n");
+    std::fprintf(stderr, "usage: namesend dhcp|mdns|netbios NAME IP MAC [BROADCAST], namesend ssdp FILE IP MAC\n");
     return 2;
 }
 
@@ -92,6 +95,14 @@ int main(int argc, char* argv[])
             TDnsMessage{.Body = Record(DnsName({name, "local"}), 1, {address.begin(), address.end()})}.Bytes();
         ::inet_pton(AF_INET, "224.0.0.251", &to);
         return Send(message, 5353, ip, to, 5353);
+    }
+    if (kind == "ssdp") {
+        std::ifstream file(name, std::ios::binary);
+        const TBytes message{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        if (!file.is_open() || message.empty())
+            return Usage();
+        ::inet_pton(AF_INET, "239.255.255.250", &to);
+        return Send(message, 1900, ip, to, 1900);
     }
     if (kind == "netbios" && argc == 6 && ::inet_pton(AF_INET, argv[5], &to) == 1)
         return Send(Registration(name, 0x00, address).Bytes(), 137, ip, to, 137);

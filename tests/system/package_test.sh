@@ -70,13 +70,12 @@ if command -v systemd-analyze >/dev/null; then
     SYSTEMD_LOG_LEVEL=err systemd-analyze verify --man=no /usr/lib/systemd/user/brellion.service \
         >"$work/verify.log" 2>&1 || { cat "$work/verify.log"; fail "systemd-analyze verify brellion"; }
     echo "ok: systemd-analyze verify passes both units"
-    # The exposure systemd 252 scores without its seccomp options, which would imply NoNewPrivileges.
-    if SYSTEMD_LOG_LEVEL=err systemd-analyze security --offline=yes --threshold=56 --no-pager \
+    if SYSTEMD_LOG_LEVEL=err systemd-analyze security --offline=yes --threshold=40 --no-pager \
         /usr/lib/systemd/system/brellion-collector@.service >"$work/security.log" 2>&1; then
         echo "ok: $(grep 'Overall exposure' "$work/security.log")"
     elif grep -q 'Overall exposure' "$work/security.log"; then
         cat "$work/security.log"
-        fail "the collector's unit is exposed more than it was"
+        fail "the collector's unit is exposed more than 4.0"
     else
         echo "note: this systemd-analyze cannot score a unit file offline"
     fi
@@ -108,6 +107,35 @@ status=0
 [ "$status" -eq 126 ] && grep -q 'Permission denied' "$work/nonmember.log" ||
     fail "a user outside brellion-listen ran the listener ($status): $(cat "$work/nonmember.log")"
 echo "ok: a member of brellion-listen runs the listener, nobody is refused"
+
+# The collector as its unit starts it: the system user, no-new-privileges, CAP_NET_RAW alone and as
+# an ambient capability. The listener must still start; the collector keeps the capability only in
+# its permitted set, and the event command it runs holds none.
+if ! grep -q 'cannot hold the capability' "$work/install.log"; then
+    chmod 711 "$work" && mkdir -m 777 "$work/unit" && mkdir -p "$work/unit/config/Brellion" && chmod -R 777 "$work/unit/config"
+    printf '#!/bin/sh\ngrep -E "^Cap(Prm|Eff|Amb)" /proc/self/status >"$PWD/event-caps"\n' >"$work/unit/caps.sh"
+    chmod 755 "$work/unit/caps.sh"
+    printf '[names]\nlookUpDNS=false\n[events]\ncommand=%s\n' "$work/unit/caps.sh" >"$work/unit/config/Brellion/Brellion.conf"
+    (cd "$work/unit" && XDG_CONFIG_HOME="$work/unit/config" exec "$OLDPWD/testkit/ownnetwork.sh" sh -c '
+        ip link add e0 type veth peer name e1 && ip link set e0 up && ip link set e1 up &&
+        ip addr add 198.51.100.2/24 dev e0 && ip neigh add 198.51.100.9 lladdr 02:00:5e:00:00:09 dev e0 nud permanent &&
+        setpriv --reuid=brellion --regid=brellion --groups="$1" --inh-caps=+net_raw --ambient-caps=+net_raw \
+            --bounding-set=-all,+net_raw --no-new-privs env brellion --headless &
+        collector=$!
+        for _ in $(seq 100); do [ -f event-caps ] && break; sleep 0.1; done
+        for process in $(pgrep -f "brellion-(headless|listen)"); do
+            printf "%s " "$(tr "\0" " " </proc/$process/cmdline)"; grep -E "^Cap(Prm|Eff|Amb)" /proc/$process/status | tr "\n\t" "  "
+            echo
+        done
+        kill $collector; wait $collector' sh "$(getent group brellion-listen | cut -d: -f3)") >"$work/unit.log" 2>&1 || true
+    grep -q 'brellion-listen .*CapPrm: 0000000000000000' "$work/unit.log" ||
+        fail "the listener did not run under the collector's unit: $(cat "$work/unit.log")"
+    grep -q 'brellion-headless .*CapPrm: 0000000000002000 CapEff: 0000000000000000 CapAmb: 0000000000000000' "$work/unit.log" ||
+        fail "the collector holds more than a permitted CAP_NET_RAW: $(cat "$work/unit.log")"
+    [ -f "$work/unit/event-caps" ] && ! grep -qv ':[[:space:]]*0000000000000000$' "$work/unit/event-caps" ||
+        fail "the event command holds capabilities: $(cat "$work/unit/event-caps" 2>/dev/null)"
+    echo "ok: under the collector's unit the listener starts and the collector's scripts hold no capability"
+fi
 
 # The installed program runs in a network namespace of its own whose neighbour table holds one
 # entry the test made, so that it never reads the machine's own.

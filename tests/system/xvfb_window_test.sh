@@ -32,7 +32,9 @@ unset QT_QPA_PLATFORM
 XDG_CONFIG_HOME=$work/config
 export XDG_CONFIG_HOME
 # Outside a namespace of its own the program must not ask the machine's resolver about the devices it lists.
-mkdir -p "$XDG_CONFIG_HOME/Brellion" && printf '[names]\nlookUpDNS=false\n' >"$XDG_CONFIG_HOME/Brellion/Brellion.conf"
+# The Devices window, which opens at a first start, would lie over the main window without a window manager.
+mkdir -p "$XDG_CONFIG_HOME/Brellion" &&
+    printf '[names]\nlookUpDNS=false\n[devices]\nopen=false\n' >"$XDG_CONFIG_HOME/Brellion/Brellion.conf"
 
 cd "$work"
 "$program" >"$work/app.log" 2>&1 &
@@ -62,7 +64,8 @@ sized || fail "window is ${width}x${height}, designed 419x205"
 
 # The capture file is replaced on every run of the script, so its inode tells a new check.
 before=$(stat -c %i ArpCache.txt)
-xdotool mousemove --window "$window" 45 20 click 1
+# The button lies 8 to 33 pixels below the menu bar, itself 20 to 30 high.
+xdotool mousemove --window "$window" 45 45 click 1
 for _ in $(seq 300); do [ "$(stat -c %i ArpCache.txt)" != "$before" ] && break; sleep 0.1; done
 [ "$(stat -c %i ArpCache.txt)" != "$before" ] || fail "clicking Check now ran no check"
 kill "$app"; wait "$app" 2>/dev/null || true

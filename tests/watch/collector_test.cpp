@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <chrono>
 #include <future>
@@ -12,6 +13,7 @@
 #include "instanceserver.h"
 #include "testfolder.h"
 #include "watch.h"
+#include "webservice.h"
 
 using namespace brellion;
 
@@ -38,6 +40,7 @@ private slots:
     void cleanup() { RemoveFolder(); }
 
     void keepsTheFolderWhileItRunsAndLetsGoOfAll();
+    void startsTheWebServerOnlyWhenAskedAndKeepsWhyNot();
 };
 
 void TCollectorTest::keepsTheFolderWhileItRunsAndLetsGoOfAll()
@@ -69,6 +72,32 @@ void TCollectorTest::keepsTheFolderWhileItRunsAndLetsGoOfAll()
     TMACList saved;
     TDataFile().ReadData(saved);
     QCOMPARE(saved.Count(), std::size_t{1});
+}
+
+// Off unless asked; a port another holds is told, and the collector runs on without the server.
+void TCollectorTest::startsTheWebServerOnlyWhenAskedAndKeepsWhyNot()
+{
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+    const std::vector<std::pair<std::optional<TWebListen>, QString>> cases{
+        {std::nullopt, {}},
+        {TWebListen{"127.0.0.1", taken.serverPort(), false},
+         QStringLiteral("The web server cannot listen on 127.0.0.1 port %1: ").arg(taken.serverPort())},
+        {TWebListen{"127.0.0.1", 0, false}, {}},
+    };
+    for (const auto& [listen, problem] : cases) {
+        TStartSettings settings = Settings();
+        settings.Web.Listen = listen;
+        TCollector collector(Folder(), settings);
+        QVERIFY(collector.Lock());
+        collector.Start();
+        QVERIFY2(collector.WebProblem().startsWith(problem) && collector.WebProblem().isEmpty() == problem.isEmpty(),
+                 qPrintable(collector.WebProblem()));
+        QCOMPARE(collector.Web() != nullptr, listen && problem.isEmpty());
+        if (collector.Web() != nullptr)
+            QVERIFY(collector.Web()->Port() > 0);
+        collector.Stop();
+    }
 }
 
 QTEST_GUILESS_MAIN(TCollectorTest)

@@ -228,26 +228,35 @@ void TIPv6WatchTest::takesARoutersListingWrittenDuringTheCheck()
 
 void TIPv6WatchTest::rationsTheKernelsNewDevices_data()
 {
-    QTest::addColumn<int>("heard");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<int>("heardBefore");
+    QTest::addColumn<int>("heardAfter");
     QTest::addColumn<int>("kernel");
     QTest::addColumn<bool>("confirmedAgain");
     QTest::addColumn<int>("listed");
     QTest::addColumn<int>("devices");
     // 20 s of 5,000 router advertisements a second from random cards fill the kernel's table: on a
     // host it stops at gc_thresh3, but a namespace's table ignores that limit, so a test network of
-    // namespaces holds all 100,000. The last row: the listener's new devices (the bucket's worth)
-    // leave nothing for the kernel's.
-    QTest::newRow("a flood of rows never confirmed again") << 0 << 100000 << false << 0 << 1024;
-    QTest::newRow("a big network confirmed again") << 0 << 5000 << true << 0 << 5000;
-    QTest::newRow("a router's listing as it is") << 0 << 0 << false << 5000 << 5000;
-    QTest::newRow("the listener's news draw on the bucket") << 1024 << 100000 << false << 0 << 1024;
+    // namespaces holds all 100,000. The listener's news (the bucket's worth) come before or after
+    // the first check that reads the table: either way the two together add one bucket.
+    QTest::newRow("no listener: a flood of rows never confirmed again")
+        << false << 0 << 0 << 100000 << false << 0 << 1024;
+    QTest::newRow("no listener: a big network confirmed again") << false << 0 << 0 << 5000 << true << 0 << 5000;
+    QTest::newRow("a router's listing as it is") << false << 0 << 0 << 0 << false << 5000 << 5000;
+    QTest::newRow("the listener's news first") << true << 1024 << 0 << 100000 << false << 0 << 1024;
+    QTest::newRow("the listener's news after the table's flood") << true << 0 << 1024 << 100000 << false << 0 << 1024;
+    QTest::newRow("a listener that ended left its news to the bucket")
+        << false << 1024 << 0 << 100000 << false << 0 << 1024;
+    QTest::newRow("listening: a big network confirmed again") << true << 0 << 0 << 5000 << true << 0 << 5000;
 }
 
 // A kernel's row of a device not yet known comes in as the listener's senders do: at most the bucket
 // of rows read once, past it those the kernel confirmed again; a router's listing is taken as it is.
 void TIPv6WatchTest::rationsTheKernelsNewDevices()
 {
-    QFETCH(int, heard);
+    QFETCH(bool, listening);
+    QFETCH(int, heardBefore);
+    QFETCH(int, heardAfter);
     QFETCH(int, kernel);
     QFETCH(bool, confirmedAgain);
     QFETCH(int, listed);
@@ -265,8 +274,13 @@ void TIPv6WatchTest::rationsTheKernelsNewDevices()
         return std::pair{mac, ip};
     };
     constexpr TUnixTime Start = 1'700'000'000;
-    for (int n = 0; n < heard; ++n)
-        watch.Heard({THeard6::EKind::Sighting, Device(1'000'000 + n).second, Device(1'000'000 + n).first}, Start);
+    const auto hear = [&](int count, TUnixTime now) {
+        for (int n = 0; n < count; ++n)
+            watch.Heard({THeard6::EKind::Sighting, Device(1'000'000 + n).second, Device(1'000'000 + n).first}, now);
+    };
+    presence.SetListening(true);
+    hear(heardBefore, Start);
+    presence.SetListening(listening);
     std::vector<TConfirmedNeighbour6> listing;
     for (int n = 0; n < listed; ++n)
         listing.push_back({Device(n).second, Device(n).first, Start});
@@ -276,6 +290,8 @@ void TIPv6WatchTest::rationsTheKernelsNewDevices()
         for (int n = 0; n < kernel; ++n)
             rows.push_back({Device(n).second, Device(n).first, confirmedAgain ? now : Start - 60});
         watch.Checked(rows, check == 0 ? listing : std::vector<TConfirmedNeighbour6>{}, now);
+        if (check == 0)
+            hear(heardAfter, now + 1);
     }
     QCOMPARE(watch.Neighbours().Devices().size(), static_cast<std::size_t>(devices));
     std::size_t told = 0;

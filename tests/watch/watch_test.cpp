@@ -50,6 +50,8 @@ private slots:
     void aConflictIsJournaledOncePerChangeOfItsClaimants_data();
     void aConflictIsJournaledOncePerChangeOfItsClaimants();
     void aFloodIsToldOnce();
+    void aKindTurnedOffIsToldNoMore_data();
+    void aKindTurnedOffIsToldNoMore();
     void aDeviceToldByItsIPv6IsNotToldAgainByItsIPv4();
     void ipv6NewsAreGathered_data();
     void ipv6NewsAreGathered();
@@ -292,6 +294,55 @@ void TWatchTest::aFloodIsToldOnce()
         QVERIFY(!plan.Flood(1200 + minute * 120, 46000 + minute * Minute * 0.5));
     QVERIFY(!plan.Flood(9000, 46000 + 24 * Minute));
     QVERIFY(plan.Flood(9500, 46000 + 35 * Minute).has_value());
+}
+
+void TWatchTest::aKindTurnedOffIsToldNoMore_data()
+{
+    QTest::addColumn<QStringList>("off");
+    QTest::addColumn<QStringList>("told");
+    const QStringList all{"New device on the network", "Device changed its IP", "IP address conflict",
+                          "Printer left (last seen 10:00)", "Too many new addresses"};
+    const auto without = [&](const QString& summary) {
+        QStringList told = all;
+        told.removeOne(summary);
+        return told;
+    };
+    QTest::newRow("none off") << QStringList{} << all;
+    QTest::newRow("new devices") << QStringList{"new"} << without("New device on the network");
+    QTest::newRow("IP changes") << QStringList{"ip"} << without("Device changed its IP");
+    QTest::newRow("conflicts") << QStringList{"spoofing"} << without("IP address conflict");
+    QTest::newRow("leaving and coming back") << QStringList{"presence"} << without("Printer left (last seen 10:00)");
+    QTest::newRow("floods") << QStringList{"flood"} << without("Too many new addresses");
+    QTest::newRow("a name no kind has") << QStringList{"weather"} << all;
+    QTest::newRow("all") << QStringList{"new", "ip", "spoofing", "presence", "flood"} << QStringList{};
+}
+
+void TWatchTest::aKindTurnedOffIsToldNoMore()
+{
+    QFETCH(QStringList, off);
+    QFETCH(QStringList, told);
+    TNoticePlan plan;
+    std::vector<std::string> names;
+    for (const QString& name : off)
+        names.push_back(name.toStdString());
+    plan.SetKindsOff(names);
+    // A history days old, so that new devices are told one by one.
+    TMACList history;
+    history.Add("02-00-00-00-00-01", {IPText("10.0.0.1"), 45990});
+    plan.Plan({}, history, 46000);
+    TCheckReport report;
+    report.NewAddresses.push_back({MACText("02-00-00-00-00-05"), IPText("10.0.0.5")});
+    report.IPChanges.push_back({MACText("02-00-00-00-00-01"), IPText("10.0.0.1"), IPText("10.0.0.2")});
+    report.SharedIPs.push_back({IPText("10.0.0.9"), {MACText("02-00-00-00-00-06"), MACText("02-00-00-00-00-07")}});
+    std::vector<TNotice> notices = plan.Plan(report, history, 46000);
+    for (TNotice& notice : plan.PresenceNotices({{"02-00-00-00-00-01", "Printer", true, "10:00"}}))
+        notices.push_back(std::move(notice));
+    if (auto flood = plan.Flood(1200, 46000))
+        notices.push_back(std::move(*flood));
+    QStringList summaries;
+    for (const TNotice& notice : notices)
+        summaries << QString::fromStdString(notice.Summary);
+    QCOMPARE(summaries, told);
 }
 
 // A dual-stack device often shows its IPv6 first: the check that then lists its IPv4 tells nothing

@@ -3,10 +3,12 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTableView>
@@ -20,6 +22,7 @@
 #include "deviceswindow.h"
 #include "ipv4.h"
 #include "outbox.h"
+#include "postgres.h"
 #include "postgrescluster.h"
 #include "presencestrip.h"
 #include "sitedevicesmodel.h"
@@ -81,6 +84,7 @@ private slots:
     void choiceListsTheSites();
     void anotherSiteIsReadOnly();
     void allSitesShowEachRowsSite();
+    void lastSeenIsTheNewestAsOfTheSitesSync();
     void aFailedReadKeepsTheRows();
     void noChoiceWithoutACentralStore();
 
@@ -221,6 +225,30 @@ void TCentralDevicesTest::allSitesShowEachRowsSite()
     QTRY_COMPARE(read.count(), 1);
     QVERIFY(selected() == printer);
     QCOMPARE(Central().Table()->currentIndex().column(), 1);
+}
+
+// Another site's phone, seen at IPv4 two hours ago and at IPv6 a minute ago, by a site that last synced
+// five minutes ago: its last sighting is the newer one, as fresh as that sync.
+void TCentralDevicesTest::lastSeenIsTheNewestAsOfTheSitesSync()
+{
+    const auto now = static_cast<TUnixTime>(std::time(nullptr));
+    const TUnixTime synced = now - 300;
+    const std::string at = std::to_string(now);
+    pg::TConnection(conninfo_).Execute(("UPDATE sightings SET first_seen = " + at + " - 9000, last_seen = " + at +
+                                        " - 7200 WHERE site = 'site2' AND mac = '02-00-00-00-00-02';"
+                                        "INSERT INTO addresses6 VALUES ('site2', '02-00-00-00-00-02', '2001:db8::2', " +
+                                        at + " - 600, " + at +
+                                        " - 60, 0, 0, false);"
+                                        "UPDATE sites SET last_sync = " +
+                                        std::to_string(synced) + " WHERE site = 'site2'")
+                                           .c_str());
+    QTRY_COMPARE(Choice().count(), 3);
+    Choice().setCurrentIndex(1);
+    QTRY_COMPARE(Model().rowCount(), 2);
+    const QModelIndex phone =
+        Model().index(Model().RowOf({"site2", "02-00-00-00-00-02"}), TSiteDevicesModel::LastSeenColumn);
+    const QString asOf = QLocale().toString(QDateTime::fromSecsSinceEpoch(synced).time(), QLocale::ShortFormat);
+    QCOMPARE(phone.data().toString(), QStringLiteral("1 min ago, as of ") + asOf);
 }
 
 void TCentralDevicesTest::aFailedReadKeepsTheRows()

@@ -23,6 +23,7 @@
 #include "datafile.h"
 #include "datetime.h"
 #include "mainform.h"
+#include "makertable.h"
 #include "noticeplan.h"
 #include "notifier.h"
 #include "trayicon.h"
@@ -61,6 +62,7 @@ private slots:
     void trayToolTip_data();
     void trayToolTip();
     void helpIsGerman();
+    void devicesListingIsGerman();
 
 private:
 };
@@ -103,6 +105,16 @@ void TLanguageTest::windowTexts_data()
                           << "Kopieren";
     QTest::newRow("copy name") << "miCopyName"
                                << "Namen kopieren";
+    QTest::newRow("copy IP") << "miCopyIP"
+                             << "IP kopieren";
+    QTest::newRow("devices button") << "btnDevices"
+                                    << "Geräte";
+    QTest::newRow("device menu") << "mnDevice"
+                                 << "&Gerät";
+    QTest::newRow("settings") << "miSettings"
+                              << "Einstellungen…";
+    QTest::newRow("nothing matches") << "lbNoMatch"
+                                     << "Keine Adresse passt";
     QTest::newRow("name") << "miName"
                           << "Benennen…";
     QTest::newRow("export") << "miExport"
@@ -135,6 +147,8 @@ void TLanguageTest::windowTexts()
         QCOMPARE(action->text(), text);
     else if (auto* button = qobject_cast<QPushButton*>(object))
         QCOMPARE(button->text(), text);
+    else if (auto* menu = qobject_cast<QMenu*>(object))
+        QCOMPARE(menu->title(), text);
     else
         QCOMPARE(qobject_cast<QLabel*>(object)->text(), text);
 }
@@ -181,6 +195,15 @@ void TLanguageTest::noticesAreGerman()
     QCOMPARE(QString::fromStdString(notices.front().Summary), QStringLiteral("IP-Adresskonflikt"));
     QCOMPARE(QString::fromUtf8(notices.front().Body),
              QStringLiteral("10.0.0.5 wird beansprucht von aa-aa-aa-aa-aa-aa, bb-bb-bb-bb-bb-bb"));
+
+    // A private address is told by the window's word for it.
+    plan.SetMakers([](std::string_view) { return std::string(LocalAddressText); });
+    TCheckReport added;
+    added.NewAddresses.push_back({MACText("0a-00-00-00-00-01"), IPText("10.0.0.6       ")});
+    const std::vector<TNotice> told = plan.Plan(added, history, Now());
+    QCOMPARE(told.size(), 1u);
+    QVERIFY2(QString::fromUtf8(told.front().Body).contains(u"0a-00-00-00-00-01 (private Adresse)"),
+             told.front().Body.c_str());
 }
 
 void TLanguageTest::routerNoticesAreGermanInTheirPlural_data()
@@ -268,6 +291,27 @@ void TLanguageTest::helpIsGerman()
     for (const char* option : {"--export <DATEI>", "--import-names <DATEI>"})
         QVERIFY2(help.contains(QLatin1String(option)), qPrintable(help));
     QVERIFY2(!help.contains(u"FILE"), qPrintable(help));
+}
+
+// The listing's headings and states, and what it says of a folder without a history.
+void TLanguageTest::devicesListingIsGerman()
+{
+    SaveHistory({{"02-00-00-00-00-01", "198.51.100.1   ", Now() - 3}});
+    QProcess program;
+    program.setWorkingDirectory(Folder());
+    program.start(QStringLiteral(BRELLION_PROGRAM), {QStringLiteral("--devices")});
+    QVERIFY(program.waitForFinished(30000));
+    const QString listing = QString::fromUtf8(program.readAllStandardOutput());
+    QVERIFY2(listing.startsWith(u"MAC                NAME  ZUSTAND    ZULETZT GESEHEN  IPV4          HERSTELLER\n"),
+             qPrintable(listing));
+    QVERIFY2(listing.contains(u"  unbekannt  "), qPrintable(listing));
+
+    QTemporaryDir empty;
+    program.start(QStringLiteral(BRELLION_PROGRAM),
+                  {QStringLiteral("--devices"), QStringLiteral("--folder"), empty.path()});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()),
+             QStringLiteral("brellion: %1 enthält keinen Verlauf (data.qtx)\n").arg(empty.path()));
 }
 
 QTEST_MAIN(TLanguageTest)

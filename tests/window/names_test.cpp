@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFont>
@@ -115,6 +116,7 @@ private slots:
     void tooltipShowsMarkupAsText();
     void nameDialog_data();
     void nameDialog();
+    void nameDialogChoosesTheKind();
     void filterByName_data();
     void filterByName();
     void copyNameOnlyForNamedRows();
@@ -150,6 +152,9 @@ private:
 void TNamesTest::init()
 {
     std::setlocale(LC_TIME, "C");
+    // The JSON export tells the history's local times in UTC, for this program and those it starts.
+    qputenv("TZ", "UTC");
+    tzset();
     // The sockets go to a runtime folder of the test's own, which the programs it starts inherit.
     runtime_ = std::make_unique<QTemporaryDir>();
     ::chmod(QFile::encodeName(runtime_->path()).constData(), 0700);
@@ -364,6 +369,40 @@ void TNamesTest::nameDialog()
     QVERIFY2(MACList()->selectionModel()->isRowSelected(0, {}), "the named row stays selected");
 }
 
+// The kind selector offers what was recognised, and a kind chosen by hand wins until the user
+// goes back to the recognised one; either is kept in the store.
+void TNamesTest::nameDialogChoosesTheKind()
+{
+    // A locally administered address: the private one a phone takes, by the rules the program ships.
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", 46001}});
+    Start();
+    const std::uint64_t mac = 0xaaaaaaaaaaaa;
+    const auto choose = [&](const QString& shown, const QString& wanted) {
+        Select(0);
+        form_->findChild<QAction*>("miName")->trigger();
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = form_->findChild<QDialog*>("NameDialog")) != nullptr);
+        auto* kinds = dialog->findChild<QComboBox*>("cbKind");
+        QCOMPARE(kinds->itemText(0), QStringLiteral("Automatic (phone, 10 %)"));
+        QCOMPARE(kinds->currentText(), shown);
+        kinds->setCurrentIndex(kinds->findText(wanted));
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+        QTRY_VERIFY(form_->findChild<QDialog*>("NameDialog") == nullptr);
+    };
+    QCOMPARE(watch_->Recognition(mac).Kind, EKind::Phone);
+    choose(QStringLiteral("Automatic (phone, 10 %)"), QStringLiteral("printer"));
+    QCOMPARE(watch_->ChosenKind(mac), EKind::Printer);
+    QCOMPARE(watch_->Recognition(mac).Kind, EKind::Printer);
+    QCOMPARE(watch_->Recognition(mac).Confidence, 100);
+    QCOMPARE(TDeviceStore(DeviceStoreFileName, TDeviceStore::EAccess::Read).Devices().at(0).ChosenKind, EKind::Printer);
+
+    choose(QStringLiteral("printer"), QStringLiteral("Automatic (phone, 10 %)"));
+    QCOMPARE(watch_->ChosenKind(mac), EKind::Unknown);
+    QCOMPARE(watch_->Recognition(mac).Kind, EKind::Phone);
+    QCOMPARE(TDeviceStore(DeviceStoreFileName, TDeviceStore::EAccess::Read).Devices().at(0).ChosenKind, EKind::Unknown);
+}
+
 void TNamesTest::filterByName_data()
 {
     QTest::addColumn<QString>("filter");
@@ -426,12 +465,12 @@ void TNamesTest::eachListsMenuHoldsItsOwnActions_data()
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
-    QTest::newRow("addresses") << "lbMAC"
-                               << "pm"
-                               << QStringList{
-                                      "Copy",       "Copy name",    "Name…",     "Tell me when it leaves or comes back",
-                                      "Show names", "Devices…",     "Notify me", "Mute",
-                                      "Export…",    "Import names…"};
+    QTest::newRow("addresses")
+        << "lbMAC"
+        << "pm" << QStringList{"Copy",         "Copy IP",  "Copy name", "Name…", "Tell me when it leaves or comes back",
+                               "Show names",   "Devices…", "Notify me", "Mute",  "Export…",
+                               "Import names…"};
+    // Copy IP only once a line is chosen, whose IP it takes.
     QTest::newRow("IPs") << "lbIP"
                          << "pmIP" << QStringList{"Copy"};
 }
@@ -677,10 +716,10 @@ void TNamesTest::exportHistory_data()
     QTest::addColumn<QString>("expected");
     const QString csv =
         "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source\r\n"
-        "0a-00-00-00-00-01,Locally administered address,,no,10.0.0.1,2026-12-13T00:00:00,,4,,\r\n"
-        "02-00-00-00-00-02,Locally administered address,\"Printer, 2nd "
+        "0a-00-00-00-00-01,private address,,no,10.0.0.1,2026-12-13T00:00:00,,4,,\r\n"
+        "02-00-00-00-00-02,private address,\"Printer, 2nd "
         "floor\",yes,10.0.0.7,2026-12-14T10:00:05,2025-12-06T05:46:40Z,4,,\r\n"
-        "02-00-00-00-00-02,Locally administered address,\"Printer, 2nd "
+        "02-00-00-00-00-02,private address,\"Printer, 2nd "
         "floor\",yes,192.168.100.100,2026-12-14T12:30:00,,4,,\r\n";
     const QString json =
         "[\n"
@@ -688,36 +727,39 @@ void TNamesTest::exportHistory_data()
         "        \"auto_name\": \"\",\n"
         "        \"auto_name_source\": \"\",\n"
         "        \"family\": 4,\n"
-        "        \"first_seen\": \"2026-12-13T00:00:00\",\n"
+        "        \"first_seen\": \"2026-12-13T00:00:00Z\",\n"
+        "        \"first_seen_local\": \"2026-12-13T00:00:00\",\n"
         "        \"ip\": \"10.0.0.1\",\n"
         "        \"known\": false,\n"
         "        \"last_seen\": null,\n"
         "        \"mac\": \"0a-00-00-00-00-01\",\n"
-        "        \"maker\": \"Locally administered address\",\n"
+        "        \"maker\": \"private address\",\n"
         "        \"name\": \"\"\n"
         "    },\n"
         "    {\n"
         "        \"auto_name\": \"\",\n"
         "        \"auto_name_source\": \"\",\n"
         "        \"family\": 4,\n"
-        "        \"first_seen\": \"2026-12-14T10:00:05\",\n"
+        "        \"first_seen\": \"2026-12-14T10:00:05Z\",\n"
+        "        \"first_seen_local\": \"2026-12-14T10:00:05\",\n"
         "        \"ip\": \"10.0.0.7\",\n"
         "        \"known\": true,\n"
         "        \"last_seen\": \"2025-12-06T05:46:40Z\",\n"
         "        \"mac\": \"02-00-00-00-00-02\",\n"
-        "        \"maker\": \"Locally administered address\",\n"
+        "        \"maker\": \"private address\",\n"
         "        \"name\": \"Printer, 2nd floor\"\n"
         "    },\n"
         "    {\n"
         "        \"auto_name\": \"\",\n"
         "        \"auto_name_source\": \"\",\n"
         "        \"family\": 4,\n"
-        "        \"first_seen\": \"2026-12-14T12:30:00\",\n"
+        "        \"first_seen\": \"2026-12-14T12:30:00Z\",\n"
+        "        \"first_seen_local\": \"2026-12-14T12:30:00\",\n"
         "        \"ip\": \"192.168.100.100\",\n"
         "        \"known\": true,\n"
         "        \"last_seen\": null,\n"
         "        \"mac\": \"02-00-00-00-00-02\",\n"
-        "        \"maker\": \"Locally administered address\",\n"
+        "        \"maker\": \"private address\",\n"
         "        \"name\": \"Printer, 2nd floor\"\n"
         "    }\n"
         "]\n";
@@ -772,7 +814,7 @@ void TNamesTest::commandLine_data()
     QTest::addColumn<QStringList>("errors");
     const QString history =
         "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source\r\n"
-        "02-00-00-00-00-02,Locally administered address,,no,10.0.0.7,2026-12-14T10:00:05,,4,,\r\n";
+        "02-00-00-00-00-02,private address,,no,10.0.0.7,2026-12-14T10:00:05,,4,,\r\n";
     const QString named = QString::fromStdString(NamesHeader + "02-00-00-00-00-02,Printer,yes,\r\n");
     QTest::newRow("export into a missing folder") << QStringList{"--export", "/nonexistent/h.csv"} << named << 1 << ""
                                                   << QStringList{"brellion: File not found\n/nonexistent/h.csv\n"};

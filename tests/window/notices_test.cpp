@@ -106,6 +106,7 @@ private slots:
     void notices_data();
     void notices();
     void newDevicesOfAYoungHistoryAreToldTogetherWhenItIsOld();
+    void aRestartWhileLearningCountsWhatTheEarlierRunFound();
     void actionsSelectAndMuteTheAddress();
     void menuMutesTheSelectedAddress();
     void withoutABusNoticesAreOffWithOneLine();
@@ -228,8 +229,7 @@ void TNoticesTest::notices_data()
         many << QStringLiteral("10.0.1.%1 ").arg(n) + Mac(n);
     QTest::newRow("twenty new in one check")
         << two << both << many << none << QStringList{} << true << QStringList{"20 changes on the network"}
-        << QStringList{"New device " + Mac(10) + " (Locally administered address), IP 10.0.1.10\n", "\nand 17 more"}
-        << 1;
+        << QStringList{"New device " + Mac(10) + " (private address), IP 10.0.1.10\n", "\nand 17 more"} << 1;
     QTest::newRow("gateway changed hands")
         << two << both << QStringList{"10.0.0.1 " + Mac(2)} << "10.0.0.1" << QStringList{} << true
         << QStringList{"Device changed its IP", "Gateway changed hands: possible spoofing"}
@@ -316,6 +316,27 @@ void TNoticesTest::newDevicesOfAYoungHistoryAreToldTogetherWhenItIsOld()
     CheckNow();
     QTRY_COMPARE(server_.Calls.size(), 2);
     QCOMPARE(server_.Calls[1].Summary, QStringLiteral("New device on the network"));
+}
+
+// The store says learning began almost 15 minutes ago and the history holds two devices found since, and
+// one the user knows: at the end one notice counts them with the one this run found, and names that one.
+void TNoticesTest::aRestartWhileLearningCountsWhatTheEarlierRunFound()
+{
+    {
+        TDeviceStore store;
+        store.KeepLearningStart(static_cast<TUnixTime>(std::time(nullptr)) - 15 * 60 + 6);
+        const std::vector<std::pair<std::uint64_t, TDeviceName>> known{
+            {*ParseMAC(Mac(4).toStdString()), {"", "", true}}};
+        store.SaveNames(known);
+    }
+    SaveHistoryDaysAgo(
+        {{Mac(1), "10.0.0.1", 10 * Minute}, {Mac(2), "10.0.0.2", 5 * Minute}, {Mac(4), "10.0.0.4", 5 * Minute}});
+    WriteText("listing.txt", Listing({"10.0.0.1 " + Mac(1), "10.0.0.3 " + Mac(3)}));
+    Start();
+    QTRY_COMPARE_WITH_TIMEOUT(server_.Calls.size(), 1, 10000);
+    QCOMPARE(server_.Calls[0].Summary, QStringLiteral("3 devices found"));
+    QVERIFY2(server_.Calls[0].Body.contains(Mac(3)), qPrintable(server_.Calls[0].Body));
+    QVERIFY(!server_.Calls[0].Body.contains(Mac(1)));
 }
 
 void TNoticesTest::actionsSelectAndMuteTheAddress()
@@ -450,15 +471,15 @@ void TNoticesTest::newDevicesWaitAMomentForTheirNames()
     QStringList named{server_.Calls[1].Summary + ": " + server_.Calls[1].Body,
                       server_.Calls[2].Summary + ": " + server_.Calls[2].Body};
     named.sort();
-    QCOMPARE(named, (QStringList{"New device on the network: " + Mac(4) +
-                                     " (Locally administered address) calls itself Annas-Phone, a name " + Mac(9) +
-                                     " used until 01/01/1970 00:00, IP 10.0.0.4",
-                                 "New device on the network: kitchen-pi (" + Mac(2) +
-                                     ", Locally administered address), IP 10.0.0.2"}));
+    QCOMPARE(
+        named,
+        (QStringList{"New device on the network: " + Mac(4) + " (private address) calls itself Annas-Phone, a name " +
+                         Mac(9) + " used until 01/01/1970 00:00, IP 10.0.0.4",
+                     "New device on the network: kitchen-pi (" + Mac(2) + ", private address), IP 10.0.0.2"}));
 
     QTRY_COMPARE_WITH_TIMEOUT(server_.Calls.size(), 4, 5000);
     QVERIFY2(clock.elapsed() >= 1900, "the unnamed device waited its two seconds");
-    QCOMPARE(server_.Calls[3].Body, Mac(3) + " (Locally administered address), IP 10.0.0.3");
+    QCOMPARE(server_.Calls[3].Body, Mac(3) + " (private address), IP 10.0.0.3");
 }
 
 // A newcomer on a private address giving the DHCP name of a phone the user knows is told as a new
@@ -492,9 +513,9 @@ void TNoticesTest::aNewcomerGivingAKnownPhonesNameIsToldAsNew()
     std::ranges::sort(server_.Calls, {}, &TNotifyCall::Body);
     const TNotifyCall& unnamed = server_.Calls[0];
     const TNotifyCall& told = server_.Calls[1];
-    QCOMPARE(unnamed.Body, Mac(3) + " (Locally administered address), IP 10.0.0.3");
+    QCOMPARE(unnamed.Body, Mac(3) + " (private address), IP 10.0.0.3");
     QCOMPARE(told.Summary, QStringLiteral("New device on the network"));
-    QCOMPARE(told.Body, newcomer + " (Locally administered address) calls itself office-iphone, a name " + phone +
+    QCOMPARE(told.Body, newcomer + " (private address) calls itself office-iphone, a name " + phone +
                             " used until 31/12/2026 14:02, IP 10.0.0.4");
     QCOMPARE(told.Hints.value("urgency"), unnamed.Hints.value("urgency"));
     QVERIFY(!watch_->Names().IsKnown(newcomer.toStdString()));

@@ -9,6 +9,7 @@
 
 #include "appsettings.h"
 #include "desktopsettings.h"
+#include "usersettings.h"
 
 using namespace brellion;
 
@@ -36,12 +37,22 @@ QVariant MaxPairs(const TRead& read)
     return pairs ? QVariant(*pairs) : QVariant();
 }
 
+// The web server's address as "host:port", none when it is off.
+QVariant WebListen(const TRead& read)
+{
+    const auto& listen = read.Start.Web.Listen;
+    return listen ? QVariant(QString::fromStdString(listen->Host) + u':' + QString::number(listen->Port)) : QVariant();
+}
+
 const std::vector<TSettingCase>& Cases()
 {
     static const std::vector<TSettingCase> cases{
         {"names/lookUpDNS", [](const TRead& r) { return QVariant(r.Start.LookUpNames); }, true, false, false},
         {"presence/awayMinutes", [](const TRead& r) { return QVariant(r.Start.Watch.AwayMinutes); }, 60, 15, 15},
         {"listener/maxPairs", MaxPairs, QVariant(), 500, QStringLiteral("500")},
+        {"listener/enabled", [](const TRead& r) { return QVariant(r.Start.Watch.Listen); }, true, false, false},
+        {"listener/interfaces", [](const TRead& r) { return QVariant(r.Start.Watch.ListenerInterfaces); },
+         QStringList(), QStringList{"eth0", "wlan0"}, QStringList{"eth0", "wlan0"}},
         {"site/name", [](const TRead& r) { return QVariant(r.Start.Services.Site); }, QSysInfo::machineHostName(),
          QStringLiteral(" attic "), QStringLiteral("attic")},
         {"events/command", [](const TRead& r) { return QVariant(r.Start.Services.EventCommand); }, QString(),
@@ -57,6 +68,8 @@ const std::vector<TSettingCase>& Cases()
         {"notices/enabled", [](const TRead& r) { return QVariant(r.Start.Notices.Enabled); }, true, false, false},
         {"notices/muted", [](const TRead& r) { return QVariant(r.Start.Notices.Muted); }, QStringList(),
          QStringList{"02-00-5e-10-00-07"}, QStringList{"02-00-5e-10-00-07"}},
+        {"notices/kindsOff", [](const TRead& r) { return QVariant(r.Start.Notices.KindsOff); }, QStringList(),
+         QStringList{"new", "flood"}, QStringList{"new", "flood"}},
         {"window/geometry", [](const TRead& r) { return QVariant(r.Desktop.Window.Geometry); }, QByteArray(),
          QByteArray("geometry"), QByteArray("geometry")},
         {"window/splitter", [](const TRead& r) { return QVariant(r.Desktop.Window.Splitter); }, QByteArray(),
@@ -77,6 +90,16 @@ const std::vector<TSettingCase>& Cases()
              return channels.empty() ? QVariant() : QVariant(channels.front().URL);
          },
          QVariant(), QStringLiteral(" ntfy://198.51.100.5/lan "), QStringLiteral("ntfy://198.51.100.5/lan")},
+        {"devices/open", [](const TRead& r) { return QVariant(r.Desktop.DevicesOpen); }, true, false, false},
+        {"web/listen", WebListen, QVariant(), QStringLiteral(" 127.0.0.2:9000 "), QStringLiteral("127.0.0.2:9000")},
+        {"web/tls/certificate", [](const TRead& r) { return QVariant(r.Start.Web.Certificate); }, QString(),
+         QStringLiteral("web.pem"), QStringLiteral("web.pem")},
+        {"web/tls/key", [](const TRead& r) { return QVariant(r.Start.Web.Key); }, QString(), QStringLiteral("web.key"),
+         QStringLiteral("web.key")},
+        {"web/users", [](const TRead& r) { return QVariant(r.Start.Web.UsersFile); }, QStringLiteral("web-users"),
+         QStringLiteral("/etc/brellion/users"), QStringLiteral("/etc/brellion/users")},
+        {"web/openMetrics", [](const TRead& r) { return QVariant(r.Start.Web.OpenMetrics); }, false, true, true},
+        {"web/sessionMinutes", [](const TRead& r) { return QVariant(r.Start.Web.SessionMinutes); }, 720, 30, 30},
     };
     return cases;
 }
@@ -135,6 +158,17 @@ const std::vector<TValueCase>& ValueCases()
          "Setting site/name is a list, not one text (a comma in it needs quotes); using " +
              QSysInfo::machineHostName()},
         {"site blank", "site/name", "  ", QSysInfo::machineHostName(), {}},
+        {"web on", "web/listen", "true", QStringLiteral("127.0.0.1:8180"), {}},
+        {"web off", "web/listen", "false", QVariant(), {}},
+        {"web at an IPv6 loopback", "web/listen", "[::1]:8443", QStringLiteral("::1:8443"), {}},
+        {"web at a name", "web/listen", "localhost", QVariant(),
+         "Setting web/listen = localhost is refused: \"localhost\" is not an IP address of this machine; the web "
+         "server is off"},
+        {"web beyond loopback without TLS", "web/listen", "198.51.100.1:8180", QVariant(),
+         "Setting web/listen = 198.51.100.1:8180 reaches other machines without TLS (set web/tls/certificate and "
+         "web/tls/key, or web/plainOnLAN = true); the web server is off"},
+        {"web session past a week", "web/sessionMinutes", "20000", 720,
+         "Setting web/sessionMinutes = 20000 is out of range 1-10080; using 720"},
         {"central store with a password", "central/url", "host=127.0.0.1 password=s3cret", QString(),
          "Setting central/url is refused: The central store's connection string carries a password; keep it in "
          "~/.pgpass or the file PGPASSFILE names instead; using none"},
@@ -242,6 +276,8 @@ void TStartSettingsTest::eachWriterMakesANewFileTheUsersAlone_data()
     QTest::newRow("names shown") << std::function<void()>([] { WriteShowNames(true); });
     QTest::newRow("devices") << std::function<void()>([] { WriteDevicesLayout("g", "h"); });
     QTest::newRow("tray told") << std::function<void()>([] { WriteTrayTold(); });
+    QTest::newRow("devices open") << std::function<void()>([] { WriteDevicesOpen(false); });
+    QTest::newRow("settings dialog") << std::function<void()>([] { WriteUserSettings({}); });
 }
 
 // The settings hold the central store's connection and the MQTT credentials: no umask opens them.

@@ -69,7 +69,9 @@ private slots:
     void timerRunsChecksAndRestartsAfterEach();
     void filter_data();
     void filter();
-    void filterEmptiesTheSelectionButKeepsTheIPList();
+    void ipListFollowsTheFilter();
+    void filterFindsAddressesAndMakers_data();
+    void filterFindsAddressesAndMakers();
     void rowStyle_data();
     void rowStyle();
     void recentRowsAreDrawnRedAlsoWhenSelected_data();
@@ -227,7 +229,8 @@ void TMainFormTest::filter_data()
     QTest::newRow("current IP") << "10.0.0.1" << QStringList{"aa-aa-aa-aa-aa-aa"};
     QTest::newRow("earlier IP") << "10.0.0.5" << QStringList{"bb-bb-bb-bb-bb-bb"};
     QTest::newRow("part of an IP") << "0.0." << QStringList{"bb-bb-bb-bb-bb-bb", "aa-aa-aa-aa-aa-aa"};
-    QTest::newRow("letter case counts") << "AB" << QStringList{};
+    // In an IP; a maker's name matches in either case ("AB" would find cc-cc-cc's Silicon Laboratories).
+    QTest::newRow("letter case counts") << "FE80::AB" << QStringList{};
     QTest::newRow("letters") << "ab" << QStringList{"cc-cc-cc-cc-cc-cc"};
     QTest::newRow("cut to 15 characters") << "192.168.100.100X" << QStringList{"cc-cc-cc-cc-cc-cc"};
     QTest::newRow("blanks count") << "10.0.0.1 " << QStringList{"aa-aa-aa-aa-aa-aa"};
@@ -257,24 +260,79 @@ void TMainFormTest::filter()
     QCOMPARE(Rows().size(), 4);
 }
 
-void TMainFormTest::filterEmptiesTheSelectionButKeepsTheIPList()
+void TMainFormTest::ipListFollowsTheFilter()
 {
     WriteText("listing.txt", Row("10.0.0.1", "aa-aa-aa-aa-aa-aa") + Row("10.0.0.2", "bb-bb-bb-bb-bb-bb"));
     Start();
+    auto* macs = Part<QListView>("lbMAC");
+    auto* noMatch = Part<QLabel>("lbNoMatch");
     // The address the filter hides; both may have been seen in the same millisecond, in either order.
     Select(static_cast<int>(Rows().indexOf("aa-aa-aa-aa-aa-aa")));
     const QStringList lines = IPLines();
     QCOMPARE(lines.size(), 1);
+    QSignalSpy selection(form_, &TMainForm::SelectionChanged);
+
+    // Typing narrows the list at once; an address still listed keeps its selection and its lines.
+    QTest::keyClicks(Part<QLineEdit>("edIPAddr"), "10.0.0");
+    QCOMPARE(Rows().size(), 2);
+    QCOMPARE(form_->SelectedAddress(), std::string("aa-aa-aa-aa-aa-aa"));
+    QCOMPARE(IPLines(), lines);
+
     Part<QLineEdit>("edIPAddr")->setText("10.0.0.2");
     QTest::mouseClick(Part<QPushButton>("btnSetFilter"), Qt::LeftButton);
-    QVERIFY(!Part<QListView>("lbMAC")->selectionModel()->hasSelection());
-    QCOMPARE(IPLines(), lines);
+    QVERIFY(!macs->selectionModel()->hasSelection());
+    QVERIFY2(IPLines().isEmpty(), "the IP list shows no address the list hides");
+    QVERIFY(!selection.isEmpty());
+    QCOMPARE(selection.last().front().toString(), QString());
+    QVERIFY(!noMatch->isVisibleTo(form_));
+
+    Part<QLineEdit>("edIPAddr")->setText("10.9.9");
+    QVERIFY(Rows().isEmpty());
+    QVERIFY2(noMatch->isVisibleTo(form_), "an empty list says why");
+    Part<QLineEdit>("edIPAddr")->setText("10.0.0.2");
+    QVERIFY(!noMatch->isVisibleTo(form_));
 
     // A new address the filter does not match is saved but not listed.
     WriteText("listing.txt", Row("10.0.0.3", "cc-cc-cc-cc-cc-cc"));
     PressCheckNow();
     QCOMPARE(Rows(), QStringList{"bb-bb-bb-bb-bb-bb"});
     QCOMPARE(QFileInfo("data.qtx").size(), 3 * 48);
+}
+
+void TMainFormTest::filterFindsAddressesAndMakers_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("rows");
+    const QString cisco = QStringLiteral("00-00-0c-12-34-56");
+    const QString qemu = QStringLiteral("52-54-00-12-34-f0");
+    const QString other = QStringLiteral("f0-18-98-aa-bb-cc");
+    QTest::newRow("dashes") << "f0-18" << QStringList{other};
+    QTest::newRow("colons, upper case") << "F0:18:98" << QStringList{other};
+    QTest::newRow("no separators") << "f01898" << QStringList{other};
+    QTest::newRow("across a separator") << "4f0" << QStringList{qemu};
+    QTest::newRow("pairs split differently") << "0-0c-1" << QStringList{cisco};
+    QTest::newRow("in two addresses") << "12-34" << QStringList{cisco, qemu};
+    QTest::newRow("a lone digit is no address") << "f" << QStringList{};
+    QTest::newRow("maker") << "cisco" << QStringList{cisco};
+    QTest::newRow("maker, words") << "virtual machine" << QStringList{qemu};
+    QTest::newRow("an IP is no address") << "10.0.0.2" << QStringList{qemu};
+    QTest::newRow("nothing") << "apple" << QStringList{};
+}
+
+void TMainFormTest::filterFindsAddressesAndMakers()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, rows);
+    TMACList history;
+    history.Add("00-00-0c-12-34-56", {IPText("10.0.0.1"), 1});
+    history.Add("52-54-00-12-34-f0", {IPText("10.0.0.2"), 1});
+    history.Add("f0-18-98-aa-bb-cc", {IPText("10.0.0.3"), 1});
+    TMACListModel model;
+    auto makers = std::make_shared<TMakerTable>();
+    makers->AddFile(TEST_DATA_DIR "/ieee-data/oui.csv");
+    model.SetMakers(makers);
+    model.Refill(history, ToShortText(filter.left(15)), filter);
+    QCOMPARE(Lines(&model), rows);
 }
 
 void TMainFormTest::rowStyle_data()
@@ -700,11 +758,11 @@ void TMainFormTest::tabGoesThroughTheWindowInItsOrder()
     QApplication::setActiveWindow(form_);
     Part<QPushButton>("btnCheck")->setFocus();
     QStringList order{QApplication::focusWidget()->objectName()};
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order, (QStringList{"btnCheck", "edIPAddr", "btnSetFilter", "lbMAC", "lbIP", "btnCheck"}));
+    QCOMPARE(order, (QStringList{"btnCheck", "btnDevices", "edIPAddr", "btnSetFilter", "lbMAC", "lbIP", "btnCheck"}));
 }
 
 void TMainFormTest::menuKeyOpensTheFocusedListsMenu_data()

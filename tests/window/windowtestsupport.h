@@ -56,8 +56,10 @@ protected:
         // network has no resolver to ask.
         TStartSettings settings = ReadStartSettings();
         settings.LookUpNames = false;
+        TDesktopSettings desktop = ReadDesktopSettings();
+        desktop.DevicesOpen = desktop.DevicesOpen && opensDevices_;
         desktop_ = std::make_unique<TDesktop>(std::make_unique<TCollector>(Folder(), std::move(settings)),
-                                              ReadDesktopSettings(), std::move(quit));
+                                              std::move(desktop), std::move(quit));
         watch_ = &desktop_->Watch();
         form_ = &desktop_->Window();
         notices_ = &desktop_->Notices();
@@ -96,6 +98,9 @@ protected:
         return part;
     }
 
+    // Whether the Devices window opens at the start as the settings say; most tests look at the main
+    // window alone, which the Devices window would cover and take the focus from.
+    bool opensDevices_ = false;
     std::unique_ptr<TDesktop> desktop_;
     TWatch* watch_ = nullptr;
     TMainForm* form_ = nullptr;

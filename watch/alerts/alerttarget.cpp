@@ -216,7 +216,7 @@ std::string NeededSecret(const TAlertTarget& target)
 
 std::map<int, TAlertSecrets> ReadAlertCredentials(const std::filesystem::path& file)
 {
-    std::istringstream in(ReadPrivateFile(file, "The alerts' credentials file"));
+    std::istringstream in(ReadPrivateFile(file, "alerts' credentials"));
     std::map<int, TAlertSecrets> secrets;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {

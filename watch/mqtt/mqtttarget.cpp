@@ -76,7 +76,7 @@ TMQTTTarget ParseMQTTURL(std::string_view url)
 
 TMQTTCredentials ReadMQTTCredentials(const std::filesystem::path& file)
 {
-    std::istringstream in(ReadPrivateFile(file, "The MQTT credentials file"));
+    std::istringstream in(ReadPrivateFile(file, "MQTT credentials"));
     std::string first;
     std::string second;
     std::getline(in, first);

@@ -20,17 +20,30 @@ bool TKernelGate::Admit(std::uint64_t mac, std::int64_t confirmedAt, TUnixTime n
     // The kernel's times are read in whole seconds off two clocks, so one row can move a second.
     if (!added && confirmedAt <= noted->second + ConfirmJitterSeconds)
         return false;
-    if (now - countedSince_ >= 3600) {
-        admitted_ = 0;
-        countedSince_ = now;
-    }
-    if (!gate_.Decide(!added, admitted_, At(now))) {
+    StartHour(now);
+    const bool heardAgain = !added;
+    if ((listening_ && !heardAgain) || !gate_.Decide(heardAgain, admitted_, At(now))) {
         noted->second = confirmedAt;
         return false;
     }
     waiting_.erase(noted);
     ++admitted_;
     return true;
+}
+
+void TKernelGate::Spend(TUnixTime now)
+{
+    StartHour(now);
+    ++admitted_;
+    gate_.Spend(At(now));
+}
+
+void TKernelGate::StartHour(TUnixTime now)
+{
+    if (now - countedSince_ < 3600)
+        return;
+    admitted_ = 0;
+    countedSince_ = now;
 }
 
 }  // namespace brellion

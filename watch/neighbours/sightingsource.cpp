@@ -26,9 +26,14 @@ std::uint64_t Bits(const listen::THardwareAddress& mac)
 
 }  // namespace
 
-void TSightingSource::SetMaxPairs(const std::optional<QString>& maxPairs)
+void TSightingSource::SetOptions(const std::optional<QString>& maxPairs, const QStringList& interfaces)
 {
-    listener_->setArguments(maxPairs ? QStringList{QStringLiteral("--max-pairs"), *maxPairs} : QStringList{});
+    QStringList arguments;
+    if (maxPairs)
+        arguments << QStringLiteral("--max-pairs") << *maxPairs;
+    for (const QString& interface : interfaces)
+        arguments << QStringLiteral("--interface") << interface;
+    listener_->setArguments(arguments);
 }
 
 TSightingSource::TSightingSource(QObject* parent)
@@ -42,6 +47,7 @@ TSightingSource::TSightingSource(QObject* parent)
     restart_->setInterval(ListenerRestartPause);
     connect(restart_, &QTimer::timeout, this, &TSightingSource::Start);
     connect(listener_, &QProcess::readyReadStandardOutput, this, &TSightingSource::ReadOutput);
+    connect(listener_, &QProcess::started, this, [this] { emit Listening(true); });
     connect(listener_, &QProcess::finished, this, &TSightingSource::Ended);
     connect(listener_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -70,15 +76,15 @@ void TSightingSource::Start()
 void TSightingSource::ReadOutput()
 {
     using namespace listen;
-    bool sighted = false;
+    bool listed = false;
     std::optional<quint64> ignored;
+    std::optional<quint64> dropped;
     while (listener_->canReadLine()) {
         const QByteArray bytes = listener_->readLine();
         const auto line = ReadLine(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         if (!line)
             continue;
         if (const auto* pair = std::get_if<TPairLine>(&*line)) {
-            sighted |= pair->Kind == TPairLine::EKind::New;
             emit Heard(
                 quint32{pair->IP[0]} << 24 | quint32{pair->IP[1]} << 16 | quint32{pair->IP[2]} << 8 | pair->IP[3],
                 Bits(pair->MAC));
@@ -89,18 +95,31 @@ void TSightingSource::ReadOutput()
         } else if (const auto* name = std::get_if<TNameLine>(&*line)) {
             // Its time is left for the receiver.
             emit NameHeard({Bits(name->MAC), name->Source, name->Name, 0});
+        } else if (std::holds_alternative<TListedLine>(*line)) {
+            listed = true;
+        } else if (const auto* drops = std::get_if<TDroppedLine>(&*line)) {
+            dropped = drops->Count;
+        } else if (const auto* signal = std::get_if<TSignalLine>(&*line)) {
+            emit SignalHeard({Bits(signal->MAC), signal->Signal, 0});
         } else {
             ignored = std::get<TIgnoredLine>(*line).Count;
         }
     }
     if (ignored)
         emit Ignored(*ignored);
-    if (sighted)
+    if (dropped && *dropped > dropped_) {
+        dropped_ = *dropped;
+        emit Dropped(droppedBefore_ + dropped_);
+    }
+    if (listed)
         emit NewSighting();
 }
 
 void TSightingSource::Ended(int exitCode, QProcess::ExitStatus status)
 {
+    emit Listening(false);
+    // A listener started again counts its frames from naught.
+    droppedBefore_ += std::exchange(dropped_, 0);
     const QString reason = QString::fromLocal8Bit(listener_->readAllStandardError()).section(u'\n', 0, 0).trimmed();
     // One that could not listen at all will not listen after a restart either.
     if (status == QProcess::NormalExit && exitCode != 0 && !reason.isEmpty()) {

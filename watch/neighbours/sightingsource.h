@@ -3,12 +3,14 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <array>
 #include <chrono>
 #include <cstdint>
 
 #include "autonames.h"
+#include "signalbook.h"
 
 namespace brellion {
 
@@ -37,19 +39,29 @@ public:
     ~TSightingSource() override;
 
     void Start();
-    // The most pairs the listener lists at once, when the user set it; taken at the next start.
-    void SetMaxPairs(const std::optional<QString>& maxPairs);
+    // The frames the listeners' receive rings had no room for since the program started.
+    quint64 DroppedFrames() const { return droppedBefore_ + dropped_; }
+    // The most pairs the listener lists at once, when the user set it, and the interfaces it hears
+    // (every one when none is named); taken at the next start.
+    void SetOptions(const std::optional<QString>& maxPairs, const QStringList& interfaces = {});
 
 signals:
+    // The listener wrote a pair it had not listed before into ArpSeen.txt, where a check finds it.
     void NewSighting();
     // A pair heard: the IP as a << 24 | b << 16 | c << 8 | d, the 48-bit hardware address.
     void Heard(quint32 ip, quint64 mac);
     void Heard6(const brellion::THeard6& heard);
     void NameHeard(const brellion::THeardName& name);
+    void SignalHeard(const brellion::THeardSignal& signal);
     // The listener has dropped this many new senders since it started, as a flood does.
     void Ignored(quint64 total);
+    // The listeners' receive rings were full, as on a segment busier than they are sized for: this
+    // many frames lost since the program started.
+    void Dropped(quint64 total);
     // Once: the listener cannot run, with its one-line reason.
     void Unavailable(const QString& reason);
+    // The listener started, or it ended.
+    void Listening(bool running);
 
 private:
     void ReadOutput();
@@ -59,6 +71,9 @@ private:
     QProcess* listener_;
     QTimer* restart_;
     bool toldUnavailable_ = false;
+    // The frames the running listener and those before it told of as dropped.
+    quint64 dropped_ = 0;
+    quint64 droppedBefore_ = 0;
 };
 
 }  // namespace brellion

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "chosenname.h"
+#include "makertable.h"
 
 namespace brellion {
 
@@ -87,7 +88,11 @@ bool TNoticePlan::Muted(std::string_view mac) const
 
 std::string TNoticePlan::Maker(std::string_view mac) const
 {
-    return makerOf_ ? makerOf_(mac) : std::string();
+    std::string maker = makerOf_ ? makerOf_(mac) : std::string();
+    // The window's word for it, in the user's language.
+    if (maker == LocalAddressText)
+        return Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "private address"), {});
+    return maker;
 }
 
 std::string TNoticePlan::Described(std::string_view mac) const
@@ -103,6 +108,8 @@ std::string TNoticePlan::Named(std::string_view mac) const
 void TNoticePlan::AddNewDevice(std::string_view mac, std::string_view ip, bool discovering,
                                std::vector<TNotice>& notices)
 {
+    if (!Wants(ENoticeKind::NewDevice))
+        return;
     const TName name = nameOf_ ? nameOf_(mac) : TName();
     std::string body;
     std::string line;
@@ -146,6 +153,14 @@ std::vector<TNotice> TNoticePlan::Bounded(std::vector<TNotice> notices) const
     return notices;
 }
 
+void TNoticePlan::SetKindsOff(const std::vector<std::string>& names)
+{
+    kindsOff_.clear();
+    for (const ENoticeKind kind : NoticeKinds)
+        if (std::find(names.begin(), names.end(), NoticeKindName(kind)) != names.end())
+            kindsOff_.insert(kind);
+}
+
 bool TNoticePlan::Quiet(std::string_view mac) const
 {
     return Muted(mac);
@@ -174,7 +189,7 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
     if (firstChecked_) {
         for (const auto& change : report.IPChanges) {
             const std::string_view mac = change.MAC.View();
-            if (Quiet(mac))
+            if (Quiet(mac) || !Wants(ENoticeKind::IPChange))
                 continue;
             const std::string ips = std::string(WithoutTrailingBlanks(change.OldIP.View())) + " \u2192 " +
                                     std::string(WithoutTrailingBlanks(change.NewIP.View()));
@@ -184,7 +199,8 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
         for (const auto& holder : report.WatchedHolders) {
             const auto before = holders_.find(std::string(WithoutTrailingBlanks(holder.IP.View())));
             const std::string_view mac = holder.MAC.View();
-            if (before == holders_.end() || MutedForm(before->second) == MutedForm(mac) || Quiet(mac))
+            if (before == holders_.end() || MutedForm(before->second) == MutedForm(mac) || Quiet(mac) ||
+                !Wants(ENoticeKind::Spoofing))
                 continue;
             const std::string ip(WithoutTrailingBlanks(holder.IP.View()));
             notices.push_back(
@@ -208,7 +224,7 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
         const std::string ip(WithoutTrailingBlanks(claim.IP.View()));
         const auto before = claims_.find(ip);
         const bool told = before != claims_.end() && before->second == macs;
-        if (firstChecked_ && !told && !allMuted && !macs.empty())
+        if (firstChecked_ && !told && !allMuted && !macs.empty() && Wants(ENoticeKind::Spoofing))
             notices.push_back(ConflictNotice(ip, macs));
         claims.emplace(ip, std::move(macs));
     }
@@ -219,9 +235,16 @@ std::vector<TNotice> TNoticePlan::Plan(const TCheckReport& report, const TMACLis
     return Bounded(std::move(notices));
 }
 
+void TNoticePlan::SetLearning(double start, std::size_t found)
+{
+    learningStart_ = start;
+    foundBefore_ = found;
+}
+
 bool TNoticePlan::Discovering(double now) const
 {
-    return oldest_ && now < *oldest_ + DiscoveryDays;
+    const std::optional<double> start = learningStart_ ? learningStart_ : oldest_;
+    return start && now < *start + DiscoveryDays;
 }
 
 bool TNoticePlan::Flooding(double now) const
@@ -287,12 +310,16 @@ std::vector<TNotice> TNoticePlan::TakeIPv6(double now)
         if (devices.size() <= MostNoticesAtOnce || !Flooding(now))
             notices = std::move(devices);
         for (const auto& [ip, macs] : conflicts)
-            notices.push_back(ConflictNotice(ip, macs));
+            if (Wants(ENoticeKind::Spoofing))
+                notices.push_back(ConflictNotice(ip, macs));
     }
     if (!routers_.Changes.empty() && routers_.Due() <= now &&
         (!routerTold_ || now >= *routerTold_ + RouterRepeatDays)) {
-        notices.push_back(RouterNotice(std::exchange(routers_.Changes, {})));
-        routerTold_ = now;
+        const std::vector<TIPv6Change> routers = std::exchange(routers_.Changes, {});
+        if (Wants(ENoticeKind::Spoofing)) {
+            notices.push_back(RouterNotice(routers));
+            routerTold_ = now;
+        }
     }
     return Bounded(std::move(notices));
 }
@@ -341,7 +368,7 @@ std::vector<TNotice> TNoticePlan::PresenceNotices(const std::vector<TPresenceCha
 {
     std::vector<TNotice> notices;
     for (const TPresenceChange& change : changes) {
-        if (Quiet(change.MAC))
+        if (Quiet(change.MAC) || !Wants(ENoticeKind::Presence))
             continue;
         const std::string text = change.Left
                                      ? Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 left (last seen %2)"),
@@ -360,7 +387,7 @@ std::optional<TNotice> TNoticePlan::Flood(std::uint64_t ignored, double now)
 {
     const bool going = lastIgnored_ && now - *lastIgnored_ < FloodQuietDays;
     lastIgnored_ = now;
-    if (going)
+    if (going || !Wants(ENoticeKind::Flood))
         return std::nullopt;
     TNotice notice{
         Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "Too many new addresses")),
@@ -376,21 +403,23 @@ std::optional<TNotice> TNoticePlan::Flood(std::uint64_t ignored, double now)
 
 std::optional<double> TNoticePlan::GatheredDue() const
 {
-    if (gathered_.empty() || !oldest_)
+    const std::optional<double> start = learningStart_ ? learningStart_ : oldest_;
+    if ((gathered_.empty() && foundBefore_ == 0) || !start)
         return std::nullopt;
-    return *oldest_ + DiscoveryDays;
+    return *start + DiscoveryDays;
 }
 
 std::optional<TNotice> TNoticePlan::TakeGathered()
 {
     std::erase_if(gathered_, [this](const TNotice& notice) { return Quiet(notice.MAC); });
-    if (gathered_.empty())
+    const std::size_t count = gathered_.size() + std::exchange(foundBefore_, 0);
+    if (count == 0)
         return std::nullopt;
-    const std::size_t count = gathered_.size();
-    TNotice notice = Together(
+    const std::string summary =
         count == 1 ? Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "1 device found"))
-                   : Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 devices found"), {std::to_string(count)}),
-        gathered_);
+                   : Text(QT_TRANSLATE_NOOP("brellion::TNoticePlan", "%1 devices found"), {std::to_string(count)});
+    // What an earlier run gathered is counted; this run's are named.
+    TNotice notice = gathered_.empty() ? TNotice{summary, {}, 1, {}, summary, true} : Together(summary, gathered_);
     gathered_.clear();
     return notice;
 }

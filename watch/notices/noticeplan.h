@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,8 +52,29 @@ struct TIPv6Change {
     std::string Other;
 };
 
-// While the history is younger than this (in days, from its oldest entry) new devices are found in
-// bulk, so they are told in one notice when it ends.
+// The kinds of notices a user can turn off, each by the name the settings keep it under.
+enum class ENoticeKind : std::uint8_t { NewDevice, IPChange, Presence, Spoofing, Flood };
+inline constexpr std::array<ENoticeKind, 5> NoticeKinds{
+    ENoticeKind::NewDevice, ENoticeKind::IPChange, ENoticeKind::Presence, ENoticeKind::Spoofing, ENoticeKind::Flood};
+constexpr std::string_view NoticeKindName(ENoticeKind kind)
+{
+    switch (kind) {
+    case ENoticeKind::NewDevice:
+        return "new";
+    case ENoticeKind::IPChange:
+        return "ip";
+    case ENoticeKind::Presence:
+        return "presence";
+    case ENoticeKind::Spoofing:
+        return "spoofing";
+    case ENoticeKind::Flood:
+        return "flood";
+    }
+    return {};
+}
+
+// While the folder is younger than this (in days, from when learning its network began, else from
+// the history's oldest entry) new devices are found in bulk, so they are told in one notice when it ends.
 inline constexpr double DiscoveryDays = 15.0 / (24 * 60);
 // More notices than this from one check are told as one.
 inline constexpr std::size_t MostNoticesAtOnce = 3;
@@ -90,8 +112,13 @@ public:
     void SetMakers(TMakerOf makerOf) { makerOf_ = std::move(makerOf); }
     void SetNames(TNameOf nameOf) { nameOf_ = std::move(nameOf); }
     void SetTranslate(TTranslate translate) { translate_ = std::move(translate); }
+    // Learning the network began at start (the capture clock's time); found devices were gathered
+    // by an earlier run of the program, whose notice is told with this run's.
+    void SetLearning(double start, std::size_t found);
 
     void SetMuted(bool muted, std::string_view mac);
+    // The kinds told no more, by their names; other names are passed over.
+    void SetKindsOff(const std::vector<std::string>& names);
     bool Muted(std::string_view mac) const;
     const std::set<std::string>& MutedAddresses() const { return muted_; }
 
@@ -118,7 +145,8 @@ public:
     std::optional<TNotice> Flood(std::uint64_t ignored, double now);
     // When the gathered new devices are due to be told; empty while none are gathered.
     std::optional<double> GatheredDue() const;
-    // The one notice for the devices gathered so far, if any; they are then forgotten.
+    // The one notice for the devices gathered so far, if any, with those an earlier run gathered;
+    // they are then forgotten.
     std::optional<TNotice> TakeGathered();
 
 private:
@@ -135,6 +163,7 @@ private:
     // More notices than MostNoticesAtOnce as one.
     std::vector<TNotice> Bounded(std::vector<TNotice> notices) const;
     bool Quiet(std::string_view mac) const;
+    bool Wants(ENoticeKind kind) const { return !kindsOff_.contains(kind); }
     // The translated text with %1, %2... replaced by the arguments.
     std::string Text(const char* english, std::initializer_list<std::string_view> arguments = {}) const;
     // As Text, with %n replaced by count in the plural form it takes.
@@ -150,8 +179,11 @@ private:
     TNameOf nameOf_;
     TTranslate translate_;
     std::set<std::string> muted_;
+    std::set<ENoticeKind> kindsOff_;
     bool firstChecked_ = false;
     std::optional<double> oldest_;
+    std::optional<double> learningStart_;
+    std::size_t foundBefore_ = 0;
     std::optional<double> lastIgnored_;
     std::vector<TNotice> gathered_;
     // Devices told as new from their IPv6 before any check listed their IPv4.

@@ -7,9 +7,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 #include "chosenname.h"
 #include "datetime.h"
+#include "devicelisting.h"
 #include "macaddress.h"
 #include "virtualprefixes.h"
 #include "watch.h"
@@ -95,6 +97,7 @@ TNoticeTeller::TNoticeTeller(TWatch& watch, const QStringList& muted, QObject* p
         if (what & EDeviceChange::Makers)
             TellWaiting();
     });
+    connect(&watch_, &TWatch::StoreReady, this, &TNoticeTeller::TakeLearning);
     connect(&watch_, &TWatch::Checked, this, &TNoticeTeller::Tell);
     connect(&watch_, &TWatch::PresenceNews, this, &TNoticeTeller::TellPresence);
     connect(&watch_, &TWatch::IPv6News, this, &TNoticeTeller::TellIPv6);
@@ -105,6 +108,14 @@ TNoticeTeller::TNoticeTeller(TWatch& watch, const QStringList& muted, QObject* p
 }
 
 TNoticeTeller::~TNoticeTeller() = default;
+
+void TNoticeTeller::SetKindsOff(const QStringList& names)
+{
+    std::vector<std::string> off;
+    for (const QString& name : names)
+        off.push_back(name.toStdString());
+    plan_.SetKindsOff(off);
+}
 
 void TNoticeTeller::SetMuted(bool muted, const QString& mac)
 {
@@ -222,6 +233,26 @@ void TNoticeTeller::TellPresence(const std::vector<TPresenceNews>& news)
         changes.push_back({mac, name.empty() ? mac : name, item.Left, Moment(item.LastSeen)});
     }
     TellAll(plan_.PresenceNotices(changes));
+}
+
+void TNoticeTeller::TakeLearning()
+{
+    const std::optional<TWatch::TLearning>& learning = watch_.Learning();
+    if (!learning)
+        return;
+    const double start = FromUnixTime(learning->Start);
+    // The devices an earlier run found while learning are in the history it saved, told at the end with this run's.
+    std::size_t found = 0;
+    if (learning->Resumed && watch_.LearningAt(static_cast<TUnixTime>(std::time(nullptr)))) {
+        const auto counts = [&](const std::string& mac) { return !watch_.Names().IsKnown(mac) && !plan_.Muted(mac); };
+        const TMACList& history = watch_.History().MACList();
+        for (std::size_t i = 0; i < history.Count(); ++i)
+            found += history[i].IPs.Entries().front().Time >= start && counts(std::string(history[i].MAC().View()));
+        for (const std::uint64_t mac : DevicesOnlyByIPv6(watch_.Neighbours6(), history))
+            found += FirstSeenIPv6(watch_.Neighbours6().Of(mac)) >= learning->Start && counts(FormatMAC(mac));
+    }
+    plan_.SetLearning(start, found);
+    ScheduleGathered(now_());
 }
 
 void TNoticeTeller::TellGathered()

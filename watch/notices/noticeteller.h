@@ -26,6 +26,8 @@ struct TNoticeSettings {
     // Notices go to the desktop.
     bool Enabled = true;
     QStringList Muted;
+    // The kinds not told, by their names (NoticeKindName).
+    QStringList KindsOff;
 
     bool operator==(const TNoticeSettings&) const = default;
 };
@@ -55,6 +57,7 @@ public:
     bool Muted(const QString& mac) const { return plan_.Muted(mac.toStdString()); }
     // Mutes or unmutes the address and tells the muted ones.
     void SetMuted(bool muted, const QString& mac);
+    void SetKindsOff(const QStringList& names);
 
 signals:
     // Every muted address, after the user muted or unmuted one.
@@ -67,6 +70,8 @@ private:
     // Tells the new devices held for their names that have one now, and those whose wait is over.
     void TellNamed(bool waitOver);
     void TellGathered();
+    // Times the learning period's end by the watch's learning start, with what an earlier run found.
+    void TakeLearning();
     // Times the notice of the gathered new devices, if any.
     void ScheduleGathered(double now);
     void TellPresence(const std::vector<TPresenceNews>& news);

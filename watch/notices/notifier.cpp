@@ -38,6 +38,7 @@ TNotifier::TNotifier(TWatch& watch, const TNoticeSettings& settings, QObject* pa
     miMute->setEnabled(false);
 
     miNotify->setChecked(enabled_);
+    teller_.SetKindsOff(settings.KindsOff);
     connect(&teller_, &TNoticeTeller::MutedChanged, this, &TNotifier::MutedChanged);
     // Planned even when notices are off, so that turning them on tells nothing stale.
     connect(&teller_, &TNoticeTeller::Notice, this, [this](const TNotice& notice) {

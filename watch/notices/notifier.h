@@ -40,6 +40,8 @@ public:
     void SetEnabled(bool enabled);
     bool Muted(const QString& mac) const { return teller_.Muted(mac); }
     void SetMuted(bool muted, const QString& mac);
+    // The kinds of notices not told from now on, by their names.
+    void SetKindsOff(const QStringList& names) { teller_.SetKindsOff(names); }
     // The address the mute action acts on, or empty for none.
     void SetSelectedAddress(const QString& mac);
 

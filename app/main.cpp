@@ -50,8 +50,8 @@ struct TCommandLine {
     QCommandLineOption Folder{
         QStringLiteral("folder"),
         QCoreApplication::translate("brellion::CommandLine",
-                                    "With --devices, --export, --import-names, --web-user or --web-token: the folder "
-                                    "DIR of the history. "
+                                    "With --devices, --export, --import-names, --web-user, --web-token or "
+                                    "--test-alert: the folder DIR of the history. "
                                     "Without it the current folder when it holds one, else the data folder."),
         QCoreApplication::translate("brellion::CommandLine", "DIR")};
     QCommandLineOption Headless{QStringLiteral("headless"),
@@ -226,16 +226,23 @@ int main(int argc, char* argv[])
         if (line.Parser.isSet(line.Headless)) {
             if (line.Parser.isSet(line.Export) || line.Parser.isSet(line.ImportNames) ||
                 line.Parser.isSet(line.Devices) || line.Parser.isSet(line.Signals) || line.Parser.isSet(line.Json) ||
-                line.Parser.isSet(line.Wide) || line.Parser.isSet(line.Folder) || line.Parser.isSet(line.Background))
+                line.Parser.isSet(line.Wide) || line.Parser.isSet(line.Folder) || line.Parser.isSet(line.Background) ||
+                line.Parser.isSet(line.TestAlert))
                 return UsageError(QCoreApplication::translate("brellion::CommandLine", "--headless goes alone"));
             return ExecHeadless(own);
         }
         if (line.Parser.isSet(line.TestAlert)) {
+            if (line.Parser.optionNames().size() != (line.Parser.isSet(line.Folder) ? 2 : 1))
+                return UsageError(
+                    QCoreApplication::translate("brellion::CommandLine", "--test-alert goes alone, or with --folder"));
             bool number = false;
             const int channel = line.Parser.value(line.TestAlert).toInt(&number);
             if (!number || channel < 1)
                 return UsageError(QCoreApplication::translate(
                     "brellion::CommandLine", "--test-alert takes a channel's number, as in alerts/1/url"));
+            // A credentials file named relative is the history folder's, as the collector reads it there.
+            if (!brellion::EnterToolFolder(line.Parser.value(line.Folder)))
+                return 1;
             return brellion::TestAlertCommand(channel);
         }
         if (line.Parser.isSet(line.Json) && !line.Parser.isSet(line.Devices))

@@ -1,7 +1,8 @@
 #!/bin/sh
 # `brellion --test-alert N` sends one alert through the channel N of the settings to a recording
 # server of the test's own and prints its answer: accepted, refused, or a channel not set; the token
-# from the credentials file goes in its header only.
+# from the credentials file goes in its header only. A credentials file named relative is the one in
+# the history's folder, which --folder names as for the other tools.
 # Usage: testalert_program_test.sh BRELLION HTTPRECORDER
 set -eu
 program=$(realpath "$1")
@@ -30,20 +31,21 @@ port=$(head -n1 "$work/port")
 export XDG_CONFIG_HOME="$work/config" LC_ALL=C LANGUAGE=
 unset http_proxy https_proxy HTTPS_PROXY ALL_PROXY all_proxy
 mkdir -p "$XDG_CONFIG_HOME/Brellion" "$work/folder"
-printf '1.token=tok3n-s3cret\n' >"$work/alerts.credentials"
-chmod 600 "$work/alerts.credentials"
+printf '1.token=tok3n-s3cret\n' >"$work/folder/alerts.credentials"
+chmod 600 "$work/folder/alerts.credentials"
 cat >"$XDG_CONFIG_HOME/Brellion/Brellion.conf" <<CONF
 [site]
 name=lab
 [alerts]
-credentials=$work/alerts.credentials
+credentials=alerts.credentials
 1\\url=gotify://127.0.0.1:$port/gotify
 CONF
-cd "$work/folder"
+cd "$work"
 
 run() {
     status=0
-    env -u DISPLAY -u WAYLAND_DISPLAY "$program" --test-alert "$1" >"$work/out" 2>"$work/err" || status=$?
+    env -u DISPLAY -u WAYLAND_DISPLAY "$program" --folder "$work/folder" --test-alert "$@" >"$work/out" 2>"$work/err" ||
+        status=$?
 }
 
 run 1
@@ -66,4 +68,14 @@ run 2
 [ "$status" -eq 1 ] || fail "a channel not set ended with $status"
 grep -qxF "brellion: alerts/2/url is not set" "$work/err" || fail "the missing channel was not named"
 ! grep -q s3cret "$work/out" "$work/err" || fail "the token was shown"
+
+run 1 --devices
+[ "$status" -eq 2 ] || fail "--test-alert with another tool ended with $status"
+grep -qF -- "--test-alert goes alone, or with --folder" "$work/err" || fail "the usage was not told"
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY "$program" --folder "$work/missing" --test-alert 1 >"$work/out" 2>"$work/err" ||
+    status=$?
+[ "$status" -eq 1 ] || fail "a missing folder ended with $status"
+grep -qF "$work/missing is no folder" "$work/err" || fail "the missing folder was not named"
+echo "ok: the folder rule"
 echo "PASS"

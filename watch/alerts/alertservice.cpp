@@ -64,13 +64,8 @@ struct TAlertService::TChannel {
     // The time of the newest flood's event seen.
     std::int64_t LastFlood = -AlertFloodSeconds - 1;
     QTimer* Timer = nullptr;
+    std::optional<std::int64_t> LastSuccess;
 };
-
-QStringList DefaultAlertKinds()
-{
-    return {QStringLiteral("new_device"), QStringLiteral("gateway_changed"), QStringLiteral("conflict"),
-            QStringLiteral("new_router"), QStringLiteral("flood")};
-}
 
 TAlertChannelPlan PlanAlertChannel(const TAlertChannelSettings& settings, const std::map<int, TAlertSecrets>& secrets)
 {
@@ -176,6 +171,25 @@ QStringList TAlertService::Status() const
         if (!channel->Problem.isEmpty())
             lines << channel->Problem;
     return lines;
+}
+
+std::vector<TAlertService::TChannelState> TAlertService::States() const
+{
+    std::vector<TChannelState> states;
+    const TDeviceStore* store = watch_.Store();
+    for (const auto& channel : channels_) {
+        TChannelState& state = states.emplace_back();
+        state.Number = channel->Plan.Number;
+        state.LastSuccess = channel->LastSuccess;
+        if (store != nullptr && channel->Cursor) {
+            try {
+                state.Backlog = store->CountEventsAfter(*channel->Cursor);
+            } catch (const THistoryError&) {
+                // A busy store gives the count at the next look.
+            }
+        }
+    }
+    return states;
 }
 
 void TAlertService::OpenCursors(std::size_t unpublished)
@@ -350,6 +364,7 @@ void TAlertService::Answered(TChannel& channel, const TAlertAnswer& answer, std:
             // A busy store takes it with the next alert; until then a restart sends this one again.
         }
         channel.Delay = std::chrono::seconds{0};
+        channel.LastSuccess = QDateTime::currentSecsSinceEpoch();
         if (channel.Down) {
             channel.Down = false;
             channel.Problem.clear();

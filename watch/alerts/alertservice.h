@@ -12,6 +12,7 @@
 
 #include "alertpace.h"
 #include "alertsender.h"
+#include "alertsettings.h"
 #include "alerttarget.h"
 #include "alerttext.h"
 
@@ -28,36 +29,6 @@ inline constexpr std::chrono::seconds AlertLongestRetry{600};
 inline constexpr std::chrono::milliseconds AlertGatherWait{2000};
 // New devices this soon after a flood's event (in seconds) are the flood's.
 inline constexpr std::int64_t AlertFloodSeconds = 600;
-
-// What the user set for one channel: alerts/N/url, kinds, devices, template, quiet, rate.
-struct TAlertChannelSettings {
-    int Number = 0;
-    QString URL;
-    // Event kinds as the journal names them (new_device, ...); empty for the default ones.
-    QStringList Kinds;
-    // all, known, unknown, or watched (those told when they leave or come back).
-    QString Devices = QStringLiteral("all");
-    QString Template;
-    // "22:00-07:00"; empty for none.
-    QString Quiet;
-    int Rate = DefaultAlertsPerMinute;
-
-    bool operator==(const TAlertChannelSettings&) const = default;
-};
-
-struct TAlertSettings {
-    std::vector<TAlertChannelSettings> Channels;
-    // The file of the channels' secrets; empty for none.
-    QString Credentials;
-    // The certificate that TLS trusts, else the system's store.
-    QString Authority;
-    QString Site;
-
-    bool operator==(const TAlertSettings&) const = default;
-};
-
-// The kinds a channel takes unless told: new devices, the gateway, conflicts, new routers, floods.
-QStringList DefaultAlertKinds();
 
 // One channel made from its settings, checked; raises THistoryError with a text naming the setting.
 struct TAlertChannelPlan {
@@ -91,6 +62,14 @@ public:
     std::size_t Channels() const { return channels_.size(); }
     // A line for each channel that is down or stopped; empty while all deliver.
     QStringList Status() const;
+    struct TChannelState {
+        int Number = 0;
+        // The journal's events past the channel's place; none before the store is open.
+        std::optional<std::int64_t> Backlog;
+        // When its server last took an alert, in Unix seconds; none since the start.
+        std::optional<std::int64_t> LastSuccess;
+    };
+    std::vector<TChannelState> States() const;
 
 signals:
     void StatusChanged();

@@ -185,10 +185,9 @@ int main(int argc, char* argv[])
                  !first.Parser.isSet(first.Json) && !first.Parser.isSet(first.Wide) &&
                  !first.Parser.isSet(first.Folder) && !first.Parser.isSet(first.Headless) &&
                  !first.Parser.isSet(first.Site) && !first.Parser.isSet(first.AllSites) &&
-                 !first.Parser.isSet(first.TestAlert) &&
-                 !first.Parser.isSet(first.WebUser) && !first.Parser.isSet(first.WebToken) &&
-                 !first.Parser.isSet(QStringLiteral("help")) && !first.Parser.isSet(QStringLiteral("help-all")) &&
-                 !first.Parser.isSet(QStringLiteral("version"));
+                 !first.Parser.isSet(first.TestAlert) && !first.Parser.isSet(first.WebUser) &&
+                 !first.Parser.isSet(first.WebToken) && !first.Parser.isSet(QStringLiteral("help")) &&
+                 !first.Parser.isSet(QStringLiteral("help-all")) && !first.Parser.isSet(QStringLiteral("version"));
     }
     QCoreApplication::setApplicationName(QString::fromLatin1(brellion::ApplicationName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(brellion::ApplicationVersion));

@@ -33,8 +33,9 @@ TTestAlertOutcome SendTestAlert(const TAlertSettings& alerts, int number, const 
     }
     TAlert alert;
     alert.Title = QCoreApplication::translate("brellion::CommandLine", "Brellion test alert").toStdString();
-    alert.Text =
-        QCoreApplication::translate("brellion::CommandLine", "Alerts of %1 reach this channel.").arg(site).toStdString();
+    alert.Text = QCoreApplication::translate("brellion::CommandLine", "Alerts of %1 reach this channel.")
+                     .arg(site)
+                     .toStdString();
     alert.Tags = {"test"};
     alert.Json =
         R"({"kind":"test","time":")" + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString() + R"("})";
@@ -47,9 +48,10 @@ TTestAlertOutcome SendTestAlert(const TAlertSettings& alerts, int number, const 
     outcome.Sent = true;
     outcome.Accepted = answer.Accepted;
     const QString said = QString::fromStdString(answer.Text);
-    outcome.Text = answer.Accepted
-                       ? QCoreApplication::translate("brellion::CommandLine", "Accepted (%1): %2").arg(answer.Code).arg(said)
-                       : QCoreApplication::translate("brellion::CommandLine", "Refused (%1): %2").arg(answer.Code).arg(said);
+    outcome.Text =
+        answer.Accepted
+            ? QCoreApplication::translate("brellion::CommandLine", "Accepted (%1): %2").arg(answer.Code).arg(said)
+            : QCoreApplication::translate("brellion::CommandLine", "Refused (%1): %2").arg(answer.Code).arg(said);
     return outcome;
 }
 

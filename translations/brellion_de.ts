@@ -235,12 +235,16 @@
         <translation>--export, --import-names, --devices und --signals gehen nur einzeln</translation>
     </message>
     <message>
-        <source>With --devices, --export, --import-names, --web-user or --web-token: the folder DIR of the history. Without it the current folder when it holds one, else the data folder.</source>
-        <translation>Mit --devices, --export, --import-names, --web-user oder --web-token: der Ordner ORDNER des Verlaufs. Ohne diese Angabe der aktuelle Ordner, wenn er einen enthält, sonst der Datenordner.</translation>
-    </message>
-    <message>
         <source>--web-user and --web-token go alone, or with --folder</source>
         <translation>--web-user und --web-token stehen allein oder mit --folder</translation>
+    </message>
+    <message>
+        <source>With --devices, --export, --import-names, --web-user, --web-token or --test-alert: the folder DIR of the history. Without it the current folder when it holds one, else the data folder.</source>
+        <translation>Mit --devices, --export, --import-names, --web-user, --web-token oder --test-alert: der Ordner ORDNER des Verlaufs. Ohne diese Angabe der aktuelle Ordner, wenn er einen enthält, sonst der Datenordner.</translation>
+    </message>
+    <message>
+        <source>--test-alert goes alone, or with --folder</source>
+        <translation>--test-alert steht allein oder mit --folder</translation>
     </message>
 </context>
 <context>
@@ -624,6 +628,14 @@
         <source>Warning: the web server at %1 sends passwords and cookies unencrypted (web/plainOnLAN = true)</source>
         <translation>Warnung: Der Webserver unter %1 sendet Passwörter und Cookies unverschlüsselt (web/plainOnLAN = true)</translation>
     </message>
+    <message>
+        <source>Alerts&apos; credentials: %1</source>
+        <translation>Zugangsdaten der Alarme: %1</translation>
+    </message>
+    <message>
+        <source>Alerts: %1</source>
+        <translation>Alarme: %1</translation>
+    </message>
 </context>
 <context>
     <name>brellion::TAlertService</name>
@@ -734,6 +746,77 @@
             <numerusform>%n neues Gerät kam mit der Flut</numerusform>
             <numerusform>%n neue Geräte kamen mit der Flut</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TAlertsPage</name>
+    <message>
+        <source>Send a test alert</source>
+        <translation>Testalarm senden</translation>
+    </message>
+    <message>
+        <source>No.</source>
+        <translation>Nr.</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Kinds</source>
+        <translation>Arten</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Geräte</translation>
+    </message>
+    <message>
+        <source>Quiet hours</source>
+        <translation>Ruhezeiten</translation>
+    </message>
+    <message>
+        <source>Per minute</source>
+        <translation>Pro Minute</translation>
+    </message>
+    <message>
+        <source>ntfy://, gotify://, mailto://, tgram://, matrix://, discord://, slack://, json:// or form://; an s after the scheme&apos;s name for TLS</source>
+        <translation>ntfy://, gotify://, mailto://, tgram://, matrix://, discord://, slack://, json:// oder form://; ein s nach dem Namen des Schemas für TLS</translation>
+    </message>
+    <message>
+        <source>Event kinds parted by commas, such as new_device, gateway_changed, conflict; empty for the default ones</source>
+        <translation>Ereignisarten, durch Kommas getrennt, etwa new_device, gateway_changed, conflict; leer für die voreingestellten</translation>
+    </message>
+    <message>
+        <source>Such as 22:00-07:00; only urgent kinds go out then</source>
+        <translation>Etwa 22:00-07:00; dann gehen nur dringende Arten hinaus</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>Wählen…</translation>
+    </message>
+    <message>
+        <source>A file of lines N.token=… and N.password=…, mode 0600; no secret is ever kept in the settings</source>
+        <translation>Eine Datei mit Zeilen N.token=… und N.password=…, Modus 0600; kein Geheimnis wird je in den Einstellungen gehalten</translation>
+    </message>
+    <message>
+        <source>Credentials file:</source>
+        <translation>Datei der Zugangsdaten:</translation>
+    </message>
+    <message>
+        <source>Channels take effect at the next start; a test alert goes at once.</source>
+        <translation>Kanäle wirken ab dem nächsten Start; ein Testalarm geht sofort.</translation>
+    </message>
+    <message>
+        <source>Alerts&apos; credentials file</source>
+        <translation>Datei der Zugangsdaten der Alarme</translation>
     </message>
 </context>
 <context>
@@ -1787,6 +1870,18 @@
     <message>
         <source>MQTT credentials file</source>
         <translation>MQTT-Zugangsdatei</translation>
+    </message>
+    <message>
+        <source>Alerts</source>
+        <translation>Alarme</translation>
+    </message>
+    <message>
+        <source>Test alerts cannot be sent from here.</source>
+        <translation>Testalarme können von hier nicht gesendet werden.</translation>
+    </message>
+    <message>
+        <source>Sending a test alert through channel %1…</source>
+        <translation>Sende einen Testalarm über Kanal %1…</translation>
     </message>
 </context>
 <context>

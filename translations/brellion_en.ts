@@ -47,6 +47,30 @@
     </message>
 </context>
 <context>
+    <name>brellion::TAlertText</name>
+    <message numerus="yes">
+        <source>%n new device(s)</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n event(s) on the network</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n new device(s) came with the flood</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>brellion::TDevicesWindow</name>
     <message numerus="yes">
         <source>Learning this network: %n device so far</source>

@@ -28,7 +28,9 @@ fail() {
 port=18181
 export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$XDG_CONFIG_HOME/Brellion" "$work/folder" "$work/tsdb"
-printf '[names]\nlookUpDNS=false\n[web]\nlisten=127.0.0.1:%s\n' "$port" >"$XDG_CONFIG_HOME/Brellion/Brellion.conf"
+# An alert channel to a port where nothing listens: its metrics name it by its number alone.
+printf '[names]\nlookUpDNS=false\n[web]\nlisten=127.0.0.1:%s\n[alerts]\n1\\url=json://127.0.0.1:9/private-hook\n' \
+    "$port" >"$XDG_CONFIG_HOME/Brellion/Brellion.conf"
 cd "$work/folder"
 "$makehistory" data.qtx 1 02-00-5e-00-00-01 198.51.100.1 02-00-5e-00-00-02 198.51.100.2 02-00-5e-00-00-03 198.51.100.3
 "$program" --folder . --web-token prometheus >"$work/token" || fail "--web-token failed"
@@ -59,3 +61,7 @@ printf '%s' "$answer" | grep -q '"value":\[[0-9.]*,"3"\]' || fail "Prometheus an
 up=$(curl -s -G --data-urlencode 'query=up{job="brellion"}' http://127.0.0.1:19090/api/v1/query)
 printf '%s' "$up" | grep -q '"value":\[[0-9.]*,"1"\]' || fail "the scrape is not up: $up"
 echo "ok: Prometheus scraped the collector and counts its 3 devices"
+alerts=$(curl -s -G --data-urlencode 'query=brellion_alert_backlog_events' http://127.0.0.1:19090/api/v1/query)
+printf '%s' "$alerts" | grep -q '"channel":"1"' || fail "no alert backlog of channel 1: $alerts"
+! printf '%s' "$alerts" | grep -q 'private-hook' || fail "the channel's URL is in its labels: $alerts"
+echo "ok: the alert channel's backlog, by its number"

@@ -1,6 +1,6 @@
 #!/bin/sh
 # A real Prometheus, started here on loopback, scrapes the collector's /metrics with a token and
-# answers a query for brellion_devices.
+# answers a query for brellion_devices and for an alert channel's backlog.
 # Usage: web_prometheus_test.sh BRELLION MAKEHISTORY
 set -eu
 program=$(realpath "$1")

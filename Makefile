@@ -11,14 +11,14 @@ DATA_DIR ?= $(if $(filter /%,$(XDG_DATA_HOME)),$(XDG_DATA_HOME),$(HOME)/.local/s
 # need their clients.
 RUN_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n \
 	qt6-qpa-plugins libgtest-dev libsqlite3-dev libpq-dev libmosquitto-dev libcap2-bin ieee-data iproute2 mawk \
-	snmp openssh-client libmicrohttpd-dev libsodium-dev nlohmann-json3-dev
+	snmp openssh-client libmicrohttpd-dev libsodium-dev nlohmann-json3-dev libcurl4-openssl-dev
 # What the tests, the package, the checks of the tree and the benchmarks use besides. The tests start
 # their own servers from these packages' programs, so the services they bring are left disabled.
 TEST_PACKAGES := locales libbenchmark-dev xvfb xauth xdotool x11-utils desktop-file-utils appstream dpkg-dev file \
 	iputils-arping snmpd openssh-server dbus-daemon git passwd clang-format clang-tidy acl sqlite3 radvd \
 	iputils-ping busybox dnsmasq-base postgresql-15 mosquitto mosquitto-clients openssl chromium chromium-driver prometheus curl \
 	isc-dhcp-client dhcpcd5 avahi-daemon avahi-utils lldpd python3-gi gir1.2-gssdp-1.6 \
-	libcurl4-openssl-dev arpalert arpwatch
+	arpalert arpwatch exim4-daemon-light
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 APT_OPTIONS :=
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
@@ -127,7 +127,7 @@ fuzz: deps-test
 # targets and fails when one is missed; as root, the listener's wire-to-file time follows. Timings
 # need a quiet machine, so this is no part of "test".
 BENCH_BUILD ?= build-bench
-BENCHES := capture_bench datafile_bench maclist_bench export_bench store_bench program_bench listen_bench notices_bench \
+BENCHES := alerts_bench capture_bench datafile_bench maclist_bench export_bench store_bench program_bench listen_bench notices_bench \
 	presence_bench neighbours6_bench signals_bench deviceswindow_bench mqtt_bench central_bench \
 	recognition_bench web_bench
 BENCH_ARGS ?=

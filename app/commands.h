@@ -40,6 +40,9 @@ int CentralDevicesCommand(bool json, const QString& site);
 // (device, IP) pairs as the export writes them, with a site column.
 int CentralExportCommand(const QString& file, const QString& site);
 
+// Sends one alert through the alert channel of that number now and prints the server's answer:
+// 0 when it accepted it.
+int TestAlertCommand(int channel);
 // `brellion --web-user NAME`: adds the web user or changes its password, read from the terminal
 // without echo (or a line of standard input from a pipe), into the file of the setting web/users.
 int WebUserCommand(const QString& name);

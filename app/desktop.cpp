@@ -10,6 +10,7 @@
 #include "centralsync.h"
 #include "instanceserver.h"
 #include "services.h"
+#include "testalert.h"
 #include "usersettings.h"
 #include "watch.h"
 #include "webservice.h"
@@ -125,6 +126,13 @@ void TDesktop::OpenSettings()
 {
     const TUserSettings before = ReadUserSettings();
     TSettingsDialog dialog(before, &CheckUserSettings, &window_);
+    // The channels as the dialog shows them, before they are kept, with the authority of the start.
+    dialog.SetTestAlert([started = collector_->Settings().Services](const TUserSettings& shown, int number) {
+        TAlertSettings alerts = started.Alerts;
+        alerts.Channels = shown.AlertChannels;
+        alerts.Credentials = shown.AlertCredentials;
+        return SendTestAlert(alerts, number, shown.Site.isEmpty() ? started.Site : shown.Site).Text;
+    });
     if (dialog.exec() != QDialog::Accepted)
         return;
     const TUserSettings settings = dialog.Settings();
@@ -158,6 +166,9 @@ void TDesktop::Start(bool background)
     collector_->Start();
     QObject::connect(collector_->Services()->Central(), &TCentralSync::Problem, &window_,
                      &TMainForm::ShowCentralProblem);
+    if (const TAlertService* alerts = collector_->Services()->Alerts(); alerts != nullptr)
+        QObject::connect(alerts, &TAlertService::StatusChanged, &window_,
+                         [this, alerts] { window_.ShowAlertProblems(alerts->Status()); });
     if (!background || !tray_.Visible()) {
         window_.show();
         if (devicesOpen_)

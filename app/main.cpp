@@ -51,9 +51,9 @@ struct TCommandLine {
     QCommandLineOption Folder{
         QStringLiteral("folder"),
         QCoreApplication::translate("brellion::CommandLine",
-                                    "With --devices, --signals, --export, --import-names, --web-user or --web-token: "
-                                    "the folder DIR of the history. Without it the current folder when it holds one, "
-                                    "else the data folder."),
+                                    "With --devices, --signals, --export, --import-names, --web-user, --web-token or "
+                                    "--test-alert: the folder DIR of the history. Without it the current folder when it "
+                                    "holds one, else the data folder."),
         QCoreApplication::translate("brellion::CommandLine", "DIR")};
     QCommandLineOption Headless{QStringLiteral("headless"),
                                 QCoreApplication::translate("brellion::CommandLine",
@@ -85,6 +85,12 @@ struct TCommandLine {
                                                               "Starts the checks with the window hidden when the "
                                                               "desktop has a tray, as at login.")};
 
+    QCommandLineOption TestAlert{QStringLiteral("test-alert"),
+                                 QCoreApplication::translate("brellion::CommandLine",
+                                                             "Sends a test alert through the alert channel N "
+                                                             "(alerts/N/url) now and prints the server's answer."),
+                                 QStringLiteral("N")};
+
     TCommandLine()
     {
         Parser.setApplicationDescription(QCoreApplication::translate(
@@ -103,6 +109,7 @@ struct TCommandLine {
         Parser.addOption(AllSites);
         Parser.addOption(Background);
         Parser.addOption(Headless);
+        Parser.addOption(TestAlert);
         Parser.addOption(WebUser);
         Parser.addOption(WebToken);
     }
@@ -179,9 +186,9 @@ int main(int argc, char* argv[])
                  !first.Parser.isSet(first.Json) && !first.Parser.isSet(first.Wide) &&
                  !first.Parser.isSet(first.Folder) && !first.Parser.isSet(first.Headless) &&
                  !first.Parser.isSet(first.Site) && !first.Parser.isSet(first.AllSites) &&
-                 !first.Parser.isSet(first.WebUser) && !first.Parser.isSet(first.WebToken) &&
-                 !first.Parser.isSet(QStringLiteral("help")) && !first.Parser.isSet(QStringLiteral("help-all")) &&
-                 !first.Parser.isSet(QStringLiteral("version"));
+                 !first.Parser.isSet(first.TestAlert) && !first.Parser.isSet(first.WebUser) &&
+                 !first.Parser.isSet(first.WebToken) && !first.Parser.isSet(QStringLiteral("help")) &&
+                 !first.Parser.isSet(QStringLiteral("help-all")) && !first.Parser.isSet(QStringLiteral("version"));
     }
     QCoreApplication::setApplicationName(QString::fromLatin1(brellion::ApplicationName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(brellion::ApplicationVersion));
@@ -217,9 +224,24 @@ int main(int argc, char* argv[])
         if (line.Parser.isSet(line.Headless)) {
             if (line.Parser.isSet(line.Export) || line.Parser.isSet(line.ImportNames) ||
                 line.Parser.isSet(line.Devices) || line.Parser.isSet(line.Signals) || line.Parser.isSet(line.Json) ||
-                line.Parser.isSet(line.Wide) || line.Parser.isSet(line.Folder) || line.Parser.isSet(line.Background))
+                line.Parser.isSet(line.Wide) || line.Parser.isSet(line.Folder) || line.Parser.isSet(line.Background) ||
+                line.Parser.isSet(line.TestAlert))
                 return UsageError(QCoreApplication::translate("brellion::CommandLine", "--headless goes alone"));
             return ExecHeadless(own);
+        }
+        if (line.Parser.isSet(line.TestAlert)) {
+            if (line.Parser.optionNames().size() != (line.Parser.isSet(line.Folder) ? 2 : 1))
+                return UsageError(
+                    QCoreApplication::translate("brellion::CommandLine", "--test-alert goes alone, or with --folder"));
+            bool number = false;
+            const int channel = line.Parser.value(line.TestAlert).toInt(&number);
+            if (!number || channel < 1)
+                return UsageError(QCoreApplication::translate(
+                    "brellion::CommandLine", "--test-alert takes a channel's number, as in alerts/1/url"));
+            // A credentials file named relative is the history folder's, as the collector reads it there.
+            if (!brellion::EnterToolFolder(line.Parser.value(line.Folder)))
+                return 1;
+            return brellion::TestAlertCommand(channel);
         }
         if (line.Parser.isSet(line.Json) && !line.Parser.isSet(line.Devices))
             return UsageError(QCoreApplication::translate("brellion::CommandLine", "--json goes with --devices"));

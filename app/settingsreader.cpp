@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "alertpace.h"
 #include "postgres.h"
 #include "presence.h"
 #include "protocol.h"
@@ -56,6 +57,15 @@ const std::vector<TRule>& Rules()
         {"mqtt/credentials", EKind::Text, QString()},
         {"mqtt/authority", EKind::Text, QString()},
         {"central/url", EKind::Connection, QString()},
+        // Each alert channel N of alerts/N/...; the alerts check what the rules cannot.
+        {"alerts/#/url", EKind::Text, QString()},
+        {"alerts/#/kinds", EKind::List, QStringList()},
+        {"alerts/#/devices", EKind::Text, QStringLiteral("all")},
+        {"alerts/#/template", EKind::Command, QString()},
+        {"alerts/#/quiet", EKind::Text, QString()},
+        {"alerts/#/rate", EKind::Count, DefaultAlertsPerMinute, 1, 6000},
+        {"alerts/credentials", EKind::Text, QString()},
+        {"alerts/authority", EKind::Text, QString()},
         {"notices/enabled", EKind::Switch, true},
         {"notices/muted", EKind::List, QStringList()},
         {"notices/kindsOff", EKind::List, QStringList()},
@@ -78,10 +88,20 @@ const std::vector<TRule>& Rules()
     return rules;
 }
 
+// The key with the number of its group, as in alerts/2/url, as '#'.
+QString Pattern(const QString& key)
+{
+    QStringList parts = key.split(u'/');
+    if (parts.size() == 3 && !parts[1].isEmpty() && std::ranges::all_of(parts[1], [](QChar c) { return c.isDigit(); }))
+        parts[1] = QStringLiteral("#");
+    return parts.join(u'/');
+}
+
 const TRule& RuleOf(const QString& key)
 {
     const auto& rules = Rules();
-    const auto rule = std::find_if(rules.begin(), rules.end(), [&](const TRule& r) { return key == r.Key; });
+    const QString pattern = Pattern(key);
+    const auto rule = std::find_if(rules.begin(), rules.end(), [&](const TRule& r) { return pattern == r.Key; });
     if (rule == rules.end())
         throw std::logic_error("no rule for the setting " + key.toStdString());
     return *rule;
@@ -115,9 +135,8 @@ bool IsWholeNumber(const QString& text)
 }
 
 // The value as its rule takes it; otherwise none, with the line that says why in refused.
-std::optional<QVariant> Take(const TRule& rule, const QVariant& value, QString& refused)
+std::optional<QVariant> Take(const QString& key, const TRule& rule, const QVariant& value, QString& refused)
 {
-    const QString key = QString::fromLatin1(rule.Key);
     const QString text = value.toString().trimmed();
     switch (rule.Kind) {
     case EKind::Switch:
@@ -183,7 +202,7 @@ QStringList CheckSettingValues(const std::vector<std::pair<QString, QVariant>>& 
     QStringList problems;
     for (const auto& [key, value] : values) {
         QString refused;
-        Take(RuleOf(key), value, refused);
+        Take(key, RuleOf(key), value, refused);
         if (!refused.isEmpty())
             problems << refused;
     }
@@ -197,10 +216,25 @@ std::optional<QVariant> TSettingsReader::Set(const QString& key)
     if (!value.isValid())
         return std::nullopt;
     QString refused;
-    auto taken = Take(rule, value, refused);
+    auto taken = Take(key, rule, value, refused);
     if (!refused.isEmpty() && !problems_.contains(refused))
         problems_ << refused;
     return taken;
+}
+
+QList<int> TSettingsReader::Numbered(const QString& group)
+{
+    QList<int> numbers;
+    settings_.beginGroup(group);
+    for (const QString& child : settings_.childGroups()) {
+        bool number = false;
+        const int n = child.toInt(&number);
+        if (number && n > 0 && child == QString::number(n))
+            numbers << n;
+    }
+    settings_.endGroup();
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
 QVariant TSettingsReader::Value(const QString& key)

@@ -23,6 +23,8 @@ public:
     std::optional<QVariant> Set(const QString& key);
     // The value, else the key's default.
     QVariant Value(const QString& key);
+    // The numbers N of the groups group/N/..., in order.
+    QList<int> Numbered(const QString& group);
     // A line for each refused value, as the window's status line and standard error tell it.
     const QStringList& Problems() const { return problems_; }
 

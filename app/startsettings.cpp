@@ -65,6 +65,29 @@ TWebSettings ReadWebSettings(TSettingsReader& settings, QStringList& problems)
 
 }  // namespace
 
+TAlertSettings ReadAlertSettings(TSettingsReader& settings)
+{
+    TAlertSettings alerts;
+    for (const int n : settings.Numbered(QStringLiteral("alerts"))) {
+        const QString group = QStringLiteral("alerts/%1/").arg(n);
+        TAlertChannelSettings channel;
+        channel.Number = n;
+        channel.URL = settings.Value(group + "url").toString();
+        // A channel without its address is no channel.
+        if (channel.URL.isEmpty())
+            continue;
+        channel.Kinds = settings.Value(group + "kinds").toStringList();
+        channel.Devices = settings.Value(group + "devices").toString();
+        channel.Template = settings.Value(group + "template").toString();
+        channel.Quiet = settings.Value(group + "quiet").toString();
+        channel.Rate = settings.Value(group + "rate").toInt();
+        alerts.Channels.push_back(std::move(channel));
+    }
+    alerts.Credentials = settings.Value("alerts/credentials").toString();
+    alerts.Authority = settings.Value("alerts/authority").toString();
+    return alerts;
+}
+
 TStartSettings ReadStartSettings()
 {
     TSettingsReader settings;
@@ -85,6 +108,7 @@ TStartSettings ReadStartSettings()
     read.Services.MQTTCredentials = settings.Value("mqtt/credentials").toString();
     read.Services.MQTTAuthority = settings.Value("mqtt/authority").toString();
     read.Services.CentralUrl = settings.Value("central/url").toString();
+    read.Services.Alerts = ReadAlertSettings(settings);
     read.Notices.Enabled = settings.Value(EnabledKey).toBool();
     read.Notices.Muted = settings.Value(MutedKey).toStringList();
     read.Notices.KindsOff = settings.Value("notices/kindsOff").toStringList();

@@ -24,8 +24,12 @@ struct TStartSettings {
     bool operator==(const TStartSettings&) const = default;
 };
 
+class TSettingsReader;
+
 // Each setting by its rule in settingsreader.cpp.
 TStartSettings ReadStartSettings();
+// The alert channels alerts/N/..., for the collector and for --test-alert.
+TAlertSettings ReadAlertSettings(TSettingsReader& settings);
 
 // The rules the program ships and the user's own, each line that was refused told in problems.
 std::shared_ptr<const TRecognizer> ReadRecognizer(QStringList& problems);

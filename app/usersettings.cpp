@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <exception>
 
+#include "alertservice.h"
 #include "appsettings.h"
 #include "autostart.h"
 #include "eventcommand.h"
 #include "mqtttarget.h"
 #include "protocol.h"
 #include "settingsreader.h"
+#include "startsettings.h"
 
 namespace brellion {
 namespace {
@@ -16,7 +18,7 @@ namespace {
 // Each dialog field by the key the program reads it from.
 std::vector<std::pair<QString, QVariant>> Keyed(const TUserSettings& settings)
 {
-    return {
+    std::vector<std::pair<QString, QVariant>> keyed{
         {QStringLiteral("names/lookUpDNS"), settings.LookUpDNS},
         {QStringLiteral("presence/awayMinutes"), settings.AwayMinutes},
         {QStringLiteral("notices/enabled"), settings.NoticesEnabled},
@@ -28,7 +30,18 @@ std::vector<std::pair<QString, QVariant>> Keyed(const TUserSettings& settings)
         {QStringLiteral("mqtt/url"), settings.MQTTUrl},
         {QStringLiteral("mqtt/credentials"), settings.MQTTCredentials},
         {QStringLiteral("events/command"), settings.EventCommand},
+        {QStringLiteral("alerts/credentials"), settings.AlertCredentials},
     };
+    for (const TAlertChannelSettings& channel : settings.AlertChannels) {
+        const QString group = QStringLiteral("alerts/%1/").arg(channel.Number);
+        keyed.emplace_back(group + "url", channel.URL);
+        keyed.emplace_back(group + "kinds", channel.Kinds);
+        keyed.emplace_back(group + "devices", channel.Devices);
+        keyed.emplace_back(group + "template", channel.Template);
+        keyed.emplace_back(group + "quiet", channel.Quiet);
+        keyed.emplace_back(group + "rate", channel.Rate);
+    }
+    return keyed;
 }
 
 QString Translated(const char* text)
@@ -55,6 +68,8 @@ TUserSettings ReadUserSettings()
     settings.MQTTUrl = reader.Value("mqtt/url").toString();
     settings.MQTTCredentials = reader.Value("mqtt/credentials").toString();
     settings.EventCommand = reader.Value("events/command").toString();
+    settings.AlertChannels = ReadAlertSettings(reader).Channels;
+    settings.AlertCredentials = reader.Value("alerts/credentials").toString();
     return settings;
 }
 
@@ -78,6 +93,23 @@ QStringList CheckUserSettings(const TUserSettings& settings)
                             .arg(QString::fromLocal8Bit(error.what()));
         }
     }
+    std::map<int, TAlertSecrets> secrets;
+    if (!settings.AlertCredentials.isEmpty() && !settings.AlertChannels.empty()) {
+        try {
+            secrets = ReadAlertCredentials(settings.AlertCredentials.toStdString());
+        } catch (const std::exception& error) {
+            problems << Translated(QT_TRANSLATE_NOOP("brellion::Settings", "Alerts' credentials: %1"))
+                            .arg(QString::fromLocal8Bit(error.what()));
+        }
+    }
+    for (const TAlertChannelSettings& channel : settings.AlertChannels) {
+        try {
+            PlanAlertChannel(channel, secrets);
+        } catch (const std::exception& error) {
+            problems << Translated(QT_TRANSLATE_NOOP("brellion::Settings", "Alerts: %1"))
+                            .arg(QString::fromLocal8Bit(error.what()));
+        }
+    }
     for (const QString& name : settings.ListenerInterfaces)
         if (!listen::IsInterfaceName(name.toStdString()))
             problems << Translated(QT_TRANSLATE_NOOP("brellion::Settings", "Listener: %1 is no interface name"))
@@ -91,6 +123,11 @@ QStringList CheckUserSettings(const TUserSettings& settings)
 void WriteUserSettings(const TUserSettings& settings)
 {
     QSettings written = SettingsToWrite();
+    // A channel removed in the dialog leaves no key behind; the others are written again below.
+    written.beginGroup(QStringLiteral("alerts"));
+    for (const QString& group : written.childGroups())
+        written.remove(group);
+    written.endGroup();
     for (const auto& [key, value] : Keyed(settings)) {
         const bool empty = (value.metaType().id() == QMetaType::QString && value.toString().trimmed().isEmpty()) ||
                            (value.metaType().id() == QMetaType::QStringList && value.toStringList().isEmpty());

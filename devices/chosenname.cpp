@@ -26,4 +26,14 @@ TChosenName ChosenName(const TDeviceNames* names, const TAutoNames* autoNames, s
     return {};
 }
 
+std::string NamedDevice(std::string_view name, std::string_view mac, std::string_view maker)
+{
+    std::string named(name.empty() ? mac : name);
+    if (!name.empty())
+        named.append(" (").append(mac).append(maker.empty() ? "" : ", ").append(maker).append(")");
+    else if (!maker.empty())
+        named.append(" (").append(maker).append(")");
+    return named;
+}
+
 }  // namespace brellion

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "autonames.h"
@@ -24,5 +25,9 @@ struct TChosenName {
 // The name ChooseName picks from the user's names and the best one the device gave itself. Either
 // store may be missing.
 TChosenName ChosenName(const TDeviceNames* names, const TAutoNames* autoNames, std::uint64_t mac);
+
+// How notices and alerts call a device: "kitchen-pi (dc-a6-32-01-02-03, Raspberry Pi)" with its
+// name, "dc-a6-32-01-02-03 (Raspberry Pi)" without; the parts that are empty are left out.
+std::string NamedDevice(std::string_view name, std::string_view mac, std::string_view maker);
 
 }  // namespace brellion

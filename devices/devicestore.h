@@ -58,8 +58,9 @@ struct TStoreBatch {
 
 // The SQLite database beside the data file that keeps what the data file cannot: names, presence
 // settings, last sightings, presence intervals, the event journal, the devices' IPv6 addresses, the names they gave
-// themselves, the links the user made between them and how far each MQTT broker took the journal. WAL mode; a write
-// waits at most a second for another writer and then raises a THistoryError with the code EBUSY, changing nothing.
+// themselves, the links the user made between them and how far each MQTT broker and alert channel took the journal. WAL
+// mode; a write waits at most a second for another writer and then raises a THistoryError with the code EBUSY, changing
+// nothing.
 class TDeviceStore final {
 public:
     enum class EAccess { Write, Read };
@@ -117,6 +118,9 @@ public:
     // Keeps start as when learning began unless a start is kept already, and returns the one kept;
     // a read-only store keeps nothing.
     TUnixTime KeepLearningStart(TUnixTime start);
+    // The newest event the alert channel's server accepted; none for a channel new to the store.
+    std::optional<std::int64_t> AlertCursor(std::string_view channel) const;
+    void SaveAlertCursor(std::string_view channel, std::int64_t lastEvent);
 
     // Replaces the named devices' name, note and known flag (an empty entry clears them), keeping
     // their other columns; one transaction, synced before it returns.

@@ -1,4 +1,4 @@
-// The event journal read by number, and where each MQTT broker is in it.
+// The event journal read by number, and where each MQTT broker and alert channel is in it.
 #include <algorithm>
 #include <functional>
 
@@ -82,6 +82,27 @@ void TDeviceStore::SaveMQTTCursor(std::string_view broker, std::int64_t lastEven
                               "INSERT INTO mqtt_cursors (broker, last_event) VALUES (?, ?) ON CONFLICT (broker) "
                               "DO UPDATE SET last_event = excluded.last_event");
     upsert.Run(broker, lastEvent);
+}
+
+std::optional<std::int64_t> TDeviceStore::AlertCursor(std::string_view channel) const
+{
+    if (!Readable() || !HasTable("alert_cursors"))
+        return std::nullopt;
+    sqlite::TStatement select(*db_, "SELECT last_event FROM alert_cursors WHERE channel = ?");
+    select.Bind(1, channel);
+    std::optional<std::int64_t> last;
+    while (select.Step())
+        last = select.Integer(0);
+    return last;
+}
+
+void TDeviceStore::SaveAlertCursor(std::string_view channel, std::int64_t lastEvent)
+{
+    CheckWritable();
+    sqlite::TStatement upsert(*db_,
+                              "INSERT INTO alert_cursors (channel, last_event) VALUES (?, ?) ON CONFLICT (channel) "
+                              "DO UPDATE SET last_event = excluded.last_event");
+    upsert.Run(channel, lastEvent);
 }
 
 }  // namespace brellion

@@ -47,6 +47,8 @@ namespace brellion {
 // and an index of the events by device
 // signals    (mac, signal, value) -> heard: what a device said of what it is, signal by its
 //            SignalName; one row per single-valued kind, a bounded set for the others
+// alert_cursors channel -> last_event: the newest event each alert channel (its URL without
+//            secrets) had accepted by its server, together with every event before it
 // Every time is in seconds since the epoch, UTC.
 const std::array<const char*, DeviceStoreVersion> storeparts::Migrations{
     R"(CREATE TABLE devices (
@@ -116,7 +118,10 @@ const std::array<const char*, DeviceStoreVersion> storeparts::Migrations{
            signal TEXT NOT NULL,
            value TEXT NOT NULL,
            heard INTEGER NOT NULL,
-           PRIMARY KEY (mac, signal, value)) WITHOUT ROWID;)",
+           PRIMARY KEY (mac, signal, value)) WITHOUT ROWID;
+       CREATE TABLE alert_cursors (
+           channel TEXT PRIMARY KEY,
+           last_event INTEGER NOT NULL) WITHOUT ROWID;)",
 };
 
 namespace {

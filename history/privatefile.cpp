@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 
@@ -21,6 +23,15 @@ void CheckPrivateFile(const std::filesystem::path& file, std::string_view what)
                             "The " + std::string(what) + " file " + file.string() + " may be read by others (mode " +
                                 mode + "); it must be mode 0600");
     }
+}
+
+std::string ReadPrivateFile(const std::filesystem::path& file, std::string_view what)
+{
+    CheckPrivateFile(file, what);
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw NamingTheFile(IOErrorFromErrno(errno), file);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 }  // namespace brellion

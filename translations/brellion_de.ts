@@ -188,6 +188,34 @@
         <translation>--site und --all-sites gehören zu --devices oder --export</translation>
     </message>
     <message>
+        <source>alerts/%1/url is not set</source>
+        <translation>alerts/%1/url ist nicht gesetzt</translation>
+    </message>
+    <message>
+        <source>Brellion test alert</source>
+        <translation>Brellion-Testalarm</translation>
+    </message>
+    <message>
+        <source>Alerts of %1 reach this channel.</source>
+        <translation>Alarme von %1 erreichen diesen Kanal.</translation>
+    </message>
+    <message>
+        <source>Accepted (%1): %2</source>
+        <translation>Angenommen (%1): %2</translation>
+    </message>
+    <message>
+        <source>Refused (%1): %2</source>
+        <translation>Abgelehnt (%1): %2</translation>
+    </message>
+    <message>
+        <source>Sends a test alert through the alert channel N (alerts/N/url) now and prints the server&apos;s answer.</source>
+        <translation>Sendet jetzt einen Testalarm über den Alarmkanal N (alerts/N/url) und gibt die Antwort des Servers aus.</translation>
+    </message>
+    <message>
+        <source>--test-alert takes a channel&apos;s number, as in alerts/1/url</source>
+        <translation>--test-alert nimmt die Nummer eines Kanals, wie in alerts/1/url</translation>
+    </message>
+    <message>
         <source>With --devices: every column, names not cut, however wide.</source>
         <translation>Mit --devices: alle Spalten, Namen ungekürzt, wie breit es auch wird.</translation>
     </message>
@@ -224,12 +252,16 @@
         <translation>--export, --import-names, --devices und --signals gehen nur einzeln</translation>
     </message>
     <message>
-        <source>With --devices, --signals, --export, --import-names, --web-user or --web-token: the folder DIR of the history. Without it the current folder when it holds one, else the data folder.</source>
-        <translation>Mit --devices, --signals, --export, --import-names, --web-user oder --web-token: der Ordner ORDNER des Verlaufs. Ohne diese Angabe der aktuelle Ordner, wenn er einen enthält, sonst der Datenordner.</translation>
-    </message>
-    <message>
         <source>--web-user and --web-token go alone, or with --folder</source>
         <translation>--web-user und --web-token stehen allein oder mit --folder</translation>
+    </message>
+    <message>
+        <source>--test-alert goes alone, or with --folder</source>
+        <translation>--test-alert steht allein oder mit --folder</translation>
+    </message>
+    <message>
+        <source>With --devices, --signals, --export, --import-names, --web-user, --web-token or --test-alert: the folder DIR of the history. Without it the current folder when it holds one, else the data folder.</source>
+        <translation>Mit --devices, --signals, --export, --import-names, --web-user, --web-token oder --test-alert: der Ordner ORDNER des Verlaufs. Ohne diese Angabe der aktuelle Ordner, wenn er einen enthält, sonst der Datenordner.</translation>
     </message>
 </context>
 <context>
@@ -632,6 +664,204 @@
     <message>
         <source>Warning: the web server at %1 sends passwords and cookies unencrypted (web/plainOnLAN = true)</source>
         <translation>Warnung: Der Webserver unter %1 sendet Passwörter und Cookies unverschlüsselt (web/plainOnLAN = true)</translation>
+    </message>
+    <message>
+        <source>Alerts&apos; credentials: %1</source>
+        <translation>Zugangsdaten der Alarme: %1</translation>
+    </message>
+    <message>
+        <source>Alerts: %1</source>
+        <translation>Alarme: %1</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TAlertService</name>
+    <message>
+        <source>Alerts are off: %1</source>
+        <translation>Alarme sind aus: %1</translation>
+    </message>
+    <message>
+        <source>An alert channel is off: %1</source>
+        <translation>Ein Alarmkanal ist aus: %1</translation>
+    </message>
+    <message>
+        <source>The alert channel %1 stopped: its server refused the alert: %2</source>
+        <translation>Der Alarmkanal %1 ist angehalten: sein Server hat den Alarm abgelehnt: %2</translation>
+    </message>
+    <message>
+        <source>The alert channel %1 is down, retrying: %2</source>
+        <translation>Der Alarmkanal %1 ist gestört, neuer Versuch folgt: %2</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TAlertText</name>
+    <message>
+        <source>New device on the network</source>
+        <translation>Neues Gerät im Netz</translation>
+    </message>
+    <message>
+        <source>A device changed its IP address</source>
+        <translation>Ein Gerät hat seine IP-Adresse gewechselt</translation>
+    </message>
+    <message>
+        <source>A device left</source>
+        <translation>Ein Gerät ist weg</translation>
+    </message>
+    <message>
+        <source>A device is back</source>
+        <translation>Ein Gerät ist wieder da</translation>
+    </message>
+    <message>
+        <source>The gateway changed hands</source>
+        <translation>Das Gateway hat den Besitzer gewechselt</translation>
+    </message>
+    <message>
+        <source>Address conflict</source>
+        <translation>Adresskonflikt</translation>
+    </message>
+    <message>
+        <source>Flood of new senders</source>
+        <translation>Flut neuer Absender</translation>
+    </message>
+    <message>
+        <source>New IPv6 router</source>
+        <translation>Neuer IPv6-Router</translation>
+    </message>
+    <message>
+        <source>New device %1, IP %2</source>
+        <translation>Neues Gerät %1, IP %2</translation>
+    </message>
+    <message>
+        <source>%1 changed its IP from %2 to %3</source>
+        <translation>%1 hat seine IP von %2 auf %3 gewechselt</translation>
+    </message>
+    <message>
+        <source>%1 left</source>
+        <translation>%1 ist weg</translation>
+    </message>
+    <message>
+        <source>%1 is back</source>
+        <translation>%1 ist wieder da</translation>
+    </message>
+    <message>
+        <source>The gateway %1 is now held by %2, before by %3</source>
+        <translation>Das Gateway %1 hält jetzt %2, vorher %3</translation>
+    </message>
+    <message>
+        <source>%1 is claimed by %2</source>
+        <translation>%1 wird beansprucht von %2</translation>
+    </message>
+    <message>
+        <source>%1 new senders were ignored</source>
+        <translation>%1 neue Absender wurden übergangen</translation>
+    </message>
+    <message>
+        <source>%1 announces itself as a router at %2</source>
+        <translation>%1 kündigt sich als Router unter %2 an</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n new device(s)</source>
+        <translation>
+            <numerusform>%n neues Gerät</numerusform>
+            <numerusform>%n neue Geräte</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n event(s) on the network</source>
+        <translation>
+            <numerusform>%n Ereignis im Netz</numerusform>
+            <numerusform>%n Ereignisse im Netz</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n new device(s) came with the flood</source>
+        <translation>
+            <numerusform>%n neues Gerät kam mit der Flut</numerusform>
+            <numerusform>%n neue Geräte kamen mit der Flut</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>A device looks like another kind</source>
+        <translation>Ein Gerät sieht nach einer anderen Art aus</translation>
+    </message>
+    <message>
+        <source>%1 now looks like another kind: %2</source>
+        <translation>%1 sieht jetzt nach einer anderen Art aus: %2</translation>
+    </message>
+</context>
+<context>
+    <name>brellion::TAlertsPage</name>
+    <message>
+        <source>Send a test alert</source>
+        <translation>Testalarm senden</translation>
+    </message>
+    <message>
+        <source>No.</source>
+        <translation>Nr.</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Kinds</source>
+        <translation>Arten</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Geräte</translation>
+    </message>
+    <message>
+        <source>Quiet hours</source>
+        <translation>Ruhezeiten</translation>
+    </message>
+    <message>
+        <source>Per minute</source>
+        <translation>Pro Minute</translation>
+    </message>
+    <message>
+        <source>ntfy://, gotify://, mailto://, tgram://, matrix://, discord://, slack://, json:// or form://; an s after the scheme&apos;s name for TLS</source>
+        <translation>ntfy://, gotify://, mailto://, tgram://, matrix://, discord://, slack://, json:// oder form://; ein s nach dem Namen des Schemas für TLS</translation>
+    </message>
+    <message>
+        <source>Event kinds parted by commas, such as new_device, gateway_changed, conflict; empty for the default ones</source>
+        <translation>Ereignisarten, durch Kommas getrennt, etwa new_device, gateway_changed, conflict; leer für die voreingestellten</translation>
+    </message>
+    <message>
+        <source>Such as 22:00-07:00; only urgent kinds go out then</source>
+        <translation>Etwa 22:00-07:00; dann gehen nur dringende Arten hinaus</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>Wählen…</translation>
+    </message>
+    <message>
+        <source>A file of lines N.token=… and N.password=…, mode 0600; no secret is ever kept in the settings</source>
+        <translation>Eine Datei mit Zeilen N.token=… und N.password=…, Modus 0600; kein Geheimnis wird je in den Einstellungen gehalten</translation>
+    </message>
+    <message>
+        <source>Credentials file:</source>
+        <translation>Datei der Zugangsdaten:</translation>
+    </message>
+    <message>
+        <source>Channels take effect at the next start; a test alert goes at once.</source>
+        <translation>Kanäle wirken ab dem nächsten Start; ein Testalarm geht sofort.</translation>
+    </message>
+    <message>
+        <source>Alerts&apos; credentials file</source>
+        <translation>Datei der Zugangsdaten der Alarme</translation>
     </message>
 </context>
 <context>
@@ -1755,6 +1985,18 @@
     <message>
         <source>MQTT credentials file</source>
         <translation>MQTT-Zugangsdatei</translation>
+    </message>
+    <message>
+        <source>Alerts</source>
+        <translation>Alarme</translation>
+    </message>
+    <message>
+        <source>Test alerts cannot be sent from here.</source>
+        <translation>Testalarme können von hier nicht gesendet werden.</translation>
+    </message>
+    <message>
+        <source>Sending a test alert through channel %1…</source>
+        <translation>Sende einen Testalarm über Kanal %1…</translation>
     </message>
 </context>
 <context>

@@ -5,16 +5,16 @@
     <name>TLearningLineText</name>
     <message numerus="yes">
         <source>Learning this network: %n device so far</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Learning this network: %n device so far</numerusform>
+            <numerusform>Learning this network: %n devices so far</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>Learning this network: %n devices so far</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Learning this network: %n device so far</numerusform>
+            <numerusform>Learning this network: %n devices so far</numerusform>
         </translation>
     </message>
 </context>
@@ -64,19 +64,43 @@
     </message>
 </context>
 <context>
+    <name>brellion::TAlertText</name>
+    <message numerus="yes">
+        <source>%n new device(s)</source>
+        <translation>
+            <numerusform>%n new device</numerusform>
+            <numerusform>%n new devices</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n event(s) on the network</source>
+        <translation>
+            <numerusform>%n event on the network</numerusform>
+            <numerusform>%n events on the network</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n new device(s) came with the flood</source>
+        <translation>
+            <numerusform>%n new device came with the flood</numerusform>
+            <numerusform>%n new devices came with the flood</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>brellion::THourChart</name>
     <message numerus="yes">
         <source>At most %n device(s) here in an hour</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>At most %n device here in an hour</numerusform>
+            <numerusform>At most %n devices here in an hour</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%1: %n device(s) here</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%1: %n device here</numerusform>
+            <numerusform>%1: %n devices here</numerusform>
         </translation>
     </message>
 </context>
@@ -128,9 +152,9 @@
     <name>brellion::TStayChart</name>
     <message numerus="yes">
         <source>%n stay(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n stay</numerusform>
+            <numerusform>%n stays</numerusform>
         </translation>
     </message>
 </context>

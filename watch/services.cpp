@@ -1,5 +1,6 @@
 #include "services.h"
 
+#include "alertservice.h"
 #include "centralsync.h"
 #include "eventcommand.h"
 #include "mqttfeed.h"
@@ -20,6 +21,11 @@ TServices::TServices(TWatch& watch, const TServiceSettings& settings, QObject* p
     if (!settings.MQTTUrl.isEmpty())
         mqtt_ = std::make_unique<TMQTTFeed>(watch_, TMQTTFeedOptions{settings.MQTTUrl, settings.MQTTCredentials,
                                                                      settings.Site, settings.MQTTAuthority});
+    if (!settings.Alerts.Channels.empty()) {
+        TAlertSettings alerts = settings.Alerts;
+        alerts.Site = settings.Site;
+        alerts_ = std::make_unique<TAlertService>(watch_, alerts);
+    }
 }
 
 TServices::~TServices() = default;

@@ -4,12 +4,15 @@
 #include <QString>
 #include <memory>
 
+#include "alertservice.h"
+
 namespace brellion {
 
 class TEventCommand;
 class TCentralSync;
 class TWatch;
 class TMQTTFeed;
+class TAlertService;
 
 // What the user set for the services, read by the program at its start.
 struct TServiceSettings {
@@ -23,6 +26,8 @@ struct TServiceSettings {
     QString MQTTAuthority;
     // The central store's connection string; empty for none.
     QString CentralUrl;
+    // The alert channels; none for no alerts.
+    TAlertSettings Alerts;
 
     bool operator==(const TServiceSettings&) const = default;
 };
@@ -40,12 +45,15 @@ public:
     TMQTTFeed* MQTT() const { return mqtt_.get(); }
     // Passes the device store on to the central store; its Problem tells what keeps it from that.
     TCentralSync* Central() const { return central_; }
+    // The alerts, when the settings name a channel.
+    TAlertService* Alerts() const { return alerts_.get(); }
 
 private:
     TWatch& watch_;
     TEventCommand* events_;
     std::unique_ptr<TMQTTFeed> mqtt_;
     TCentralSync* central_;
+    std::unique_ptr<TAlertService> alerts_;
 };
 
 }  // namespace brellion

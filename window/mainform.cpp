@@ -342,6 +342,19 @@ void TMainForm::ShowCentralProblem(const QString& text)
     lbStatus->setToolTip(PlainTip(text));
 }
 
+void TMainForm::ShowAlertProblems(const QStringList& lines)
+{
+    if (lines.isEmpty()) {
+        if (lbStatus->property("alerts").toBool())
+            lbStatus->clear();
+        lbStatus->setProperty("alerts", false);
+        return;
+    }
+    lbStatus->setProperty("alerts", true);
+    lbStatus->setText(lines.front());
+    lbStatus->setToolTip(PlainTip(lines.join(u'\n')));
+}
+
 void TMainForm::ShowListenerOff()
 {
     lbStatus->setText(tr("Listener off"));

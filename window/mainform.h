@@ -76,6 +76,9 @@ public:
     // What keeps the central store from being sent, on the status line while it lasts; empty once
     // it is sent again.
     void ShowCentralProblem(const QString& text);
+    // The alert channels that are down or stopped, a line each: the first on the status line while
+    // any lasts, all in its tooltip; none once they deliver again.
+    void ShowAlertProblems(const QStringList& lines);
     // The user turned the listener off: the status line says what is not seen.
     void ShowListenerOff();
     // Settings were changed that the running program keeps until its next start.

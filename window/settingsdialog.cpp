@@ -12,8 +12,11 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QThread>
 #include <QVBoxLayout>
+#include <memory>
 
+#include "alertspage.h"
 #include "noticeplan.h"
 
 namespace brellion {
@@ -81,6 +84,7 @@ TSettingsDialog::TSettingsDialog(const TUserSettings& settings, TCheck check, QW
       edMQTT(Named(new QLineEdit(this), "edMQTT")),
       edCredentials(Named(new QLineEdit(this), "edCredentials")),
       edEventCommand(Named(new QLineEdit(this), "edEventCommand")),
+      alerts_(new TAlertsPage(settings.AlertChannels, settings.AlertCredentials, tabs)),
       lbProblems(Named(new QLabel(this), "lbProblems"))
 {
     setWindowTitle(tr("Settings"));
@@ -155,6 +159,8 @@ TSettingsDialog::TSettingsDialog(const TUserSettings& settings, TCheck check, QW
     networksForm->addRow(Note(NextStart(), networks));
     connect(browse, &QPushButton::clicked, this, &TSettingsDialog::ChooseCredentials);
     tabs->addTab(networks, tr("Many networks"));
+    tabs->addTab(alerts_, tr("Alerts"));
+    connect(alerts_, &TAlertsPage::TestRequested, this, &TSettingsDialog::TestAlert);
 
     lbProblems->setTextFormat(Qt::PlainText);
     lbProblems->setWordWrap(true);
@@ -200,6 +206,8 @@ TUserSettings TSettingsDialog::Settings() const
     settings.MQTTUrl = edMQTT->text().trimmed();
     settings.MQTTCredentials = edCredentials->text().trimmed();
     settings.EventCommand = edEventCommand->text();
+    settings.AlertChannels = alerts_->Channels();
+    settings.AlertCredentials = alerts_->Credentials();
     return settings;
 }
 
@@ -213,6 +221,22 @@ void TSettingsDialog::accept()
     // Nothing is kept until every value passes; the user sees why and can mend it.
     lbProblems->setText(problems.join(u'\n'));
     lbProblems->show();
+}
+
+void TSettingsDialog::TestAlert(int number)
+{
+    if (!testAlert_) {
+        alerts_->ShowAnswer(tr("Test alerts cannot be sent from here."), false);
+        return;
+    }
+    alerts_->ShowAnswer(tr("Sending a test alert through channel %1…").arg(number), true);
+    auto answer = std::make_shared<QString>();
+    // The thread keeps copies only, so that it may outlive the dialog; its end tells the dialog if it is still there.
+    QThread* thread = QThread::create(
+        [test = testAlert_, settings = Settings(), number, answer] { *answer = test(settings, number); });
+    connect(thread, &QThread::finished, this, [this, answer] { alerts_->ShowAnswer(*answer, false); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
 }
 
 void TSettingsDialog::ChooseCredentials()

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "alertsettings.h"
 #include "presence.h"
 
 class QCheckBox;
@@ -14,6 +15,10 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTabWidget;
+
+namespace brellion {
+class TAlertsPage;
+}
 
 namespace brellion {
 
@@ -37,11 +42,14 @@ struct TUserSettings {
     QString MQTTUrl;
     QString MQTTCredentials;
     QString EventCommand;
+    // The alert channels, whose secrets stand only in the file AlertCredentials names.
+    std::vector<TAlertChannelSettings> AlertChannels;
+    QString AlertCredentials;
 
     bool operator==(const TUserSettings&) const = default;
 };
 
-// The Settings dialog: pages General, Notices, Listener and Many networks. OK hands the values to
+// The Settings dialog: pages General, Notices, Listener, Many networks and Alerts. OK hands the values to
 // the check; the dialog closes only when the check finds nothing wrong, and shows what it found.
 class TSettingsDialog final : public QDialog {
     Q_OBJECT
@@ -49,16 +57,23 @@ class TSettingsDialog final : public QDialog {
 public:
     // Each line the check returns names a refused value.
     using TCheck = std::function<QStringList(const TUserSettings&)>;
+    // Sends a test alert through the channel of that number as the settings on screen make it, and
+    // gives what came of it; it runs on a thread of its own, so that the window goes on meanwhile.
+    using TTestAlert = std::function<QString(const TUserSettings&, int number)>;
 
     TSettingsDialog(const TUserSettings& settings, TCheck check, QWidget* parent = nullptr);
 
     TUserSettings Settings() const;
     void accept() override;
+    // Without one, "Send a test alert" says that it cannot.
+    void SetTestAlert(TTestAlert test) { testAlert_ = std::move(test); }
 
 private:
     void ChooseCredentials();
+    void TestAlert(int number);
 
     TCheck check_;
+    TTestAlert testAlert_;
     QTabWidget* tabs;
     QCheckBox* cbStartAtLogin;
     QSpinBox* sbAwayMinutes;
@@ -72,6 +87,7 @@ private:
     QLineEdit* edMQTT;
     QLineEdit* edCredentials;
     QLineEdit* edEventCommand;
+    TAlertsPage* alerts_;
     QLabel* lbProblems;
 };
 

@@ -195,7 +195,8 @@ TEST_F(DeviceStoreTest, ANewStoreHasTheSchemaInWALMode)
     EXPECT_EQ(RunSQL(path_,
                      "PRAGMA user_version; PRAGMA journal_mode; SELECT name FROM sqlite_schema WHERE "
                      "type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name;"),
-              "7\nwal\naddresses6\nauto_names\ndevices\nevents\nforgotten\nidentity\nlearning\nlinks\nmqtt_cursors\n"
+              "7\nwal\naddresses6\nalert_cursors\nauto_"
+              "names\ndevices\nevents\nforgotten\nidentity\nlearning\nlinks\nmqtt_cursors\n"
               "outbox\noutbox_on\npresence\nsightings\nsignals\n");
     // Each store is told apart by an identity of its own.
     const std::string identity = RunSQL(path_, "SELECT id FROM identity;");

@@ -306,6 +306,24 @@ TEST(WebMetrics, CountsStatesEscapesLabelsAndSumsBuckets)
         EXPECT_NE(metrics.find(line), std::string::npos) << "no line " << line;
 }
 
+TEST(WebMetrics, TellEachAlertChannelByItsNumber)
+{
+    TWebSnapshot snapshot;
+    EXPECT_EQ(WebMetrics(snapshot).find("brellion_alert_"), std::string::npos) << "no channel, no family";
+    snapshot.Counters.Alerts = {{.Number = 1, .Backlog = 12, .LastSuccess = 1767225600},
+                                {.Number = 3, .Backlog = std::nullopt, .LastSuccess = std::nullopt},
+                                {.Number = 4, .Backlog = 0, .LastSuccess = std::nullopt}};
+    const std::string metrics = WebMetrics(snapshot);
+    for (const char* line :
+         {"# TYPE brellion_alert_backlog_events gauge\n", "brellion_alert_backlog_events{channel=\"1\"} 12\n",
+          "brellion_alert_backlog_events{channel=\"4\"} 0\n",
+          "brellion_alert_last_success_seconds{channel=\"1\"} 1767225600\n"})
+        EXPECT_NE(metrics.find(line), std::string::npos) << "no line " << line;
+    // A channel whose store is not open, or that delivered nothing since the start, has no sample.
+    for (const char* absent : {"{channel=\"3\"}", "brellion_alert_last_success_seconds{channel=\"4\"}"})
+        EXPECT_EQ(metrics.find(absent), std::string::npos) << absent;
+}
+
 struct TLabelCase {
     const char* Name;
     std::string Raw;

@@ -4,9 +4,6 @@
 #   doclinks_test.sh SOURCE-FOLDER
 set -eu
 root=$1
-# Pages linked ahead of their arrival from work going on elsewhere; a name leaves this list once its
-# page is in the tree.
-coming="doc/alerts.md doc/recognition.md"
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
@@ -34,7 +31,6 @@ for page in $pages; do
             target=$(realpath -m --relative-to=. "$folder/$file")
         fi
         if [ ! -e "$target" ]; then
-            case " $coming " in *" $target "*) continue ;; esac
             fail "$page links to $link: no $target"
             continue
         fi

@@ -1,6 +1,6 @@
 #!/bin/sh
 # A real Prometheus, started here on loopback, scrapes the collector's /metrics with a token and
-# answers a query for brellion_devices.
+# answers a query for brellion_devices and for an alert channel's backlog.
 # Usage: web_prometheus_test.sh BRELLION MAKEHISTORY
 set -eu
 program=$(realpath "$1")
@@ -11,7 +11,8 @@ command -v curl >/dev/null || { echo "SKIP: needs curl"; exit 77; }
 
 . "$here/webcollector.sh"
 show_more() { echo "--- prometheus:"; tail -n 20 "$work/prom.log" 2>/dev/null || true; }
-web_configure 18181
+# An alert channel to a port where nothing listens: its metrics name it by its number alone.
+web_configure 18181 '[alerts]' '1\url=json://127.0.0.1:9/private-hook'
 mkdir -p "$work/tsdb"
 "$makehistory" data.qtx 1 02-00-5e-00-00-01 198.51.100.1 02-00-5e-00-00-02 198.51.100.2 02-00-5e-00-00-03 198.51.100.3
 "$program" --folder . --web-token prometheus >"$work/token" || fail "--web-token failed"
@@ -42,3 +43,7 @@ printf '%s' "$answer" | grep -q '"value":\[[0-9.]*,"3"\]' || fail "Prometheus an
 up=$(curl -s -G --data-urlencode 'query=up{job="brellion"}' http://127.0.0.1:19090/api/v1/query)
 printf '%s' "$up" | grep -q '"value":\[[0-9.]*,"1"\]' || fail "the scrape is not up: $up"
 echo "ok: Prometheus scraped the collector and counts its 3 devices"
+alerts=$(curl -s -G --data-urlencode 'query=brellion_alert_backlog_events' http://127.0.0.1:19090/api/v1/query)
+printf '%s' "$alerts" | grep -q '"channel":"1"' || fail "no alert backlog of channel 1: $alerts"
+! printf '%s' "$alerts" | grep -q 'private-hook' || fail "the channel's URL is in its labels: $alerts"
+echo "ok: the alert channel's backlog, by its number"

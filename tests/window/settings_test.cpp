@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <future>
 
 #include "appsettings.h"
 #include "autostart.h"
@@ -38,6 +40,23 @@ TUserSettings Changed()
     settings.MQTTUrl = "mqtt://127.0.0.1/home";
     settings.MQTTCredentials = "/etc/brellion/mqtt";
     settings.EventCommand = "/bin/true 'an event'";
+    settings.AlertChannels = {
+        {.Number = 2,
+         .URL = "ntfys://198.51.100.5/lan",
+         .Kinds = {"new_device", "back"},
+         .Devices = "watched",
+         .Template = "{name} at {ip}",
+         .Quiet = "22:00-07:00",
+         .Rate = 60},
+        {.Number = 5,
+         .URL = "json://198.51.100.6/hook",
+         .Kinds = {},
+         .Devices = "unknown",
+         .Template = {},
+         .Quiet = {},
+         .Rate = DefaultAlertsPerMinute},
+    };
+    settings.AlertCredentials = "/etc/brellion/alerts";
     return settings;
 }
 
@@ -71,6 +90,8 @@ private slots:
     void keptSettingsReachTheRunningPartsAndTheNextStart();
     void whatAppliesAtOnceNeedsNoRestart();
     void cancelKeepsEverything();
+    void alertChannelsAreAddedRemovedAndChecked();
+    void testAlertRunsOffTheWindowsThread();
     void listenerTurnedOffIsSaidAndNotStarted();
 
 private:
@@ -231,6 +252,71 @@ void TSettingsTest::cancelKeepsEverything()
         false);
     QCOMPARE(AppSettings().allKeys(), keys);
     QCOMPARE(watch_->Presence().DefaultAway(), DefaultAwayMinutes);
+}
+
+void TSettingsTest::alertChannelsAreAddedRemovedAndChecked()
+{
+    AppSettings().setValue("alerts/1/url", "ntfy://198.51.100.5/old");
+    AppSettings().setValue("alerts/1/quiet", "22:00-07:00");
+    AppSettings().setValue("alerts/3/url", "json://198.51.100.6/hook");
+    Start();
+    // Channel 1 goes, a new one comes after the highest number, so that 3 keeps its secrets' number.
+    ThroughTheMenu(
+        [](TSettingsDialog& dialog) {
+            auto* table = dialog.findChild<QTableWidget*>("twChannels");
+            QCOMPARE(table->rowCount(), 2);
+            table->setCurrentCell(0, 1);
+            QTest::mouseClick(dialog.findChild<QPushButton*>("btnRemoveChannel"), Qt::LeftButton);
+            QTest::mouseClick(dialog.findChild<QPushButton*>("btnAddChannel"), Qt::LeftButton);
+            QCOMPARE(table->item(1, 0)->text(), QStringLiteral("4"));
+            table->item(1, 1)->setText("gopher://198.51.100.7/");
+            ClickOK(dialog);
+            auto* problems = dialog.findChild<QLabel*>("lbProblems");
+            QVERIFY2(dialog.isVisible(), "a channel the alerts would refuse keeps the dialog open");
+            QVERIFY2(problems->text().contains("alerts/4/url"), qPrintable(problems->text()));
+            table->item(1, 1)->setText(" ntfy://198.51.100.7/lan ");
+            table->item(1, 4)->setText("23:00-06:00");
+        },
+        true);
+    QVERIFY(!AppSettings().contains("alerts/1/url"));
+    QVERIFY2(!AppSettings().contains("alerts/1/quiet"), "a removed channel leaves no key behind");
+    const TAlertSettings next = ReadStartSettings().Services.Alerts;
+    QCOMPARE(next.Channels.size(), std::size_t{2});
+    QCOMPARE(next.Channels[0].Number, 3);
+    QCOMPARE(next.Channels[0].URL, QStringLiteral("json://198.51.100.6/hook"));
+    QCOMPARE(next.Channels[1].Number, 4);
+    QCOMPARE(next.Channels[1].URL, QStringLiteral("ntfy://198.51.100.7/lan"));
+    QCOMPARE(next.Channels[1].Quiet, QStringLiteral("23:00-06:00"));
+    QCOMPARE(Part<QLabel>("lbStatus")->text(), QStringLiteral("Takes effect at the next start"));
+}
+
+void TSettingsTest::testAlertRunsOffTheWindowsThread()
+{
+    TSettingsDialog dialog(Changed(), {});
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    dialog.SetTestAlert([released](const TUserSettings& shown, int number) {
+        released.wait();
+        return QStringLiteral("Accepted (200): %1 %2").arg(number).arg(shown.AlertChannels.back().URL);
+    });
+    dialog.show();
+    auto* table = dialog.findChild<QTableWidget*>("twChannels");
+    auto* send = dialog.findChild<QPushButton*>("btnTestAlert");
+    auto* answer = dialog.findChild<QLabel*>("lbTestAnswer");
+    QVERIFY2(!send->isEnabled(), "no channel is selected");
+    // The channel as it stands on screen, not yet kept.
+    table->item(1, 1)->setText("json://198.51.100.8/new");
+    table->setCurrentCell(1, 1);
+    QTest::mouseClick(send, Qt::LeftButton);
+    QVERIFY(answer->text().startsWith("Sending a test alert through channel 5"));
+    QVERIFY2(!send->isEnabled(), "one test at a time");
+    // The window answers while the test waits for its server.
+    QTest::qWait(50);
+    QVERIFY(dialog.isVisible());
+    release.set_value();
+    QTRY_COMPARE(answer->text(), QStringLiteral("Accepted (200): 5 json://198.51.100.8/new"));
+    QVERIFY(send->isEnabled());
+    QCOMPARE(answer->textFormat(), Qt::PlainText);
 }
 
 void TSettingsTest::listenerTurnedOffIsSaidAndNotStarted()

@@ -87,6 +87,16 @@ const std::vector<TSettingCase>& Cases()
         {"devices/header", [](const TRead& r) { return QVariant(r.Desktop.Devices.Header); }, QByteArray(),
          QByteArray("header"), QByteArray("header")},
         {"tray/told", [](const TRead& r) { return QVariant(r.Desktop.TrayTold); }, false, true, true},
+        {"alerts/credentials", [](const TRead& r) { return QVariant(r.Start.Services.Alerts.Credentials); }, QString(),
+         QStringLiteral(" /etc/brellion/alerts "), QStringLiteral("/etc/brellion/alerts")},
+        {"alerts/authority", [](const TRead& r) { return QVariant(r.Start.Services.Alerts.Authority); }, QString(),
+         QStringLiteral(" ca.pem "), QStringLiteral("ca.pem")},
+        {"alerts/1/url",
+         [](const TRead& r) {
+             const auto& channels = r.Start.Services.Alerts.Channels;
+             return channels.empty() ? QVariant() : QVariant(channels.front().URL);
+         },
+         QVariant(), QStringLiteral(" ntfy://198.51.100.5/lan "), QStringLiteral("ntfy://198.51.100.5/lan")},
         {"devices/open", [](const TRead& r) { return QVariant(r.Desktop.DevicesOpen); }, true, false, false},
         {"web/listen", WebListen, QVariant(), QStringLiteral(" 127.0.0.2:9000 "), QStringLiteral("127.0.0.2:9000")},
         {"web/tls/certificate", [](const TRead& r) { return QVariant(r.Start.Web.Certificate); }, QString(),
@@ -189,6 +199,7 @@ private slots:
     void eachKeyReachesItsFieldAlone();
     void eachValueIsTakenOrRefusedByItsRule_data();
     void eachValueIsTakenOrRefusedByItsRule();
+    void alertChannelsAreReadByTheirNumbers();
     void eachWriterMakesANewFileTheUsersAlone_data();
     void eachWriterMakesANewFileTheUsersAlone();
 };
@@ -231,6 +242,38 @@ void TStartSettingsTest::eachValueIsTakenOrRefusedByItsRule()
     QCOMPARE(FieldOf(tested.Key, read), tested.Read);
     QCOMPARE(read.Start.Problems + read.Desktop.Problems,
              tested.Told.isEmpty() ? QStringList() : QStringList{tested.Told});
+}
+
+// Each channel's settings by its number, in order; a group without its URL or a number is none, and
+// a refused value of a channel is named with its number.
+void TStartSettingsTest::alertChannelsAreReadByTheirNumbers()
+{
+    QSettings settings = AppSettings();
+    settings.setValue("alerts/10/url", "json://198.51.100.9/hook");
+    settings.setValue("alerts/2/url", "mailto://198.51.100.25?to=a@example.org");
+    settings.setValue("alerts/2/kinds", QStringList{"back", "gone"});
+    settings.setValue("alerts/2/devices", "watched");
+    settings.setValue("alerts/2/quiet", "22:00-07:00");
+    settings.setValue("alerts/2/template", "{name}, {ip}");
+    settings.setValue("alerts/2/rate", "0");
+    settings.setValue("alerts/3/kinds", "conflict");
+    settings.setValue("alerts/x/url", "ntfy://198.51.100.5/lan");
+    settings.sync();
+    const TRead read;
+    const auto& channels = read.Start.Services.Alerts.Channels;
+    QCOMPARE(channels.size(), 2u);
+    TAlertChannelSettings second;
+    second.Number = 2;
+    second.URL = QStringLiteral("mailto://198.51.100.25?to=a@example.org");
+    second.Kinds = QStringList{"back", "gone"};
+    second.Devices = QStringLiteral("watched");
+    second.Quiet = QStringLiteral("22:00-07:00");
+    second.Template = QStringLiteral("{name}, {ip}");
+    QCOMPARE(channels[0], second);
+    QCOMPARE(channels[1].Number, 10);
+    QCOMPARE(channels[1].Rate, DefaultAlertsPerMinute);
+    QCOMPARE(channels[1].Devices, QStringLiteral("all"));
+    QCOMPARE(read.Start.Problems, QStringList{"Setting alerts/2/rate = 0 is out of range 1-6000; using 30"});
 }
 
 void TStartSettingsTest::eachWriterMakesANewFileTheUsersAlone_data()

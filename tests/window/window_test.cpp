@@ -95,6 +95,7 @@ private slots:
     void statusSaysWhenNoListenerRuns();
     void statusCountsTheDevicesWhileLearning();
     void statusCarriesACentralOutageWhileItLasts();
+    void statusCarriesAnAlertChannelThatIsDown();
     void statusNamesTheSettingsThatKeptTheirDefault();
     void withoutATrayClosingEndsTheProgram();
     void everyPartTheKeyboardReachesIsNamed();
@@ -730,6 +731,24 @@ void TMainFormTest::statusCarriesACentralOutageWhileItLasts()
     QVERIFY(status->toolTip().contains("running?"));
     form_->ShowCentralProblem({});
     QCOMPARE(status->text(), QString());
+}
+
+void TMainFormTest::statusCarriesAnAlertChannelThatIsDown()
+{
+    // Nothing listens on that port in the test's own network, so the new device's alert is refused.
+    AppSettings().setValue("alerts/1/url", "json://127.0.0.1:9/hook");
+    WriteText("listing.txt", Row("198.51.100.1", "02-00-5e-10-00-01"));
+    Start();
+    auto* status = Part<QLabel>("lbStatus");
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith("The alert channel alerts/1 (json://127.0.0.1:9/hook) is down"),
+                             10000);
+    QVERIFY(status->toolTip().contains("retrying"));
+    // Once every channel delivers again the line is cleared, but only of what the alerts wrote.
+    form_->ShowAlertProblems({});
+    QCOMPARE(status->text(), QString());
+    status->setText("Kernel table only");
+    form_->ShowAlertProblems({});
+    QCOMPARE(status->text(), QStringLiteral("Kernel table only"));
 }
 
 void TMainFormTest::statusNamesTheSettingsThatKeptTheirDefault()

@@ -1,8 +1,7 @@
 #include "mqtttarget.h"
 
-#include <cerrno>
 #include <charconv>
-#include <fstream>
+#include <sstream>
 
 #include "historyerror.h"
 #include "privatefile.h"
@@ -77,10 +76,7 @@ TMQTTTarget ParseMQTTURL(std::string_view url)
 
 TMQTTCredentials ReadMQTTCredentials(const std::filesystem::path& file)
 {
-    CheckPrivateFile(file, "MQTT credentials");
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw NamingTheFile(IOErrorFromErrno(errno), file);
+    std::istringstream in(ReadPrivateFile(file, "MQTT credentials"));
     std::string first;
     std::string second;
     std::getline(in, first);

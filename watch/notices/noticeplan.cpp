@@ -5,6 +5,7 @@
 #include <cctype>
 #include <utility>
 
+#include "chosenname.h"
 #include "makertable.h"
 
 namespace brellion {
@@ -96,18 +97,12 @@ std::string TNoticePlan::Maker(std::string_view mac) const
 
 std::string TNoticePlan::Described(std::string_view mac) const
 {
-    const std::string maker = Maker(mac);
-    return maker.empty() ? std::string(mac) : std::string(mac) + " (" + maker + ")";
+    return NamedDevice({}, mac, Maker(mac));
 }
 
 std::string TNoticePlan::Named(std::string_view mac) const
 {
-    const std::string name = nameOf_ ? nameOf_(mac).Name : std::string();
-    if (!name.empty()) {
-        const std::string maker = Maker(mac);
-        return name + " (" + std::string(mac) + (maker.empty() ? "" : ", " + maker) + ")";
-    }
-    return Described(mac);
+    return NamedDevice(nameOf_ ? nameOf_(mac).Name : std::string(), mac, Maker(mac));
 }
 
 void TNoticePlan::AddNewDevice(std::string_view mac, std::string_view ip, bool discovering,

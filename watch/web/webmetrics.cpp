@@ -155,6 +155,24 @@ std::string WebMetrics(const TWebSnapshot& snapshot, const TWebProcess& process)
         Sample(out, "brellion_central_last_success_seconds", {}, static_cast<double>(*counters.CentralLastSuccess));
     }
 
+    if (!counters.Alerts.empty()) {
+        Family(out, "brellion_alert_backlog_events", "gauge", "Events an alert channel has yet to pass on.");
+        for (const TWebAlertChannel& channel : counters.Alerts)
+            if (channel.Backlog) {
+                labels.clear();
+                Label(labels, "channel", std::to_string(channel.Number), true);
+                Sample(out, "brellion_alert_backlog_events", labels, static_cast<double>(*channel.Backlog));
+            }
+        Family(out, "brellion_alert_last_success_seconds", "gauge",
+               "When an alert channel's server last took an alert, in Unix seconds.");
+        for (const TWebAlertChannel& channel : counters.Alerts)
+            if (channel.LastSuccess) {
+                labels.clear();
+                Label(labels, "channel", std::to_string(channel.Number), true);
+                Sample(out, "brellion_alert_last_success_seconds", labels, static_cast<double>(*channel.LastSuccess));
+            }
+    }
+
     Family(out, "brellion_info", "gauge", "The program's version and site.");
     labels.clear();
     Label(labels, "version", snapshot.Version, true);

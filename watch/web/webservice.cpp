@@ -82,6 +82,10 @@ TWebService::TWebService(TWatch& watch, const TServices* services, const TWebSet
     connect(&watch_, &TWatch::StoreReady, this, &TWebService::Changed);
     connect(&watch_, &TWatch::Checked, this, &TWebService::Changed);
     connect(&watch_, &TWatch::DevicesChanged, this, &TWebService::Changed);
+    if (services_ != nullptr && services_->Alerts() != nullptr) {
+        connect(services_->Alerts(), &TAlertService::Delivered, this, &TWebService::Changed);
+        connect(services_->Alerts(), &TAlertService::StatusChanged, this, &TWebService::Changed);
+    }
     connect(&watch_, &TWatch::CheckStarted, this, [this] { checkTimer_.start(); });
     connect(&watch_, &TWatch::CheckFinished, this, [this] {
         if (!checkTimer_.isValid())
@@ -190,6 +194,11 @@ void TWebService::Publish()
     if (services_ != nullptr && services_->MQTT() != nullptr && services_->MQTT()->Running()) {
         counters_.MQTTBacklog = static_cast<std::int64_t>(services_->MQTT()->Queued());
         counters_.MQTTConnected = services_->MQTT()->Connected();
+    }
+    if (services_ != nullptr && services_->Alerts() != nullptr) {
+        counters_.Alerts.clear();
+        for (const TAlertService::TChannelState& state : services_->Alerts()->States())
+            counters_.Alerts.push_back({state.Number, state.Backlog, state.LastSuccess});
     }
     snapshot->Counters = counters_;
     const TMACList& history = watch_.History().MACList();

@@ -38,6 +38,17 @@ struct TWebDevice {
     bool operator==(const TWebDevice&) const = default;
 };
 
+// An alert channel as the metrics tell it, by its number alone: its URL may name private places.
+struct TWebAlertChannel {
+    int Number = 0;
+    // The journal's events it has yet to pass on; none before the store is open.
+    std::optional<std::int64_t> Backlog;
+    // When its server last took an alert, Unix seconds; none since the start.
+    std::optional<std::int64_t> LastSuccess;
+
+    bool operator==(const TWebAlertChannel&) const = default;
+};
+
 // What the watch counted since the program started, for the metrics.
 struct TWebCounters {
     // Committed events by their kind's text ("new_device"...).
@@ -55,6 +66,8 @@ struct TWebCounters {
     bool MQTTConnected = false;
     // The central store's last success, Unix seconds; none without one.
     std::optional<std::int64_t> CentralLastSuccess;
+    // The alert channels; none without one.
+    std::vector<TWebAlertChannel> Alerts;
 
     bool operator==(const TWebCounters&) const = default;
 };

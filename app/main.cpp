@@ -48,13 +48,13 @@ struct TCommandLine {
     QCommandLineOption Wide{QStringLiteral("wide"),
                             QCoreApplication::translate("brellion::CommandLine",
                                                         "With --devices: every column, names not cut, however wide.")};
-    QCommandLineOption Folder{
-        QStringLiteral("folder"),
-        QCoreApplication::translate("brellion::CommandLine",
-                                    "With --devices, --signals, --export, --import-names, --web-user, --web-token or "
-                                    "--test-alert: the folder DIR of the history. Without it the current folder when it "
-                                    "holds one, else the data folder."),
-        QCoreApplication::translate("brellion::CommandLine", "DIR")};
+    QCommandLineOption Folder{QStringLiteral("folder"),
+                              QCoreApplication::translate(
+                                  "brellion::CommandLine",
+                                  "With --devices, --signals, --export, --import-names, --web-user, --web-token or "
+                                  "--test-alert: the folder DIR of the history. Without it the current folder when it "
+                                  "holds one, else the data folder."),
+                              QCoreApplication::translate("brellion::CommandLine", "DIR")};
     QCommandLineOption Headless{QStringLiteral("headless"),
                                 QCoreApplication::translate("brellion::CommandLine",
                                                             "Runs the checks, the listener and the event command "

@@ -229,8 +229,6 @@ private:
     void TakeStore();
     // Runs work now, or once the store is ready when it is still being opened.
     void WhenStoreReady(std::function<void()> work);
-    // Hands over what every part keeps and commits it, as the program ends.
-    void FinishParts();
     // Takes the store's learning start, keeping one for the folder when it has none.
     void TakeLearning();
 

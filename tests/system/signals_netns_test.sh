@@ -3,8 +3,8 @@
 # host A with its listener; B leases with busybox udhcpc, C with ISC dhclient (IPv4, then DHCPv6),
 # D with dhcpcd, E publishes a printer's service through avahi-daemon with avahi-publish, F
 # announces itself over LLDP and G over CDP with lldpd, H announces a media renderer over SSDP
-# with GSSDP (GUPnP's stack), I replays a gateway's announcement and J leases with dhclient as
-# Debian sets it up. Each one's signals are printed by `brellion --signals` as the test expects, and
+# with GSSDP (GUPnP's stack), I replays a gateway's announcement, J leases with dhclient as Debian
+# sets it up, K with systemd-networkd and L with NetworkManager's own client. Each one's signals are printed by `brellion --signals` as the test expects, and
 # each one's kind and system in `brellion --devices --json`. The gateway's announcement in tests/data/ssdp is no
 # capture: MiniUPnPd announces only with a router set up around it, so the file holds the lines of
 # an alive announcement as the UPnP device architecture lays them out, with MiniUPnPd's SERVER.
@@ -14,11 +14,13 @@ program=$(realpath "$1")
 namesend=$(realpath "$2")
 announcement=$(realpath "$3")
 ssdpannounce=$(realpath "$4")
+ownroot=$(dirname "$(realpath "$0")")/ownroot.sh
 . "$(dirname "$0")/netns.sh"
 netns_require_root
-for tool in dhclient dhcpcd avahi-daemon avahi-publish lldpd dbus-daemon unshare; do
+for tool in dhclient dhcpcd avahi-daemon avahi-publish lldpd dbus-daemon unshare NetworkManager; do
     command -v "$tool" >/dev/null || { echo "SKIP: needs $tool"; exit 77; }
 done
+[ -x /lib/systemd/systemd-networkd ] || { echo "SKIP: needs systemd-networkd"; exit 77; }
 busybox udhcpc --help >/dev/null 2>&1 || { echo "SKIP: needs busybox udhcpc"; exit 77; }
 /usr/bin/python3 -c 'import gi; gi.require_version("GSSDP", "1.6")' 2>/dev/null ||
     { echo "SKIP: needs GSSDP's introspection data (gir1.2-gssdp-1.6, python3-gi)"; exit 77; }
@@ -92,10 +94,13 @@ for name in B C D E F G H I; do
     host "$name" "00:00:5e:00:53:0$(printf %s "$name" | tr 'BCDEFGHI' 'bcdef012')" "198.51.100.$(printf %s "$name" |
         tr 'BCDEFGHI' '23456789')/24"
 done
-# J leases with dhclient as Debian sets it up. The addresses are the ones for documentation (RFC 7042),
-# not private ones, as a client's own card has.
+# J leases with dhclient as Debian sets it up, K with systemd-networkd and L with NetworkManager's
+# own client. The addresses are the ones for documentation (RFC 7042), not private ones, as a
+# client's own card has.
 host J 00:00:5e:00:53:03 198.51.100.10/24
-mac() { echo "00-00-5e-00-53-0$(printf %s "$1" | tr 'BCDEFGHIJ' 'bcdef0123')"; }
+host K 00:00:5e:00:53:04
+host L 00:00:5e:00:53:05
+mac() { echo "00-00-5e-00-53-0$(printf %s "$1" | tr 'BCDEFGHIJKL' 'bcdef012345')"; }
 
 cd "$work"
 ip netns exec "$(netns_name A)" env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS "$program" --headless \
@@ -165,6 +170,35 @@ expect_signal "$(mac E)" "mdns-model ty=Brother HL-L2350DW series" "the printer'
 expect_signal "$(mac E)" "mdns-model product=(Brother HL-L2350DW series)" "the printer's product in its TXT record"
 echo "ok: avahi-daemon: the service type and the model published"
 
+# systemd-networkd and NetworkManager as a machine runs them, each kept to its host's namespaces
+# (tests/system/ownroot.sh) with its settings and state in folders of its own; each sets the
+# address its settings name beside asking DHCP, which no one answers. NetworkManager reaches the test's own
+# system bus, which avahi-daemon uses too; systemd-networkd waits for a bus in its empty /run.
+printf '%s\n' 6b2e7a1c0f3d4e5a8b9c0d1e2f3a4b5c >"$work/machine-id"
+mkdir -p "$work/networkd" "$work/netif"
+chown systemd-network:systemd-network "$work/netif"
+printf '[Match]\nName=eth0\n[Network]\nAddress=198.51.100.11/24\nDHCP=ipv4\nLinkLocalAddressing=no\nIPv6AcceptRA=no\n' \
+    >"$work/networkd/50-eth0.network"
+in_host K networkd "$ownroot" attic-server "$work/machine-id" /run "$work/networkd:/run/systemd/network" \
+    "$work/netif:/run/systemd/netif" /etc/systemd/network /usr/lib/systemd/network -- \
+    env -u DBUS_SYSTEM_BUS_ADDRESS SYSTEMD_LOG_TARGET=console /lib/systemd/systemd-networkd
+expect_signal "$(mac K)" "dhcp-options 1,3,6,12,15,33,42,120,121" "systemd-networkd's request list"
+expect_signal "$(mac K)" "dhcp-client-id duid" "systemd-networkd's client identifier"
+echo "ok: systemd-networkd: its request list and client identifier"
+
+mkdir -p "$work/nm/system-connections"
+printf '[main]\nplugins=keyfile\ndhcp=internal\ndns=none\nrc-manager=unmanaged\nauth-polkit=false\nhostname-mode=none\nno-auto-default=*\n' \
+    >"$work/nm/NetworkManager.conf"
+printf '[connection]\nid=wired\ntype=ethernet\ninterface-name=eth0\n[ipv4]\nmethod=auto\naddress1=198.51.100.12/24\ndhcp-hostname=study-laptop\ndhcp-timeout=2147483647\n[ipv6]\nmethod=ignore\n' \
+    >"$work/nm/system-connections/wired.nmconnection"
+chmod 600 "$work/nm/system-connections/wired.nmconnection"
+in_host L networkmanager "$ownroot" study-laptop "$work/machine-id" /run "$work/nm:/etc/NetworkManager" \
+    /var/lib/NetworkManager -- NetworkManager --no-daemon --debug
+expect_signal "$(mac L)" "dhcp-options 1,2,6,12,15,26,28,121,3,33,40,41,42,119,249,252,17" \
+    "NetworkManager's request list"
+expect_signal "$(mac L)" "dhcp-client-id ether" "NetworkManager's client identifier"
+echo "ok: NetworkManager's own DHCP client: its request list and client identifier"
+
 # lldpd on a host name of its own, told what to say of itself; its unprivileged half reaches its
 # socket through the test's folder.
 chmod 755 "$work"
@@ -213,6 +247,8 @@ expect_kind() {
 expect_kind B "unknown|embedded Linux (busybox 1.*)" "busybox udhcpc"
 expect_kind J "computer|Linux" "Debian's dhclient"
 expect_kind D "computer|Linux" "dhcpcd"
+expect_kind K "computer|Linux" "systemd-networkd"
+expect_kind L "computer|Linux" "NetworkManager"
 # Of those that name no system, the one guessed from an IPv6 address made of the hardware address
 # depends on whether the program heard it yet.
 expect_kind E "printer|*" "avahi's printer"
@@ -220,7 +256,7 @@ expect_kind F "network|*" "lldpd over LLDP"
 expect_kind G "network|*" "lldpd over CDP"
 expect_kind H "tv|Linux" "GSSDP's media renderer"
 expect_kind I "network|*" "the gateway's announcement"
-echo "ok: the kinds and systems in --devices --json: udhcpc, dhclient, dhcpcd, avahi, lldpd, GSSDP, the gateway"
+echo "ok: the kinds and systems in --devices --json: udhcpc, dhclient, dhcpcd, systemd-networkd, NetworkManager, avahi, lldpd, GSSDP, the gateway"
 
 status=0
 (cd "$work" && "$program" --signals 00-00-5e-00-53 2>"$work/bad.log") || status=$?

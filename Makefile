@@ -149,6 +149,7 @@ bench: deps-test
 		|| [ $$? -eq 77 ] || status=1; \
 	bench/ipv6_latency.sh $(BENCH_BUILD)/brellion || [ $$? -eq 77 ] || status=1; \
 	bench/names_latency.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/namesend || [ $$? -eq 77 ] || status=1; \
+	bench/kind_latency.sh $(BENCH_BUILD)/brellion || [ $$? -eq 77 ] || status=1; \
 	bench/central_sites.sh $(BENCH_BUILD)/brellion || [ $$? -eq 77 ] || status=1; \
 	bench/web_memory.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/makehistory || [ $$? -eq 77 ] || status=1; \
 	bench/web_page.sh $(BENCH_BUILD)/brellion $(BENCH_BUILD)/tests/makehistory || [ $$? -eq 77 ] || status=1; \

@@ -134,10 +134,13 @@ echo "ok: ISC dhclient: its request lists over DHCP and DHCPv6"
 in_host J dhclient-debian dhclient -4 -d -lf "$work/dhclient-j.leases" -pf "$work/dhclient-j.pid" -sf /bin/true eth0
 expect_signal "$(mac J)" "dhcp-options 1,28,2,3,15,6,119,12,44,47,26,121,42" "Debian's dhclient's request list"
 
-# Raspberry Pi OS's lines for dhcpcd.
+# Raspberry Pi OS's lines for dhcpcd, which keeps its state (its DUID, its pid file) in folders of
+# its own (tests/system/ownroot.sh).
+printf '%s\n' 6b2e7a1c0f3d4e5a8b9c0d1e2f3a4b5c >"$work/machine-id"
 printf 'hostname\nclientid\npersistent\noption rapid_commit\noption domain_name_servers, domain_name, domain_search, host_name\noption classless_static_routes\noption interface_mtu\nrequire dhcp_server_identifier\nslaac private\n' \
     >"$work/dhcpcd.conf"
-in_host D dhcpcd dhcpcd -4 -B -L -t 0 -c /bin/true -f "$work/dhcpcd.conf" eth0
+in_host D dhcpcd "$ownroot" pantry-pi "$work/machine-id" /run /var/lib/dhcpcd -- \
+    dhcpcd -4 -B -L -t 0 -c /bin/true -f "$work/dhcpcd.conf" eth0
 expect_signal_start "$(mac D)" "dhcp-vendor dhcpcd-9\.[0-9.]*:Linux-" "dhcpcd's vendor class"
 expect_signal "$(mac D)" "dhcp-options 1,121,3,6,12,15,26,28,33,51,54,58,59,119" "dhcpcd's request list"
 expect_signal "$(mac D)" "dhcp-client-id ether" "dhcpcd's client identifier"
@@ -160,8 +163,8 @@ dbus-daemon --config-file="$work/bus.conf" --fork --print-pid >"$work/bus.pid"
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/bus"
 printf '[server]\nuse-ipv6=no\nallow-interfaces=eth0\n[publish]\npublish-workstation=no\npublish-hinfo=no\n' \
     >"$work/avahi.conf"
-in_host E avahi unshare --uts sh -c 'hostname office-printer && exec avahi-daemon --no-drop-root --no-chroot \
-    --no-rlimits --no-proc-title -f "$0"' "$work/avahi.conf"
+in_host E avahi "$ownroot" office-printer "$work/machine-id" /run -- avahi-daemon --no-drop-root --no-chroot \
+    --no-rlimits --no-proc-title -f "$work/avahi.conf"
 for _ in $(seq 100); do grep -q 'Server startup complete' "$work/avahi.log" && break; sleep 0.05; done
 in_host E publish avahi-publish -s "Office printer" _ipp._tcp 631 "ty=Brother HL-L2350DW series" \
     "product=(Brother HL-L2350DW series)"
@@ -174,7 +177,6 @@ echo "ok: avahi-daemon: the service type and the model published"
 # (tests/system/ownroot.sh) with its settings and state in folders of its own; each sets the
 # address its settings name beside asking DHCP, which no one answers. NetworkManager reaches the test's own
 # system bus, which avahi-daemon uses too; systemd-networkd waits for a bus in its empty /run.
-printf '%s\n' 6b2e7a1c0f3d4e5a8b9c0d1e2f3a4b5c >"$work/machine-id"
 mkdir -p "$work/networkd" "$work/netif"
 chown systemd-network:systemd-network "$work/netif"
 printf '[Match]\nName=eth0\n[Network]\nAddress=198.51.100.11/24\nDHCP=ipv4\nLinkLocalAddressing=no\nIPv6AcceptRA=no\n' \

@@ -4,7 +4,8 @@
 # D with dhcpcd, E publishes a printer's service through avahi-daemon with avahi-publish, F
 # announces itself over LLDP and G over CDP with lldpd, H announces a media renderer over SSDP
 # with GSSDP (GUPnP's stack), I replays a gateway's announcement, J leases with dhclient as Debian
-# sets it up, K with systemd-networkd and L with NetworkManager's own client. Each one's signals are printed by `brellion --signals` as the test expects, and
+# sets it up, K with systemd-networkd, L with NetworkManager's own client and M with dhcpcd as
+# ChromeOS's network daemon starts it. Each one's signals are printed by `brellion --signals` as the test expects, and
 # each one's kind and system in `brellion --devices --json`. The gateway's announcement in tests/data/ssdp is no
 # capture: MiniUPnPd announces only with a router set up around it, so the file holds the lines of
 # an alive announcement as the UPnP device architecture lays them out, with MiniUPnPd's SERVER.
@@ -100,7 +101,8 @@ done
 host J 00:00:5e:00:53:03 198.51.100.10/24
 host K 00:00:5e:00:53:04
 host L 00:00:5e:00:53:05
-mac() { echo "00-00-5e-00-53-0$(printf %s "$1" | tr 'BCDEFGHIJKL' 'bcdef012345')"; }
+host M 00:00:5e:00:53:06 198.51.100.13/24
+mac() { echo "00-00-5e-00-53-0$(printf %s "$1" | tr 'BCDEFGHIJKLM' 'bcdef0123456')"; }
 
 cd "$work"
 ip netns exec "$(netns_name A)" env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS "$program" --headless \
@@ -145,6 +147,13 @@ expect_signal_start "$(mac D)" "dhcp-vendor dhcpcd-9\.[0-9.]*:Linux-" "dhcpcd's 
 expect_signal "$(mac D)" "dhcp-options 1,121,3,6,12,15,26,28,33,51,54,58,59,119" "dhcpcd's request list"
 expect_signal "$(mac D)" "dhcp-client-id ether" "dhcpcd's client identifier"
 echo "ok: dhcpcd: its vendor class, request list and client identifier"
+# dhcpcd started with the arguments ChromeOS's shill gives it (platform2 shill/network/dhcpcd_proxy.cc),
+# no configuration file besides; Debian's dhcpcd 9.4.1 has no name for -o captive_portal_uri (114).
+in_host M dhcpcd-shill "$ownroot" chromebook-m "$work/machine-id" /run /var/lib/dhcpcd -- \
+    dhcpcd -B -i chromeos -q -o wpad_url --clientid --nodelay --noconfigure -4 -A -K \
+    -f /dev/null -c /bin/true eth0
+expect_signal "$(mac M)" "dhcp-vendor chromeos" "dhcpcd's vendor class as shill sets it"
+echo "ok: dhcpcd as ChromeOS's shill starts it: its vendor class"
 
 # avahi-daemon on a system bus of the test's own, with a printer's service published through it.
 cat >"$work/bus.conf" <<CONF
@@ -251,6 +260,7 @@ expect_kind J "computer|Linux" "Debian's dhclient"
 expect_kind D "computer|Linux" "dhcpcd"
 expect_kind K "computer|Linux" "systemd-networkd"
 expect_kind L "computer|Linux" "NetworkManager"
+expect_kind M "laptop|ChromeOS" "dhcpcd as shill starts it"
 # Of those that name no system, the one guessed from an IPv6 address made of the hardware address
 # depends on whether the program heard it yet.
 expect_kind E "printer|*" "avahi's printer"
@@ -258,7 +268,7 @@ expect_kind F "network|*" "lldpd over LLDP"
 expect_kind G "network|*" "lldpd over CDP"
 expect_kind H "tv|Linux" "GSSDP's media renderer"
 expect_kind I "network|*" "the gateway's announcement"
-echo "ok: the kinds and systems in --devices --json: udhcpc, dhclient, dhcpcd, systemd-networkd, NetworkManager, avahi, lldpd, GSSDP, the gateway"
+echo "ok: the kinds and systems in --devices --json: udhcpc, dhclient, dhcpcd, systemd-networkd, NetworkManager, shill's dhcpcd, avahi, lldpd, GSSDP, the gateway"
 
 status=0
 (cd "$work" && "$program" --signals 00-00-5e-00-53 2>"$work/bad.log") || status=$?

@@ -16,7 +16,7 @@ made=
 while [ "$1" != -- ]; do
     case $1 in
     *:*) source=${1%%:*} target=${1#*:} ;;
-    *) source= target=$1 ;;
+    *) source='' target=$1 ;;
     esac
     if [ ! -d "$target" ]; then
         # Only inside a private folder made before: never a new folder on the machine.

@@ -210,19 +210,19 @@ expect_signal "$(mac L)" "dhcp-options 1,2,6,12,15,26,28,121,3,33,40,41,42,119,2
 expect_signal "$(mac L)" "dhcp-client-id ether" "NetworkManager's client identifier"
 echo "ok: NetworkManager's own DHCP client: its request list and client identifier"
 
-# lldpd on a host name of its own, told what to say of itself; its unprivileged half reaches its
-# socket through the test's folder.
+# lldpd on a host name and with a /run (its chroot) of its own, told what to say of itself; its
+# unprivileged half reaches its socket through the test's folder.
 chmod 755 "$work"
 printf 'configure system capabilities enabled bridge,router\n' >"$work/lldpd.conf"
-in_host F lldpd unshare --uts sh -c 'hostname hall-switch && exec lldpd -d -k -S "Brellion hall switch" \
-    -u "$0/lldpd-f.socket" -O "$0/lldpd.conf" -I eth0' "$work"
+in_host F lldpd "$ownroot" hall-switch "$work/machine-id" /run -- lldpd -d -k -S "Brellion hall switch" \
+    -u "$work/lldpd-f.socket" -O "$work/lldpd.conf" -I eth0
 expect_signal "$(mac F)" "lldp-name hall-switch" "the LLDP system name"
 expect_signal "$(mac F)" "lldp-description Brellion hall switch" "the LLDP system description"
 expect_signal "$(mac F)" "lldp-capabilities bridge,router" "the LLDP capabilities enabled"
 echo "ok: lldpd: system name, description and capabilities over LLDP"
 
-in_host G cdp unshare --uts sh -c 'hostname cellar-switch && exec lldpd -d -k -cc -S "Brellion cellar switch" \
-    -P WS-C2960 -u "$0/lldpd-g.socket" -O "$0/lldpd.conf" -I eth0' "$work"
+in_host G cdp "$ownroot" cellar-switch "$work/machine-id" /run -- lldpd -d -k -cc -S "Brellion cellar switch" \
+    -P WS-C2960 -u "$work/lldpd-g.socket" -O "$work/lldpd.conf" -I eth0
 expect_signal "$(mac G)" "lldp-name cellar-switch" "the CDP device id"
 expect_signal "$(mac G)" "lldp-description WS-C2960 Brellion cellar switch" "the CDP platform and software"
 echo "ok: lldpd: device id, platform and software over CDP"

@@ -852,6 +852,9 @@ void TNamesTest::commandLine_data()
                                     << QStringList{"brellion: unexpected argument extra\n"};
     QTest::newRow("stray argument alone")
         << QStringList{"extra"} << named << 2 << "" << QStringList{"brellion: unexpected argument extra\n"};
+    QTest::newRow("two commands at once")
+        << QStringList{"--export", "-", "--devices"} << named << 2 << ""
+        << QStringList{"brellion: --export, --import-names, --devices and --signals go one at a time\n"};
 }
 
 // The command line as a new user meets it, without a display: every answer names what it is about.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -158,6 +159,8 @@ struct TLoginCase {
     const char* Type;
     const char* Body;
     int Status;
+
+    friend void PrintTo(const TLoginCase& row, std::ostream* os) { *os << row.Name; }
 };
 
 class WebLoginTest : public WebHandlerTest, public ::testing::WithParamInterface<TLoginCase> {};
@@ -222,6 +225,8 @@ struct TLanguageCase {
     const char* Name;
     const char* Accept;
     const char* Language;
+
+    friend void PrintTo(const TLanguageCase& row, std::ostream* os) { *os << row.Name; }
 };
 
 class PageLanguageTest : public ::testing::TestWithParam<TLanguageCase> {};
@@ -245,6 +250,8 @@ struct TListenCase {
     const char* Text;
     std::optional<TWebListen> Listen;
     bool Loopback = false;
+
+    friend void PrintTo(const TListenCase& row, std::ostream* os) { *os << row.Name; }
 };
 
 class WebListenTest : public ::testing::TestWithParam<TListenCase> {};
@@ -328,6 +335,8 @@ struct TLabelCase {
     const char* Name;
     std::string Raw;
     std::string Label;
+
+    friend void PrintTo(const TLabelCase& row, std::ostream* os) { *os << row.Name; }
 };
 
 class MetricLabelTest : public ::testing::TestWithParam<TLabelCase> {};
@@ -355,6 +364,8 @@ struct TSearchCase {
     const char* Text;
     // The devices listed, by the last digit of their address.
     const char* Listed;
+
+    friend void PrintTo(const TSearchCase& row, std::ostream* os) { *os << row.Name; }
 };
 
 class DeviceSearchTest : public ::testing::TestWithParam<TSearchCase> {};

@@ -123,6 +123,21 @@ TEST_F(WebHandlerTest, ChangesNeedTheSessionsCSRFTokenButNotWithAToken)
     EXPECT_FALSE(edits_[1].Name);
 }
 
+// The list and a device's own page each say the device's kind once, as recognised.
+TEST_F(WebHandlerTest, EachDeviceTellsItsKindOnce)
+{
+    auto snapshot = std::make_shared<TWebSnapshot>(*snapshot_);
+    snapshot->Devices[0].Row.Kind = "printer";
+    snapshot_ = snapshot;
+    for (const std::string path : {"/api/v1/devices", "/api/v1/devices/02-00-5e-00-00-01"}) {
+        const TWebResponse response = Ask("GET", path, {{"authorization", "Bearer " + token_}});
+        ASSERT_EQ(response.Status, 200) << path;
+        const std::size_t kind = response.Body.find("\"kind\": ");
+        EXPECT_EQ(response.Body.substr(kind, 17), "\"kind\": \"printer\"") << path << response.Body;
+        EXPECT_EQ(response.Body.find("\"kind\": ", kind + 1), std::string::npos) << path << response.Body;
+    }
+}
+
 TEST_F(WebHandlerTest, OpenMetricsOpenTheMetricsAlone)
 {
     EXPECT_EQ(Ask("GET", "/metrics").Status, 401);
@@ -293,7 +308,7 @@ TEST(WebMetrics, CountsStatesEscapesLabelsAndSumsBuckets)
         device.Row.IPv4 = "198.51.100.7";
     }
     snapshot.Devices[1].Row.AutoName = "heard";
-    snapshot.Devices[1].Kind = "printer";
+    snapshot.Devices[1].Row.Kind = "printer";
     snapshot.Counters.CheckBuckets = {1, 0, 2, 0, 0, 0, 0, 0, 0};
     snapshot.Counters.Checks = 4;
     snapshot.Counters.Events["new_device"] = 2;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "historyerror.h"
 #include "instancelock.h"
 #include "instanceserver.h"
+#include "keepaside.h"
 #include "makertable.h"
 #include "openedstore.h"
 #include "posixfile.h"
@@ -164,8 +166,13 @@ int ImportNamesCommand(const QString& file, const QString& path)
             TDeviceStore store;
             if (!store.Problem().empty())
                 PrintError(QString::fromLocal8Bit(store.Problem()));
+            // The list may be the names file itself: moving it first would leave nothing to import.
+            std::error_code unknown;
+            const bool namesFile =
+                std::filesystem::equivalent(QFile::encodeName(path).toStdString(), DeviceNamesFileName, unknown);
             try {
-                MoveNamesIntoStore(store);
+                if (!namesFile)
+                    MoveNamesIntoStore(store);
             } catch (const std::exception& error) {
                 PrintError(error);
             }
@@ -178,6 +185,13 @@ int ImportNamesCommand(const QString& file, const QString& path)
             }
             if (!problems.isEmpty())
                 return report(problems);
+            try {
+                // Kept aside as the move keeps it, so that the next start does not take it again.
+                if (namesFile)
+                    KeepAside(DeviceNamesFileName, "imported");
+            } catch (const THistoryError& error) {
+                PrintError(NamingTheFile(error, DeviceNamesFileName));
+            }
             std::printf(
                 "%s\n",
                 qPrintable(QCoreApplication::translate("brellion::Commands", "Names imported from %1").arg(file)));

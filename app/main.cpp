@@ -207,9 +207,8 @@ int main(int argc, char* argv[])
         if (line.Parser.isSet(line.Export) + line.Parser.isSet(line.ImportNames) + line.Parser.isSet(line.Devices) +
                 line.Parser.isSet(line.Signals) >
             1) {
-            brellion::PrintError(QCoreApplication::translate(
+            return UsageError(QCoreApplication::translate(
                 "brellion::CommandLine", "--export, --import-names, --devices and --signals go one at a time"));
-            return 1;
         }
         if (line.Parser.isSet(line.WebUser) || line.Parser.isSet(line.WebToken)) {
             if (line.Parser.optionNames().size() != (line.Parser.isSet(line.Folder) ? 2 : 1))

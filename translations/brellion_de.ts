@@ -1300,32 +1300,8 @@
 <context>
     <name>brellion::TMACListModel</name>
     <message>
-        <source>1 IP</source>
-        <translation>1 IP</translation>
-    </message>
-    <message>
-        <source>%1 IPs</source>
-        <translation>%1 IPs</translation>
-    </message>
-    <message>
         <source>%1, changed just now</source>
         <translation>%1, eben geändert</translation>
-    </message>
-    <message>
-        <source>%1, changed 1 minute ago</source>
-        <translation>%1, vor 1 Minute geändert</translation>
-    </message>
-    <message>
-        <source>%1, changed %2 minutes ago</source>
-        <translation>%1, vor %2 Minuten geändert</translation>
-    </message>
-    <message>
-        <source>%1, changed 1 hour ago</source>
-        <translation>%1, vor 1 Stunde geändert</translation>
-    </message>
-    <message>
-        <source>%1, changed %2 hours ago</source>
-        <translation>%1, vor %2 Stunden geändert</translation>
     </message>
     <message>
         <source>Name: %1</source>
@@ -1342,6 +1318,27 @@
     <message>
         <source>Kind: %1</source>
         <translation>Art: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n IP(s)</source>
+        <translation>
+            <numerusform>%n IP</numerusform>
+            <numerusform>%n IPs</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1, changed %n minute(s) ago</source>
+        <translation>
+            <numerusform>%1, vor %n Minute geändert</numerusform>
+            <numerusform>%1, vor %n Minuten geändert</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1, changed %n hour(s) ago</source>
+        <translation>
+            <numerusform>%1, vor %n Stunde geändert</numerusform>
+            <numerusform>%1, vor %n Stunden geändert</numerusform>
+        </translation>
     </message>
 </context>
 <context>

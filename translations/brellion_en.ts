@@ -105,6 +105,30 @@
     </message>
 </context>
 <context>
+    <name>brellion::TMACListModel</name>
+    <message numerus="yes">
+        <source>%n IP(s)</source>
+        <translation>
+            <numerusform>%n IP</numerusform>
+            <numerusform>%n IPs</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1, changed %n minute(s) ago</source>
+        <translation>
+            <numerusform>%1, changed %n minute ago</numerusform>
+            <numerusform>%1, changed %n minutes ago</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1, changed %n hour(s) ago</source>
+        <translation>
+            <numerusform>%1, changed %n hour ago</numerusform>
+            <numerusform>%1, changed %n hours ago</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>brellion::TMQTTFeed</name>
     <message numerus="yes">
         <source>The MQTT broker was away: %n event(s) were dropped</source>

@@ -26,18 +26,15 @@ namespace {
 QString RowDescription(const TIPList& ips, double now)
 {
     const auto count = static_cast<int>(ips.Count());
-    QString text = count == 1 ? TMACListModel::tr("1 IP") : TMACListModel::tr("%1 IPs").arg(count);
+    const QString text = TMACListModel::tr("%n IP(s)", nullptr, count);
     if (!RowStyle(ips, now).Red)
         return text;
     const auto minutes = static_cast<int>(std::max(0.0, now - ips.LastTime()) * 24 * 60);
-    const int hours = minutes / 60;
     if (minutes < 1)
         return TMACListModel::tr("%1, changed just now").arg(text);
     if (minutes < 60)
-        return minutes == 1 ? TMACListModel::tr("%1, changed 1 minute ago").arg(text)
-                            : TMACListModel::tr("%1, changed %2 minutes ago").arg(text).arg(minutes);
-    return hours == 1 ? TMACListModel::tr("%1, changed 1 hour ago").arg(text)
-                      : TMACListModel::tr("%1, changed %2 hours ago").arg(text).arg(hours);
+        return TMACListModel::tr("%1, changed %n minute(s) ago", nullptr, minutes).arg(text);
+    return TMACListModel::tr("%1, changed %n hour(s) ago", nullptr, minutes / 60).arg(text);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <linux/neighbour.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <ostream>
 #include <sys/socket.h>
 
 #include "gateways.h"
@@ -35,6 +36,8 @@ struct TParseCase {
     std::string Name;
     TBytes Datagram;
     std::vector<TNeighbourEvent> Events;
+
+    friend void PrintTo(const TParseCase& row, std::ostream* os) { *os << row.Name; }
 };
 
 class ParseNeighbourMessagesTest : public testing::TestWithParam<TParseCase> {};
@@ -90,6 +93,8 @@ struct TNoteCase {
     std::vector<TNeighbourEvent> Events;
     // Whether each event is news worth a check.
     std::vector<bool> News;
+
+    friend void PrintTo(const TNoteCase& row, std::ostream* os) { *os << row.Name; }
 };
 
 class NeighbourTableTest : public testing::TestWithParam<TNoteCase> {};
@@ -133,6 +138,8 @@ struct TGatewayCase {
     std::string Name;
     std::string Table;
     std::vector<std::string> Gateways;
+
+    friend void PrintTo(const TGatewayCase& row, std::ostream* os) { *os << row.Name; }
 };
 
 class DefaultGatewaysTest : public testing::TestWithParam<TGatewayCase> {};

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -122,6 +123,21 @@ TEST_F(WebHandlerTest, ChangesNeedTheSessionsCSRFTokenButNotWithAToken)
     EXPECT_FALSE(edits_[1].Name);
 }
 
+// The list and a device's own page each say the device's kind once, as recognised.
+TEST_F(WebHandlerTest, EachDeviceTellsItsKindOnce)
+{
+    auto snapshot = std::make_shared<TWebSnapshot>(*snapshot_);
+    snapshot->Devices[0].Row.Kind = "printer";
+    snapshot_ = snapshot;
+    for (const std::string path : {"/api/v1/devices", "/api/v1/devices/02-00-5e-00-00-01"}) {
+        const TWebResponse response = Ask("GET", path, {{"authorization", "Bearer " + token_}});
+        ASSERT_EQ(response.Status, 200) << path;
+        const std::size_t kind = response.Body.find("\"kind\": ");
+        EXPECT_EQ(response.Body.substr(kind, 17), "\"kind\": \"printer\"") << path << response.Body;
+        EXPECT_EQ(response.Body.find("\"kind\": ", kind + 1), std::string::npos) << path << response.Body;
+    }
+}
+
 TEST_F(WebHandlerTest, OpenMetricsOpenTheMetricsAlone)
 {
     EXPECT_EQ(Ask("GET", "/metrics").Status, 401);
@@ -158,6 +174,8 @@ struct TLoginCase {
     const char* Type;
     const char* Body;
     int Status;
+
+    friend void PrintTo(const TLoginCase& row, std::ostream* os) { *os << row.Name; }
 };
 
 class WebLoginTest : public WebHandlerTest, public ::testing::WithParamInterface<TLoginCase> {};
@@ -222,6 +240,8 @@ struct TLanguageCase {
     const char* Name;
     const char* Accept;
     const char* Language;
+
+    friend void PrintTo(const TLanguageCase& row, std::ostream* os) { *os << row.Name; }
 };
 
 class PageLanguageTest : public ::testing::TestWithParam<TLanguageCase> {};
@@ -245,6 +265,8 @@ struct TListenCase {
     const char* Text;
     std::optional<TWebListen> Listen;
     bool Loopback = false;
+
+    friend void PrintTo(const TListenCase& row, std::ostream* os) { *os << row.Name; }
 };
 
 class WebListenTest : public ::testing::TestWithParam<TListenCase> {};
@@ -286,7 +308,7 @@ TEST(WebMetrics, CountsStatesEscapesLabelsAndSumsBuckets)
         device.Row.IPv4 = "198.51.100.7";
     }
     snapshot.Devices[1].Row.AutoName = "heard";
-    snapshot.Devices[1].Kind = "printer";
+    snapshot.Devices[1].Row.Kind = "printer";
     snapshot.Counters.CheckBuckets = {1, 0, 2, 0, 0, 0, 0, 0, 0};
     snapshot.Counters.Checks = 4;
     snapshot.Counters.Events["new_device"] = 2;
@@ -328,6 +350,8 @@ struct TLabelCase {
     const char* Name;
     std::string Raw;
     std::string Label;
+
+    friend void PrintTo(const TLabelCase& row, std::ostream* os) { *os << row.Name; }
 };
 
 class MetricLabelTest : public ::testing::TestWithParam<TLabelCase> {};
@@ -355,6 +379,8 @@ struct TSearchCase {
     const char* Text;
     // The devices listed, by the last digit of their address.
     const char* Listed;
+
+    friend void PrintTo(const TSearchCase& row, std::ostream* os) { *os << row.Name; }
 };
 
 class DeviceSearchTest : public ::testing::TestWithParam<TSearchCase> {};

@@ -280,7 +280,7 @@ quiet=$(cd "$work" && "$program" --signals 00:00:5e:00:53:99 2>"$work/quiet.log"
     fail "a device never heard ended with $status: $quiet $(cat "$work/quiet.log")"
 status=0
 (cd "$work" && "$program" --signals "$(mac B)" --devices 2>"$work/both.log") || status=$?
-[ "$status" -eq 1 ] && grep -q "go one at a time" "$work/both.log" ||
+[ "$status" -eq 2 ] && grep -q "go one at a time" "$work/both.log" ||
     fail "--signals with --devices ended with $status: $(cat "$work/both.log")"
 echo "ok: a bad address, a device never heard and --signals beside --devices are told"
 

@@ -58,6 +58,7 @@ private slots:
     void windowTexts_data();
     void windowTexts();
     void errorBoxIsGerman();
+    void rowDescriptionIsGerman_data();
     void rowDescriptionIsGerman();
     void noticesAreGerman();
     void routerNoticesAreGermanInTheirPlural_data();
@@ -174,16 +175,34 @@ void TLanguageTest::errorBoxIsGerman()
     box->accept();
 }
 
+// The numbers take German's own plural forms.
+void TLanguageTest::rowDescriptionIsGerman_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<double>("age");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("hours") << 2 << 2.5 / 24 << QStringLiteral("2 IPs, vor 2 Stunden geändert");
+    QTest::newRow("an hour") << 2 << 1.5 / 24 << QStringLiteral("2 IPs, vor 1 Stunde geändert");
+    QTest::newRow("a minute") << 1 << 1.5 / (24 * 60) << QStringLiteral("1 IP, vor 1 Minute geändert");
+    QTest::newRow("minutes") << 1 << 42.5 / (24 * 60) << QStringLiteral("1 IP, vor 42 Minuten geändert");
+    QTest::newRow("old") << 3 << 3.0 << QStringLiteral("3 IPs");
+}
+
 void TLanguageTest::rowDescriptionIsGerman()
 {
+    QFETCH(int, entries);
+    QFETCH(double, age);
+    QFETCH(QString, description);
     const double now = Now();
+    const auto ip = [](int i) { return "10.0.0." + std::to_string(i) + std::string(7, ' '); };
     TMACList history;
-    history.Add("aa-aa-aa-aa-aa-aa", {IPText("10.0.0.1       "), now - 3});
-    history.Find("aa-aa-aa-aa-aa-aa")->IPs.AddIP("10.0.0.2       ", now - 2.5 / 24);
+    TMACItem& item = history.Add("aa-aa-aa-aa-aa-aa", {IPText(ip(entries)), now - age - (entries - 1) * 2.0});
+    for (int i = entries - 1; i > 0; --i)
+        item.IPs.AddIP(ip(i), now - age - (i - 1) * 2.0);
     TDataFile().SaveData(history);
     Start();
     QCOMPARE(form_->findChild<QListView*>("lbMAC")->model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(),
-             QStringLiteral("2 IPs, vor 2 Stunden geändert"));
+             description);
 }
 
 void TLanguageTest::noticesAreGerman()

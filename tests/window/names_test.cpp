@@ -111,6 +111,8 @@ private slots:
     void namesOfANewerStoreCannotBeChanged();
     void importNames_data();
     void importNames();
+    void importsTheFoldersOwnNamesFile_data();
+    void importsTheFoldersOwnNamesFile();
     void exportHistory_data();
     void exportHistory();
     void commandLine_data();
@@ -693,6 +695,37 @@ void TNamesTest::importNames()
     }
 }
 
+// The list named may be the folder's own names file, which the command moves into the store before
+// its import: it is imported once, then kept aside as the move keeps it.
+void TNamesTest::importsTheFoldersOwnNamesFile_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<bool>("folderOption");
+    const QString ownFormat = QString::fromStdString(NamesHeader) + "aa-aa-aa-aa-aa-aa,Printer,yes,a note\r\n";
+    const QString listFormat = "MAC,Name,Known,Note\naa:aa:aa:aa:aa:aa,Printer,yes,a note\n";
+    QTest::newRow("in the names file's format, with --folder") << ownFormat << true;
+    QTest::newRow("in the names file's format, from the folder") << ownFormat << false;
+    QTest::newRow("in a list's format, with --folder") << listFormat << true;
+}
+
+void TNamesTest::importsTheFoldersOwnNamesFile()
+{
+    QFETCH(QString, list);
+    QFETCH(bool, folderOption);
+    SaveHistory({{"aa-aa-aa-aa-aa-aa", "10.0.0.1       ", 46000}});
+    WriteFile(DeviceNamesFileName, list.toStdString());
+
+    const QString named = QDir(Folder()).filePath("names.csv");
+    const TRun run = folderOption ? RunProgram({"--import-names", named, "--folder", Folder()}, QDir::tempPath())
+                                  : RunProgram({"--import-names", "names.csv"}, Folder());
+    QVERIFY2(run.Exit == 0, run.Err.constData());
+    QCOMPARE(run.Err, QByteArray());
+    QVERIFY2(run.Out.startsWith("Names imported from"), run.Out.constData());
+    QCOMPARE(SavedNames(), NamesHeader + "aa-aa-aa-aa-aa-aa,Printer,yes,a note\r\n");
+    QVERIFY(!QFileInfo::exists("names.csv"));
+    QCOMPARE(QDir().entryList({"names.csv.imported-*"}, QDir::Files).size(), 1);
+}
+
 void TNamesTest::exportHistory_data()
 {
     QTest::addColumn<QString>("target");
@@ -819,6 +852,9 @@ void TNamesTest::commandLine_data()
                                     << QStringList{"brellion: unexpected argument extra\n"};
     QTest::newRow("stray argument alone")
         << QStringList{"extra"} << named << 2 << "" << QStringList{"brellion: unexpected argument extra\n"};
+    QTest::newRow("two commands at once")
+        << QStringList{"--export", "-", "--devices"} << named << 2 << ""
+        << QStringList{"brellion: --export, --import-names, --devices and --signals go one at a time\n"};
 }
 
 // The command line as a new user meets it, without a display: every answer names what it is about.

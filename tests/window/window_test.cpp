@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -31,6 +32,7 @@
 #include "detailline.h"
 #include "devicestore.h"
 #include "errorreport.h"
+#include "language.h"
 #include "maclistmodel.h"
 #include "mainform.h"
 #include "rowstyle.h"
@@ -61,6 +63,7 @@ class TMainFormTest final : public QObject, protected TWindowFixture {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -122,6 +125,13 @@ private:
     QStringList IPLines() const;
     void Select(int row);
 };
+
+// English, with its plural forms, as the program installs them.
+void TMainFormTest::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    InstallTranslations(*qApp);
+}
 
 void TMainFormTest::init()
 {

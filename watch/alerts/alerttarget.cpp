@@ -4,6 +4,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "authority.h"
 #include "historyerror.h"
 #include "privatefile.h"
 
@@ -91,29 +92,12 @@ void TakeAuthority(std::string_view url, std::string_view authority, TAlertTarge
         target.User = Decoded(url, user);
         authority.remove_prefix(at + 1);
     }
-    if (authority.starts_with('[')) {
-        const std::size_t close = authority.find(']');
-        if (close == std::string_view::npos)
-            Refuse(url, "has no closing ']'");
-        target.Host = authority.substr(1, close - 1);
-        authority.remove_prefix(close + 1);
-    } else {
-        const std::size_t colon = authority.find(':');
-        target.Host = authority.substr(0, colon);
-        authority.remove_prefix(colon == std::string_view::npos ? authority.size() : colon);
-    }
-    if (authority.starts_with(':')) {
-        authority.remove_prefix(1);
-        int port = 0;
-        const auto [end, error] = std::from_chars(authority.data(), authority.data() + authority.size(), port);
-        if (error != std::errc() || end != authority.data() + authority.size() || port < 1 || port > 65535)
-            Refuse(url, "has no valid port");
-        target.Port = port;
-    } else if (!authority.empty()) {
-        Refuse(url, "is not host:port");
-    }
-    if (target.Host.empty())
-        Refuse(url, "names no host");
+    std::string problem;
+    const std::optional<TAuthority> split = SplitAuthority(authority, problem);
+    if (!split)
+        Refuse(url, problem);
+    target.Host = split->Host;
+    target.Port = split->Port.value_or(target.Port);
 }
 
 void TakeQuery(std::string_view url, std::string_view query, TAlertTarget& target)

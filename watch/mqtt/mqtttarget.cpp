@@ -1,8 +1,8 @@
 #include "mqtttarget.h"
 
-#include <charconv>
 #include <sstream>
 
+#include "authority.h"
 #include "historyerror.h"
 #include "privatefile.h"
 
@@ -48,29 +48,12 @@ TMQTTTarget ParseMQTTURL(std::string_view url)
         if (!prefix.empty())
             target.Prefix = prefix;
     }
-    if (authority.starts_with('[')) {
-        const std::size_t close = authority.find(']');
-        if (close == std::string_view::npos)
-            Refuse("The MQTT address " + whole + " has no closing ']'");
-        target.Host = authority.substr(1, close - 1);
-        authority.remove_prefix(close + 1);
-    } else {
-        const std::size_t colon = authority.find(':');
-        target.Host = authority.substr(0, colon);
-        authority.remove_prefix(colon == std::string_view::npos ? authority.size() : colon);
-    }
-    if (authority.starts_with(':')) {
-        authority.remove_prefix(1);
-        int port = 0;
-        const auto [end, error] = std::from_chars(authority.data(), authority.data() + authority.size(), port);
-        if (error != std::errc() || end != authority.data() + authority.size() || port < 1 || port > 65535)
-            Refuse("The MQTT address " + whole + " has no valid port");
-        target.Port = port;
-    } else if (!authority.empty()) {
-        Refuse("The MQTT address " + whole + " is not host:port");
-    }
-    if (target.Host.empty())
-        Refuse("The MQTT address " + whole + " names no host");
+    std::string problem;
+    const std::optional<TAuthority> split = SplitAuthority(authority, problem);
+    if (!split)
+        Refuse("The MQTT address " + whole + " " + problem);
+    target.Host = split->Host;
+    target.Port = split->Port.value_or(target.Port);
     return target;
 }
 

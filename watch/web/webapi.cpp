@@ -89,8 +89,6 @@ std::optional<std::size_t> Count(const std::string& text)
 
 void AppendMore(std::string& out, const TWebDevice& device)
 {
-    out += ",\n        \"kind\": ";
-    AppendJSONUTF8(out, device.Kind);
     out += ",\n        \"known\": ";
     out += device.Known ? "true" : "false";
     out += ",\n        \"note\": ";

@@ -103,7 +103,7 @@ std::string WebMetrics(const TWebSnapshot& snapshot, const TWebProcess& process)
         Label(labels, "ip", device.Row.IPv4.empty() ? device.Row.ShownIPv6 : device.Row.IPv4);
         Label(labels, "name", device.Row.Name.empty() ? device.Row.AutoName : device.Row.Name);
         Label(labels, "known", device.Known ? "true" : "false");
-        Label(labels, "kind", device.Kind);
+        Label(labels, "kind", device.Row.Kind);
         Sample(out, "brellion_device_up", labels, device.Row.State == EPresenceState::Here ? 1 : 0);
     }
     Family(out, "brellion_device_last_seen_seconds", "gauge", "When the device was last seen, in Unix seconds.");

@@ -9,7 +9,6 @@
 #include "appid.h"
 #include "centralstore.h"
 #include "centralsync.h"
-#include "devicekind.h"
 #include "devicename.h"
 #include "macaddress.h"
 #include "mqttfeed.h"
@@ -201,31 +200,12 @@ void TWebService::Publish()
             counters_.Alerts.push_back({state.Number, state.Backlog, state.LastSuccess});
     }
     snapshot->Counters = counters_;
-    const TMACList& history = watch_.History().MACList();
     const std::shared_ptr<const TMakerTable> makers = watch_.Makers();
     snapshot->Makers = makers;
-    const TPresence& presence = watch_.Presence();
-    std::vector<TDeviceListingRow> rows = ListDevices(
-        history, watch_.Names(), watch_.AutoNames(), presence, watch_.Neighbours6(),
-        [&makers](std::string_view mac) { return makers ? makers->Lookup(mac) : std::string(); }, snapshot->Made, true,
-        [this](std::uint64_t mac) { return watch_.Recognition(mac); });
-    snapshot->Devices.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        TWebDevice& device = snapshot->Devices.emplace_back();
-        device.Bits = ParseMAC(rows[i].MAC).value_or(0);
-        device.Row = std::move(rows[i]);
-        if (const TDeviceName* name = watch_.Names().Find(device.Bits); name != nullptr) {
-            device.Note = name->Note;
-            device.Known = name->Known;
-        }
-        device.TellPresence = presence.TellPresence(device.Bits);
-        device.Kind = std::string(KindName(watch_.Recognition(device.Bits).Kind));
-        device.AwayMinutes = presence.AwayMinutes(device.Bits);
-        if (i < history.Count())
-            for (const TIPEntry& entry : history[i].IPs.Entries())
-                device.IPv4History.push_back({std::string(WithoutTrailingBlanks(entry.IP.View())), entry.Time});
-        snapshot->ByMAC.emplace(device.Bits, snapshot->Devices.size() - 1);
-    }
+    AddWebDevices(*snapshot, {watch_.History().MACList(), watch_.Names(), watch_.AutoNames(), watch_.Presence(),
+                              watch_.Neighbours6(),
+                              [&makers](std::string_view mac) { return makers ? makers->Lookup(mac) : std::string(); },
+                              [this](std::uint64_t mac) { return watch_.Recognition(mac); }});
     const std::lock_guard lock(snapshotMutex_);
     snapshot_ = std::move(snapshot);
 }

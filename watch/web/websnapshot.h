@@ -20,7 +20,7 @@ struct TWebAddress {
     bool operator==(const TWebAddress&) const = default;
 };
 
-// A device as the page, the API and the metrics show it.
+// A device as the page, the API and the metrics show it; its kind is Row.Kind.
 struct TWebDevice {
     std::uint64_t Bits = 0;
     TDeviceListingRow Row;
@@ -28,8 +28,6 @@ struct TWebDevice {
     std::string Note;
     bool Known = false;
     bool TellPresence = false;
-    // What it is ("phone", ...; "unknown"): the kind the user chose, else the one recognised.
-    std::string Kind = "unknown";
     // Its own away time; none for the default, 0 for never gone.
     std::optional<int> AwayMinutes;
     // Its IPv4 addresses, oldest first.
@@ -100,5 +98,20 @@ struct TWebSnapshot {
 };
 
 using TWebSnapshotPtr = std::shared_ptr<const TWebSnapshot>;
+
+// What the snapshot's devices are made of: the watch's own, read on its thread.
+struct TWebDeviceSources {
+    const TMACList& History;
+    const TDeviceNames& Names;
+    const TAutoNames& AutoNames;
+    const TPresence& Presence;
+    const TNeighbours6& Neighbours6;
+    TMakerLookup Maker;
+    // The kind the user chose, else the one recognised.
+    TRecognitionLookup Recognition;
+};
+
+// Fills the snapshot's devices and their index as the listing has them at its time Made.
+void AddWebDevices(TWebSnapshot& snapshot, const TWebDeviceSources& sources);
 
 }  // namespace brellion

@@ -158,6 +158,14 @@ TListingMerge::TListingMerge(TMACList& macList, TCheckReport& report, const std:
     }
 }
 
+double TListingMerge::Now()
+{
+    // Every row of a listing was taken at the moment the listing was: one reading serves them all.
+    if (!time_)
+        time_ = now_();
+    return *time_;
+}
+
 bool TListingMerge::WasListed(const TMACItem* item, const IPText& ip) const
 {
     const auto found = alsoListed_.find(item);
@@ -195,7 +203,7 @@ void TListingMerge::Merge(std::string_view line)
     if (item == nullptr)
         item = macList_.Find(mac);
     if (item == nullptr) {
-        item = &macList_.Add(mac, {ip, now_()});
+        item = &macList_.Add(mac, {ip, Now()});
         // Filled in its place: a whole pair put together first and copied would be read back
         // across the stores of its parts.
         TNewAddress& added = report_.NewAddresses.emplace_back();
@@ -205,7 +213,7 @@ void TListingMerge::Merge(std::string_view line)
         const IPText old = item->IPs.Entries().back().IP;
         // The IP it leaves is still one it is listed with, should it come later in this listing.
         alsoListed_[item].push_back(old);
-        item->IPs.AddIP(ip.View(), now_());
+        item->IPs.AddIP(ip.View(), Now());
         report_.IPChanges.push_back({item->MAC(), old, ip});
     }
     claims_.push_back({ip, item});

@@ -14,7 +14,9 @@
 namespace brellion {
 namespace {
 
-constexpr int SeenBits = 20;
+// 256 KB: few IPs of a large listing share a bit, so the end looks again at few of them, and the
+// array still stays in a core's cache beside the index.
+constexpr int SeenBits = 21;
 
 // One bit a column for each class of character the row's IP (columns 3-18) and hardware address
 // (columns 25-40) may hold, the first column's the lowest. Bytes of 0x80 and above are in no class.

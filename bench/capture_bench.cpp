@@ -65,7 +65,7 @@ void BM_ReadArpCacheNothingNew(benchmark::State& state)
         ratio.Baseline([&] { ReadLinesOnly(known.File); });
         ratio.Work([&] { known.Read(); });
     }
-    ratio.Report("ReadArpCache, 65,536 lines, 65,536 known, nothing new", "getline over the same file", 4);
+    ratio.Report("ReadArpCache, 65,536 lines, 65,536 known, nothing new", "getline over the same file", 2.5);
 }
 BENCHMARK(BM_ReadArpCacheNothingNew)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -78,7 +78,7 @@ void BM_ReadArpCacheAllNew(benchmark::State& state)
         ratio.Baseline([&] { ReadLinesOnly(listing.File); });
         listing.Read([&](auto&& read) { ratio.Work(read); });
     }
-    ratio.Report("ReadArpCache, 65,536 lines, every address new", "getline over the same file", 8);
+    ratio.Report("ReadArpCache, 65,536 lines, every address new", "getline over the same file", 5);
 }
 BENCHMARK(BM_ReadArpCacheAllNew)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -70,7 +70,6 @@ std::vector<TExpectedItem> ExpectedHistory(std::string_view listing, std::size_t
 {
     std::vector<TExpectedItem> items;
     std::map<std::string, std::size_t> byMAC;
-    double clock = 0;
     while (!listing.empty()) {
         const std::size_t feed = listing.find('\n');
         std::string_view line = listing.substr(0, feed);
@@ -90,10 +89,11 @@ std::vector<TExpectedItem> ExpectedHistory(std::string_view listing, std::size_t
         const auto [found, added] = byMAC.try_emplace(Folded(mac), items.size());
         if (added)
             items.push_back({mac, {}});
-        // Within one listing, an address gains an entry only for an IP it was not listed with yet.
+        // Within one listing, an address gains an entry only for an IP it was not listed with yet,
+        // stamped with the one reading of the clock the listing takes.
         auto& entries = items[found->second].Entries;
         if (std::ranges::find(entries, ip, &std::pair<std::string, double>::first) == entries.end())
-            entries.emplace_back(ip, ++clock);
+            entries.emplace_back(ip, 1);
     }
     return items;
 }
@@ -110,6 +110,7 @@ void CheckHistory(std::string_view listing, const std::filesystem::path& file)
     Require(report.SkippedRows == skipped, "every entry line out of form is counted");
     Require(report.Added() == !expected.empty(), "the report tells whether an entry was added");
     Require(macList.Count() == expected.size(), "one item per address");
+    Require(clock == (expected.empty() ? 0 : 1), "the clock is read once for a listing that adds, else never");
     for (std::size_t i = 0; i < macList.Count(); ++i) {
         const TMACItem& item = macList[i];
         Require(item.MAC().View() == expected[i].MAC, "the address is columns 25-41");
@@ -118,7 +119,7 @@ void CheckHistory(std::string_view listing, const std::filesystem::path& file)
         Require(entries.size() == expected[i].Entries.size(), "an entry for each IP new to the address");
         for (std::size_t e = 0; e < entries.size(); ++e) {
             Require(entries[e].IP.View() == expected[i].Entries[e].first, "the IP is columns 3-17");
-            Require(entries[e].Time == expected[i].Entries[e].second, "entries are stamped in listing order");
+            Require(entries[e].Time == expected[i].Entries[e].second, "entries are stamped with the listing's reading");
         }
     }
 }

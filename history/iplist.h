@@ -41,8 +41,9 @@ public:
 private:
     friend class TMACList;
 
-    // The history loads many lists into one piece of storage it keeps; such a list borrows its
-    // entries, has no room to spare and moves into storage of its own when it grows.
+    // The history keeps the entries of many lists (those it loads, the first of those it adds one by
+    // one) in pieces of storage of its own; such a list borrows its entries, has no room to spare and
+    // moves into storage of its own when it grows.
     void Borrow(TIPEntry* entries, std::size_t count)
     {
         if (entries_ != nullptr)

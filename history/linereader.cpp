@@ -4,7 +4,7 @@
 
 namespace brellion {
 
-bool TLineReader::Next(std::string_view& line)
+bool TLineReader::NextRefilling(std::string_view& line)
 {
     for (;;) {
         const char* start = buffer_.data() + begin_;

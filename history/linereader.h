@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -17,9 +18,27 @@ public:
     explicit TLineReader(TPosixFile& file) : file_(file) {}
 
     // The next line, valid until the next call; false at the end of the file.
-    bool Next(std::string_view& line);
+    bool Next(std::string_view& line)
+    {
+        // The usual line, whole in the buffer already, is taken in place: a listing is mostly such lines.
+        if (!skipping_) {
+            if (const auto* feed =
+                    static_cast<const char*>(std::memchr(buffer_.data() + scanned_, '\n', end_ - scanned_))) {
+                line = {buffer_.data() + begin_, static_cast<std::size_t>(feed - buffer_.data()) - begin_};
+                if (!line.empty() && line.back() == '\r')
+                    line.remove_suffix(1);
+                begin_ = scanned_ = static_cast<std::size_t>(feed - buffer_.data()) + 1;
+                if (line.size() <= MaxLineLength)
+                    return true;
+            }
+        }
+        return NextRefilling(line);
+    }
 
 private:
+    // Any line: refills the buffer, skips lines too long to keep.
+    bool NextRefilling(std::string_view& line);
+
     TPosixFile& file_;
     // Room for the longest line with its carriage return and line feed.
     std::vector<char> buffer_ = std::vector<char>(MaxLineLength + 2);

@@ -14,10 +14,46 @@
 namespace brellion {
 namespace {
 
-constexpr int SeenBits = 20;
+// 256 KB: few IPs of a large listing share a bit, so the end looks again at few of them, and the
+// array still stays in a core's cache beside the index.
+constexpr int SeenBits = 21;
 
-// Byte tests on 8 bytes at once, as every row of every check is tested: each gives 0x80 in the
-// bytes that pass and 0 in the others.
+// One bit a column for each class of character the row's IP (columns 3-18) and hardware address
+// (columns 25-40) may hold, the first column's the lowest. Bytes of 0x80 and above are in no class.
+struct TRowClasses {
+    unsigned IPDigits = 0;
+    unsigned IPDots = 0;
+    unsigned IPBlanks = 0;
+    unsigned MACHexDigits = 0;
+    unsigned MACSeparators = 0;
+};
+
+#if defined(__SSE2__)
+// Sixteen columns a compare, as every row of every check is tested. The compares are signed, so
+// bytes of 0x80 and above, negative, fall in no range.
+unsigned Columns(__m128i results)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(results));
+}
+
+__m128i InRange(__m128i chars, char first, char last)
+{
+    return _mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8(static_cast<char>(first - 1))),
+                         _mm_cmplt_epi8(chars, _mm_set1_epi8(static_cast<char>(last + 1))));
+}
+
+TRowClasses ClassesOf(const char* row)
+{
+    const __m128i ip = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2));
+    const __m128i mac = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 24));
+    const __m128i lowered = _mm_or_si128(mac, _mm_set1_epi8(0x20));
+    return {Columns(InRange(ip, '0', '9')), Columns(_mm_cmpeq_epi8(ip, _mm_set1_epi8('.'))),
+            Columns(_mm_cmpeq_epi8(ip, _mm_set1_epi8(' '))),
+            Columns(_mm_or_si128(InRange(mac, '0', '9'), InRange(lowered, 'a', 'f'))),
+            Columns(_mm_or_si128(_mm_cmpeq_epi8(mac, _mm_set1_epi8('-')), _mm_cmpeq_epi8(mac, _mm_set1_epi8(':'))))};
+}
+#else
+// The same on 8 bytes at once: each test gives 0x80 in the bytes that pass and 0 in the others.
 constexpr std::uint64_t EveryByte = 0x0101010101010101ull;
 constexpr std::uint64_t HighBits = 0x8080808080808080ull;
 
@@ -28,7 +64,7 @@ std::uint64_t EightBytes(const char* bytes)
     return word;
 }
 
-// For bytes below 0x80, the only ones a row may hold, so that no borrow crosses into the next byte.
+// For bytes below 0x80, so that no borrow crosses into the next byte.
 std::uint64_t AtLeast(std::uint64_t word, unsigned char c)
 {
     return ((word | HighBits) - c * EveryByte) & HighBits;
@@ -36,18 +72,37 @@ std::uint64_t AtLeast(std::uint64_t word, unsigned char c)
 
 std::uint64_t Between(std::uint64_t word, unsigned char first, unsigned char last)
 {
-    return AtLeast(word, first) & ~AtLeast(word, static_cast<unsigned char>(last + 1));
-}
-
-std::uint64_t HexDigits(std::uint64_t word)
-{
-    return Between(word, '0', '9') | Between(word | 0x2020202020202020ull, 'a', 'f');
+    return AtLeast(word, first) & ~AtLeast(word, static_cast<unsigned char>(last + 1)) & ~word & HighBits;
 }
 
 // The bytes' results as the low 8 bits, the first byte's lowest.
 unsigned Gathered(std::uint64_t results)
 {
     return static_cast<unsigned>(((results >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+TRowClasses ClassesOf(const char* row)
+{
+    TRowClasses classes;
+    for (int half = 0; half < 2; ++half) {
+        const std::uint64_t ip = EightBytes(row + 2 + 8 * half);
+        const std::uint64_t mac = EightBytes(row + 24 + 8 * half);
+        const int shift = 8 * half;
+        classes.IPDigits |= Gathered(Between(ip, '0', '9')) << shift;
+        classes.IPDots |= Gathered(Between(ip, '.', '.')) << shift;
+        classes.IPBlanks |= Gathered(Between(ip, ' ', ' ')) << shift;
+        classes.MACHexDigits |= Gathered(Between(mac, '0', '9') | Between(mac | 0x2020202020202020ull, 'a', 'f'))
+                                << shift;
+        classes.MACSeparators |= Gathered(Between(mac, '-', '-') | Between(mac, ':', ':')) << shift;
+    }
+    return classes;
+}
+#endif
+
+bool IsHexDigit(char c)
+{
+    const auto lowered = static_cast<unsigned char>(c | 0x20);
+    return (c >= '0' && c <= '9') || (lowered >= 'a' && lowered <= 'f');
 }
 
 // Clearing the lowest bit twice leaves one bit, which clearing once more removes; std::popcount
@@ -69,30 +124,19 @@ bool IsWellFormedEntry(std::string_view line)
     constexpr std::size_t MACEnd = 41;
     if (line.size() < MACEnd || (line.size() > MACEnd && line[MACEnd] != ' '))
         return false;
-    const char* row = line.data();
-    const std::uint64_t ip[2] = {EightBytes(row + 2), EightBytes(row + 10)};  // columns 3-18
-    const std::uint64_t mac[2] = {EightBytes(row + 24), EightBytes(row + 32)};
-    const unsigned char lastDigit = static_cast<unsigned char>(row[40]);
-    if (((ip[0] | ip[1] | mac[0] | mac[1] | lastDigit) & HighBits) != 0)
-        return false;
+    const TRowClasses c = ClassesOf(line.data());
 
-    // The separators' bytes in the two words: the 3rd, 6th, 9th, 12th and 15th characters.
-    constexpr std::uint64_t Separators[2] = {0x0000800000800000ull, 0x0080000080000080ull};
-    bool macOK = (HexDigits(lastDigit) & 0x80) != 0;
-    for (int i = 0; i < 2; ++i) {
-        const std::uint64_t separators = Between(mac[i], '-', '-') | Between(mac[i], ':', ':');
-        macOK =
-            macOK && (HexDigits(mac[i]) | Separators[i]) == HighBits && (separators & Separators[i]) == Separators[i];
-    }
+    // The separators are the 3rd, 6th, 9th, 12th and 15th characters.
+    constexpr unsigned Separators = 0x4924;
+    const bool macOK = IsHexDigit(line[MACEnd - 1]) && ((c.MACHexDigits | Separators) & 0xFFFF) == 0xFFFF &&
+                       (c.MACSeparators & Separators) == Separators;
 
-    // One bit a column: digits and dots, then blanks to the end.
-    const unsigned digits = Gathered(Between(ip[0], '0', '9')) | Gathered(Between(ip[1], '0', '9')) << 8;
-    const unsigned dots = Gathered(Between(ip[0], '.', '.')) | Gathered(Between(ip[1], '.', '.')) << 8;
-    const unsigned blanks = Gathered(Between(ip[0], ' ', ' ')) | Gathered(Between(ip[1], ' ', ' ')) << 8;
-    const unsigned firstBlank = static_cast<unsigned>(std::countr_zero(blanks | 0x10000u));
-    const bool ipOK = (digits | dots | blanks) == 0xFFFF && (blanks >> firstBlank) == (0xFFFFu >> firstBlank) &&
-                      ExactlyThreeBits(dots) && (digits & 1) != 0 && (dots & ((dots | blanks) >> 1)) == 0 &&
-                      (digits & (digits >> 1) & (digits >> 2) & (digits >> 3)) == 0;
+    // Digits and dots, then blanks to the end.
+    const unsigned firstBlank = static_cast<unsigned>(std::countr_zero(c.IPBlanks | 0x10000u));
+    const bool ipOK = (c.IPDigits | c.IPDots | c.IPBlanks) == 0xFFFF &&
+                      (c.IPBlanks >> firstBlank) == (0xFFFFu >> firstBlank) && ExactlyThreeBits(c.IPDots) &&
+                      (c.IPDigits & 1) != 0 && (c.IPDots & ((c.IPDots | c.IPBlanks) >> 1)) == 0 &&
+                      (c.IPDigits & (c.IPDigits >> 1) & (c.IPDigits >> 2) & (c.IPDigits >> 3)) == 0;
     return macOK && ipOK;
 }
 
@@ -158,6 +202,14 @@ TListingMerge::TListingMerge(TMACList& macList, TCheckReport& report, const std:
     }
 }
 
+double TListingMerge::Now()
+{
+    // Every row of a listing was taken at the moment the listing was: one reading serves them all.
+    if (!time_)
+        time_ = now_();
+    return *time_;
+}
+
 bool TListingMerge::WasListed(const TMACItem* item, const IPText& ip) const
 {
     const auto found = alsoListed_.find(item);
@@ -195,7 +247,7 @@ void TListingMerge::Merge(std::string_view line)
     if (item == nullptr)
         item = macList_.Find(mac);
     if (item == nullptr) {
-        item = &macList_.Add(mac, {ip, now_()});
+        item = &macList_.Add(mac, {ip, Now()});
         // Filled in its place: a whole pair put together first and copied would be read back
         // across the stores of its parts.
         TNewAddress& added = report_.NewAddresses.emplace_back();
@@ -205,7 +257,7 @@ void TListingMerge::Merge(std::string_view line)
         const IPText old = item->IPs.Entries().back().IP;
         // The IP it leaves is still one it is listed with, should it come later in this listing.
         alsoListed_[item].push_back(old);
-        item->IPs.AddIP(ip.View(), now_());
+        item->IPs.AddIP(ip.View(), Now());
         report_.IPChanges.push_back({item->MAC(), old, ip});
     }
     claims_.push_back({ip, item});

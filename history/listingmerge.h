@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -37,12 +38,14 @@ public:
     std::vector<TListedPair> TakeListed() { return std::move(claims_); }
 
 private:
+    double Now();
     bool WasListed(const TMACItem* item, const IPText& ip) const;
     TMACItem* ListedHereBefore(std::string_view mac) const;
 
     TMACList& macList_;
     TCheckReport& report_;
     const std::function<double()>& now_;
+    std::optional<double> time_;
     const std::vector<TListedPair>& previous_;
     // Every claim in listing order, appended only; a bit per hash of an IP, so that a line costs
     // one look into a small array and only IPs seen before are looked at again at the end.

@@ -142,10 +142,24 @@ TMACItem& TMACList::Add(std::string_view mac, const TIPEntry& first)
     // Bulk additions are indexed first so that the pending ones stay the last stored.
     IndexPending();
     ReserveIndex(indexed_ + 1);
+    TIPEntry* room = RoomForAFirstEntry();
     TMACItem& item = Append(MACText(mac));
-    item.IPs.AddEntry(first);
+    item.IPs.Borrow(std::construct_at(room, first), 1);
+    ++firstEntries_;
+    --firstEntriesLeft_;
     Insert(static_cast<std::uint32_t>(stored_ - 1), Tag(item.mac_));
     return item;
+}
+
+TIPEntry* TMACList::RoomForAFirstEntry()
+{
+    if (firstEntriesLeft_ == 0) {
+        entryStores_.reserve(entryStores_.size() + 1);
+        firstEntries_ = static_cast<TIPEntry*>(::operator new(FirstEntryRoom * sizeof(TIPEntry)));
+        entryStores_.emplace_back(firstEntries_);
+        firstEntriesLeft_ = FirstEntryRoom;
+    }
+    return firstEntries_;
 }
 
 TMACList::TBulkAdd::TBulkAdd(TMACList& list, std::size_t entries) : list_(list)

@@ -120,6 +120,7 @@ private:
     }
 
     TMACItem& Append(const MACText& mac);
+    TIPEntry* RoomForAFirstEntry();
     TMACItem& AppendPending(const MACText& mac);
     int IndexBitsFor(std::size_t count) const;
     void ReserveIndex(std::size_t count);
@@ -144,6 +145,11 @@ private:
         void operator()(TIPEntry* entries) const { ::operator delete(entries); }
     };
     std::vector<std::unique_ptr<TIPEntry[], TFreeStorage>> entryStores_;
+    // The first entries of addresses added one by one, borrowed the same way from a piece of that
+    // storage, so that a check of many new addresses allocates once for many rather than once each.
+    static constexpr std::size_t FirstEntryRoom = 1024;
+    TIPEntry* firstEntries_ = nullptr;
+    std::size_t firstEntriesLeft_ = 0;
     // The first item of each address; later items of the same address (only a data file can hold
     // them) are left out and picked up again when a sort changes which one is first. Never more
     // than half full, so runs stay short.

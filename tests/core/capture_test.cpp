@@ -84,7 +84,7 @@ TEST_F(ReadArpCacheTest, ReadsAListingWithHeadingsAndCarriageReturns)
     EXPECT_EQ(History(),
               (std::vector<std::string>{"00-11-22-33-44-55 192.168.1.1____", "00-11-22-33-44-66 192.168.100.100"}));
     EXPECT_EQ(macList_[0].IPs.LastTime(), 1);
-    EXPECT_EQ(macList_[1].IPs.LastTime(), 2);
+    EXPECT_EQ(macList_[1].IPs.LastTime(), 1) << "the rows of one listing were taken at one moment";
 
     EXPECT_FALSE(Read(listing)) << "the same listing again adds nothing";
     EXPECT_EQ(macList_[0].IPs.Count(), 1u);
@@ -97,6 +97,22 @@ TEST_F(ReadArpCacheTest, AddsAnEntryOnlyWhenTheIPDiffersFromTheLast)
     EXPECT_TRUE(Read(ListingRow("10.0.0.1", "aa-bb-cc-dd-ee-ff") + "\n")) << "a returning IP is a change";
     EXPECT_FALSE(Read(ListingRow("10.0.0.1", "aa-bb-cc-dd-ee-ff")));
     EXPECT_EQ(History(), std::vector<std::string>{"aa-bb-cc-dd-ee-ff 10.0.0.1_______ 10.0.0.2_______ 10.0.0.1_______"});
+}
+
+TEST_F(ReadArpCacheTest, StampsEachListingThatAddsWithAReadingOfItsOwn)
+{
+    const std::string first =
+        ListingRow("198.51.100.1", "02-00-5e-00-00-01") + "\n" + ListingRow("198.51.100.2", "02-00-5e-00-00-02") + "\n";
+    Read(first);
+    EXPECT_EQ(clock_, 1) << "one reading for the whole listing";
+    Read(first);
+    EXPECT_EQ(clock_, 1) << "a listing that adds nothing needs no reading";
+    Read(ListingRow("198.51.100.3", "02-00-5e-00-00-01") + "\n" + ListingRow("198.51.100.4", "02-00-5e-00-00-04") +
+         "\n");
+    ASSERT_EQ(macList_.Count(), 3u);
+    EXPECT_EQ(macList_[0].IPs.LastTime(), 2) << "the change";
+    EXPECT_EQ(macList_[1].IPs.LastTime(), 1) << "the address left alone";
+    EXPECT_EQ(macList_[2].IPs.LastTime(), 2) << "the new address";
 }
 
 TEST_F(ReadArpCacheTest, AnAddressUnderTwoInterfacesGainsOneEntryForEachIPOnce)

@@ -79,6 +79,39 @@ TEST(MACListTest, RemoveTakesEveryItemOfTheAddressAndKeepsTheOthersFound)
     EXPECT_EQ(macList.IndexOf("bb"), static_cast<long>(macList.Count() - 1));
 }
 
+// Addresses added one by one share pieces of storage for their first entries; each list still grows,
+// is copied and is emptied on its own, across the pieces' edges.
+TEST(MACListTest, ListsAddedOneByOneKeepTheirEntriesApart)
+{
+    constexpr int Count = 2500;
+    const auto ipOf = [](int i, int n) {
+        return IPText("10." + std::to_string(n) + "." + std::to_string(i / 250) + "." + std::to_string(i % 250));
+    };
+    TMACList macList;
+    for (int i = 0; i < Count; ++i)
+        macList.Add("m" + std::to_string(i), {ipOf(i, 0), static_cast<double>(i)});
+    for (int i = 0; i < Count; i += 3)
+        for (int n = 1; n <= i % 4; ++n)
+            macList[i].IPs.AddIP(ipOf(i, n).View(), i + n);
+    TIPList copy = macList[1022].IPs;
+    copy.AddIP("10.9.9.9", 0);
+    macList.Remove("m1024");
+
+    ASSERT_EQ(macList.Count(), static_cast<std::size_t>(Count - 1));
+    for (int i = 0; i < Count - 1; ++i) {
+        const int added = i < 1024 ? i : i + 1;
+        const auto entries = macList[i].IPs.Entries();
+        ASSERT_EQ(macList[i].MAC().View(), "m" + std::to_string(added));
+        ASSERT_EQ(entries.size(), added % 3 == 0 ? added % 4 + 1u : 1u) << added;
+        for (std::size_t n = 0; n < entries.size(); ++n) {
+            ASSERT_EQ(entries[n].IP, ipOf(added, static_cast<int>(n))) << added;
+            ASSERT_EQ(entries[n].Time, added + static_cast<double>(n)) << added;
+        }
+    }
+    EXPECT_EQ(copy.Count(), 2u) << "a copy grows apart from the list";
+    EXPECT_EQ(macList.IndexOf("m2499"), Count - 2);
+}
+
 TEST(MACListTest, SortPutsTheNewestLastChangeFirst)
 {
     TMACList macList;

@@ -1,8 +1,13 @@
 #include "export.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "atomicfile.h"
 #include "csv.h"
@@ -191,8 +196,95 @@ std::pair<std::string_view, std::string_view> AutoNameOf(const TAutoNames* autoN
     return bits ? AutoNameOf(autoNames, *bits) : std::pair<std::string_view, std::string_view>{};
 }
 
-// A row the plain way, its site last when it has one.
-void AppendCSVRow(std::string& out, const TExportRow& row)
+// What the device is, recognised once for all its rows; unknown without a recognition.
+TRecognition RecognitionOf(const TRecognitionLookup& recognition, std::optional<std::uint64_t> mac)
+{
+    return recognition && mac ? recognition(*mac) : TRecognition();
+}
+
+// ",kind,system,model,kind_confidence"; the kind is a word of the vocabulary, the rest outside text.
+void AppendKindColumns(std::string& out, std::string_view kind, std::string_view system, std::string_view model,
+                       int confidence)
+{
+    out += ',';
+    out += kind;
+    out += ',';
+    AppendExportField(out, system);
+    out += ',';
+    AppendExportField(out, model);
+    out += ',';
+    out += std::to_string(confidence);
+}
+
+// The kind columns of the history's devices, by their place there, recognised on helper threads a
+// share at a time in the history's order while the rows are written: recognising is most of the
+// export's work beyond writing.
+class TKindColumns final {
+public:
+    TKindColumns(const TMACList& history, const TRecognitionLookup& recognition)
+        : history_(history),
+          recognition_(recognition),
+          columns_(recognition ? history.Count() : 0),
+          ready_((columns_.size() + Share - 1) / Share)
+    {
+        const std::size_t helpers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MostHelpers);
+        for (std::size_t i = 0; i < std::min(helpers, ready_.size()); ++i)
+            helpers_.emplace_back([this](std::stop_token stop) { Help(stop); });
+    }
+
+    // The device's columns once recognised; raises what the recognition raised.
+    void Append(std::string& out, std::size_t device)
+    {
+        if (device >= columns_.size()) {
+            AppendKindColumns(out, KindName(EKind::Unknown), {}, {}, 0);
+            return;
+        }
+        std::atomic<bool>& ready = ready_[device / Share];
+        ready.wait(false);
+        if (failed_.load()) {
+            const std::lock_guard lock(mutex_);
+            std::rethrow_exception(failure_);
+        }
+        out += columns_[device];
+    }
+
+private:
+    static constexpr std::size_t Share = 1024;
+    static constexpr std::size_t MostHelpers = 4;
+
+    void Help(const std::stop_token& stop)
+    {
+        for (std::size_t share = next_++; share < ready_.size() && !stop.stop_requested(); share = next_++) {
+            try {
+                for (std::size_t i = share * Share; i < std::min(columns_.size(), (share + 1) * Share); ++i) {
+                    const TRecognition recognised = RecognitionOf(recognition_, ParseMAC(history_[i].MAC().View()));
+                    AppendKindColumns(columns_[i], KindName(recognised.Kind), recognised.System, recognised.Model,
+                                      recognised.Confidence);
+                }
+            } catch (...) {
+                const std::lock_guard lock(mutex_);
+                failure_ = std::current_exception();
+                failed_ = true;
+            }
+            ready_[share] = true;
+            ready_[share].notify_all();
+        }
+    }
+
+    const TMACList& history_;
+    const TRecognitionLookup& recognition_;
+    std::vector<std::string> columns_;
+    std::vector<std::atomic<bool>> ready_;
+    std::atomic<std::size_t> next_ = 0;
+    std::atomic<bool> failed_ = false;
+    std::mutex mutex_;
+    std::exception_ptr failure_;
+    // Last, so that the helpers stop before what they use goes.
+    std::vector<std::jthread> helpers_;
+};
+
+// A row the plain way: the kind's columns last, or the site's in an export of sites.
+void AppendCSVRow(std::string& out, const TExportRow& row, bool sites)
 {
     for (const std::string_view field : {row.MAC, row.Maker, row.Name}) {
         AppendExportField(out, field);
@@ -211,14 +303,17 @@ void AppendCSVRow(std::string& out, const TExportRow& row)
     AppendExportField(out, row.AutoName);
     out += ',';
     out += row.AutoNameSource;
-    if (!row.Site.empty()) {
+    if (sites) {
         out += ',';
         AppendExportField(out, row.Site);
+    } else {
+        AppendKindColumns(out, row.Kind, row.System, row.Model, row.KindConfidence);
     }
     out += "\r\n";
 }
 
-// The rows as a JSON array of objects, fields in name order; site only with sites.
+// The rows as a JSON array of objects, fields in name order; site only with sites, else the kind's
+// fields last.
 std::string JSONOf(const TExportRows& rows, bool sites)
 {
     std::string out = "[\n";
@@ -255,6 +350,15 @@ std::string JSONOf(const TExportRows& rows, bool sites)
         if (sites) {
             out += ",\n        \"site\": ";
             AppendJSONUTF8(out, row.Site);
+        } else {
+            out += ",\n        \"kind\": ";
+            AppendJSONUTF8(out, row.Kind);
+            out += ",\n        \"system\": ";
+            AppendJSONUTF8(out, row.System);
+            out += ",\n        \"model\": ";
+            AppendJSONUTF8(out, row.Model);
+            out += ",\n        \"kind_confidence\": ";
+            out += std::to_string(row.KindConfidence);
         }
         out += "\n    }";
     });
@@ -285,7 +389,8 @@ void WriteExportFile(const std::filesystem::path& file,
 
 // The IPv6 rows, after the history's: by device, each one's addresses oldest first.
 void ForEachIPv6Row(const TNeighbours6* addresses6, const TDeviceNames& names, const TMakerLookup& maker,
-                    const TAutoNames* autoNames, const std::function<void(const TExportRow&)>& row)
+                    const TAutoNames* autoNames, const TRecognitionLookup& recognition,
+                    const std::function<void(const TExportRow&)>& row)
 {
     if (addresses6 == nullptr)
         return;
@@ -298,19 +403,25 @@ void ForEachIPv6Row(const TNeighbours6* addresses6, const TDeviceNames& names, c
         std::vector<TStoredAddress6> addresses = addresses6->Of(mac);
         std::ranges::sort(addresses, {}, &TStoredAddress6::FirstSeen);
         const auto [autoName, autoNameSource] = AutoNameOf(autoNames, mac);
+        const TRecognition recognised = RecognitionOf(recognition, mac);
         for (const TStoredAddress6& address : addresses) {
             const std::string ip = FormatIPv6(address.IP);
-            row({text,
-                 deviceMaker,
-                 device != nullptr ? std::string_view(device->Name) : std::string_view(),
-                 device != nullptr && device->Known,
-                 ip,
-                 FromUnixTime(address.FirstSeen),
-                 address.LastSeen,
-                 6,
-                 autoName,
-                 autoNameSource,
-                 {}});
+            TExportRow exported{text,
+                                deviceMaker,
+                                device != nullptr ? std::string_view(device->Name) : std::string_view(),
+                                device != nullptr && device->Known,
+                                ip,
+                                FromUnixTime(address.FirstSeen),
+                                address.LastSeen,
+                                6,
+                                autoName,
+                                autoNameSource,
+                                {},
+                                KindName(recognised.Kind),
+                                recognised.System,
+                                recognised.Model,
+                                recognised.Confidence};
+            row(exported);
         }
     }
 }
@@ -319,29 +430,36 @@ void ForEachIPv6Row(const TNeighbours6* addresses6, const TDeviceNames& names, c
 
 void ForEachExportRow(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                       const TLastSeenLookup& lastSeen, const std::function<void(const TExportRow&)>& row,
-                      const TNeighbours6* addresses6, const TAutoNames* autoNames)
+                      const TNeighbours6* addresses6, const TAutoNames* autoNames,
+                      const TRecognitionLookup& recognition)
 {
     for (std::size_t i = 0; i < history.Count(); ++i) {
         const TMACItem& item = history[i];
         const std::string itemMaker = maker ? maker(item.MAC().View()) : std::string();
         const TDeviceName* device = DeviceOf(names, item);
         const auto [autoName, autoNameSource] = AutoNameOf(autoNames, item.MAC().View());
+        const TRecognition recognised = RecognitionOf(recognition, ParseMAC(item.MAC().View()));
         for (const TIPEntry& entry : item.IPs.Entries()) {
             const std::string_view ip = WithoutTrailingBlanks(entry.IP.View());
-            row({item.MAC().View(),
-                 itemMaker,
-                 device != nullptr ? std::string_view(device->Name) : std::string_view(),
-                 device != nullptr && device->Known,
-                 ip,
-                 entry.Time,
-                 lastSeen ? lastSeen(item.MAC().View(), ip) : 0,
-                 4,
-                 autoName,
-                 autoNameSource,
-                 {}});
+            TExportRow exported{item.MAC().View(),
+                                itemMaker,
+                                device != nullptr ? std::string_view(device->Name) : std::string_view(),
+                                device != nullptr && device->Known,
+                                ip,
+                                entry.Time,
+                                lastSeen ? lastSeen(item.MAC().View(), ip) : 0,
+                                4,
+                                autoName,
+                                autoNameSource,
+                                {},
+                                KindName(recognised.Kind),
+                                recognised.System,
+                                recognised.Model,
+                                recognised.Confidence};
+            row(exported);
         }
     }
-    ForEachIPv6Row(addresses6, names, maker, autoNames, row);
+    ForEachIPv6Row(addresses6, names, maker, autoNames, recognition, row);
 }
 
 void AppendISODateTime(std::string& out, double value)
@@ -363,16 +481,17 @@ std::string ISOUTCTime(std::int64_t time)
 
 void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                const std::function<void(std::string_view)>& write, const TLastSeenLookup& lastSeen,
-               const TNeighbours6* addresses6, const TAutoNames* autoNames)
+               const TNeighbours6* addresses6, const TAutoNames* autoNames, const TRecognitionLookup& recognition)
 {
     std::string header;
     AppendCSVRecord(header, {"mac", "maker", "name", "known", "ip", "first_seen", "last_seen", "family", "auto_name",
-                             "auto_name_source"});
+                             "auto_name_source", "kind", "system", "model", "kind_confidence"});
     std::string text(ChunkSize, '\0');
     std::size_t used = header.size();
     std::ranges::copy(header, text.begin());
     std::string prefix;
     std::string suffix;
+    TKindColumns kinds(history, recognition);
     for (std::size_t i = 0; i < history.Count(); ++i) {
         const TMACItem& item = history[i];
         const TDeviceName* device = DeviceOf(names, item);
@@ -390,6 +509,7 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
         AppendExportField(suffix, autoName);
         suffix += ',';
         suffix += autoNameSource;
+        kinds.Append(suffix, i);
         suffix += "\r\n";
         // Rows go straight into the buffer, which is handed on when the next one might not fit.
         // The IP at worst: a leading quote, every character doubled, and the quotes around.
@@ -428,17 +548,19 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
         write({text.data(), used});
     // Far fewer, so written the plain way.
     std::string rows;
-    ForEachIPv6Row(addresses6, names, maker, autoNames, [&rows](const TExportRow& row) { AppendCSVRow(rows, row); });
+    ForEachIPv6Row(addresses6, names, maker, autoNames, recognition,
+                   [&rows](const TExportRow& row) { AppendCSVRow(rows, row, false); });
     if (!rows.empty())
         write(rows);
 }
 
 std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
-                       const TLastSeenLookup& lastSeen, const TNeighbours6* addresses6, const TAutoNames* autoNames)
+                       const TLastSeenLookup& lastSeen, const TNeighbours6* addresses6, const TAutoNames* autoNames,
+                       const TRecognitionLookup& recognition)
 {
     return JSONOf(
         [&](const std::function<void(const TExportRow&)>& row) {
-            ForEachExportRow(history, names, maker, lastSeen, row, addresses6, autoNames);
+            ForEachExportRow(history, names, maker, lastSeen, row, addresses6, autoNames, recognition);
         },
         false);
 }
@@ -449,7 +571,7 @@ void ExportSitesCSV(const TExportRows& rows, const std::function<void(std::strin
     AppendCSVRecord(text, {"mac", "maker", "name", "known", "ip", "first_seen", "last_seen", "family", "auto_name",
                            "auto_name_source", "site"});
     rows([&](const TExportRow& row) {
-        AppendCSVRow(text, row);
+        AppendCSVRow(text, row, true);
         if (text.size() >= ChunkSize) {
             write(text);
             text.clear();
@@ -490,14 +612,14 @@ std::optional<TExportFormat> ExportFormatOf(std::string_view file)
 
 void ExportHistory(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                    const std::filesystem::path& file, const TLastSeenLookup& lastSeen, const TNeighbours6* addresses6,
-                   const TAutoNames* autoNames)
+                   const TAutoNames* autoNames, const TRecognitionLookup& recognition)
 {
     WriteExportFile(
         file,
         [&](const std::function<void(std::string_view)>& write) {
-            ExportCSV(history, names, maker, write, lastSeen, addresses6, autoNames);
+            ExportCSV(history, names, maker, write, lastSeen, addresses6, autoNames, recognition);
         },
-        [&] { return ExportJSON(history, names, maker, lastSeen, addresses6, autoNames); });
+        [&] { return ExportJSON(history, names, maker, lastSeen, addresses6, autoNames, recognition); });
 }
 
 }  // namespace brellion

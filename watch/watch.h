@@ -140,6 +140,9 @@ public:
     TRecognition Recognition(std::uint64_t mac) const;
     // The kind the user chose, Unknown for none.
     EKind ChosenKind(std::uint64_t mac) const;
+    const std::unordered_map<std::uint64_t, EKind>& ChosenKinds() const { return chosenKinds_; }
+    // The rules devices are recognised by; none without them.
+    std::shared_ptr<const TRecognizer> Recognizer() const { return recognizer_; }
     // Saves the kind the user chose (Unknown to have it recognised); raises when the store cannot take it.
     void SetChosenKind(std::uint64_t mac, EKind kind);
     // The route table whose default gateways each check watches.

@@ -1,5 +1,6 @@
 #include "centralrows.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "datetime.h"
@@ -10,6 +11,7 @@
 #include "macaddress.h"
 #include "outsidetext.h"
 #include "postgres.h"
+#include "recognition.h"
 
 namespace brellion {
 namespace {
@@ -35,6 +37,21 @@ std::pair<std::string, std::string> BestHeard(const std::map<std::string, TAutoN
     if (best == nullptr)
         return {};
     return {best->Name, std::string(NameSourceText(best->Source))};
+}
+
+// What the site recognised the device as, from columns 8 on (chosen kind, recognised kind, system,
+// model, confidence): the kind chosen there wins as it does there; a value of no known kind is none.
+TRecognition CentralRecognition(const TTextRows& rows, std::size_t row)
+{
+    TRecognition recognised;
+    recognised.Kind = KindFromName(CentralText(rows.Text(row, 9))).value_or(EKind::Unknown);
+    recognised.System = CentralText(rows.Text(row, 10));
+    recognised.Model = CentralText(rows.Text(row, 11));
+    if (recognised.Kind != EKind::Unknown)
+        recognised.Confidence = static_cast<int>(std::clamp<std::int64_t>(rows.Integer(row, 12), 0, MaxRuleWeight));
+    const std::int64_t chosen = rows.Integer(row, 8);
+    return WithChosenKind(std::move(recognised),
+                          chosen > 0 && chosen < KindCount ? static_cast<EKind>(chosen) : EKind::Unknown);
 }
 
 }  // namespace
@@ -158,6 +175,11 @@ std::vector<TDeviceListingRow> ReadCentralDevices(const TTextRows& rows, const T
         if (const auto shown = ShownIPv6(address6))
             row.ShownIPv6 = FormatIPv6(shown->IP);
         std::tie(row.AutoName, row.AutoNameSource) = BestHeard(autoNames, site, *mac);
+        const TRecognition shown = CentralRecognition(rows, i);
+        row.Kind = KindName(shown.Kind);
+        row.System = shown.System;
+        row.Model = shown.Model;
+        row.KindConfidence = shown.Confidence;
     }
     return devices;
 }

@@ -212,8 +212,11 @@ signals:
 private:
     // The kind of each device as recognised now, without telling: at start and once the makers are read.
     void RecordKinds();
-    // Recognises the device again after it said something new, and journals a change of its kind's class.
+    // Recognises the device again after it said something new, keeps what it is now for the central
+    // store, and journals a change of its kind's class.
     void NoteKind(std::uint64_t mac, TUnixTime now);
+    // Whether what devices are recognised as is written to the store yet.
+    bool KeepsRecognitions() const;
     // Tells the kinds' changes whose events were committed.
     void TellKindChanges(const std::vector<TStoreEvent>& events);
     // The kernel's neighbours of both families, read beside a check's listing.

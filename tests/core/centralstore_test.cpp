@@ -234,20 +234,47 @@ TEST_F(CentralSchemaTest, AnOlderSchemaIsBroughtForwardKeepingItsRows)
     EXPECT_EQ(Lines(connection_, "SELECT seq, store FROM events"), "1|\n");
 }
 
+// An older collector's rows stay as they were, with what the device is unknown until a newer one sends it.
+TEST_F(CentralSchemaTest, AVersion4StoreGainsWhatDevicesAreKeepingItsRows)
+{
+    MigrateCentral(connection_, 4);
+    connection_.Execute(
+        "INSERT INTO sites VALUES ('site1', 2000); "
+        "INSERT INTO devices (site, mac, name, kind) VALUES ('site1', '02-00-00-00-00-01', 'printer', 6), "
+        "('site1', '02-00-00-00-00-02', 'laptop', 0); "
+        "INSERT INTO sightings VALUES ('site1', '02-00-00-00-00-01', '198.51.100.1', 1000, 1000, 1), "
+        "('site1', '02-00-00-00-00-02', '198.51.100.2', 1000, 1000, 1)");
+    ASSERT_EQ(CentralVersion(connection_), 4);
+
+    TCentralStore store(conninfo_, "site1");
+
+    EXPECT_EQ(CentralVersion(connection_), 5);
+    EXPECT_EQ(
+        Lines(connection_,
+              "SELECT mac, name, kind, recognised_kind, system, model, kind_confidence FROM devices ORDER BY mac"),
+        "02-00-00-00-00-01|printer|6|unknown|||0\n02-00-00-00-00-02|laptop|0|unknown|||0\n");
+    const std::vector<TDeviceListingRow> devices = CentralDevices(connection_, "site1", {});
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].Kind, "printer") << "the kind chosen at the site wins";
+    EXPECT_EQ(devices[0].KindConfidence, 100);
+    EXPECT_EQ(devices[1].Kind, "unknown");
+    EXPECT_EQ(devices[1].KindConfidence, 0);
+}
+
 TEST_F(CentralSchemaTest, ANewerSchemaIsRefusedAndLeftAlone)
 {
     connection_.Execute(
         "CREATE TABLE brellion_schema (version integer NOT NULL); INSERT INTO brellion_schema "
-        "VALUES (5)");
+        "VALUES (6)");
 
     ExpectHistoryError([&] { TCentralStore store(conninfo_, "site1"); }, std::errc::not_supported,
-                       "The central store's schema is version 5, newer than this Brellion's 4; nothing is sent to "
+                       "The central store's schema is version 6, newer than this Brellion's 5; nothing is sent to "
                        "it until Brellion is updated");
 
     EXPECT_EQ(
         Lines(connection_, "SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' ORDER BY 1"),
         "brellion_schema\n");
-    EXPECT_EQ(CentralVersion(connection_), 5);
+    EXPECT_EQ(CentralVersion(connection_), 6);
 }
 
 // A local store with its outbox kept, and the central database it is sent to.
@@ -306,6 +333,104 @@ TEST_F(OutboxTest, NothingIsKeptUntilEnabledAndThenTheWholeStoreGoesFirst)
     Send();
     EXPECT_EQ(CentralDump(connection_, "site1"), LocalDump(path_));
     EXPECT_EQ(Lines(connection_, "SELECT kind FROM devices ORDER BY mac"), "6\n11\n");
+}
+
+struct RecognitionSendCase {
+    const char* name;
+    // What the collector recognises the device as, one commit after another.
+    std::vector<TStoredRecognition> recognised;
+    // Whether each left the device's row in the outbox.
+    std::vector<bool> sent;
+    // The central row, and the device as the central store's listing reads it back.
+    std::string row;
+    std::string listed;
+
+    friend void PrintTo(const RecognitionSendCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RecognitionSendTest : public OutboxTest, public testing::WithParamInterface<RecognitionSendCase> {};
+
+TEST_P(RecognitionSendTest, ArrivesWhenItChanges)
+{
+    const RecognitionSendCase& c = GetParam();
+    store_.Write(NewDevice(DeviceA, "198.51.100.1", 1000));
+    outbox_->Enable();
+    Send();
+    std::vector<bool> sent;
+    for (const TStoredRecognition& recognised : c.recognised) {
+        TStoreBatch batch;
+        batch.Recognitions.push_back(recognised);
+        store_.Write(batch);
+        sent.push_back(outbox_->Waiting() > 0);
+        Send();
+    }
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(Lines(connection_, "SELECT recognised_kind, system, model, kind_confidence FROM devices WHERE mac = $1",
+                    {FormatMAC(DeviceA)}),
+              c.row);
+    const std::vector<TDeviceListingRow> devices = CentralDevices(connection_, "site1", {});
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].Kind + "|" + devices[0].System + "|" + devices[0].Model + "|" +
+                  std::to_string(devices[0].KindConfidence),
+              c.listed);
+}
+
+const TStoredRecognition Pixel{DeviceA, EKind::Phone, "Android 14", "Pixel 8", 70};
+
+INSTANTIATE_TEST_SUITE_P(
+    Central, RecognitionSendTest,
+    testing::ValuesIn(std::vector<RecognitionSendCase>{
+        {"Recognised", {Pixel}, {true}, "phone|Android 14|Pixel 8|70\n", "phone|Android 14|Pixel 8|70"},
+        {"TheSameAgainLeavesNothing",
+         {Pixel, Pixel},
+         {true, false},
+         "phone|Android 14|Pixel 8|70\n",
+         "phone|Android 14|Pixel 8|70"},
+        {"AChangedSystemGoesAgain",
+         {Pixel, {DeviceA, EKind::Phone, "Android 15", "Pixel 8", 70}},
+         {true, true},
+         "phone|Android 15|Pixel 8|70\n",
+         "phone|Android 15|Pixel 8|70"},
+        {"ASystemWithoutKind",
+         {{DeviceA, EKind::Unknown, "embedded Linux (busybox 1.36.1)", "", 0}},
+         {true},
+         "unknown|embedded Linux (busybox 1.36.1)||0\n",
+         "unknown|embedded Linux (busybox 1.36.1)||0"},
+        {"NoLongerRecognised",
+         {Pixel, {DeviceA, EKind::Unknown, "", "", 0}},
+         {true, true},
+         "unknown|||0\n",
+         "unknown|||0"},
+        {"NothingRecognisedChangesNothing",
+         {{DeviceA, EKind::Unknown, "", "", 0}},
+         {false},
+         "unknown|||0\n",
+         "unknown|||0"},
+        // Cleaned as any text of the central store is where it is read.
+        {"HiddenCharactersReadBackCleaned",
+         {{DeviceA, EKind::Tv, "Tizen\u202e", "QE55\tQ80", 35}},
+         {true},
+         "tv|Tizen\u202e|QE55\tQ80|35\n",
+         "tv|Tizen|QE55Q80|35"},
+    }),
+    [](const auto& info) { return info.param.name; });
+
+// The kind chosen by hand travels beside the recognised one and wins where the central store is read.
+TEST_F(OutboxTest, TheChosenKindWinsOverTheRecognisedCentrallyToo)
+{
+    store_.Write(NewDevice(DeviceA, "198.51.100.1", 1000));
+    TStoreBatch batch;
+    batch.Recognitions.push_back(Pixel);
+    store_.Write(batch);
+    store_.SaveChosenKind(DeviceA, EKind::Tablet);
+    outbox_->Enable();
+    Send();
+    EXPECT_EQ(Lines(connection_, "SELECT kind, recognised_kind, kind_confidence FROM devices"), "2|phone|70\n");
+    const std::vector<TDeviceListingRow> devices = CentralDevices(connection_, "site1", {});
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].Kind, "tablet");
+    EXPECT_EQ(devices[0].System, "Android 14");
+    EXPECT_EQ(devices[0].KindConfidence, 100);
 }
 
 TEST_F(OutboxTest, TheFirstSyncCarriesTheHistorysFirstSightings)

@@ -195,7 +195,7 @@ TEST_F(DeviceStoreTest, ANewStoreHasTheSchemaInWALMode)
     EXPECT_EQ(RunSQL(path_,
                      "PRAGMA user_version; PRAGMA journal_mode; SELECT name FROM sqlite_schema WHERE "
                      "type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name;"),
-              "7\nwal\naddresses6\nalert_cursors\nauto_"
+              "8\nwal\naddresses6\nalert_cursors\nauto_"
               "names\ndevices\nevents\nforgotten\nidentity\nlearning\nlinks\nmqtt_cursors\n"
               "outbox\noutbox_on\npresence\nsightings\nsignals\n");
     // Each store is told apart by an identity of its own.
@@ -977,7 +977,8 @@ TEST_F(DeviceStoreTest, AWriteWaitsAboutASecondForAnotherWriterThenChangesNothin
                             .Addresses6 = {{2, IPv6("2001:db8::2"), 2, 2, EIPv6Scope::Global, EInterfaceID::Other}},
                             .DroppedAddresses6 = {{1, address.IP}},
                             .AutoNames = {},
-                            .Signals = {}};
+                            .Signals = {},
+                            .Recognitions = {}};
     const auto devices = store.Devices();
     const auto sightings = store.Sightings();
 

@@ -5,6 +5,7 @@
 #include <future>
 #include <mutex>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -20,6 +21,7 @@
 #include "macaddress.h"
 #include "outbox.h"
 #include "postgrescluster.h"
+#include "sqlite.h"
 #include "testsupport.h"
 
 namespace brellion {
@@ -431,6 +433,29 @@ TEST_F(OutboxTest, TheChosenKindWinsOverTheRecognisedCentrallyToo)
     EXPECT_EQ(devices[0].Kind, "tablet");
     EXPECT_EQ(devices[0].System, "Android 14");
     EXPECT_EQ(devices[0].KindConfidence, 100);
+}
+
+// A store of version 7 lacks the columns the sender reads: it waits for the watch to bring it up to
+// date, which keeps its rows.
+TEST(OutboxVersionTest, AStoreWithoutTheSentColumnsWaitsForTheWatch)
+{
+    const TTempFolder folder;
+    const std::filesystem::path path = folder / "brellion.sqlite";
+    TDeviceStore(path).Write(NewDevice(DeviceA, "198.51.100.1", 1000));
+    {
+        sqlite::TDatabase db(path, SQLITE_OPEN_READWRITE);
+        db.Execute(
+            "ALTER TABLE devices DROP COLUMN recognised_kind; ALTER TABLE devices DROP COLUMN system; "
+            "ALTER TABLE devices DROP COLUMN model; ALTER TABLE devices DROP COLUMN kind_confidence; "
+            "PRAGMA user_version = 7");
+    }
+    ExpectHistoryError([&] { TOutbox outbox(path); }, std::errc::resource_unavailable_try_again,
+                       "The device store is not brought up to date yet\n" + path.string());
+    EXPECT_EQ(TDeviceStore(path).Devices().size(), 1u);
+    TOutbox outbox(path);
+    outbox.Enable();
+    EXPECT_EQ(outbox.Next(SendBatch).Upserts[0],
+              (TCentralRows{{"02-00-00-00-00-01", "", "", "f", std::nullopt, "f", "1", "0", "unknown", "", "", "0"}}));
 }
 
 TEST_F(OutboxTest, TheFirstSyncCarriesTheHistorysFirstSightings)

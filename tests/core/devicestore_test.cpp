@@ -538,7 +538,12 @@ TEST_F(DeviceStoreTest, AFirstVersionStoreIsBroughtForwardWithAllItHeld)
         store.Write(WithEvents({{1100, EEventKind::NewDevice, 1, "2001:db8::1", ""}}));
         EXPECT_EQ(store.Addresses6(), addresses);
         EXPECT_EQ(store.Events().size(), 2u);
+        TStoreBatch recognised;
+        recognised.Recognitions.push_back({1, EKind::Printer, "HP Jetdirect", "LaserJet M404", 80});
+        store.Write(recognised);
     }
+    EXPECT_EQ(RunSQL(path_, "SELECT mac, recognised_kind, system, model, kind_confidence FROM devices ORDER BY mac;"),
+              "1|printer|HP Jetdirect|LaserJet M404|80\n2|unknown|||0\n");
     EXPECT_EQ(reader.Addresses6(), addresses) << "a reader that found the first version reads on";
     EXPECT_EQ(RunSQL(path_, "PRAGMA user_version;"), std::to_string(DeviceStoreVersion) + "\n");
     EXPECT_EQ(TDeviceStore(path_).Devices(), devices);

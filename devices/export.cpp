@@ -1,12 +1,8 @@
 #include "export.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <ctime>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "atomicfile.h"
@@ -14,6 +10,7 @@
 #include "datetime.h"
 #include "historyerror.h"
 #include "ipv6.h"
+#include "kindcolumns.h"
 #include "macaddress.h"
 #include "outsidetext.h"
 #include "terminaltext.h"
@@ -216,72 +213,11 @@ void AppendKindColumns(std::string& out, std::string_view kind, std::string_view
     out += std::to_string(confidence);
 }
 
-// The kind columns of the history's devices, by their place there, recognised on helper threads a
-// share at a time in the history's order while the rows are written: recognising is most of the
-// export's work beyond writing.
-class TKindColumns final {
-public:
-    TKindColumns(const TMACList& history, const TRecognitionLookup& recognition)
-        : history_(history),
-          recognition_(recognition),
-          columns_(recognition ? history.Count() : 0),
-          ready_((columns_.size() + Share - 1) / Share)
-    {
-        const std::size_t helpers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MostHelpers);
-        for (std::size_t i = 0; i < std::min(helpers, ready_.size()); ++i)
-            helpers_.emplace_back([this](std::stop_token stop) { Help(stop); });
-    }
-
-    // The device's columns once recognised; raises what the recognition raised.
-    void Append(std::string& out, std::size_t device)
-    {
-        if (device >= columns_.size()) {
-            AppendKindColumns(out, KindName(EKind::Unknown), {}, {}, 0);
-            return;
-        }
-        std::atomic<bool>& ready = ready_[device / Share];
-        ready.wait(false);
-        if (failed_.load()) {
-            const std::lock_guard lock(mutex_);
-            std::rethrow_exception(failure_);
-        }
-        out += columns_[device];
-    }
-
-private:
-    static constexpr std::size_t Share = 1024;
-    static constexpr std::size_t MostHelpers = 4;
-
-    void Help(const std::stop_token& stop)
-    {
-        for (std::size_t share = next_++; share < ready_.size() && !stop.stop_requested(); share = next_++) {
-            try {
-                for (std::size_t i = share * Share; i < std::min(columns_.size(), (share + 1) * Share); ++i) {
-                    const TRecognition recognised = RecognitionOf(recognition_, ParseMAC(history_[i].MAC().View()));
-                    AppendKindColumns(columns_[i], KindName(recognised.Kind), recognised.System, recognised.Model,
-                                      recognised.Confidence);
-                }
-            } catch (...) {
-                const std::lock_guard lock(mutex_);
-                failure_ = std::current_exception();
-                failed_ = true;
-            }
-            ready_[share] = true;
-            ready_[share].notify_all();
-        }
-    }
-
-    const TMACList& history_;
-    const TRecognitionLookup& recognition_;
-    std::vector<std::string> columns_;
-    std::vector<std::atomic<bool>> ready_;
-    std::atomic<std::size_t> next_ = 0;
-    std::atomic<bool> failed_ = false;
-    std::mutex mutex_;
-    std::exception_ptr failure_;
-    // Last, so that the helpers stop before what they use goes.
-    std::vector<std::jthread> helpers_;
-};
+// The kind columns of a recognised device, as AppendKindColumns writes them.
+void AppendRecognisedColumns(std::string& out, const TRecognition& recognised)
+{
+    AppendKindColumns(out, KindName(recognised.Kind), recognised.System, recognised.Model, recognised.Confidence);
+}
 
 // A row the plain way: the kind's columns last, or the site's in an export of sites.
 void AppendCSVRow(std::string& out, const TExportRow& row, bool sites)
@@ -491,7 +427,7 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
     std::ranges::copy(header, text.begin());
     std::string prefix;
     std::string suffix;
-    TKindColumns kinds(history, recognition);
+    TKindColumns kinds(history, recognition, AppendRecognisedColumns);
     for (std::size_t i = 0; i < history.Count(); ++i) {
         const TMACItem& item = history[i];
         const TDeviceName* device = DeviceOf(names, item);
@@ -509,7 +445,8 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
         AppendExportField(suffix, autoName);
         suffix += ',';
         suffix += autoNameSource;
-        kinds.Append(suffix, i);
+        if (!kinds.Append(suffix, i))
+            AppendKindColumns(suffix, KindName(EKind::Unknown), {}, {}, 0);
         suffix += "\r\n";
         // Rows go straight into the buffer, which is handed on when the next one might not fit.
         // The IP at worst: a leading quote, every character doubled, and the quotes around.

@@ -191,6 +191,7 @@ void ReadCentralExportRows(const TTextRows& rows, const std::map<std::string, TA
     std::string lastSite;
     std::string deviceMaker;
     std::pair<std::string, std::string> heard;
+    TRecognition shown;
     for (std::size_t i = 0; i < rows.Rows(); ++i) {
         const std::optional<std::uint64_t> mac = ParseMAC(rows.Text(i, 1));
         const std::int64_t family = rows.Integer(i, 7);
@@ -201,16 +202,18 @@ void ReadCentralExportRows(const TTextRows& rows, const std::map<std::string, TA
             continue;
         const std::string site = CentralText(rows.Text(i, 0));
         const std::string macText = FormatMAC(*mac);
-        // The maker and the heard name are the same on each of a device's rows.
+        // The maker, the heard name and what the device is are the same on each of its rows.
         if (mac != lastMAC || site != lastSite) {
             lastMAC = mac;
             lastSite = site;
             deviceMaker = maker ? maker(macText) : std::string();
             heard = BestHeard(autoNames, site, *mac);
+            shown = CentralRecognition(rows, i);
         }
         const std::string name = CentralText(rows.Text(i, 2));
         row({macText, deviceMaker, name, rows.Text(i, 3) == "t", *ip, FromUnixTime(rows.Integer(i, 5)),
-             rows.Integer(i, 6), static_cast<int>(family), heard.first, heard.second, site});
+             rows.Integer(i, 6), static_cast<int>(family), heard.first, heard.second, site, KindName(shown.Kind),
+             shown.System, shown.Model, shown.Confidence});
     }
 }
 

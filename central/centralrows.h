@@ -64,7 +64,8 @@ TCentralAddresses6 ReadCentralAddresses6(const TTextRows& rows);
 std::vector<TDeviceListingRow> ReadCentralDevices(const TTextRows& rows, const TCentralAddresses6& addresses,
                                                   const std::map<std::string, TAutoNames>& autoNames,
                                                   const TMakerLookup& maker);
-//   export pairs: site, mac, name, known, ip, first_seen, last_seen, family
+//   export pairs: site, mac, name, known, ip, first_seen, last_seen, family, then what the device is
+//                 as for devices
 void ReadCentralExportRows(const TTextRows& rows, const std::map<std::string, TAutoNames>& autoNames,
                            const TMakerLookup& maker, const std::function<void(const TExportRow&)>& row);
 

@@ -219,7 +219,7 @@ void AppendRecognisedColumns(std::string& out, const TRecognition& recognised)
     AppendKindColumns(out, KindName(recognised.Kind), recognised.System, recognised.Model, recognised.Confidence);
 }
 
-// A row the plain way: the kind's columns last, or the site's in an export of sites.
+// A row the plain way: the kind's columns last, then the site's in an export of sites.
 void AppendCSVRow(std::string& out, const TExportRow& row, bool sites)
 {
     for (const std::string_view field : {row.MAC, row.Maker, row.Name}) {
@@ -239,17 +239,15 @@ void AppendCSVRow(std::string& out, const TExportRow& row, bool sites)
     AppendExportField(out, row.AutoName);
     out += ',';
     out += row.AutoNameSource;
+    AppendKindColumns(out, row.Kind, row.System, row.Model, row.KindConfidence);
     if (sites) {
         out += ',';
         AppendExportField(out, row.Site);
-    } else {
-        AppendKindColumns(out, row.Kind, row.System, row.Model, row.KindConfidence);
     }
     out += "\r\n";
 }
 
-// The rows as a JSON array of objects, fields in name order; site only with sites, else the kind's
-// fields last.
+// The rows as a JSON array of objects, fields in name order (site only with sites), then the kind's.
 std::string JSONOf(const TExportRows& rows, bool sites)
 {
     std::string out = "[\n";
@@ -286,16 +284,15 @@ std::string JSONOf(const TExportRows& rows, bool sites)
         if (sites) {
             out += ",\n        \"site\": ";
             AppendJSONUTF8(out, row.Site);
-        } else {
-            out += ",\n        \"kind\": ";
-            AppendJSONUTF8(out, row.Kind);
-            out += ",\n        \"system\": ";
-            AppendJSONUTF8(out, row.System);
-            out += ",\n        \"model\": ";
-            AppendJSONUTF8(out, row.Model);
-            out += ",\n        \"kind_confidence\": ";
-            out += std::to_string(row.KindConfidence);
         }
+        out += ",\n        \"kind\": ";
+        AppendJSONUTF8(out, row.Kind);
+        out += ",\n        \"system\": ";
+        AppendJSONUTF8(out, row.System);
+        out += ",\n        \"model\": ";
+        AppendJSONUTF8(out, row.Model);
+        out += ",\n        \"kind_confidence\": ";
+        out += std::to_string(row.KindConfidence);
         out += "\n    }";
     });
     out += first ? "]\n" : "\n]\n";
@@ -506,7 +503,7 @@ void ExportSitesCSV(const TExportRows& rows, const std::function<void(std::strin
 {
     std::string text;
     AppendCSVRecord(text, {"mac", "maker", "name", "known", "ip", "first_seen", "last_seen", "family", "auto_name",
-                           "auto_name_source", "site"});
+                           "auto_name_source", "kind", "system", "model", "kind_confidence", "site"});
     rows([&](const TExportRow& row) {
         AppendCSVRow(text, row, true);
         if (text.size() >= ChunkSize) {

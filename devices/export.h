@@ -88,7 +88,7 @@ std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const
                        const TAutoNames* autoNames = nullptr, const TRecognitionLookup& recognition = {});
 
 // Rows of the central store's sites as the export writes them: the CSV's columns with site last,
-// and the JSON's fields with site among them.
+// and the JSON's fields with site among those in name order.
 void ExportSitesCSV(const TExportRows& rows, const std::function<void(std::string_view)>& write);
 std::string ExportSitesJSON(const TExportRows& rows);
 // Replaces the file with the sites' rows in the format of its name's ending; a failure leaves the

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace brellion;
     const std::vector<TTextRows> results =
-        Results(std::string_view(reinterpret_cast<const char*>(data), size), {5, 6, 13, 8});
+        Results(std::string_view(reinterpret_cast<const char*>(data), size), {5, 6, 13, 13});
     const auto autoNames = ReadCentralAutoNames(results[0]);
     for (const auto& [site, names] : autoNames) {
         CheckText(site, MostCentralText);
@@ -113,6 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckText(row.Site, MostCentralText);
         CheckText(row.Name, MostCentralText);
         Require(row.Family == 4 ? ParseIPv4(row.IP).has_value() : ParseIPv6(row.IP).has_value(), "an IP");
+        Require(KindFromName(row.Kind).has_value(), "a kind of the vocabulary");
+        CheckText(row.System, MostCentralText);
+        CheckText(row.Model, MostCentralText);
+        Require(row.KindConfidence >= 0 && row.KindConfidence <= 100, "a confidence from 0 to 100");
     });
     std::string csv;
     ExportSitesCSV(rows, [&](std::string_view bytes) { csv += bytes; });

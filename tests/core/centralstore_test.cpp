@@ -593,6 +593,7 @@ TEST_F(OutboxTest, TheSitesExportCarriesEachPairWithItsSiteLast)
     TStoreBatch batch = NewDevice(DeviceA, "198.51.100.1", 1000);
     batch.Addresses6 = {Address6(DeviceA, "2001:db8::1")};
     batch.AutoNames.push_back({DeviceA, ENameSource::DHCP, "=cmd", 1000});
+    batch.Recognitions.push_back({DeviceA, EKind::Printer, "HP Jetdirect", "LaserJet \"M404\", duplex", 85});
     store_.Write(batch);
     const std::pair<std::uint64_t, TDeviceName> name{DeviceA, {"printer, hall", "", true}};
     store_.SaveNames({&name, 1});
@@ -616,21 +617,26 @@ TEST_F(OutboxTest, TheSitesExportCarriesEachPairWithItsSiteLast)
         return text;
     };
     const std::string header =
-        "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source,site\r\n";
+        "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source,kind,system,model,"
+        "kind_confidence,site\r\n";
     const std::string site2 = "02-00-00-00-00-02,maker of 02-00-00-00-00-02,,no,203.0.113.2," + local(1100) +
-                              ",1970-01-01T00:18:20Z,4,,,site2\r\n";
+                              ",1970-01-01T00:18:20Z,4,,,unknown,,,0,site2\r\n";
+    const std::string printer = ",printer,HP Jetdirect,\"LaserJet \"\"M404\"\", duplex\",85,site1\r\n";
     EXPECT_EQ(csv(std::nullopt),
               header + "02-00-00-00-00-01,maker of 02-00-00-00-00-01,\"printer, hall\",yes,198.51.100.1," +
-                  local(1000) + ",1970-01-01T00:16:40Z,4,'=cmd,dhcp,site1\r\n" +
+                  local(1000) + ",1970-01-01T00:16:40Z,4,'=cmd,dhcp" + printer +
                   "02-00-00-00-00-01,maker of 02-00-00-00-00-01,\"printer, hall\",yes,2001:db8::1," + local(1000) +
-                  ",1970-01-01T00:16:40Z,6,'=cmd,dhcp,site1\r\n" + site2);
+                  ",1970-01-01T00:16:40Z,6,'=cmd,dhcp" + printer + site2);
     EXPECT_EQ(csv("site2"), header + site2);
     EXPECT_EQ(csv("elsewhere"), header);
 
     std::string json = ExportSitesJSON([&](const std::function<void(const TExportRow&)>& row) {
         ForEachCentralExportRow(connection_, "site2", {}, row);
     });
-    EXPECT_NE(json.find("\"name\": \"\",\n        \"site\": \"site2\"\n    }"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"name\": \"\",\n        \"site\": \"site2\",\n        \"kind\": \"unknown\",\n"
+                        "        \"system\": \"\",\n        \"model\": \"\",\n        \"kind_confidence\": 0\n    }"),
+              std::string::npos)
+        << json;
 }
 
 // A collector in a process of its own: writes each batch to the store while its sender runs, telling

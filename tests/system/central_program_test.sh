@@ -82,9 +82,9 @@ echo "ok: --devices --site and --all-sites list the central store"
 
 export_() { (cd "$work" && XDG_CONFIG_HOME="$work/config" "$program" --export "$@"); }
 csv=$(export_ - --all-sites) || fail "--export - --all-sites: $csv"
-[ "$(echo "$csv" | head -n 1 | tr -d '\r')" = "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source,site" ] ||
+[ "$(echo "$csv" | head -n 1 | tr -d '\r')" = "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source,kind,system,model,kind_confidence,site" ] ||
     fail "the sites' export has another header: $csv"
-[ "$(echo "$csv" | tr -d '\r' | grep -c '^02-00-5e-00-00-0[78],.*,198\.51\.100\.[78],.*,4,,,alpha$')" = 2 ] ||
+[ "$(echo "$csv" | tr -d '\r' | grep -c '^02-00-5e-00-00-0[78],.*,198\.51\.100\.[78],.*,4,,,phone,,,10,alpha$')" = 2 ] ||
     fail "the sites' export lacks alpha's pairs: $csv"
 export_ "$work/alpha.json" --site alpha || fail "--export FILE.json --site alpha"
 [ "$(grep -c '"site": "alpha"' "$work/alpha.json")" = 2 ] || fail "the JSON export lacks the site: $(cat "$work/alpha.json")"

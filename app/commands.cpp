@@ -28,6 +28,8 @@
 #include "makertable.h"
 #include "openedstore.h"
 #include "posixfile.h"
+#include "recognitioninput.h"
+#include "startsettings.h"
 #include "toolfolder.h"
 
 namespace brellion {
@@ -114,11 +116,15 @@ int ExportCommand(const QString& file)
         TPresence presence;
         TNeighbours6 addresses6;
         TAutoNames autoNames;
+        TSignalBook heard;
+        std::unordered_map<std::uint64_t, EKind> chosenKinds;
         try {
             TStoreContents contents = ReadStoreContents(TDeviceStore(DeviceStoreFileName, TDeviceStore::EAccess::Read));
             presence = std::move(contents.Presence);
             addresses6 = std::move(contents.Addresses6);
             autoNames = std::move(contents.AutoNames);
+            heard = std::move(contents.Signals);
+            chosenKinds = std::move(contents.ChosenKinds);
             AddUnmovedNames(contents.Names);
             names = std::move(contents.Names);
         } catch (const THistoryError& error) {
@@ -128,14 +134,20 @@ int ExportCommand(const QString& file)
         }
         const TMakerTable makers = TMakerTable::Load();
         const TMakerLookup maker = [&](std::string_view mac) { return makers.Lookup(mac); };
+        QStringList problems;
+        const std::shared_ptr<const TRecognizer> recognizer = ReadRecognizer(problems);
+        for (const QString& problem : problems)
+            PrintError(problem);
+        const TRecognitionLookup recognition =
+            RecognitionLookup(*recognizer, &makers, addresses6, autoNames, heard, chosenKinds);
         if (file != u"-") {
             ExportHistory(history, names, maker, QFile::encodeName(file).toStdString(), LastSeenLookup(presence),
-                          &addresses6, &autoNames);
+                          &addresses6, &autoNames, recognition);
             return 0;
         }
         ExportCSV(
             history, names, maker, [](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); },
-            LastSeenLookup(presence), &addresses6, &autoNames);
+            LastSeenLookup(presence), &addresses6, &autoNames, recognition);
         return FlushOutput();
     } catch (const std::exception& error) {
         PrintError(error);

@@ -169,12 +169,8 @@ int DevicesCommand(bool json, bool wide)
         const std::shared_ptr<const TRecognizer> recognizer = ReadRecognizer(problems);
         for (const QString& problem : problems)
             PrintError(problem);
-        const auto recognition = [&](std::uint64_t mac) {
-            const auto chosen = contents.ChosenKinds.find(mac);
-            return WithChosenKind(recognizer->Recognise(RecognitionInputOf(mac, &makers, contents.Addresses6,
-                                                                           contents.AutoNames, contents.Signals)),
-                                  chosen != contents.ChosenKinds.end() ? chosen->second : EKind::Unknown);
-        };
+        const TRecognitionLookup recognition = RecognitionLookup(
+            *recognizer, &makers, contents.Addresses6, contents.AutoNames, contents.Signals, contents.ChosenKinds);
         const auto rows = ListDevices(
             history, names, contents.AutoNames, presence, contents.Addresses6,
             [&](std::string_view mac) { return makers.Lookup(mac); }, static_cast<TUnixTime>(std::time(nullptr)),

@@ -16,7 +16,9 @@ void ForEachCentralExportRow(pg::TConnection& connection, const std::optional<st
     const std::string sql =
         "SELECT " + CutColumn("p.site") + ", " + CutColumn("p.mac") + ", COALESCE(" + CutColumn("d.name") +
         ", ''), COALESCE(d.known, false), " + CutColumn("p.ip") +
-        ", p.first_seen, p.last_seen, p.family "
+        ", p.first_seen, p.last_seen, p.family, COALESCE(d.kind, 0), COALESCE(" + CutColumn("d.recognised_kind") +
+        ", 'unknown'), COALESCE(" + CutColumn("d.system") + ", ''), COALESCE(" + CutColumn("d.model") +
+        ", ''), COALESCE(d.kind_confidence, 0) "
         "FROM (SELECT site, mac, ip, first_seen, last_seen, 4 AS family FROM sightings "
         "      UNION ALL SELECT site, mac, ip, first_seen, last_seen, 6 FROM addresses6) p "
         "LEFT JOIN devices d ON d.site = p.site AND d.mac = p.mac "

@@ -70,7 +70,11 @@ std::vector<TDeviceListingRow> CentralDevices(pg::TConnection& connection, const
             " FROM sightings s WHERE s.site = seen.site AND s.mac = seen.mac "
             "        ORDER BY last_seen DESC, ip LIMIT 1), "
             "       (SELECT MIN(first_seen) FROM sightings s WHERE s.site = seen.site AND s.mac = seen.mac), "
-            "       (SELECT last_sync FROM sites WHERE sites.site = seen.site) "
+            "       (SELECT last_sync FROM sites WHERE sites.site = seen.site), COALESCE(d.kind, 0), "
+            "COALESCE(" +
+            CutColumn("d.recognised_kind") + ", 'unknown'), COALESCE(" + CutColumn("d.system") + ", ''), COALESCE(" +
+            CutColumn("d.model") +
+            ", ''), COALESCE(d.kind_confidence, 0) "
             "FROM seen LEFT JOIN devices d ON d.site = seen.site AND d.mac = seen.mac ORDER BY seen.site, seen.mac" +
             RowBound(),
         params);

@@ -1,5 +1,6 @@
 #include "centralrows.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "datetime.h"
@@ -10,6 +11,7 @@
 #include "macaddress.h"
 #include "outsidetext.h"
 #include "postgres.h"
+#include "recognition.h"
 
 namespace brellion {
 namespace {
@@ -35,6 +37,21 @@ std::pair<std::string, std::string> BestHeard(const std::map<std::string, TAutoN
     if (best == nullptr)
         return {};
     return {best->Name, std::string(NameSourceText(best->Source))};
+}
+
+// What the site recognised the device as, from columns 8 on (chosen kind, recognised kind, system,
+// model, confidence): the kind chosen there wins as it does there; a value of no known kind is none.
+TRecognition CentralRecognition(const TTextRows& rows, std::size_t row)
+{
+    TRecognition recognised;
+    recognised.Kind = KindFromName(CentralText(rows.Text(row, 9))).value_or(EKind::Unknown);
+    recognised.System = CentralText(rows.Text(row, 10));
+    recognised.Model = CentralText(rows.Text(row, 11));
+    if (recognised.Kind != EKind::Unknown)
+        recognised.Confidence = static_cast<int>(std::clamp<std::int64_t>(rows.Integer(row, 12), 0, MaxRuleWeight));
+    const std::int64_t chosen = rows.Integer(row, 8);
+    return WithChosenKind(std::move(recognised),
+                          chosen > 0 && chosen < KindCount ? static_cast<EKind>(chosen) : EKind::Unknown);
 }
 
 }  // namespace
@@ -158,6 +175,11 @@ std::vector<TDeviceListingRow> ReadCentralDevices(const TTextRows& rows, const T
         if (const auto shown = ShownIPv6(address6))
             row.ShownIPv6 = FormatIPv6(shown->IP);
         std::tie(row.AutoName, row.AutoNameSource) = BestHeard(autoNames, site, *mac);
+        const TRecognition shown = CentralRecognition(rows, i);
+        row.Kind = KindName(shown.Kind);
+        row.System = shown.System;
+        row.Model = shown.Model;
+        row.KindConfidence = shown.Confidence;
     }
     return devices;
 }
@@ -169,6 +191,7 @@ void ReadCentralExportRows(const TTextRows& rows, const std::map<std::string, TA
     std::string lastSite;
     std::string deviceMaker;
     std::pair<std::string, std::string> heard;
+    TRecognition shown;
     for (std::size_t i = 0; i < rows.Rows(); ++i) {
         const std::optional<std::uint64_t> mac = ParseMAC(rows.Text(i, 1));
         const std::int64_t family = rows.Integer(i, 7);
@@ -179,16 +202,18 @@ void ReadCentralExportRows(const TTextRows& rows, const std::map<std::string, TA
             continue;
         const std::string site = CentralText(rows.Text(i, 0));
         const std::string macText = FormatMAC(*mac);
-        // The maker and the heard name are the same on each of a device's rows.
+        // The maker, the heard name and what the device is are the same on each of its rows.
         if (mac != lastMAC || site != lastSite) {
             lastMAC = mac;
             lastSite = site;
             deviceMaker = maker ? maker(macText) : std::string();
             heard = BestHeard(autoNames, site, *mac);
+            shown = CentralRecognition(rows, i);
         }
         const std::string name = CentralText(rows.Text(i, 2));
         row({macText, deviceMaker, name, rows.Text(i, 3) == "t", *ip, FromUnixTime(rows.Integer(i, 5)),
-             rows.Integer(i, 6), static_cast<int>(family), heard.first, heard.second, site});
+             rows.Integer(i, 6), static_cast<int>(family), heard.first, heard.second, site, KindName(shown.Kind),
+             shown.System, shown.Model, shown.Confidence});
     }
 }
 

@@ -59,11 +59,13 @@ std::map<std::string, TAutoNames> ReadCentralAutoNames(const TTextRows& rows);
 //   IPv6 addresses: site, mac, ip, first_seen, last_seen, router; by site and MAC
 using TCentralAddresses6 = std::map<std::pair<std::string, std::uint64_t>, std::vector<TStoredAddress6>>;
 TCentralAddresses6 ReadCentralAddresses6(const TTextRows& rows);
-//   devices: site, mac, name, state, last_seen, ip (NULL for none), first_seen, the site's last_sync
+//   devices: site, mac, name, state, last_seen, ip (NULL for none), first_seen, the site's last_sync,
+//            chosen kind (EKind), recognised kind (its name), system, model, kind_confidence
 std::vector<TDeviceListingRow> ReadCentralDevices(const TTextRows& rows, const TCentralAddresses6& addresses,
                                                   const std::map<std::string, TAutoNames>& autoNames,
                                                   const TMakerLookup& maker);
-//   export pairs: site, mac, name, known, ip, first_seen, last_seen, family
+//   export pairs: site, mac, name, known, ip, first_seen, last_seen, family, then what the device is
+//                 as for devices
 void ReadCentralExportRows(const TTextRows& rows, const std::map<std::string, TAutoNames>& autoNames,
                            const TMakerLookup& maker, const std::function<void(const TExportRow&)>& row);
 

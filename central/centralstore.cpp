@@ -14,7 +14,9 @@ namespace {
 // that wrote them too, so that a store made anew, or a second collector under the same site name,
 // adds its events instead of losing them to numbers already taken; older events have store ''.
 // Version 4 adds the kind the user chose for each device (the device store's EKind, 0 to have it
-// recognised).
+// recognised). Version 5 adds what the collector recognised the device as, its chosen kind aside:
+// the kind by its name ('unknown' for none), the system, the model and the kind's confidence; rows
+// of older collectors keep the defaults.
 constexpr std::array<const char*, CentralSchemaVersion> Migrations{
     R"(CREATE TABLE sites (
            site text PRIMARY KEY,
@@ -78,6 +80,10 @@ constexpr std::array<const char*, CentralSchemaVersion> Migrations{
        ALTER TABLE events DROP CONSTRAINT events_pkey;
        ALTER TABLE events ADD PRIMARY KEY (site, store, seq);)",
     R"(ALTER TABLE devices ADD COLUMN kind integer NOT NULL DEFAULT 0;)",
+    R"(ALTER TABLE devices ADD COLUMN recognised_kind text NOT NULL DEFAULT 'unknown';
+       ALTER TABLE devices ADD COLUMN system text NOT NULL DEFAULT '';
+       ALTER TABLE devices ADD COLUMN model text NOT NULL DEFAULT '';
+       ALTER TABLE devices ADD COLUMN kind_confidence integer NOT NULL DEFAULT 0;)",
 };
 
 // Any number that no other user of the database is likely to lock.
@@ -85,11 +91,14 @@ constexpr const char* SchemaLock = "SELECT pg_advisory_xact_lock(7262353265)";
 
 // Per EOutboxTable - 1: the upsert of rows given as one text array per column after the site ($1).
 constexpr std::array<const char*, OutboxTables> Upserts{
-    "INSERT INTO devices (site, mac, name, note, known, away_minutes, tell_presence, state, kind) "
+    "INSERT INTO devices (site, mac, name, note, known, away_minutes, tell_presence, state, kind, recognised_kind, "
+    "system, model, kind_confidence) "
     "SELECT $1, * FROM unnest($2::text[], $3::text[], $4::text[], $5::boolean[], $6::integer[], $7::boolean[], "
-    "$8::integer[], $9::integer[]) ON CONFLICT (site, mac) DO UPDATE SET name = excluded.name, note = excluded.note, "
+    "$8::integer[], $9::integer[], $10::text[], $11::text[], $12::text[], $13::integer[]) "
+    "ON CONFLICT (site, mac) DO UPDATE SET name = excluded.name, note = excluded.note, "
     "known = excluded.known, away_minutes = excluded.away_minutes, tell_presence = excluded.tell_presence, "
-    "state = excluded.state, kind = excluded.kind",
+    "state = excluded.state, kind = excluded.kind, recognised_kind = excluded.recognised_kind, "
+    "system = excluded.system, model = excluded.model, kind_confidence = excluded.kind_confidence",
     // A pair's first sighting is the earliest either side knows.
     "INSERT INTO sightings (site, mac, ip, first_seen, last_seen, source) "
     "SELECT $1, m, i, f, l, s FROM unnest($2::text[], $3::text[], $4::bigint[], $5::integer[], $6::bigint[]) "
@@ -126,8 +135,9 @@ const std::array<TCopy, OutboxTables>& Copies()
 {
     static const std::array<TCopy, OutboxTables> copies{{
         {"devices",
-         "COPY devices (site, mac, name, note, known, away_minutes, tell_presence, state, kind) FROM STDIN",
-         {0, 1, 2, 3, 4, 5, 6, 7}},
+         "COPY devices (site, mac, name, note, known, away_minutes, tell_presence, state, kind, recognised_kind, "
+         "system, model, kind_confidence) FROM STDIN",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
         {"sightings", "COPY sightings (site, mac, ip, first_seen, last_seen, source) FROM STDIN", {0, 1, 4, 2, 3}},
         {"presence", "COPY presence (site, mac, start_time, end_time) FROM STDIN", {0, 1, 2}},
         {"events", "COPY events (site, mac, seq, time, kind, ip, detail, store) FROM STDIN", {0, 1, 2, 3, 4, 5, 6}},

@@ -15,7 +15,7 @@
 namespace brellion {
 
 // The central store's schema version, in its table brellion_schema.
-inline constexpr int CentralSchemaVersion = 4;
+inline constexpr int CentralSchemaVersion = 5;
 
 // Brings the central store's schema up to version (the current one unless told), under a lock so
 // that sites starting together migrate it once. A store of a newer schema raises a THistoryError

@@ -17,9 +17,10 @@
 namespace brellion {
 namespace {
 
-// The first store version with an outbox, and the first whose events name their store.
+// The first store version with an outbox, and the first with every column the outbox sends (its
+// events name their store from version 5, devices their recognition from 8).
 constexpr int OutboxVersion = 4;
-constexpr int IdentityVersion = 5;
+constexpr int SentColumnsVersion = 8;
 constexpr int BusyTimeoutMilliseconds = 5000;
 
 enum class EColumn { MAC, IPv4, Integer, Text, Flag };
@@ -38,9 +39,10 @@ const std::array<TTableRead, OutboxTables>& TableReads()
 {
     using enum EColumn;
     static const std::array<TTableRead, OutboxTables> reads{{
-        {"SELECT mac, name, note, known, away_minutes, tell_presence, state, kind FROM devices",
+        {"SELECT mac, name, note, known, away_minutes, tell_presence, state, kind, recognised_kind, system, model, "
+         "kind_confidence FROM devices",
          " WHERE mac = ?1",
-         {MAC, Text, Text, Flag, Integer, Flag, Integer, Integer}},
+         {MAC, Text, Text, Flag, Integer, Flag, Integer, Integer, Text, Text, Text, Integer}},
         {"SELECT mac, ip, last_seen, source FROM sightings",
          " WHERE mac = ?1 AND ip = ?2",
          {MAC, IPv4, Integer, Integer}},
@@ -209,9 +211,9 @@ TOutbox::TOutbox(const std::filesystem::path& store) : history_(store.parent_pat
     db_ = std::make_unique<sqlite::TDatabase>(store, SQLITE_OPEN_READWRITE);
     db_->Check(sqlite3_busy_timeout(db_->Handle(), BusyTimeoutMilliseconds));
     const auto version = db_->Integer("PRAGMA user_version").value_or(0);
-    if (version < IdentityVersion)
+    if (version < SentColumnsVersion)
         throw NamingTheFile(THistoryError(std::make_error_code(std::errc::resource_unavailable_try_again),
-                                          "The device store has no outbox yet"),
+                                          "The device store is not brought up to date yet"),
                             store);
     // A newer program's store is never changed.
     if (version > DeviceStoreVersion)

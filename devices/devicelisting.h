@@ -58,9 +58,6 @@ bool HistoryHolds(const TMACList& history, std::uint64_t mac);
 // The devices with IPv6 addresses that the history does not hold, in address order.
 std::vector<std::uint64_t> DevicesOnlyByIPv6(const TNeighbours6& neighbours, const TMACList& history);
 
-// What a device is, by its 48-bit address.
-using TRecognitionLookup = std::function<TRecognition(std::uint64_t mac)>;
-
 // Every device of the history, in its order, then those seen only at IPv6 addresses. While a program keeps the folder
 // its states are the ones it last decided (its stored times lag by up to a flush); else they are decided at now from
 // the stored times. Without a recognition every kind is unknown.

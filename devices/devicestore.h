@@ -23,7 +23,7 @@ class TDatabase;
 
 inline const std::filesystem::path DeviceStoreFileName = "brellion.sqlite";
 // The schema's version, PRAGMA user_version; a store of a later one is only read.
-inline constexpr int DeviceStoreVersion = 7;
+inline constexpr int DeviceStoreVersion = 8;
 
 // The triggers that fill the outbox of schema 4 in the writing transaction, and their removal: they
 // exist only while a central store is kept, so that a store without one writes at full speed.
@@ -46,13 +46,16 @@ struct TStoreBatch {
     // Upserted by (MAC, kind, value), the later heard time staying; of a single-valued kind the
     // device's other values go.
     std::vector<THeardSignal> Signals;
+    // Set where they changed, so that an unchanged one leaves nothing in the outbox; one that
+    // recognises nothing makes no row of its own.
+    std::vector<TStoredRecognition> Recognitions;
     // The log is to be folded into the store's file after the commit, as at each presence flush.
     bool Checkpoint = false;
 
     bool Empty() const
     {
         return Sightings.empty() && States.empty() && Intervals.empty() && Events.empty() && Addresses6.empty() &&
-               DroppedAddresses6.empty() && AutoNames.empty() && Signals.empty();
+               DroppedAddresses6.empty() && AutoNames.empty() && Signals.empty() && Recognitions.empty();
     }
 };
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "atomicfile.h"
 #include "csv.h"
 #include "datetime.h"
 #include "historyerror.h"
 #include "ipv6.h"
+#include "kindcolumns.h"
 #include "macaddress.h"
 #include "outsidetext.h"
 #include "terminaltext.h"
@@ -191,8 +193,34 @@ std::pair<std::string_view, std::string_view> AutoNameOf(const TAutoNames* autoN
     return bits ? AutoNameOf(autoNames, *bits) : std::pair<std::string_view, std::string_view>{};
 }
 
-// A row the plain way, its site last when it has one.
-void AppendCSVRow(std::string& out, const TExportRow& row)
+// What the device is, recognised once for all its rows; unknown without a recognition.
+TRecognition RecognitionOf(const TRecognitionLookup& recognition, std::optional<std::uint64_t> mac)
+{
+    return recognition && mac ? recognition(*mac) : TRecognition();
+}
+
+// ",kind,system,model,kind_confidence"; the kind is a word of the vocabulary, the rest outside text.
+void AppendKindColumns(std::string& out, std::string_view kind, std::string_view system, std::string_view model,
+                       int confidence)
+{
+    out += ',';
+    out += kind;
+    out += ',';
+    AppendExportField(out, system);
+    out += ',';
+    AppendExportField(out, model);
+    out += ',';
+    out += std::to_string(confidence);
+}
+
+// The kind columns of a recognised device, as AppendKindColumns writes them.
+void AppendRecognisedColumns(std::string& out, const TRecognition& recognised)
+{
+    AppendKindColumns(out, KindName(recognised.Kind), recognised.System, recognised.Model, recognised.Confidence);
+}
+
+// A row the plain way: the kind's columns last, then the site's in an export of sites.
+void AppendCSVRow(std::string& out, const TExportRow& row, bool sites)
 {
     for (const std::string_view field : {row.MAC, row.Maker, row.Name}) {
         AppendExportField(out, field);
@@ -211,14 +239,15 @@ void AppendCSVRow(std::string& out, const TExportRow& row)
     AppendExportField(out, row.AutoName);
     out += ',';
     out += row.AutoNameSource;
-    if (!row.Site.empty()) {
+    AppendKindColumns(out, row.Kind, row.System, row.Model, row.KindConfidence);
+    if (sites) {
         out += ',';
         AppendExportField(out, row.Site);
     }
     out += "\r\n";
 }
 
-// The rows as a JSON array of objects, fields in name order; site only with sites.
+// The rows as a JSON array of objects, fields in name order (site only with sites), then the kind's.
 std::string JSONOf(const TExportRows& rows, bool sites)
 {
     std::string out = "[\n";
@@ -256,6 +285,14 @@ std::string JSONOf(const TExportRows& rows, bool sites)
             out += ",\n        \"site\": ";
             AppendJSONUTF8(out, row.Site);
         }
+        out += ",\n        \"kind\": ";
+        AppendJSONUTF8(out, row.Kind);
+        out += ",\n        \"system\": ";
+        AppendJSONUTF8(out, row.System);
+        out += ",\n        \"model\": ";
+        AppendJSONUTF8(out, row.Model);
+        out += ",\n        \"kind_confidence\": ";
+        out += std::to_string(row.KindConfidence);
         out += "\n    }";
     });
     out += first ? "]\n" : "\n]\n";
@@ -285,7 +322,8 @@ void WriteExportFile(const std::filesystem::path& file,
 
 // The IPv6 rows, after the history's: by device, each one's addresses oldest first.
 void ForEachIPv6Row(const TNeighbours6* addresses6, const TDeviceNames& names, const TMakerLookup& maker,
-                    const TAutoNames* autoNames, const std::function<void(const TExportRow&)>& row)
+                    const TAutoNames* autoNames, const TRecognitionLookup& recognition,
+                    const std::function<void(const TExportRow&)>& row)
 {
     if (addresses6 == nullptr)
         return;
@@ -298,19 +336,25 @@ void ForEachIPv6Row(const TNeighbours6* addresses6, const TDeviceNames& names, c
         std::vector<TStoredAddress6> addresses = addresses6->Of(mac);
         std::ranges::sort(addresses, {}, &TStoredAddress6::FirstSeen);
         const auto [autoName, autoNameSource] = AutoNameOf(autoNames, mac);
+        const TRecognition recognised = RecognitionOf(recognition, mac);
         for (const TStoredAddress6& address : addresses) {
             const std::string ip = FormatIPv6(address.IP);
-            row({text,
-                 deviceMaker,
-                 device != nullptr ? std::string_view(device->Name) : std::string_view(),
-                 device != nullptr && device->Known,
-                 ip,
-                 FromUnixTime(address.FirstSeen),
-                 address.LastSeen,
-                 6,
-                 autoName,
-                 autoNameSource,
-                 {}});
+            TExportRow exported{text,
+                                deviceMaker,
+                                device != nullptr ? std::string_view(device->Name) : std::string_view(),
+                                device != nullptr && device->Known,
+                                ip,
+                                FromUnixTime(address.FirstSeen),
+                                address.LastSeen,
+                                6,
+                                autoName,
+                                autoNameSource,
+                                {},
+                                KindName(recognised.Kind),
+                                recognised.System,
+                                recognised.Model,
+                                recognised.Confidence};
+            row(exported);
         }
     }
 }
@@ -319,29 +363,36 @@ void ForEachIPv6Row(const TNeighbours6* addresses6, const TDeviceNames& names, c
 
 void ForEachExportRow(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                       const TLastSeenLookup& lastSeen, const std::function<void(const TExportRow&)>& row,
-                      const TNeighbours6* addresses6, const TAutoNames* autoNames)
+                      const TNeighbours6* addresses6, const TAutoNames* autoNames,
+                      const TRecognitionLookup& recognition)
 {
     for (std::size_t i = 0; i < history.Count(); ++i) {
         const TMACItem& item = history[i];
         const std::string itemMaker = maker ? maker(item.MAC().View()) : std::string();
         const TDeviceName* device = DeviceOf(names, item);
         const auto [autoName, autoNameSource] = AutoNameOf(autoNames, item.MAC().View());
+        const TRecognition recognised = RecognitionOf(recognition, ParseMAC(item.MAC().View()));
         for (const TIPEntry& entry : item.IPs.Entries()) {
             const std::string_view ip = WithoutTrailingBlanks(entry.IP.View());
-            row({item.MAC().View(),
-                 itemMaker,
-                 device != nullptr ? std::string_view(device->Name) : std::string_view(),
-                 device != nullptr && device->Known,
-                 ip,
-                 entry.Time,
-                 lastSeen ? lastSeen(item.MAC().View(), ip) : 0,
-                 4,
-                 autoName,
-                 autoNameSource,
-                 {}});
+            TExportRow exported{item.MAC().View(),
+                                itemMaker,
+                                device != nullptr ? std::string_view(device->Name) : std::string_view(),
+                                device != nullptr && device->Known,
+                                ip,
+                                entry.Time,
+                                lastSeen ? lastSeen(item.MAC().View(), ip) : 0,
+                                4,
+                                autoName,
+                                autoNameSource,
+                                {},
+                                KindName(recognised.Kind),
+                                recognised.System,
+                                recognised.Model,
+                                recognised.Confidence};
+            row(exported);
         }
     }
-    ForEachIPv6Row(addresses6, names, maker, autoNames, row);
+    ForEachIPv6Row(addresses6, names, maker, autoNames, recognition, row);
 }
 
 void AppendISODateTime(std::string& out, double value)
@@ -363,16 +414,17 @@ std::string ISOUTCTime(std::int64_t time)
 
 void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                const std::function<void(std::string_view)>& write, const TLastSeenLookup& lastSeen,
-               const TNeighbours6* addresses6, const TAutoNames* autoNames)
+               const TNeighbours6* addresses6, const TAutoNames* autoNames, const TRecognitionLookup& recognition)
 {
     std::string header;
     AppendCSVRecord(header, {"mac", "maker", "name", "known", "ip", "first_seen", "last_seen", "family", "auto_name",
-                             "auto_name_source"});
+                             "auto_name_source", "kind", "system", "model", "kind_confidence"});
     std::string text(ChunkSize, '\0');
     std::size_t used = header.size();
     std::ranges::copy(header, text.begin());
     std::string prefix;
     std::string suffix;
+    TKindColumns kinds(history, recognition, AppendRecognisedColumns);
     for (std::size_t i = 0; i < history.Count(); ++i) {
         const TMACItem& item = history[i];
         const TDeviceName* device = DeviceOf(names, item);
@@ -390,6 +442,8 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
         AppendExportField(suffix, autoName);
         suffix += ',';
         suffix += autoNameSource;
+        if (!kinds.Append(suffix, i))
+            AppendKindColumns(suffix, KindName(EKind::Unknown), {}, {}, 0);
         suffix += "\r\n";
         // Rows go straight into the buffer, which is handed on when the next one might not fit.
         // The IP at worst: a leading quote, every character doubled, and the quotes around.
@@ -428,17 +482,19 @@ void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerL
         write({text.data(), used});
     // Far fewer, so written the plain way.
     std::string rows;
-    ForEachIPv6Row(addresses6, names, maker, autoNames, [&rows](const TExportRow& row) { AppendCSVRow(rows, row); });
+    ForEachIPv6Row(addresses6, names, maker, autoNames, recognition,
+                   [&rows](const TExportRow& row) { AppendCSVRow(rows, row, false); });
     if (!rows.empty())
         write(rows);
 }
 
 std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
-                       const TLastSeenLookup& lastSeen, const TNeighbours6* addresses6, const TAutoNames* autoNames)
+                       const TLastSeenLookup& lastSeen, const TNeighbours6* addresses6, const TAutoNames* autoNames,
+                       const TRecognitionLookup& recognition)
 {
     return JSONOf(
         [&](const std::function<void(const TExportRow&)>& row) {
-            ForEachExportRow(history, names, maker, lastSeen, row, addresses6, autoNames);
+            ForEachExportRow(history, names, maker, lastSeen, row, addresses6, autoNames, recognition);
         },
         false);
 }
@@ -447,9 +503,9 @@ void ExportSitesCSV(const TExportRows& rows, const std::function<void(std::strin
 {
     std::string text;
     AppendCSVRecord(text, {"mac", "maker", "name", "known", "ip", "first_seen", "last_seen", "family", "auto_name",
-                           "auto_name_source", "site"});
+                           "auto_name_source", "kind", "system", "model", "kind_confidence", "site"});
     rows([&](const TExportRow& row) {
-        AppendCSVRow(text, row);
+        AppendCSVRow(text, row, true);
         if (text.size() >= ChunkSize) {
             write(text);
             text.clear();
@@ -490,14 +546,14 @@ std::optional<TExportFormat> ExportFormatOf(std::string_view file)
 
 void ExportHistory(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                    const std::filesystem::path& file, const TLastSeenLookup& lastSeen, const TNeighbours6* addresses6,
-                   const TAutoNames* autoNames)
+                   const TAutoNames* autoNames, const TRecognitionLookup& recognition)
 {
     WriteExportFile(
         file,
         [&](const std::function<void(std::string_view)>& write) {
-            ExportCSV(history, names, maker, write, lastSeen, addresses6, autoNames);
+            ExportCSV(history, names, maker, write, lastSeen, addresses6, autoNames, recognition);
         },
-        [&] { return ExportJSON(history, names, maker, lastSeen, addresses6, autoNames); });
+        [&] { return ExportJSON(history, names, maker, lastSeen, addresses6, autoNames, recognition); });
 }
 
 }  // namespace brellion

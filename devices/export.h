@@ -11,6 +11,7 @@
 #include "devicenames.h"
 #include "maclist.h"
 #include "neighbours6.h"
+#include "recognition.h"
 
 namespace brellion {
 
@@ -32,6 +33,11 @@ struct TExportRow {
     std::string_view AutoNameSource;
     // The site it was seen at, in exports of the central store; empty otherwise.
     std::string_view Site;
+    // What the device is (KindName), its system and model, and how sure the kind is.
+    std::string_view Kind = "unknown";
+    std::string_view System{};
+    std::string_view Model{};
+    int KindConfidence = 0;
 };
 
 // Hands each row of an export to the callback, in order.
@@ -48,7 +54,8 @@ std::string ISOUTCTime(std::int64_t time);
 
 void ForEachExportRow(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                       const TLastSeenLookup& lastSeen, const std::function<void(const TExportRow&)>& row,
-                      const TNeighbours6* addresses6 = nullptr, const TAutoNames* autoNames = nullptr);
+                      const TNeighbours6* addresses6 = nullptr, const TAutoNames* autoNames = nullptr,
+                      const TRecognitionLookup& recognition = {});
 
 // "YYYY-MM-DDTHH:MM:SS" of a date-time value, in the local time it holds; nothing for a value that
 // is no date.
@@ -61,23 +68,27 @@ void AppendJSONUTF8(std::string& out, std::string_view text);
 // CSV export writes such a field with a leading quote, which makes it text.
 bool LooksLikeFormula(std::string_view field);
 
-// The rows as CSV, header "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source"
-// first, handed to write in pieces; last_seen is empty when the pair was never seen since the device
-// store began, family is 4 or 6, the auto name and its source are empty when the device gave none.
+// The rows as CSV, header "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source,
+// kind,system,model,kind_confidence" first, handed to write in pieces; last_seen is empty when the
+// pair was never seen since the device store began, family is 4 or 6, the auto name and its source
+// are empty when the device gave none. The kind is the recognition's word ("unknown" without one),
+// each device recognised once for all its rows, by a few threads at once: the lookup must only read.
 void ExportCSV(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                const std::function<void(std::string_view)>& write, const TLastSeenLookup& lastSeen = {},
-               const TNeighbours6* addresses6 = nullptr, const TAutoNames* autoNames = nullptr);
+               const TNeighbours6* addresses6 = nullptr, const TAutoNames* autoNames = nullptr,
+               const TRecognitionLookup& recognition = {});
 
-// The rows as a JSON array of objects with the CSV's columns as fields (in name order, indented
-// by four), known a boolean, both times ISO 8601 UTC with their Z, first_seen null for a time that
-// is no date and last_seen null when never seen; first_seen_local beside them is the local time the
-// history holds, without a zone, as earlier releases wrote first_seen.
+// The rows as a JSON array of objects with the CSV's columns as fields (in name order, then kind,
+// system, model and kind_confidence last, as the device listing has them; indented by four), known a
+// boolean, both times ISO 8601 UTC with their Z, first_seen null for a time that is no date and
+// last_seen null when never seen; first_seen_local beside them is the local time the history holds,
+// without a zone, as earlier releases wrote first_seen.
 std::string ExportJSON(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                        const TLastSeenLookup& lastSeen = {}, const TNeighbours6* addresses6 = nullptr,
-                       const TAutoNames* autoNames = nullptr);
+                       const TAutoNames* autoNames = nullptr, const TRecognitionLookup& recognition = {});
 
 // Rows of the central store's sites as the export writes them: the CSV's columns with site last,
-// and the JSON's fields with site among them.
+// and the JSON's fields with site among those in name order.
 void ExportSitesCSV(const TExportRows& rows, const std::function<void(std::string_view)>& write);
 std::string ExportSitesJSON(const TExportRows& rows);
 // Replaces the file with the sites' rows in the format of its name's ending; a failure leaves the
@@ -93,6 +104,7 @@ std::optional<TExportFormat> ExportFormatOf(std::string_view file);
 // file and raises.
 void ExportHistory(const TMACList& history, const TDeviceNames& names, const TMakerLookup& maker,
                    const std::filesystem::path& file, const TLastSeenLookup& lastSeen = {},
-                   const TNeighbours6* addresses6 = nullptr, const TAutoNames* autoNames = nullptr);
+                   const TNeighbours6* addresses6 = nullptr, const TAutoNames* autoNames = nullptr,
+                   const TRecognitionLookup& recognition = {});
 
 }  // namespace brellion

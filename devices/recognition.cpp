@@ -295,16 +295,20 @@ TRecognition TRecognizer::Recognise(const TRecognitionInput& input) const
         }
     }
 
+    // The confidence is the kind's: only reasons that give a kind count for or against it, so that
+    // a system or a model, agreeing or not, never makes a weak kind look sure.
     int support = 0;
     int against = 0;
     for (std::size_t i = 0; i < reasons.size(); ++i) {
         TReason& reason = reasons[i];
-        reason.Agrees = (reason.Kind == EKind::Unknown || KindClassOf(reason.Kind) == kindClass) &&
-                        (families[i].empty() || families[i] == family) &&
+        const bool kindAgrees = reason.Kind == EKind::Unknown || KindClassOf(reason.Kind) == kindClass;
+        reason.Agrees = kindAgrees && (families[i].empty() || families[i] == family) &&
                         (reason.Model.empty() || reason.Model == result.Model);
-        (reason.Agrees ? support : against) += reason.Weight;
+        if (reason.Kind != EKind::Unknown)
+            (kindAgrees ? support : against) += reason.Weight;
     }
-    result.Confidence = std::min(support, MaxRuleWeight) * support / (support + against);
+    if (support > 0)
+        result.Confidence = std::min(support, MaxRuleWeight) * support / (support + against);
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,7 +34,8 @@ struct TReason {
     std::string System;
     std::string Model;
     int Weight = 0;
-    // Whether it agrees with what was recognised; a reason that disagrees lowered the confidence.
+    // Whether it agrees with what was recognised (kind, system family and model); one whose kind
+    // disagrees lowered the confidence.
     bool Agrees = true;
 
     bool operator==(const TReason&) const = default;
@@ -43,13 +45,17 @@ struct TRecognition {
     EKind Kind = EKind::Unknown;
     std::string System;
     std::string Model;
-    // 0 to 100: how far the signals agree and how much they weigh.
+    // 0 to 100: how far the reasons that give a kind agree on it and how much they weigh; 0 while
+    // the kind is unknown. The system and the model have none of their own.
     int Confidence = 0;
     // In the order of the signals heard.
     std::vector<TReason> Reasons;
 
     bool operator==(const TRecognition&) const = default;
 };
+
+// What a device is, by its 48-bit address: the user's kind where one was chosen, else the recognised.
+using TRecognitionLookup = std::function<TRecognition(std::uint64_t mac)>;
 
 // What shows when the user chose a kind by hand (Unknown for none): that kind, sure, with the
 // recognised system, model and reasons kept.

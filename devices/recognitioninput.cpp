@@ -25,4 +25,15 @@ TRecognitionInput RecognitionInputOf(std::uint64_t mac, const TMakerTable* maker
     return input;
 }
 
+TRecognitionLookup RecognitionLookup(const TRecognizer& recognizer, const TMakerTable* makers,
+                                     const TNeighbours6& neighbours, const TAutoNames& autoNames,
+                                     const TSignalBook& heard, const std::unordered_map<std::uint64_t, EKind>& chosen)
+{
+    return [&recognizer, makers, &neighbours, &autoNames, &heard, &chosen](std::uint64_t mac) {
+        const auto found = chosen.find(mac);
+        return WithChosenKind(recognizer.Recognise(RecognitionInputOf(mac, makers, neighbours, autoNames, heard)),
+                              found != chosen.end() ? found->second : EKind::Unknown);
+    };
+}
+
 }  // namespace brellion

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "autonames.h"
 #include "makertable.h"
@@ -15,5 +16,11 @@ namespace brellion {
 // that is trusted most.
 TRecognitionInput RecognitionInputOf(std::uint64_t mac, const TMakerTable* makers, const TNeighbours6& neighbours,
                                      const TAutoNames& autoNames, const TSignalBook& heard);
+
+// What each device is, recognised by the rules from what the parts hold, the kind the user chose
+// winning; the parts must outlive the lookup.
+TRecognitionLookup RecognitionLookup(const TRecognizer& recognizer, const TMakerTable* makers,
+                                     const TNeighbours6& neighbours, const TAutoNames& autoNames,
+                                     const TSignalBook& heard, const std::unordered_map<std::uint64_t, EKind>& chosen);
 
 }  // namespace brellion

@@ -42,6 +42,18 @@ struct TStoredDevice {
     bool operator==(const TStoredDevice&) const = default;
 };
 
+// What a device was last recognised as, its chosen kind aside: kept for the central store, whose
+// sender reads it with the device's row.
+struct TStoredRecognition {
+    std::uint64_t MAC = 0;
+    EKind Kind = EKind::Unknown;
+    std::string System;
+    std::string Model;
+    int Confidence = 0;
+
+    bool operator==(const TStoredRecognition&) const = default;
+};
+
 // When a device was last seen at an IPv4 (a.b.c.d as a << 24 | b << 16 | c << 8 | d), and how.
 struct TStoredSighting {
     std::uint64_t MAC = 0;

@@ -49,6 +49,9 @@ namespace brellion {
 //            SignalName; one row per single-valued kind, a bounded set for the others
 // alert_cursors channel -> last_event: the newest event each alert channel (its URL without
 //            secrets) had accepted by its server, together with every event before it
+// Version 8:
+// devices    recognised_kind  what the device was last recognised as (a kind's name, "unknown" for
+//                           none), its chosen kind aside; system, model and kind_confidence beside it
 // Every time is in seconds since the epoch, UTC.
 const std::array<const char*, DeviceStoreVersion> storeparts::Migrations{
     R"(CREATE TABLE devices (
@@ -122,6 +125,10 @@ const std::array<const char*, DeviceStoreVersion> storeparts::Migrations{
        CREATE TABLE alert_cursors (
            channel TEXT PRIMARY KEY,
            last_event INTEGER NOT NULL) WITHOUT ROWID;)",
+    R"(ALTER TABLE devices ADD COLUMN recognised_kind TEXT NOT NULL DEFAULT 'unknown';
+       ALTER TABLE devices ADD COLUMN system TEXT NOT NULL DEFAULT '';
+       ALTER TABLE devices ADD COLUMN model TEXT NOT NULL DEFAULT '';
+       ALTER TABLE devices ADD COLUMN kind_confidence INTEGER NOT NULL DEFAULT 0;)",
 };
 
 namespace {

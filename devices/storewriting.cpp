@@ -116,6 +116,26 @@ void TDeviceStore::Write(const TStoreBatch& batch)
         for (const THeardName& name : batch.AutoNames)
             upsert.Run(Bits(name.MAC), static_cast<std::int64_t>(name.Source), name.Name, name.HeardAt);
     }
+    if (!batch.Recognitions.empty()) {
+        // Only a change is written, so that the outbox's trigger fires for changes alone.
+        sqlite::TStatement upsert(
+            *db_,
+            "INSERT INTO devices (mac, recognised_kind, system, model, kind_confidence) VALUES (?, ?, ?, ?, ?) "
+            "ON CONFLICT (mac) DO UPDATE SET recognised_kind = excluded.recognised_kind, system = excluded.system, "
+            "model = excluded.model, kind_confidence = excluded.kind_confidence "
+            "WHERE recognised_kind IS NOT excluded.recognised_kind OR system IS NOT excluded.system OR "
+            "model IS NOT excluded.model OR kind_confidence IS NOT excluded.kind_confidence");
+        sqlite::TStatement clear(*db_,
+                                 "UPDATE devices SET recognised_kind = 'unknown', system = '', model = '', "
+                                 "kind_confidence = 0 WHERE mac = ? AND (recognised_kind <> 'unknown' OR system <> '' "
+                                 "OR model <> '' OR kind_confidence <> 0)");
+        for (const TStoredRecognition& recognition : batch.Recognitions)
+            if (recognition.Kind == EKind::Unknown && recognition.System.empty() && recognition.Model.empty())
+                clear.Run(Bits(recognition.MAC));
+            else
+                upsert.Run(Bits(recognition.MAC), std::string(KindName(recognition.Kind)), recognition.System,
+                           recognition.Model, std::int64_t{recognition.Confidence});
+    }
     if (!batch.Signals.empty()) {
         sqlite::TStatement others(*db_, "DELETE FROM signals WHERE mac = ? AND signal = ? AND value <> ?");
         sqlite::TStatement upsert(*db_,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "centralrows.h"
+#include "devicekind.h"
 #include "fuzzcheck.h"
 #include "ipv4.h"
 #include "ipv6.h"
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace brellion;
     const std::vector<TTextRows> results =
-        Results(std::string_view(reinterpret_cast<const char*>(data), size), {5, 6, 8, 8});
+        Results(std::string_view(reinterpret_cast<const char*>(data), size), {5, 6, 13, 13});
     const auto autoNames = ReadCentralAutoNames(results[0]);
     for (const auto& [site, names] : autoNames) {
         CheckText(site, MostCentralText);
@@ -96,6 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(row.IPv4.empty() || FormatIPv4(*ParseIPv4(row.IPv4)) == row.IPv4, "an IPv4 address or none");
         for (const std::string& ip : row.IPv6)
             Require(ParseIPv6(ip).has_value(), "IPv6 addresses");
+        Require(KindFromName(row.Kind).has_value(), "a kind of the vocabulary");
+        CheckText(row.System, MostCentralText);
+        CheckText(row.Model, MostCentralText);
+        Require(row.KindConfidence >= 0 && row.KindConfidence <= 100, "a confidence from 0 to 100");
+        Require(row.Kind != "unknown" || row.KindConfidence == 0, "no confidence without a kind");
     }
     CheckOutput(DevicesText(devices));
     CheckOutput(DevicesJSON(devices));
@@ -107,6 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckText(row.Site, MostCentralText);
         CheckText(row.Name, MostCentralText);
         Require(row.Family == 4 ? ParseIPv4(row.IP).has_value() : ParseIPv6(row.IP).has_value(), "an IP");
+        Require(KindFromName(row.Kind).has_value(), "a kind of the vocabulary");
+        CheckText(row.System, MostCentralText);
+        CheckText(row.Model, MostCentralText);
+        Require(row.KindConfidence >= 0 && row.KindConfidence <= 100, "a confidence from 0 to 100");
     });
     std::string csv;
     ExportSitesCSV(rows, [&](std::string_view bytes) { csv += bytes; });

@@ -30,6 +30,7 @@ void Check(const brellion::TRecognizer& recognizer, const brellion::TRecognition
                                      got.System.empty() && got.Model.empty()),
             "nothing recognised without a reason");
     Require(static_cast<int>(got.Kind) < brellion::KindCount, "a kind of the vocabulary");
+    Require((got.Confidence > 0) == (got.Kind != brellion::EKind::Unknown), "a confidence only for a kind");
     for (const brellion::TReason& reason : got.Reasons)
         Require(!brellion::ReasonLine(reason).empty(), "every reason has a line");
     Require(recognizer.Recognise(input) == got, "the same signals, the same result");

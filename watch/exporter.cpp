@@ -3,10 +3,12 @@
 #include <QFile>
 #include <exception>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "devicelisting.h"
 #include "export.h"
+#include "recognitioninput.h"
 #include "watch.h"
 
 namespace brellion {
@@ -20,6 +22,9 @@ struct TExportContents {
     TNeighbours6 Addresses6;
     TAutoNames AutoNames;
     std::shared_ptr<const TMakerTable> Makers;
+    TSignalBook Signals;
+    std::unordered_map<std::uint64_t, EKind> ChosenKinds;
+    std::shared_ptr<const TRecognizer> Recognizer;
 };
 
 void CopyHistory(const TMACList& history, TMACList& copy)
@@ -59,16 +64,25 @@ void TExporter::Write(const QString& file)
     contents->Addresses6 = watch_.Neighbours6();
     contents->AutoNames = watch_.AutoNames();
     contents->Makers = watch_.Makers();
+    contents->Signals = watch_.Signals();
+    contents->ChosenKinds = watch_.ChosenKinds();
+    contents->Recognizer = watch_.Recognizer();
     // One export at a time; the one before is done long before a user asks again.
     if (run_.joinable())
         run_.join();
     run_ = std::jthread([this, contents, file] {
         QString failure;
         try {
+            // Without rules every device is unknown, as in the window.
+            const TRecognitionLookup recognition =
+                contents->Recognizer != nullptr
+                    ? RecognitionLookup(*contents->Recognizer, contents->Makers.get(), contents->Addresses6,
+                                        contents->AutoNames, contents->Signals, contents->ChosenKinds)
+                    : TRecognitionLookup();
             ExportHistory(
                 contents->History, contents->Names, [&](std::string_view mac) { return contents->Makers->Lookup(mac); },
                 QFile::encodeName(file).toStdString(), LastSeenLookup(contents->Presence), &contents->Addresses6,
-                &contents->AutoNames);
+                &contents->AutoNames, recognition);
         } catch (const std::exception& error) {
             failure = QString::fromLocal8Bit(error.what());
         }

@@ -45,6 +45,7 @@ void TStoreWriter::Keep(TStoreBatch rows, TDeviceChanges what)
     Append(pending_.DroppedAddresses6, rows.DroppedAddresses6);
     Append(pending_.AutoNames, rows.AutoNames);
     Append(pending_.Signals, rows.Signals);
+    Append(pending_.Recognitions, rows.Recognitions);
     pending_.Checkpoint |= rows.Checkpoint;
     changes_ |= what;
 }

@@ -140,6 +140,9 @@ public:
     TRecognition Recognition(std::uint64_t mac) const;
     // The kind the user chose, Unknown for none.
     EKind ChosenKind(std::uint64_t mac) const;
+    const std::unordered_map<std::uint64_t, EKind>& ChosenKinds() const { return chosenKinds_; }
+    // The rules devices are recognised by; none without them.
+    std::shared_ptr<const TRecognizer> Recognizer() const { return recognizer_; }
     // Saves the kind the user chose (Unknown to have it recognised); raises when the store cannot take it.
     void SetChosenKind(std::uint64_t mac, EKind kind);
     // The route table whose default gateways each check watches.
@@ -209,8 +212,11 @@ signals:
 private:
     // The kind of each device as recognised now, without telling: at start and once the makers are read.
     void RecordKinds();
-    // Recognises the device again after it said something new, and journals a change of its kind's class.
+    // Recognises the device again after it said something new, keeps what it is now for the central
+    // store, and journals a change of its kind's class.
     void NoteKind(std::uint64_t mac, TUnixTime now);
+    // Whether what devices are recognised as is written to the store yet.
+    bool KeepsRecognitions() const;
     // Tells the kinds' changes whose events were committed.
     void TellKindChanges(const std::vector<TStoreEvent>& events);
     // The kernel's neighbours of both families, read beside a check's listing.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <unordered_set>
 #include <utility>
 
 #include "datetime.h"
@@ -250,12 +251,37 @@ TRecognition TWatch::Recognition(std::uint64_t mac) const
     return WithChosenKind(Recognised(mac), ChosenKind(mac));
 }
 
+namespace {
+
+TStoredRecognition Stored(std::uint64_t mac, const TRecognition& recognised)
+{
+    return {mac, recognised.Kind, recognised.System, recognised.Model, recognised.Confidence};
+}
+
+}  // namespace
+
+bool TWatch::KeepsRecognitions() const
+{
+    // Before the makers are read a device would be recognised worse than it is, and sent twice.
+    return store_ != nullptr && makers_ != nullptr;
+}
+
 void TWatch::RecordKinds()
 {
     if (recognizer_ == nullptr)
         return;
     recognisedKinds_.Clear();
-    const auto record = [this](std::uint64_t mac) { recognisedKinds_.Record(mac, Recognised(mac).Kind); };
+    TStoreBatch rows;
+    std::unordered_set<std::uint64_t> recorded;
+    const auto record = [&](std::uint64_t mac) {
+        if (!recorded.insert(mac).second)
+            return;
+        const TRecognition recognised = Recognised(mac);
+        recognisedKinds_.Record(mac, recognised.Kind);
+        // A forgotten device gets no row back before it is seen again.
+        if (!Forgotten(mac))
+            rows.Recognitions.push_back(Stored(mac, recognised));
+    };
     const TMACList& history = history_.MACList();
     for (std::size_t i = 0; i < history.Count(); ++i)
         if (const auto mac = ParseMAC(history[i].MAC().View()))
@@ -263,22 +289,34 @@ void TWatch::RecordKinds()
     for (const THeardName& name : AutoNames().All())
         record(name.MAC);
     Signals().ForEach([&](std::uint64_t mac, const TDeviceSignals&) { record(mac); });
+    if (!KeepsRecognitions())
+        return;
+    writer_->Keep(std::move(rows));
+    writer_->CommitSoon();
 }
 
 void TWatch::NoteKind(std::uint64_t mac, TUnixTime now)
 {
     if (recognizer_ == nullptr)
         return;
-    const EKind kind = Recognised(mac).Kind;
-    const std::optional<EKind> was = recognisedKinds_.Note(mac, kind);
-    if (!was)
-        return;
+    const TRecognition recognised = Recognised(mac);
+    const EKind kind = recognised.Kind;
     TStoreBatch rows;
-    rows.Events.push_back(
-        {now, EEventKind::KindChanged, mac, {}, std::string(KindName(*was)) + " -> " + std::string(KindName(kind))});
+    if (KeepsRecognitions() && !Forgotten(mac))
+        rows.Recognitions.push_back(Stored(mac, recognised));
+    const std::optional<EKind> was = recognisedKinds_.Note(mac, kind);
+    if (was)
+        rows.Events.push_back({now,
+                               EEventKind::KindChanged,
+                               mac,
+                               {},
+                               std::string(KindName(*was)) + " -> " + std::string(KindName(kind))});
+    if (rows.Empty())
+        return;
     writer_->Keep(std::move(rows));
     writer_->CommitSoon();
-    kindTurns_.push_back({mac, *was, kind});
+    if (was)
+        kindTurns_.push_back({mac, *was, kind});
 }
 
 void TWatch::TellKindChanges(const std::vector<TStoreEvent>& events)

@@ -52,6 +52,12 @@ protected:
             "  ('site1', '02-00-00-00-00-03', E'Invoice\\u202Efdp.exe\\u2028two');"
             "INSERT INTO auto_names VALUES ('site1', '02-00-00-00-00-05', 1, E'fritz\\u200B.box\\x1b[0m', 1500);");
         connection.Query("INSERT INTO devices (site, mac, name) VALUES ('site1', '02-00-00-00-00-01', $1)", {Escapes});
+        // What the devices are: a confidence past the most, a kind of no vocabulary, a system of
+        // 20 MB and a model with escapes.
+        connection.Execute(
+            "UPDATE devices SET recognised_kind = 'printer', kind_confidence = 9999 WHERE mac = '02-00-00-00-00-01';"
+            "UPDATE devices SET recognised_kind = E'fridge\\x1b[2J', kind = 77, kind_confidence = 50, "
+            "  system = repeat('y', 20000000), model = E'Pixel\\u202E8\\x1b[2J' WHERE mac = '02-00-00-00-00-03';");
     }
 
     static TPostgresCluster* cluster_;
@@ -74,6 +80,20 @@ TEST_F(HostileRowsTest, DevicesComeCleanedBoundedAndInTheLocalForms)
     const std::string text = DevicesText(rows);
     EXPECT_FALSE(HoldsHidden(text)) << text;
     EXPECT_LT(text.size(), 4096u);
+    EXPECT_FALSE(HoldsHidden(DevicesJSON(rows)));
+}
+
+TEST_F(HostileRowsTest, WhatADeviceIsComesBoundedAndCleaned)
+{
+    const std::vector<TDeviceListingRow> rows = CentralDevices(connection_, "site1", {});
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0].Kind, "printer");
+    EXPECT_EQ(rows[0].KindConfidence, 100);
+    EXPECT_EQ(rows[2].MAC, "02-00-00-00-00-03");
+    EXPECT_EQ(rows[2].Kind, "unknown");
+    EXPECT_EQ(rows[2].KindConfidence, 0) << "no confidence without a kind";
+    EXPECT_LE(rows[2].System.size(), MostCentralText);
+    EXPECT_FALSE(HoldsHidden(rows[2].Model)) << rows[2].Model;
     EXPECT_FALSE(HoldsHidden(DevicesJSON(rows)));
 }
 

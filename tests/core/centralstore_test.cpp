@@ -5,6 +5,7 @@
 #include <future>
 #include <mutex>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -20,6 +21,7 @@
 #include "macaddress.h"
 #include "outbox.h"
 #include "postgrescluster.h"
+#include "sqlite.h"
 #include "testsupport.h"
 
 namespace brellion {
@@ -234,20 +236,47 @@ TEST_F(CentralSchemaTest, AnOlderSchemaIsBroughtForwardKeepingItsRows)
     EXPECT_EQ(Lines(connection_, "SELECT seq, store FROM events"), "1|\n");
 }
 
+// An older collector's rows stay as they were, with what the device is unknown until a newer one sends it.
+TEST_F(CentralSchemaTest, AVersion4StoreGainsWhatDevicesAreKeepingItsRows)
+{
+    MigrateCentral(connection_, 4);
+    connection_.Execute(
+        "INSERT INTO sites VALUES ('site1', 2000); "
+        "INSERT INTO devices (site, mac, name, kind) VALUES ('site1', '02-00-00-00-00-01', 'printer', 6), "
+        "('site1', '02-00-00-00-00-02', 'laptop', 0); "
+        "INSERT INTO sightings VALUES ('site1', '02-00-00-00-00-01', '198.51.100.1', 1000, 1000, 1), "
+        "('site1', '02-00-00-00-00-02', '198.51.100.2', 1000, 1000, 1)");
+    ASSERT_EQ(CentralVersion(connection_), 4);
+
+    TCentralStore store(conninfo_, "site1");
+
+    EXPECT_EQ(CentralVersion(connection_), 5);
+    EXPECT_EQ(
+        Lines(connection_,
+              "SELECT mac, name, kind, recognised_kind, system, model, kind_confidence FROM devices ORDER BY mac"),
+        "02-00-00-00-00-01|printer|6|unknown|||0\n02-00-00-00-00-02|laptop|0|unknown|||0\n");
+    const std::vector<TDeviceListingRow> devices = CentralDevices(connection_, "site1", {});
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].Kind, "printer") << "the kind chosen at the site wins";
+    EXPECT_EQ(devices[0].KindConfidence, 100);
+    EXPECT_EQ(devices[1].Kind, "unknown");
+    EXPECT_EQ(devices[1].KindConfidence, 0);
+}
+
 TEST_F(CentralSchemaTest, ANewerSchemaIsRefusedAndLeftAlone)
 {
     connection_.Execute(
         "CREATE TABLE brellion_schema (version integer NOT NULL); INSERT INTO brellion_schema "
-        "VALUES (5)");
+        "VALUES (6)");
 
     ExpectHistoryError([&] { TCentralStore store(conninfo_, "site1"); }, std::errc::not_supported,
-                       "The central store's schema is version 5, newer than this Brellion's 4; nothing is sent to "
+                       "The central store's schema is version 6, newer than this Brellion's 5; nothing is sent to "
                        "it until Brellion is updated");
 
     EXPECT_EQ(
         Lines(connection_, "SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' ORDER BY 1"),
         "brellion_schema\n");
-    EXPECT_EQ(CentralVersion(connection_), 5);
+    EXPECT_EQ(CentralVersion(connection_), 6);
 }
 
 // A local store with its outbox kept, and the central database it is sent to.
@@ -306,6 +335,127 @@ TEST_F(OutboxTest, NothingIsKeptUntilEnabledAndThenTheWholeStoreGoesFirst)
     Send();
     EXPECT_EQ(CentralDump(connection_, "site1"), LocalDump(path_));
     EXPECT_EQ(Lines(connection_, "SELECT kind FROM devices ORDER BY mac"), "6\n11\n");
+}
+
+struct RecognitionSendCase {
+    const char* name;
+    // What the collector recognises the device as, one commit after another.
+    std::vector<TStoredRecognition> recognised;
+    // Whether each left the device's row in the outbox.
+    std::vector<bool> sent;
+    // The central row, and the device as the central store's listing reads it back.
+    std::string row;
+    std::string listed;
+
+    friend void PrintTo(const RecognitionSendCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RecognitionSendTest : public OutboxTest, public testing::WithParamInterface<RecognitionSendCase> {};
+
+TEST_P(RecognitionSendTest, ArrivesWhenItChanges)
+{
+    const RecognitionSendCase& c = GetParam();
+    store_.Write(NewDevice(DeviceA, "198.51.100.1", 1000));
+    outbox_->Enable();
+    Send();
+    std::vector<bool> sent;
+    for (const TStoredRecognition& recognised : c.recognised) {
+        TStoreBatch batch;
+        batch.Recognitions.push_back(recognised);
+        store_.Write(batch);
+        sent.push_back(outbox_->Waiting() > 0);
+        Send();
+    }
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(Lines(connection_, "SELECT recognised_kind, system, model, kind_confidence FROM devices WHERE mac = $1",
+                    {FormatMAC(DeviceA)}),
+              c.row);
+    const std::vector<TDeviceListingRow> devices = CentralDevices(connection_, "site1", {});
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].Kind + "|" + devices[0].System + "|" + devices[0].Model + "|" +
+                  std::to_string(devices[0].KindConfidence),
+              c.listed);
+}
+
+const TStoredRecognition Pixel{DeviceA, EKind::Phone, "Android 14", "Pixel 8", 70};
+
+INSTANTIATE_TEST_SUITE_P(
+    Central, RecognitionSendTest,
+    testing::ValuesIn(std::vector<RecognitionSendCase>{
+        {"Recognised", {Pixel}, {true}, "phone|Android 14|Pixel 8|70\n", "phone|Android 14|Pixel 8|70"},
+        {"TheSameAgainLeavesNothing",
+         {Pixel, Pixel},
+         {true, false},
+         "phone|Android 14|Pixel 8|70\n",
+         "phone|Android 14|Pixel 8|70"},
+        {"AChangedSystemGoesAgain",
+         {Pixel, {DeviceA, EKind::Phone, "Android 15", "Pixel 8", 70}},
+         {true, true},
+         "phone|Android 15|Pixel 8|70\n",
+         "phone|Android 15|Pixel 8|70"},
+        {"ASystemWithoutKind",
+         {{DeviceA, EKind::Unknown, "embedded Linux (busybox 1.36.1)", "", 0}},
+         {true},
+         "unknown|embedded Linux (busybox 1.36.1)||0\n",
+         "unknown|embedded Linux (busybox 1.36.1)||0"},
+        {"NoLongerRecognised",
+         {Pixel, {DeviceA, EKind::Unknown, "", "", 0}},
+         {true, true},
+         "unknown|||0\n",
+         "unknown|||0"},
+        {"NothingRecognisedChangesNothing",
+         {{DeviceA, EKind::Unknown, "", "", 0}},
+         {false},
+         "unknown|||0\n",
+         "unknown|||0"},
+        // Cleaned as any text of the central store is where it is read.
+        {"HiddenCharactersReadBackCleaned",
+         {{DeviceA, EKind::Tv, "Tizen\u202e", "QE55\tQ80", 35}},
+         {true},
+         "tv|Tizen\u202e|QE55\tQ80|35\n",
+         "tv|Tizen|QE55Q80|35"},
+    }),
+    [](const auto& info) { return info.param.name; });
+
+// The kind chosen by hand travels beside the recognised one and wins where the central store is read.
+TEST_F(OutboxTest, TheChosenKindWinsOverTheRecognisedCentrallyToo)
+{
+    store_.Write(NewDevice(DeviceA, "198.51.100.1", 1000));
+    TStoreBatch batch;
+    batch.Recognitions.push_back(Pixel);
+    store_.Write(batch);
+    store_.SaveChosenKind(DeviceA, EKind::Tablet);
+    outbox_->Enable();
+    Send();
+    EXPECT_EQ(Lines(connection_, "SELECT kind, recognised_kind, kind_confidence FROM devices"), "2|phone|70\n");
+    const std::vector<TDeviceListingRow> devices = CentralDevices(connection_, "site1", {});
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].Kind, "tablet");
+    EXPECT_EQ(devices[0].System, "Android 14");
+    EXPECT_EQ(devices[0].KindConfidence, 100);
+}
+
+// A store of version 7 lacks the columns the sender reads: it waits for the watch to bring it up to
+// date, which keeps its rows.
+TEST(OutboxVersionTest, AStoreWithoutTheSentColumnsWaitsForTheWatch)
+{
+    const TTempFolder folder;
+    const std::filesystem::path path = folder / "brellion.sqlite";
+    TDeviceStore(path).Write(NewDevice(DeviceA, "198.51.100.1", 1000));
+    {
+        sqlite::TDatabase db(path, SQLITE_OPEN_READWRITE);
+        db.Execute(
+            "ALTER TABLE devices DROP COLUMN recognised_kind; ALTER TABLE devices DROP COLUMN system; "
+            "ALTER TABLE devices DROP COLUMN model; ALTER TABLE devices DROP COLUMN kind_confidence; "
+            "PRAGMA user_version = 7");
+    }
+    ExpectHistoryError([&] { TOutbox outbox(path); }, std::errc::resource_unavailable_try_again,
+                       "The device store is not brought up to date yet\n" + path.string());
+    EXPECT_EQ(TDeviceStore(path).Devices().size(), 1u);
+    TOutbox outbox(path);
+    outbox.Enable();
+    EXPECT_EQ(outbox.Next(SendBatch).Upserts[0],
+              (TCentralRows{{"02-00-00-00-00-01", "", "", "f", std::nullopt, "f", "1", "0", "unknown", "", "", "0"}}));
 }
 
 TEST_F(OutboxTest, TheFirstSyncCarriesTheHistorysFirstSightings)
@@ -443,6 +593,7 @@ TEST_F(OutboxTest, TheSitesExportCarriesEachPairWithItsSiteLast)
     TStoreBatch batch = NewDevice(DeviceA, "198.51.100.1", 1000);
     batch.Addresses6 = {Address6(DeviceA, "2001:db8::1")};
     batch.AutoNames.push_back({DeviceA, ENameSource::DHCP, "=cmd", 1000});
+    batch.Recognitions.push_back({DeviceA, EKind::Printer, "HP Jetdirect", "LaserJet \"M404\", duplex", 85});
     store_.Write(batch);
     const std::pair<std::uint64_t, TDeviceName> name{DeviceA, {"printer, hall", "", true}};
     store_.SaveNames({&name, 1});
@@ -466,21 +617,26 @@ TEST_F(OutboxTest, TheSitesExportCarriesEachPairWithItsSiteLast)
         return text;
     };
     const std::string header =
-        "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source,site\r\n";
+        "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source,kind,system,model,"
+        "kind_confidence,site\r\n";
     const std::string site2 = "02-00-00-00-00-02,maker of 02-00-00-00-00-02,,no,203.0.113.2," + local(1100) +
-                              ",1970-01-01T00:18:20Z,4,,,site2\r\n";
+                              ",1970-01-01T00:18:20Z,4,,,unknown,,,0,site2\r\n";
+    const std::string printer = ",printer,HP Jetdirect,\"LaserJet \"\"M404\"\", duplex\",85,site1\r\n";
     EXPECT_EQ(csv(std::nullopt),
               header + "02-00-00-00-00-01,maker of 02-00-00-00-00-01,\"printer, hall\",yes,198.51.100.1," +
-                  local(1000) + ",1970-01-01T00:16:40Z,4,'=cmd,dhcp,site1\r\n" +
+                  local(1000) + ",1970-01-01T00:16:40Z,4,'=cmd,dhcp" + printer +
                   "02-00-00-00-00-01,maker of 02-00-00-00-00-01,\"printer, hall\",yes,2001:db8::1," + local(1000) +
-                  ",1970-01-01T00:16:40Z,6,'=cmd,dhcp,site1\r\n" + site2);
+                  ",1970-01-01T00:16:40Z,6,'=cmd,dhcp" + printer + site2);
     EXPECT_EQ(csv("site2"), header + site2);
     EXPECT_EQ(csv("elsewhere"), header);
 
     std::string json = ExportSitesJSON([&](const std::function<void(const TExportRow&)>& row) {
         ForEachCentralExportRow(connection_, "site2", {}, row);
     });
-    EXPECT_NE(json.find("\"name\": \"\",\n        \"site\": \"site2\"\n    }"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"name\": \"\",\n        \"site\": \"site2\",\n        \"kind\": \"unknown\",\n"
+                        "        \"system\": \"\",\n        \"model\": \"\",\n        \"kind_confidence\": 0\n    }"),
+              std::string::npos)
+        << json;
 }
 
 // A collector in a process of its own: writes each batch to the store while its sender runs, telling

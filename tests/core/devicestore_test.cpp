@@ -195,7 +195,7 @@ TEST_F(DeviceStoreTest, ANewStoreHasTheSchemaInWALMode)
     EXPECT_EQ(RunSQL(path_,
                      "PRAGMA user_version; PRAGMA journal_mode; SELECT name FROM sqlite_schema WHERE "
                      "type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name;"),
-              "7\nwal\naddresses6\nalert_cursors\nauto_"
+              "8\nwal\naddresses6\nalert_cursors\nauto_"
               "names\ndevices\nevents\nforgotten\nidentity\nlearning\nlinks\nmqtt_cursors\n"
               "outbox\noutbox_on\npresence\nsightings\nsignals\n");
     // Each store is told apart by an identity of its own.
@@ -538,7 +538,12 @@ TEST_F(DeviceStoreTest, AFirstVersionStoreIsBroughtForwardWithAllItHeld)
         store.Write(WithEvents({{1100, EEventKind::NewDevice, 1, "2001:db8::1", ""}}));
         EXPECT_EQ(store.Addresses6(), addresses);
         EXPECT_EQ(store.Events().size(), 2u);
+        TStoreBatch recognised;
+        recognised.Recognitions.push_back({1, EKind::Printer, "HP Jetdirect", "LaserJet M404", 80});
+        store.Write(recognised);
     }
+    EXPECT_EQ(RunSQL(path_, "SELECT mac, recognised_kind, system, model, kind_confidence FROM devices ORDER BY mac;"),
+              "1|printer|HP Jetdirect|LaserJet M404|80\n2|unknown|||0\n");
     EXPECT_EQ(reader.Addresses6(), addresses) << "a reader that found the first version reads on";
     EXPECT_EQ(RunSQL(path_, "PRAGMA user_version;"), std::to_string(DeviceStoreVersion) + "\n");
     EXPECT_EQ(TDeviceStore(path_).Devices(), devices);
@@ -977,7 +982,8 @@ TEST_F(DeviceStoreTest, AWriteWaitsAboutASecondForAnotherWriterThenChangesNothin
                             .Addresses6 = {{2, IPv6("2001:db8::2"), 2, 2, EIPv6Scope::Global, EInterfaceID::Other}},
                             .DroppedAddresses6 = {{1, address.IP}},
                             .AutoNames = {},
-                            .Signals = {}};
+                            .Signals = {},
+                            .Recognitions = {}};
     const auto devices = store.Devices();
     const auto sightings = store.Sightings();
 

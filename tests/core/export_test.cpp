@@ -1,18 +1,24 @@
 #include "export.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "atomicfile.h"
 #include "datetime.h"
 #include "devicelisting.h"
 #include "ipv6.h"
+#include "macaddress.h"
 #include "makertable.h"
+#include "recognitioninput.h"
+#include "recognitionrules.h"
+#include "signalbook.h"
 #include "terminaltext.h"
 #include "testsupport.h"
 
@@ -71,13 +77,18 @@ protected:
     TDeviceNames names_{"unused.csv"};
 };
 
+const std::string Header =
+    "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source,kind,system,model,kind_"
+    "confidence\r\n";
+
 const std::string Expected =
-    "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source\r\n"
-    "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.1,2024-03-05T07:08:09,,4,,\r\n"
-    "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.22,2024-03-06T00:00:00,2023-11-14T22:13:20Z,4,,\r\n"
+    Header +
+    "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.1,2024-03-05T07:08:09,,4,,,unknown,,,0\r\n"
+    "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,10.0.0.22,2024-03-06T00:00:00,2023-11-14T22:13:20Z,4,,,"
+    "unknown,,,0\r\n"
     "02-FC-00-00-00-05,private address,\"Anna's \"\"phone\"\", old\",yes,"
-    "192.168.100.100,2023-11-30T18:00:01,,4,,\r\n"
-    "00-11-22-33-44-55,,,no,10.0.0.9,,,4,,\r\n";
+    "192.168.100.100,2023-11-30T18:00:01,,4,,,unknown,,,0\r\n"
+    "00-11-22-33-44-55,,,no,10.0.0.9,,,4,,,unknown,,,0\r\n";
 
 // The one pair seen since the device store began.
 std::int64_t LastSeen(std::string_view mac, std::string_view ip)
@@ -124,14 +135,14 @@ TEST_F(ExportTest, IPv6RowsFollowWithTheirFamily)
     std::string expected = Expected;
     // The printer's two rows come first.
     for (int row = 0; row < 2; ++row)
-        expected.replace(expected.find(",4,,\r\n"), 6, ",4,printer-2,mdns\r\n");
+        expected.replace(expected.find(",4,,,unknown"), 12, ",4,printer-2,mdns,unknown");
     EXPECT_EQ(csv, expected +
                        "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,fe80::20c:12ff:fe34:5656,"
-                       "2023-11-14T22:13:20,2023-11-14T22:13:20Z,6,printer-2,mdns\r\n"
+                       "2023-11-14T22:13:20,2023-11-14T22:13:20Z,6,printer-2,mdns,unknown,,,0\r\n"
                        "00-00-0c-12-34-56,\"Cisco Systems, Inc\",printer,no,2001:db8::22,2023-11-14T22:15:00,"
-                       "2023-11-14T22:15:00Z,6,printer-2,mdns\r\n"
+                       "2023-11-14T22:15:00Z,6,printer-2,mdns,unknown,,,0\r\n"
                        "02-00-00-00-00-66,private address,'=tv,no,fe80::66,2023-11-14T22:16:40,"
-                       "2023-11-14T22:16:40Z,6,'=tv.lan,dns\r\n");
+                       "2023-11-14T22:16:40Z,6,'=tv.lan,dns,unknown,,,0\r\n");
     EXPECT_NE(json.find("    {\n"
                         "        \"auto_name\": \"=tv.lan\",\n"
                         "        \"auto_name_source\": \"dns\",\n"
@@ -158,6 +169,129 @@ TEST_F(ExportTest, RowsHoldTheSameAsTheCSV)
                                         "02-FC-00-00-00-05|private address|Anna's \"phone\", old|yes|192.168.100.100|"
                                         "2023-11-30T18:00:01",
                                         "00-11-22-33-44-55|||no|10.0.0.9|"}));
+}
+
+struct KindColumnsCase {
+    const char* name;
+    TRecognition recognition;
+    // The printer's kind columns in the CSV, and its object's last fields in the JSON.
+    std::string csv;
+    std::string json;
+
+    friend void PrintTo(const KindColumnsCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class KindColumnsTest : public ExportTest, public testing::WithParamInterface<KindColumnsCase> {};
+
+TEST_P(KindColumnsTest, EndEveryRowOfTheDevice)
+{
+    const KindColumnsCase& c = GetParam();
+    std::atomic<int> asked = 0;
+    const TRecognitionLookup recognition = [&](std::uint64_t mac) {
+        ++asked;
+        return mac == 0x00000c123456 ? c.recognition : TRecognition();
+    };
+    std::string csv;
+    ExportCSV(
+        history_, names_, Maker(), [&](std::string_view bytes) { csv += bytes; }, LastSeen, nullptr, nullptr,
+        recognition);
+    EXPECT_EQ(asked, 3) << "each device is recognised once for all its rows";
+    std::string expected = Expected;
+    for (int row = 0; row < 2; ++row)
+        expected.replace(expected.find(",unknown,,,0\r\n"), 14, "," + c.csv + "\r\n");
+    EXPECT_EQ(csv, expected);
+    const std::string json = ExportJSON(history_, names_, Maker(), LastSeen, nullptr, nullptr, recognition);
+    EXPECT_NE(json.find("        \"name\": \"printer\",\n" + c.json + "\n    }"), std::string::npos) << json;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, KindColumnsTest,
+    testing::Values(
+        KindColumnsCase{"Recognised",
+                        {EKind::Printer, "HP Jetdirect", "LaserJet M404", 85, {}},
+                        "printer,HP Jetdirect,LaserJet M404,85",
+                        "        \"kind\": \"printer\",\n        \"system\": \"HP Jetdirect\",\n"
+                        "        \"model\": \"LaserJet M404\",\n        \"kind_confidence\": 85"},
+        KindColumnsCase{"Unknown",
+                        {},
+                        "unknown,,,0",
+                        "        \"kind\": \"unknown\",\n        \"system\": \"\",\n        \"model\": \"\",\n"
+                        "        \"kind_confidence\": 0"},
+        KindColumnsCase{"SystemWithoutKind",
+                        {EKind::Unknown, "embedded Linux (busybox 1.36.1)", "", 0, {}},
+                        "unknown,embedded Linux (busybox 1.36.1),,0",
+                        "        \"kind\": \"unknown\",\n        \"system\": \"embedded Linux (busybox 1.36.1)\",\n"
+                        "        \"model\": \"\",\n        \"kind_confidence\": 0"},
+        KindColumnsCase{"ModelWithCommaAndQuotes",
+                        {EKind::Printer, "", "LaserJet \"M404\", duplex", 60, {}},
+                        "printer,,\"LaserJet \"\"M404\"\", duplex\",60",
+                        "        \"kind\": \"printer\",\n        \"system\": \"\",\n"
+                        "        \"model\": \"LaserJet \\\"M404\\\", duplex\",\n        \"kind_confidence\": 60"},
+        KindColumnsCase{"ModelLikeAFormula",
+                        {EKind::Tv, "Tizen", "=cmd|' /C calc'!A0", 35, {}},
+                        "tv,Tizen,'=cmd|' /C calc'!A0,35",
+                        "        \"kind\": \"tv\",\n        \"system\": \"Tizen\",\n"
+                        "        \"model\": \"=cmd|' /C calc'!A0\",\n        \"kind_confidence\": 35"},
+        KindColumnsCase{"HiddenAndEscapedCharacters",
+                        {EKind::Camera, "Linux\u202e", "C:\\cam\tone", 40, {}},
+                        "camera,Linux?,C:\\cam?one,40",
+                        "        \"kind\": \"camera\",\n        \"system\": \"Linux\\u202e\",\n"
+                        "        \"model\": \"C:\\\\cam\\tone\",\n        \"kind_confidence\": 40"}),
+    [](const auto& info) { return info.param.name; });
+
+// A large history is recognised by several threads; each row still gets its own device's kind.
+TEST_F(ExportTest, ManyDevicesEachGetTheirOwnKind)
+{
+    TMACList history;
+    for (std::uint64_t mac = 0x020000000000; mac < 0x020000000000 + 20000; ++mac)
+        history.Add(FormatMAC(mac), {IPText("10.0.0.1"), 46000});
+    const TRecognitionLookup recognition = [](std::uint64_t mac) {
+        return TRecognition{
+            mac % 3 == 0 ? EKind::Camera : EKind::Phone, "", std::to_string(mac), 1 + int(mac % 99), {}};
+    };
+    std::string csv;
+    ExportCSV(
+        history, names_, {}, [&](std::string_view bytes) { csv += bytes; }, {}, nullptr, nullptr, recognition);
+    std::size_t rows = 0;
+    for (std::size_t start = csv.find("\r\n") + 2; start < csv.size(); ++rows) {
+        const std::size_t end = csv.find("\r\n", start);
+        const std::string line = csv.substr(start, end - start);
+        start = end + 2;
+        const std::uint64_t mac = ParseMAC(line.substr(0, 17)).value_or(0);
+        const TRecognition expected = recognition(mac);
+        const std::string tail = std::string(",") + std::string(KindName(expected.Kind)) + ",," + expected.Model + "," +
+                                 std::to_string(expected.Confidence);
+        ASSERT_TRUE(line.ends_with(tail)) << line;
+    }
+    EXPECT_EQ(rows, history.Count());
+}
+
+// The export recognises as the listing does: the rules, what each device said, the kind chosen by hand.
+TEST_F(ExportTest, TheChosenKindWinsOverTheRecognisedOne)
+{
+    TRecognitionRules rules;
+    ParseRecognitionRules("dhcp-vendor\tglob\tandroid-dhcp-*\tphone\tAndroid {version}\t-\t70\tAOSP\n", "rules.tsv",
+                          rules);
+    const TRecognizer recognizer(std::move(rules.Rules));
+    TSignalBook heard;
+    heard.Hear(0x00000c123456, {ESignal::DhcpVendorClass, "android-dhcp-13"});
+    heard.Hear(0x02fc00000005, {ESignal::DhcpVendorClass, "android-dhcp-14"});
+    const std::unordered_map<std::uint64_t, EKind> chosen{{0x00000c123456, EKind::Tablet}};
+    const TNeighbours6 neighbours;
+    const TAutoNames autoNames;
+    const TRecognitionLookup recognition =
+        RecognitionLookup(recognizer, &makers_, neighbours, autoNames, heard, chosen);
+    std::vector<std::string> kinds;
+    ForEachExportRow(
+        history_, names_, Maker(), {},
+        [&](const TExportRow& row) {
+            kinds.push_back(std::string(row.MAC) + " " + std::string(row.Kind) + "," + std::string(row.System) + "," +
+                            std::string(row.Model) + "," + std::to_string(row.KindConfidence));
+        },
+        nullptr, nullptr, recognition);
+    EXPECT_EQ(kinds, (std::vector<std::string>{
+                         "00-00-0c-12-34-56 tablet,Android 13,,100", "00-00-0c-12-34-56 tablet,Android 13,,100",
+                         "02-FC-00-00-00-05 phone,Android 14,,70", "00-11-22-33-44-55 unknown,,,0"}));
 }
 
 struct TerminalCase {
@@ -233,11 +367,8 @@ TEST_P(FormulaTest, CSVFieldsThatSpreadsheetsReadAsFormulasAreText)
     names_.Set("02-00-00-00-00-01", {GetParam().text, "", false});
     std::string csv;
     ExportCSV(history, names_, Maker(), [&](std::string_view bytes) { csv += bytes; });
-    EXPECT_EQ(csv,
-              "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source\r\n02-00-00-00-00-01,"
-              "private address," +
-                  GetParam().field + ",no," + (fitsIP ? GetParam().field : "10.0.0.1") +
-                  ",2024-03-05T07:08:09,,4,,\r\n");
+    EXPECT_EQ(csv, Header + "02-00-00-00-00-01,private address," + GetParam().field + ",no," +
+                       (fitsIP ? GetParam().field : "10.0.0.1") + ",2024-03-05T07:08:09,,4,,,unknown,,,0\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, FormulaTest,

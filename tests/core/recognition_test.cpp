@@ -93,8 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "Android 9", "", 70, 1, 0},
         RecogniseCase{"NoVersionStated", Of({Heard(ESignal::DhcpVendorClass, "android-dhcp-")}), EKind::Phone,
                       "Android", "", 70, 1, 0},
+        // A system alone tells no kind, so there is no kind to be sure of.
         RecogniseCase{"VersionEndsAtItsDigits", Of({Heard(ESignal::DhcpVendorClass, "udhcp 1.36.1-r2.")}),
-                      EKind::Unknown, "busybox 1.36.1", "", 50, 1, 0},
+                      EKind::Unknown, "busybox 1.36.1", "", 0, 1, 0},
         RecogniseCase{"ExactIsWholeValue", Of({Heard(ESignal::DhcpVendorClass, "MSFT 5.0 extra")}), EKind::Unknown, "",
                       "", 0, 0, 0},
         RecogniseCase{"PrefixNeedsAllOfIt", Of({Heard(ESignal::DhcpRequestList, "1,3,6,15,26")}), EKind::Unknown, "",
@@ -111,19 +112,22 @@ INSTANTIATE_TEST_SUITE_P(
                "", "private"),
             EKind::Phone, "Android 14", "", 100, 3, 0},
         RecogniseCase{"WeakSignalsAlone", Of({}, "", "private", {"temporary", "temporary"}), EKind::Phone,
-                      "not embedded", "", 20, 3, 0},
+                      "not embedded", "", 10, 3, 0},
+        // The busybox system weighs 50, the private address's phone 10: the phone is only as sure as 10.
+        RecogniseCase{"PrivateAddressWithBusybox", Of({Heard(ESignal::DhcpVendorClass, "udhcp 1.36.1")}, "", "private"),
+                      EKind::Phone, "busybox 1.36.1", "", 10, 2, 0},
         RecogniseCase{"PartialHostNameOnly", Of({}, "", "", {}, "Annas-iPhone"), EKind::Phone, "iOS", "", 35, 1, 0},
         RecogniseCase{"TheClassesOwnKindOverItsGeneralOne", Of({}, "", "private", {}, "Annas-iPad"), EKind::Tablet,
                       "iOS", "", 45, 2, 0},
         RecogniseCase{
             "ModelNamedInTXT",
             Of({Heard(ESignal::MdnsService, "_googlecast._tcp"), Heard(ESignal::MdnsModel, "md=Chromecast Ultra")}),
-            EKind::MediaPlayer, "", "Chromecast Ultra", 100, 3, 0},
+            EKind::MediaPlayer, "", "Chromecast Ultra", 90, 3, 0},
         // 60 for, 30 against: 60 * 60 / 90.
         RecogniseCase{"DisagreeingKindLowers",
                       Of({Heard(ESignal::DhcpVendorClass, "MSFT 5.0")}, "Brother Industries, LTD."), EKind::Computer,
                       "Windows", "", 40, 2, 1},
-        // Windows 60 + 35 for, Android 45 against: 95 * 95 / 140.
+        // Windows 60 + 35 for, Android's options (a phone) 45 against: 95 * 95 / 140.
         RecogniseCase{"DisagreeingSystemLowers",
                       Of({Heard(ESignal::DhcpVendorClass, "MSFT 5.0"), Heard(ESignal::DhcpRequestList, AndroidOptions)},
                          "", "", {}, "DESKTOP-4F2K9QD"),
@@ -131,7 +135,16 @@ INSTANTIATE_TEST_SUITE_P(
         RecogniseCase{
             "SameFamilyKeepsTheVersion",
             Of({Heard(ESignal::DhcpRequestList, AndroidOptions), Heard(ESignal::DhcpVendorClass, "android-dhcp-15")}),
-            EKind::Phone, "Android 15", "", 100, 2, 0}),
+            EKind::Phone, "Android 15", "", 100, 2, 0},
+        // The iOS host name is marked for its system, but its phone counts for the kind: 105 of 105.
+        RecogniseCase{"OtherSystemSameKind",
+                      Of({Heard(ESignal::DhcpVendorClass, "android-dhcp-13")}, "", "", {}, "Annas-iPhone"),
+                      EKind::Phone, "Android 13", "", 100, 2, 1},
+        // Busybox's system loses to Windows and is marked, yet takes nothing of the computer's 60.
+        RecogniseCase{
+            "OtherSystemWithoutKindLowersNothing",
+            Of({Heard(ESignal::DhcpVendorClass, "MSFT 5.0"), Heard(ESignal::DhcpVendorClass, "udhcp 1.36.1")}),
+            EKind::Computer, "Windows", "", 60, 2, 1}),
     [](const auto& info) { return info.param.name; });
 
 TEST(RecognitionTest, ReasonsSayWhatWasHeardAndWhatItTells)
@@ -431,7 +444,7 @@ TEST_P(CorpusTest, RecognisedAsListed)
     EXPECT_EQ(KindName(got.Kind), KindName(c.kind)) << c.source << reasons;
     EXPECT_EQ(got.System, c.system) << c.source << reasons;
     EXPECT_EQ(got.Model, c.model) << c.source << reasons;
-    EXPECT_EQ(got.Confidence > 0, got.Kind != EKind::Unknown || !got.System.empty()) << c.source << reasons;
+    EXPECT_EQ(got.Confidence > 0, got.Kind != EKind::Unknown) << c.source << reasons;
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, testing::ValuesIn(ReadCorpus()),

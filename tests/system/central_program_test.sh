@@ -1,7 +1,7 @@
 #!/bin/bash
 # The program passes what it sees on to a central PostgreSQL store of the test's own (a cluster in a
-# temporary folder, on a socket there only), and `brellion --devices` and `--export` with --site or
-# --all-sites read it back; a connection string with a password is refused without being repeated.
+# temporary folder, on a socket there only), what each device is recognised as among it, and
+# `brellion --devices` and `--export` with --site or --all-sites read it back; a connection string with a password is refused without being repeated.
 set -eu
 program=$1
 here=$(dirname "$0")
@@ -59,6 +59,16 @@ done
     fail "the events are not numbered 1 2: $(postgres_sql "SELECT seq, kind, mac FROM events")"
 echo "ok: the program sends its sightings and events"
 
+# Private addresses, which the shipped rules take for phones, and weakly.
+recognised="SELECT string_agg(mac || ' ' || recognised_kind || ' ' || kind_confidence, ', ' ORDER BY mac) FROM devices WHERE site = 'alpha'"
+for _ in $(seq 100); do
+    [ "$(postgres_sql "$recognised")" = "02-00-5e-00-00-07 phone 10, 02-00-5e-00-00-08 phone 10" ] && break
+    sleep 0.1
+done
+[ "$(postgres_sql "$recognised")" = "02-00-5e-00-00-07 phone 10, 02-00-5e-00-00-08 phone 10" ] ||
+    fail "what the devices are did not reach the central store: $(postgres_sql "$recognised")"
+echo "ok: the program sends what each device is recognised as"
+
 list() { (cd "$work" && XDG_CONFIG_HOME="$work/config" "$program" --devices "$@"); }
 out=$(list --site alpha) || fail "--devices --site alpha: $out"
 [ "$(echo "$out" | head -n 1 | awk '{print $NF}')" = SITE ] || fail "no site column last: $out"
@@ -67,13 +77,14 @@ echo "$out" | grep -q '^02-00-5e-00-00-07 .* 198\.51\.100\.7 ' || fail "the firs
 [ "$(list --site beta | wc -l)" = 1 ] || fail "another site lists devices"
 json=$(list --all-sites --json) || fail "--devices --all-sites --json"
 [ "$(echo "$json" | grep -c '"site": "alpha"')" = 2 ] || fail "the JSON lacks the sites: $json"
+[ "$(echo "$json" | grep -c '"kind": "phone"')" = 2 ] || fail "the JSON lacks the kinds the site recognised: $json"
 echo "ok: --devices --site and --all-sites list the central store"
 
 export_() { (cd "$work" && XDG_CONFIG_HOME="$work/config" "$program" --export "$@"); }
 csv=$(export_ - --all-sites) || fail "--export - --all-sites: $csv"
-[ "$(echo "$csv" | head -n 1 | tr -d '\r')" = "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source,site" ] ||
+[ "$(echo "$csv" | head -n 1 | tr -d '\r')" = "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source,kind,system,model,kind_confidence,site" ] ||
     fail "the sites' export has another header: $csv"
-[ "$(echo "$csv" | tr -d '\r' | grep -c '^02-00-5e-00-00-0[78],.*,198\.51\.100\.[78],.*,4,,,alpha$')" = 2 ] ||
+[ "$(echo "$csv" | tr -d '\r' | grep -c '^02-00-5e-00-00-0[78],.*,198\.51\.100\.[78],.*,4,,,phone,,,10,alpha$')" = 2 ] ||
     fail "the sites' export lacks alpha's pairs: $csv"
 export_ "$work/alpha.json" --site alpha || fail "--export FILE.json --site alpha"
 [ "$(grep -c '"site": "alpha"' "$work/alpha.json")" = 2 ] || fail "the JSON export lacks the site: $(cat "$work/alpha.json")"

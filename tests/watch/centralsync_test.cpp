@@ -6,6 +6,7 @@
 
 #include "heldstore.h"
 #include "postgrescluster.h"
+#include "recognitionrules.h"
 #include "testfolder.h"
 #include "watch.h"
 
@@ -38,6 +39,7 @@ private slots:
     void aCheckWithNothingNewSendsNothing();
     void anOutageIsToldOnceAndClearedWhenItEnds();
     void anEventIsSentOnceTheStoreTakesIt();
+    void whatEachDeviceIsArrives();
 
 private:
     void Check();
@@ -153,6 +155,38 @@ void TCentralSyncTest::anEventIsSentOnceTheStoreTakesIt()
     QTest::qWait(2500);
     QCOMPARE(Count(connection, newDevice), std::string("1"));
     QCOMPARE(Count(connection, "SELECT COUNT(*) FROM events"), std::string("3"));
+}
+
+// The watch keeps what it recognised each device as in its store, once the makers are read, and
+// the sender carries it.
+void TCentralSyncTest::whatEachDeviceIsArrives()
+{
+    WriteText("listing.txt", ListingRow("198.51.100.1", "02-00-00-00-00-01") + "\n" +
+                                 ListingRow("198.51.100.2", "00-00-0c-00-00-02") + "\n");
+    TRecognitionRules rules;
+    ParseRecognitionRules(
+        "mac-kind\texact\tprivate\tphone\t-\t-\t10\tprivate addresses\n"
+        "maker\tprefix\tcisco\tnetwork\tCisco IOS\t-\t40\tIEEE\n",
+        "rules.tsv", rules);
+    QCOMPARE(rules.Problems, std::vector<std::string>{});
+    TWatchSettings settings;
+    settings.Recognizer = std::make_shared<const TRecognizer>(std::move(rules.Rules));
+    TCentralSync sync(*watch_, QString::fromStdString(cluster_->ConnInfo()), "lab");
+    QSignalSpy finished(watch_.get(), &TWatch::CheckFinished);
+    watch_->Start(settings);
+    QVERIFY(finished.wait(Wait));
+    pg::TConnection connection(cluster_->ConnInfo());
+    const char* devices =
+        "SELECT string_agg(mac || ' ' || recognised_kind || ' ' || system || ' ' || kind_confidence, ', ' ORDER BY "
+        "mac) "
+        "FROM devices";
+    QTRY_COMPARE_WITH_TIMEOUT(Count(connection, devices),
+                              std::string("00-00-0c-00-00-02 network Cisco IOS 40, 02-00-00-00-00-01 phone  10"), Wait);
+    // The next checks recognise the same and leave the rows as they are.
+    Check();
+    Check();
+    QCOMPARE(Count(connection, devices),
+             std::string("00-00-0c-00-00-02 network Cisco IOS 40, 02-00-00-00-00-01 phone  10"));
 }
 
 QTEST_GUILESS_MAIN(TCentralSyncTest)

@@ -7,6 +7,7 @@
 
 #include "devicelisting.h"
 #include "export.h"
+#include "recognitionrules.h"
 #include "testfolder.h"
 #include "watch.h"
 
@@ -53,10 +54,15 @@ void TExporterTest::init()
     watch_ = std::make_unique<TWatch>();
     exporter_ = std::make_unique<TExporter>(*watch_);
     QSignalSpy finished(watch_.get(), &TWatch::CheckFinished);
-    watch_->Start();
+    TRecognitionRules rules;
+    ParseRecognitionRules("mac-kind\texact\tprivate\tphone\t-\t-\t10\tprivate addresses\n", "rules.tsv", rules);
+    TWatchSettings settings;
+    settings.Recognizer = std::make_shared<const TRecognizer>(std::move(rules.Rules));
+    watch_->Start(settings);
     QVERIFY(finished.wait(CheckWait));
     QTRY_VERIFY_WITH_TIMEOUT(watch_->Makers() != nullptr, CheckWait);
     watch_->SetDeviceName("02-00-5e-10-00-07", {"printer", "", true});
+    watch_->SetChosenKind(0x02005e100007, EKind::Printer);
 }
 
 void TExporterTest::cleanup()
@@ -70,13 +76,14 @@ std::string TExporterTest::Expected(bool json) const
 {
     const auto makers = watch_->Makers();
     const TMakerLookup maker = [&](std::string_view mac) { return makers->Lookup(mac); };
+    const TRecognitionLookup recognition = [this](std::uint64_t mac) { return watch_->Recognition(mac); };
     if (json)
         return ExportJSON(watch_->History().MACList(), watch_->Names(), maker, LastSeenLookup(watch_->Presence()),
-                          &watch_->Neighbours6(), &watch_->AutoNames());
+                          &watch_->Neighbours6(), &watch_->AutoNames(), recognition);
     std::string csv;
     ExportCSV(
         watch_->History().MACList(), watch_->Names(), maker, [&](std::string_view bytes) { csv += bytes; },
-        LastSeenLookup(watch_->Presence()), &watch_->Neighbours6(), &watch_->AutoNames());
+        LastSeenLookup(watch_->Presence()), &watch_->Neighbours6(), &watch_->AutoNames(), recognition);
     return csv;
 }
 
@@ -100,6 +107,8 @@ void TExporterTest::writesTheWatchesStateAsTheCommandDoes()
     QCOMPARE(failed.size(), 0);
     const std::string written = ReadAll(file);
     QVERIFY2(written.find("printer") != std::string::npos, written.c_str());
+    // The private address would be a phone; the kind chosen by hand wins.
+    QVERIFY2(written.find(json ? "\"kind\": \"printer\"" : ",printer,,,100\r\n") != std::string::npos, written.c_str());
     QCOMPARE(written, Expected(json));
 }
 

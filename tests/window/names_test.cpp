@@ -730,13 +730,15 @@ void TNamesTest::exportHistory_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("expected");
+    // Both are private addresses, which the shipped rules take for phones, and weakly.
     const QString csv =
-        "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source\r\n"
-        "0a-00-00-00-00-01,private address,,no,10.0.0.1,2026-12-13T00:00:00,,4,,\r\n"
+        "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source,kind,system,model,"
+        "kind_confidence\r\n"
+        "0a-00-00-00-00-01,private address,,no,10.0.0.1,2026-12-13T00:00:00,,4,,,phone,,,10\r\n"
         "02-00-00-00-00-02,private address,\"Printer, 2nd "
-        "floor\",yes,10.0.0.7,2026-12-14T10:00:05,2025-12-06T05:46:40Z,4,,\r\n"
+        "floor\",yes,10.0.0.7,2026-12-14T10:00:05,2025-12-06T05:46:40Z,4,,,phone,,,10\r\n"
         "02-00-00-00-00-02,private address,\"Printer, 2nd "
-        "floor\",yes,192.168.100.100,2026-12-14T12:30:00,,4,,\r\n";
+        "floor\",yes,192.168.100.100,2026-12-14T12:30:00,,4,,,phone,,,10\r\n";
     const QString json =
         "[\n"
         "    {\n"
@@ -750,7 +752,11 @@ void TNamesTest::exportHistory_data()
         "        \"last_seen\": null,\n"
         "        \"mac\": \"0a-00-00-00-00-01\",\n"
         "        \"maker\": \"private address\",\n"
-        "        \"name\": \"\"\n"
+        "        \"name\": \"\",\n"
+        "        \"kind\": \"phone\",\n"
+        "        \"system\": \"\",\n"
+        "        \"model\": \"\",\n"
+        "        \"kind_confidence\": 10\n"
         "    },\n"
         "    {\n"
         "        \"auto_name\": \"\",\n"
@@ -763,7 +769,11 @@ void TNamesTest::exportHistory_data()
         "        \"last_seen\": \"2025-12-06T05:46:40Z\",\n"
         "        \"mac\": \"02-00-00-00-00-02\",\n"
         "        \"maker\": \"private address\",\n"
-        "        \"name\": \"Printer, 2nd floor\"\n"
+        "        \"name\": \"Printer, 2nd floor\",\n"
+        "        \"kind\": \"phone\",\n"
+        "        \"system\": \"\",\n"
+        "        \"model\": \"\",\n"
+        "        \"kind_confidence\": 10\n"
         "    },\n"
         "    {\n"
         "        \"auto_name\": \"\",\n"
@@ -776,7 +786,11 @@ void TNamesTest::exportHistory_data()
         "        \"last_seen\": null,\n"
         "        \"mac\": \"02-00-00-00-00-02\",\n"
         "        \"maker\": \"private address\",\n"
-        "        \"name\": \"Printer, 2nd floor\"\n"
+        "        \"name\": \"Printer, 2nd floor\",\n"
+        "        \"kind\": \"phone\",\n"
+        "        \"system\": \"\",\n"
+        "        \"model\": \"\",\n"
+        "        \"kind_confidence\": 10\n"
         "    }\n"
         "]\n";
     QTest::newRow("CSV file") << "out.csv" << csv;
@@ -829,8 +843,9 @@ void TNamesTest::commandLine_data()
     QTest::addColumn<QString>("out");
     QTest::addColumn<QStringList>("errors");
     const QString history =
-        "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source\r\n"
-        "02-00-00-00-00-02,private address,,no,10.0.0.7,2026-12-14T10:00:05,,4,,\r\n";
+        "mac,maker,name,known,ip,first_seen,last_seen,family,auto_name,auto_name_source,kind,system,model,"
+        "kind_confidence\r\n"
+        "02-00-00-00-00-02,private address,,no,10.0.0.7,2026-12-14T10:00:05,,4,,,phone,,,10\r\n";
     const QString named = QString::fromStdString(NamesHeader + "02-00-00-00-00-02,Printer,yes,\r\n");
     QTest::newRow("export into a missing folder") << QStringList{"--export", "/nonexistent/h.csv"} << named << 1 << ""
                                                   << QStringList{"brellion: File not found\n/nonexistent/h.csv\n"};

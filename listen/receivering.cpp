@@ -11,6 +11,25 @@
 #include "ringsize.h"
 
 namespace brellion::listen {
+namespace {
+
+// The second copy of a frame during a growth is looked for this long after the old ring closed: by
+// then the kernel has long written every copy it was writing as the old socket went.
+constexpr auto GrowthEcho = std::chrono::milliseconds(10);
+
+// FNV-1a over a frame and where it came from.
+std::uint64_t FrameHash(std::span<const std::uint8_t> frame, const sockaddr_ll& from)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    const auto mix = [&hash](std::uint64_t byte) { hash = (hash ^ byte) * 0x100000001b3ull; };
+    for (const std::uint8_t byte : frame)
+        mix(byte);
+    for (const int part : {from.sll_ifindex, int{from.sll_pkttype}, int{from.sll_protocol}})
+        mix(static_cast<std::uint64_t>(static_cast<unsigned>(part)));
+    return hash;
+}
+
+}  // namespace
 
 TReceiveRing::TReceiveRing(int socket, std::vector<int> spares, std::uint16_t protocol, std::size_t slotBytes,
                            TAllMulticast& multicast)
@@ -58,7 +77,8 @@ int TReceiveRing::Attach(std::size_t bytes)
     return Map(live_, bytes);
 }
 
-std::size_t TReceiveRing::DrainMapped(TMapped& mapped, const TTake& take) const
+std::size_t TReceiveRing::DrainMapped(TMapped& mapped, const TTake& take, std::unordered_multiset<std::uint64_t>* mine,
+                                      std::unordered_multiset<std::uint64_t>* theirs) const
 {
     if (mapped.Ring == nullptr)
         return 0;
@@ -72,8 +92,21 @@ std::size_t TReceiveRing::DrainMapped(TMapped& mapped, const TTake& take) const
             break;
         const auto* from = reinterpret_cast<const sockaddr_ll*>(slot + TPACKET_ALIGN(sizeof(tpacket2_hdr)));
         // The kernel's own offsets, checked against the slot all the same.
-        if (header->tp_net + std::size_t{header->tp_snaplen} <= slotBytes_)
-            take({slot + header->tp_net, header->tp_snaplen}, *from);
+        if (header->tp_net + std::size_t{header->tp_snaplen} <= slotBytes_) {
+            const std::span<const std::uint8_t> frame{slot + header->tp_net, header->tp_snaplen};
+            bool echo = false;
+            if (theirs != nullptr) {
+                const std::uint64_t hash = FrameHash(frame, *from);
+                const auto copy = theirs->find(hash);
+                echo = copy != theirs->end();
+                if (echo)
+                    theirs->erase(copy);
+                else if (mine != nullptr)
+                    mine->insert(hash);
+            }
+            if (!echo)
+                take(frame, *from);
+        }
         __atomic_store_n(&header->tp_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
     }
     return taken;
@@ -81,8 +114,17 @@ std::size_t TReceiveRing::DrainMapped(TMapped& mapped, const TTake& take) const
 
 std::size_t TReceiveRing::Drain(const TTake& take)
 {
-    const std::size_t left = DrainMapped(leaving_, take);
-    return left + DrainMapped(live_, take);
+    if (!growing_)
+        return DrainMapped(live_, take, nullptr, nullptr);
+    const bool leaving = leaving_.Socket >= 0;
+    const std::size_t left = DrainMapped(leaving_, take, &fromLeaving_, &fromLive_);
+    const std::size_t taken = left + DrainMapped(live_, take, leaving ? &fromLive_ : nullptr, &fromLeaving_);
+    if (!leaving && std::chrono::steady_clock::now() - retired_ > GrowthEcho) {
+        growing_ = false;
+        fromLeaving_ = {};
+        fromLive_ = {};
+    }
+    return taken;
 }
 
 int TReceiveRing::Grow(std::size_t bytes)
@@ -108,6 +150,7 @@ int TReceiveRing::Grow(std::size_t bytes)
     }
     spares_.pop_back();
     leaving_ = std::exchange(live_, grown);
+    growing_ = true;
     return 0;
 }
 
@@ -126,6 +169,7 @@ void TReceiveRing::Retire()
 {
     carriedDrops_ += TakeDroppedFrames(leaving_.Socket);
     Unmap(leaving_);
+    retired_ = std::chrono::steady_clock::now();
 }
 
 void TReceiveRing::DropSpares()

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <linux/if_packet.h>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "allmulticast.h"
@@ -25,7 +27,8 @@ constexpr std::size_t SlotFor(std::size_t networkBytes)
 // It can grow while it runs, onto a spare socket opened while the capability was held (a socket
 // needs it only to be made, not to be bound, filtered or given a ring): the spare gets the larger
 // ring and is bound, then the old ring is drained to empty and closed. A frame heard in that moment
-// can be taken from both, which the listener's tables take as a repeat.
+// reaches both; its second copy is passed over, as a forged sender heard twice would count as one
+// heard again.
 class TReceiveRing final {
 public:
     using TTake = std::function<void(std::span<const std::uint8_t> frame, const sockaddr_ll& from)>;
@@ -68,7 +71,10 @@ private:
     };
 
     int Map(TMapped& mapped, std::size_t bytes) const;
-    std::size_t DrainMapped(TMapped& mapped, const TTake& take) const;
+    // Frames of one ring while a growth runs are noted in mine, and passed over when theirs holds
+    // them already.
+    std::size_t DrainMapped(TMapped& mapped, const TTake& take, std::unordered_multiset<std::uint64_t>* mine,
+                            std::unordered_multiset<std::uint64_t>* theirs) const;
     void Unmap(TMapped& mapped);
 
     TMapped live_;
@@ -77,6 +83,11 @@ private:
     std::uint16_t protocol_;
     std::size_t slotBytes_;
     std::uint64_t carriedDrops_ = 0;
+    // The frames taken from each ring since a growth began, by their hash, until some time after it ended.
+    bool growing_ = false;
+    std::unordered_multiset<std::uint64_t> fromLeaving_;
+    std::unordered_multiset<std::uint64_t> fromLive_;
+    std::chrono::steady_clock::time_point retired_;
     TAllMulticast& multicast_;
 };
 

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The listener side by side with Debian's arpalert and arpwatch on the same frames: each runs in a
 # host of its own on one namespace switch while host C sends new pairs 10 ms, 250 ms and 1 s apart
-# (30, 20 and 10 of them), then bursts of new senders, each burst's senders new (by default 10 s at
+# (30, 20 and 10 of them), then bursts of new senders, each burst's senders new (by default 20 s at
 # 1,000 a second, 3 s at 10,000 and 2 s at 50,000; with RATE and SECONDS that one burst alone: the
 # million-pair run is RATE 2500, SECONDS 400). Each program's report of a new pair (the listener's
 # "new" line, arpalert's log line, arpwatch's report) is stamped as it arrives; shows the median and
@@ -15,7 +15,7 @@ set -eu
 helper=$(realpath "$1")
 arppairs=$(realpath "$2")
 arpflood=$(realpath "$3")
-if [ $# -ge 4 ]; then bursts="$4:${5:-2}"; else bursts="1000:10 10000:3 50000:2"; fi
+if [ $# -ge 4 ]; then bursts="$4:${5:-2}"; else bursts="1000:20 10000:3 50000:2"; fi
 . "$(dirname "$0")/../tests/system/netns.sh"
 netns_require_root
 for tool in arpalert arpwatch perl stdbuf; do

@@ -163,10 +163,11 @@ public:
           interfaceInterval_(interfaceInterval),
           interfaces_(std::move(interfaces))
     {
-        for (auto [lesser, size] : {std::pair{&ring_, &ringSize_}, std::pair{&neighbourRing_, &neighbourSize_},
-                                    std::pair{&nameRing_, &nameSize_}, std::pair{&linkRing_, &linkSize_}})
+        // A ring that starts at its ceiling needs no spare.
+        for (auto [receiving, size] : {std::pair{&ring_, &ringSize_}, std::pair{&neighbourRing_, &neighbourSize_},
+                                       std::pair{&nameRing_, &nameSize_}, std::pair{&linkRing_, &linkSize_}})
             if (!size->CanGrow())
-                lesser->DropSpares();
+                receiving->DropSpares();
     }
 
     int Run()

@@ -16,7 +16,8 @@ command -v perl >/dev/null || { echo "SKIP: needs perl"; exit 77; }
 work=$(mktemp -d)
 listener=
 watcher=
-netns_trap '[ -z "$watcher" ] || kill "$watcher" 2>/dev/null || true; [ -z "$listener" ] || kill "$listener" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"'
+# The listener's input closed first, so that it ends and the wait for it returns.
+netns_trap 'exec 3>&-; [ -z "$watcher" ] || kill "$watcher" 2>/dev/null || true; [ -z "$listener" ] || kill "$listener" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"'
 netns_switch
 netns_host A 198.51.100.1/24
 netns_host C 198.51.100.3/24

@@ -1,12 +1,13 @@
 #!/bin/sh
 # The listener side by side with Debian's arpalert and arpwatch on the same frames: each runs in a
 # host of its own on one namespace switch while host C sends new pairs 10 ms, 250 ms and 1 s apart
-# (30, 20 and 10 of them), then a burst of new senders (by default 20,000 at 10,000 a second; the
-# million-pair run is RATE 2500, SECONDS 400). Each program's
-# report of a new pair (the listener's "new" line, arpalert's log line, arpwatch's report) is
-# stamped as it arrives; shows the median and maximum from frame to report at each spacing, the
-# pairs each reported of the burst, its CPU time over the run and its resident memory at start and
-# at the end.
+# (30, 20 and 10 of them), then bursts of new senders, each burst's senders new (by default 20 s at
+# 1,000 a second, 3 s at 10,000 and 2 s at 50,000; with RATE and SECONDS that one burst alone: the
+# million-pair run is RATE 2500, SECONDS 400). Each program's report of a new pair (the listener's
+# "new" line, arpalert's log line, arpwatch's report) is stamped as it arrives; shows the median and
+# maximum from frame to report at each spacing, the pairs each reported of each burst and its CPU
+# time per frame there (from the burst's start to the next, in clock ticks), its CPU time over the
+# run and its resident memory at start and at the end.
 # The listener runs with its cap and bucket above the burst, as the peers have no admission. Root
 # only; exits 77 without arpalert, arpwatch or perl (installed by `make deps-test`).
 # Usage: listen_peers.sh BRELLION-LISTEN ARPPAIRS ARPFLOOD [RATE SECONDS]
@@ -14,8 +15,7 @@ set -eu
 helper=$(realpath "$1")
 arppairs=$(realpath "$2")
 arpflood=$(realpath "$3")
-rate=${4:-10000}
-seconds=${5:-2}
+if [ $# -ge 4 ]; then bursts="$4:${5:-2}"; else bursts="1000:20 10000:3 50000:2"; fi
 . "$(dirname "$0")/../tests/system/netns.sh"
 netns_require_root
 for tool in arpalert arpwatch perl stdbuf; do
@@ -89,8 +89,16 @@ for group in "10 30" "250 20" "1000 10"; do
     first=$((first + $2))
     sleep 2.1
 done
-burst=$(netns_exec C "$arpflood" eth0 "$rate" "$seconds")
-sleep 5
+# Each burst's senders numbered past those before, so that every one is new to every program.
+next=1000000
+: >"$work/bursts"
+for burst in $bursts; do
+    before="$(ticks "$listener") $(ticks "$arpalert") $(ticks "$arpwatch")"
+    sent=$(netns_exec C "$arpflood" eth0 "${burst%:*}" "${burst#*:}" "$next")
+    sleep 5
+    echo "${burst%:*} $next $sent $before $(ticks "$listener") $(ticks "$arpalert") $(ticks "$arpwatch")" >>"$work/bursts"
+    next=$((next + sent))
+done
 ticks_after="$(ticks "$listener") $(ticks "$arpalert") $(ticks "$arpwatch")"
 rss_end="$(rss_kb "$listener") $(rss_kb "$arpalert") $(rss_kb "$arpwatch")"
 
@@ -100,8 +108,19 @@ awk '/type=new,/ { match($0, /mac=[0-9a-f:]+/); mac = substr($0, RSTART + 4, RLE
     "$work/p.lines" >"$work/p.new"
 awk '/ethernet address:/ { mac = $NF; gsub(":", "-", mac); print $1, mac }' "$work/w.lines" >"$work/w.new"
 
-awk -v burst="$burst" -v rss="$rss" -v rss_end="$rss_end" -v before="$ticks_before" -v after="$ticks_after" -v hz="$(getconf CLK_TCK)" '
+awk -v rss="$rss" -v rss_end="$rss_end" -v before="$ticks_before" -v after="$ticks_after" -v hz="$(getconf CLK_TCK)" '
     FILENAME == ARGV[1] { sent[$4] = $2; spacing[$4] = $1; next }
+    FILENAME == ARGV[2] {
+        bursts++; rate[bursts] = $1; first[bursts] = $2; count[bursts] = $3
+        for (p = 1; p <= 3; p++) cpu[bursts, p] = $(6 + p) - $(3 + p)
+        next
+    }
+    # The number a forged hardware address 02-5e-.. was made from.
+    function number(mac,    i, n) {
+        n = 0
+        for (i = 7; i <= 17; i++) if (substr(mac, i, 1) != "-") n = n * 16 + index("0123456789abcdef", substr(mac, i, 1)) - 1
+        return n
+    }
     {
         program = FILENAME ~ /a\.new$/ ? 1 : FILENAME ~ /p\.new$/ ? 2 : 3
         if (($2 in sent) && !((program, $2) in told)) {
@@ -111,7 +130,8 @@ awk -v burst="$burst" -v rss="$rss" -v rss_end="$rss_end" -v before="$ticks_befo
             d[program, s, n[program, s]] = ($1 - sent[$2]) / 1e6
         } else if ($2 ~ /^02-5e-/ && !((program, $2) in told)) {
             told[program, $2] = 1
-            flooded[program]++
+            k = number($2)
+            for (q = 1; q <= bursts; q++) if (k >= first[q] && k < first[q] + count[q]) flooded[program, q]++
         }
     }
     function stats(p, s,    i, j, x, count) {
@@ -128,10 +148,14 @@ awk -v burst="$burst" -v rss="$rss" -v rss_end="$rss_end" -v before="$ticks_befo
         for (k = 1; k <= 3; k++)
             printf "%-44s %-16s %-16s %-16s\n", sprintf("new pairs %d ms apart", spacings[k]), stats(1, spacings[k]),
                 stats(2, spacings[k]), stats(3, spacings[k])
-        printf "%-44s %-16d %-16d %-16d\n", sprintf("of a burst of %d new senders, reported", burst), flooded[1],
-            flooded[2], flooded[3]
+        for (q = 1; q <= bursts; q++) {
+            printf "%-44s %-16d %-16d %-16d\n", sprintf("of %d new senders at %d/s, reported", count[q], rate[q]),
+                flooded[1, q], flooded[2, q], flooded[3, q]
+            printf "%-44s %-16.2f %-16.2f %-16.2f\n", sprintf("CPU per frame at %d/s, us", rate[q]),
+                cpu[q, 1] / hz / count[q] * 1e6, cpu[q, 2] / hz / count[q] * 1e6, cpu[q, 3] / hz / count[q] * 1e6
+        }
         printf "%-44s %-16.2f %-16.2f %-16.2f\n", "CPU over the run, s", (a[1] - b[1]) / hz, (a[2] - b[2]) / hz,
             (a[3] - b[3]) / hz
         printf "%-44s %-16d %-16d %-16d\n", "resident memory at start, kB", memory[1], memory[2], memory[3]
         printf "%-44s %-16d %-16d %-16d\n", "resident memory at the end, kB", last[1], last[2], last[3]
-    }' "$work/sent" "$work/a.new" "$work/p.new" "$work/w.new"
+    }' "$work/sent" "$work/bursts" "$work/a.new" "$work/p.new" "$work/w.new"

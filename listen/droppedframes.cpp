@@ -18,7 +18,7 @@ std::uint64_t TakeDroppedFrames(int socket)
 {
     if (socket < 0)
         return 0;
-    // A ring of TPACKET_V3 answers with the larger form; its first two fields are the same.
+    // A ring of TPACKET_V2 answers with the smaller form, whose two fields begin the larger one.
     tpacket_stats_v3 statistics{};
     socklen_t size = sizeof statistics;
     if (::getsockopt(socket, SOL_PACKET, PACKET_STATISTICS, &statistics, &size) != 0)

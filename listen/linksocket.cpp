@@ -7,10 +7,10 @@
 
 namespace brellion::listen {
 
-int OpenLinkSocket()
+TPacketSockets OpenLinkSockets()
 {
     // Every protocol, since CDP has no ethertype of its own; the filter keeps the two.
-    return OpenFilteredSocket(AttachLinkFilter, ETH_P_ALL);
+    return OpenFilteredSockets(AttachLinkFilter, ETH_P_ALL);
 }
 
 }  // namespace brellion::listen

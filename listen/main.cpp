@@ -28,7 +28,6 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <time.h>
-#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -38,6 +37,7 @@
 #include "dhcp6frame.h"
 #include "dhcpframe.h"
 #include "droppedframes.h"
+#include "framepace.h"
 #include "interfacefilter.h"
 #include "linkframe.h"
 #include "linksocket.h"
@@ -53,6 +53,7 @@
 #include "privileges.h"
 #include "protocol.h"
 #include "receivering.h"
+#include "ringsize.h"
 #include "seenfile.h"
 #include "sightings.h"
 #include "signallines.h"
@@ -64,13 +65,21 @@ namespace brellion::listen {
 namespace {
 
 constexpr auto SweepInterval = std::chrono::seconds(1);
-// After frames were taken, the frame sockets are left out of the wait this long: each ring hands a
-// block over every few milliseconds and a wake-up costs far more than the frames it brings, so a
-// busy segment's frames of every ring are taken together a few dozen times a second. The rings
-// hold many times this long of frames meanwhile.
+// After frames were taken on a busy segment (see TFramePace), the frame sockets are left out of the
+// wait this long: a wake-up costs far more than the frame it brings, so the frames of every ring are
+// taken together a few dozen times a second. The rings hold many times this long of frames
+// meanwhile. A quiet segment's lone frame is taken at once.
 constexpr auto FramePause = std::chrono::milliseconds(20);
 // An ARP frame is 28 bytes; anything past this is padding.
 constexpr std::size_t MaxFrameSize = 128;
+// The ARP ring's slots hold the 28 bytes of IPv4 over Ethernet; the other rings' an Ethernet frame
+// whole, as their readers parse whole datagrams.
+constexpr std::size_t ArpSlot = SlotFor(28);
+constexpr std::size_t FrameSlot = SlotFor(1500);
+constexpr std::size_t MiB = 1024 * 1024;
+// The rings start this small and grow with the rate heard, up to the ceiling of the options.
+constexpr std::size_t ArpRingStart = MiB;
+constexpr std::size_t LesserRingStart = 256 * 1024;
 constexpr auto IgnoredReportInterval = std::chrono::seconds(10);
 
 volatile std::sig_atomic_t stopSignal = 0;
@@ -134,18 +143,17 @@ private:
 
 class TListener final {
 public:
-    TListener(int socket, TReceiveRing& ring, int neighbourSocket, TReceiveRing& neighbourRing, int nameSocket,
-              TReceiveRing& nameRing, int linkSocket, TReceiveRing& linkRing, TAllMulticast& multicast,
-              TAdmission admission, std::chrono::seconds seenInterval, std::chrono::seconds interfaceInterval,
-              TInterfaceFilter interfaces)
-        : socket_(socket),
-          ring_(ring),
-          neighbourSocket_(neighbourSocket),
+    TListener(TReceiveRing& ring, TReceiveRing& neighbourRing, TReceiveRing& nameRing, TReceiveRing& linkRing,
+              std::size_t ringCeiling, std::size_t lesserCeiling, TAllMulticast& multicast, TAdmission admission,
+              std::chrono::seconds seenInterval, std::chrono::seconds interfaceInterval, TInterfaceFilter interfaces)
+        : ring_(ring),
           neighbourRing_(neighbourRing),
-          nameSocket_(nameSocket),
           nameRing_(nameRing),
-          linkSocket_(linkSocket),
           linkRing_(linkRing),
+          ringSize_(ArpSlot, ring.Bytes(), ringCeiling, ring.Spares()),
+          neighbourSize_(FrameSlot, neighbourRing.Bytes(), lesserCeiling, neighbourRing.Spares()),
+          nameSize_(FrameSlot, nameRing.Bytes(), lesserCeiling, nameRing.Spares()),
+          linkSize_(FrameSlot, linkRing.Bytes(), lesserCeiling, linkRing.Spares()),
           gate_(std::make_shared<TAdmissionGate>(admission)),
           sightings_(gate_, seenInterval),
           neighbours_(gate_, seenInterval),
@@ -155,6 +163,11 @@ public:
           interfaceInterval_(interfaceInterval),
           interfaces_(std::move(interfaces))
     {
+        // A ring that starts at its ceiling needs no spare.
+        for (auto [receiving, size] : {std::pair{&ring_, &ringSize_}, std::pair{&neighbourRing_, &neighbourSize_},
+                                       std::pair{&nameRing_, &nameSize_}, std::pair{&linkRing_, &linkSize_}})
+            if (!size->CanGrow())
+                receiving->DropSpares();
     }
 
     int Run()
@@ -217,10 +230,10 @@ public:
                 std::chrono::duration_cast<std::chrono::seconds>(wait).count(),
                 std::chrono::duration_cast<std::chrono::nanoseconds>(wait % std::chrono::seconds(1)).count()};
             // A socket of -1 is passed over.
-            pollfd watched[7] = {{pausing ? -1 : socket_, POLLIN, 0},
-                                 {pausing ? -1 : neighbourSocket_, POLLIN, 0},
-                                 {pausing ? -1 : nameSocket_, POLLIN, 0},
-                                 {pausing ? -1 : linkSocket_, POLLIN, 0},
+            pollfd watched[7] = {{pausing ? -1 : ring_.Socket(), POLLIN, 0},
+                                 {pausing ? -1 : neighbourRing_.Socket(), POLLIN, 0},
+                                 {pausing ? -1 : nameRing_.Socket(), POLLIN, 0},
+                                 {pausing ? -1 : linkRing_.Socket(), POLLIN, 0},
                                  {STDIN_FILENO, POLLIN, 0},
                                  {writer_.Busy() ? writer_.Ended() : -1, POLLIN, 0},
                                  {STDOUT_FILENO, POLLOUT, 0}};
@@ -239,36 +252,38 @@ public:
                 Complain("reading ARP frames", EIO);
                 return 1;
             }
+            std::size_t taken = 0;
             if (watched[0].revents & POLLIN)
-                Receive(TClock::now());
+                taken += Receive(ring_, ringSize_, &TListener::ReceiveArp);
             // IPv6 is the lesser part: without it, ARP goes on.
             if (watched[1].revents & (POLLERR | POLLNVAL)) {
                 Complain("reading IPv6 neighbour discovery", EIO);
-                multicast_.Forget(neighbourSocket_);
-                ::close(std::exchange(neighbourSocket_, -1));
+                neighbourRing_.Close();
             } else if (watched[1].revents & POLLIN) {
-                ReceiveNeighbours(TClock::now());
+                taken += Receive(neighbourRing_, neighbourSize_, &TListener::ReceiveNeighbours);
             }
             // So are the names.
             if (watched[2].revents & (POLLERR | POLLNVAL)) {
                 Complain("reading device names", EIO);
-                multicast_.Forget(nameSocket_);
-                ::close(std::exchange(nameSocket_, -1));
+                nameRing_.Close();
             } else if (watched[2].revents & POLLIN) {
-                ReceiveNames(TClock::now());
+                taken += Receive(nameRing_, nameSize_, &TListener::ReceiveNames);
             }
             // And the switches' announcements.
             if (watched[3].revents & (POLLERR | POLLNVAL)) {
                 Complain("reading LLDP and CDP", EIO);
-                multicast_.Forget(linkSocket_);
-                ::close(std::exchange(linkSocket_, -1));
+                linkRing_.Close();
             } else if (watched[3].revents & POLLIN) {
-                ReceiveLinkFrames(TClock::now());
+                taken += Receive(linkRing_, linkSize_, &TListener::ReceiveLinkFrames);
             }
             if (output_.Pending() && watched[6].revents != 0)
                 output_.Flush();
-            if ((watched[0].revents | watched[1].revents | watched[2].revents | watched[3].revents) & POLLIN)
-                framesDue = TClock::now() + FramePause;
+            if (taken > 0) {
+                const auto taking = TClock::now();
+                pace_.Note(taken, taking);
+                if (pace_.Busy(taking))
+                    framesDue = taking + FramePause;
+            }
         }
         return 0;
     }
@@ -286,9 +301,42 @@ private:
         return {from.sll_hatype, ntohs(from.sll_protocol), from.sll_pkttype, from.sll_ifindex};
     }
 
-    void Receive(TClock::time_point now)
+    using TReceiver = std::size_t (TListener::*)(TClock::time_point now);
+
+    // Takes a ring's frames and grows it when it would not hold a second of the frames heard; the
+    // frames taken.
+    std::size_t Receive(TReceiveRing& ring, TRingSize& size, TReceiver receive)
     {
-        ring_.Drain([&](std::span<const std::uint8_t> frame, const sockaddr_ll& from) {
+        const auto now = TClock::now();
+        const std::size_t taken = (this->*receive)(now);
+        if (const auto bytes = size.Note(taken, now))
+            Grow(ring, size, *bytes, receive);
+        return taken;
+    }
+
+    // The old ring is drained again after a moment, for a frame the kernel was still writing there
+    // while the new one was bound.
+    void Grow(TReceiveRing& ring, TRingSize& size, std::size_t bytes, TReceiver receive)
+    {
+        if (const int error = ring.Grow(bytes); error != 0) {
+            Complain("cannot grow a receive ring", error);
+            size.Refused();
+            ring.DropSpares();
+            return;
+        }
+        size.Grown(ring.Bytes());
+        (this->*receive)(TClock::now());
+        constexpr timespec moment{0, 1000 * 1000};
+        ::nanosleep(&moment, nullptr);
+        (this->*receive)(TClock::now());
+        ring.Retire();
+        if (!size.CanGrow())
+            ring.DropSpares();
+    }
+
+    std::size_t ReceiveArp(TClock::time_point now)
+    {
+        const std::size_t taken = ring_.Drain([&](std::span<const std::uint8_t> frame, const sockaddr_ll& from) {
             if (!interfaces_.Admits(from.sll_ifindex))
                 return;
             gate_->NextFrame();
@@ -296,26 +344,29 @@ private:
         });
         if (output_.Pending())
             output_.Flush();
+        return taken;
     }
 
-    void ReceiveNeighbours(TClock::time_point now)
+    std::size_t ReceiveNeighbours(TClock::time_point now)
     {
-        neighbourRing_.Drain([&](std::span<const std::uint8_t> packet, const sockaddr_ll& from) {
-            THardwareAddress source;
-            if (from.sll_halen != source.size() || !interfaces_.Admits(from.sll_ifindex))
-                return;
-            std::copy_n(from.sll_addr, source.size(), source.begin());
-            gate_->NextFrame();
-            if (const auto frame = ParseNeighbourFrame(packet, Facts(from), source))
-                output_.Add(neighbours_.Take(*frame, now));
-        });
+        const std::size_t taken =
+            neighbourRing_.Drain([&](std::span<const std::uint8_t> packet, const sockaddr_ll& from) {
+                THardwareAddress source;
+                if (from.sll_halen != source.size() || !interfaces_.Admits(from.sll_ifindex))
+                    return;
+                std::copy_n(from.sll_addr, source.size(), source.begin());
+                gate_->NextFrame();
+                if (const auto frame = ParseNeighbourFrame(packet, Facts(from), source))
+                    output_.Add(neighbours_.Take(*frame, now));
+            });
         if (output_.Pending())
             output_.Flush();
+        return taken;
     }
 
-    void ReceiveNames(TClock::time_point now)
+    std::size_t ReceiveNames(TClock::time_point now)
     {
-        nameRing_.Drain([&](std::span<const std::uint8_t> packet, const sockaddr_ll& from) {
+        const std::size_t taken = nameRing_.Drain([&](std::span<const std::uint8_t> packet, const sockaddr_ll& from) {
             THardwareAddress source;
             if (from.sll_halen != source.size() || !interfaces_.Admits(from.sll_ifindex))
                 return;
@@ -357,11 +408,12 @@ private:
         });
         if (output_.Pending())
             output_.Flush();
+        return taken;
     }
 
-    void ReceiveLinkFrames(TClock::time_point now)
+    std::size_t ReceiveLinkFrames(TClock::time_point now)
     {
-        linkRing_.Drain([&](std::span<const std::uint8_t> frame, const sockaddr_ll& from) {
+        const std::size_t taken = linkRing_.Drain([&](std::span<const std::uint8_t> frame, const sockaddr_ll& from) {
             THardwareAddress source;
             if (from.sll_halen != source.size() || !interfaces_.Admits(from.sll_ifindex))
                 return;
@@ -371,6 +423,7 @@ private:
         });
         if (output_.Pending())
             output_.Flush();
+        return taken;
     }
 
     void TakeSignals(const THardwareAddress& source, const std::vector<TSignal>& signals, TClock::time_point now)
@@ -430,7 +483,7 @@ private:
         std::map<int, TInterface> interfaces;
         for (const TSighting& row : rows)
             if (!interfaces.contains(row.InterfaceIndex))
-                interfaces.emplace(row.InterfaceIndex, Describe(socket_, row.InterfaceIndex));
+                interfaces.emplace(row.InterfaceIndex, Describe(ring_.Socket(), row.InterfaceIndex));
         writing_ = {now, std::exchange(listedDue_, false), rows.size()};
         schedule_.Started();
         writer_.Start(std::move(rows), std::move(interfaces));
@@ -472,22 +525,23 @@ private:
     // The frames the rings had no room for are counted at every sweep and told now and then.
     void ReportDropped(TClock::time_point now)
     {
-        for (const int socket : {socket_, neighbourSocket_, nameSocket_, linkSocket_})
-            dropped_.Add(TakeDroppedFrames(socket));
+        for (TReceiveRing* ring : {&ring_, &neighbourRing_, &nameRing_, &linkRing_})
+            dropped_.Add(ring->TakeDropped());
         if (const auto line = dropped_.Due(now)) {
             output_.Add(WriteLine(*line));
             output_.Flush();
         }
     }
 
-    int socket_;
     TReceiveRing& ring_;
-    int neighbourSocket_;
     TReceiveRing& neighbourRing_;
-    int nameSocket_;
     TReceiveRing& nameRing_;
-    int linkSocket_;
     TReceiveRing& linkRing_;
+    TRingSize ringSize_;
+    TRingSize neighbourSize_;
+    TRingSize nameSize_;
+    TRingSize linkSize_;
+    TFramePace pace_;
     // One bucket for the new senders of ARP, IPv6, names and signals, so that a flood of all adds no more.
     std::shared_ptr<TAdmissionGate> gate_;
     TSightings sightings_;
@@ -525,7 +579,7 @@ struct TOptions {
 // The options: "--max-pairs N", the most pairs listed at once, "--burst N", the new senders taken
 // at once before the rate applies, "--seen-interval N", the least seconds between two lines of
 // one pair, "--interface-interval N", the seconds between two looks for new interfaces, so that
-// a test need not wait a minute, and "--ring-mb N", the MiB of the ARP receive ring, up to MaxRingMB;
+// a test need not wait a minute, and "--ring-mb N", the most MiB the ARP receive ring grows to, up to MaxRingMB;
 // "--interface NAME", once for each interface to hear, for every one when none is named.
 std::optional<TOptions> ParseOptions(int argc, char* argv[])
 {
@@ -569,24 +623,24 @@ int main(int argc, char* argv[])
 {
     using namespace brellion::listen;
     const pid_t parent = ::getppid();
-    const int socket = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_ARP));
-    if (socket < 0) {
-        const int error = errno;
+    TPacketSockets arp = OpenFilteredSockets(nullptr, ETH_P_ARP);
+    if (arp.Socket < 0) {
+        const int error = arp.Error;
         std::fprintf(stderr, "brellion-listen: cannot read ARP frames: %s%s\n", std::strerror(error),
                      error == EPERM || error == EACCES ? " (the program needs cap_net_raw)" : "");
         return 1;
     }
-    int neighbourSocket = OpenNeighbourSocket();
-    int neighbourError = errno;
-    int nameSocket = OpenNameSocket();
-    int nameError = errno;
-    int linkSocket = OpenLinkSocket();
-    int linkError = errno;
-    // Asked while the capability is held, which an older kernel may want.
+    TPacketSockets neighbours = OpenNeighbourSockets();
+    TPacketSockets names = OpenNameSockets();
+    TPacketSockets links = OpenLinkSockets();
+    // Asked while the capability is held, which an older kernel may want; the spares too, as a
+    // ring that grows closes the socket it leaves and its memberships with it.
     TAllMulticast multicast;
-    multicast.Add(neighbourSocket);
-    multicast.Add(nameSocket);
-    multicast.Add(linkSocket);
+    for (const TPacketSockets* lesser : {&neighbours, &names, &links}) {
+        multicast.Add(lesser->Socket);
+        for (const int spare : lesser->Spares)
+            multicast.Add(spare);
+    }
     if (const int error = DropPrivileges(); error != 0) {
         Complain("cannot drop its privileges", error);
         return 1;
@@ -601,33 +655,32 @@ int main(int argc, char* argv[])
         return 2;
     }
     // The rings need no capability: sized by the options, they are set up once it is gone.
-    constexpr std::size_t MiB = 1024 * 1024;
-    TReceiveRing ring;
-    if (const int error = ring.Attach(socket, options->RingMB * MiB); error != 0) {
+    const std::size_t ringCeiling = options->RingMB * MiB;
+    TReceiveRing ring(arp.Socket, std::move(arp.Spares), arp.Protocol, ArpSlot, multicast);
+    if (const int error = ring.Attach(std::min(ArpRingStart, ringCeiling)); error != 0) {
         Complain("cannot set up the receive ring", error);
         return 1;
     }
-    const std::size_t lesserBytes = std::max<std::size_t>(MiB, options->RingMB * MiB / 8);
-    TReceiveRing neighbourRing;
-    TReceiveRing nameRing;
-    TReceiveRing linkRing;
-    for (auto [lesser, lesserRing, error] :
-         {std::tuple{&neighbourSocket, &neighbourRing, &neighbourError}, std::tuple{&nameSocket, &nameRing, &nameError},
-          std::tuple{&linkSocket, &linkRing, &linkError}}) {
-        if (*lesser < 0)
-            continue;
-        if (const int refused = lesserRing->Attach(*lesser, lesserBytes); refused != 0) {
-            multicast.Forget(*lesser);
-            ::close(std::exchange(*lesser, -1));
-            *error = refused;
+    const std::size_t lesserCeiling = std::max<std::size_t>(MiB, ringCeiling / 8);
+    TReceiveRing neighbourRing(neighbours.Socket, std::move(neighbours.Spares), neighbours.Protocol, FrameSlot,
+                               multicast);
+    TReceiveRing nameRing(names.Socket, std::move(names.Spares), names.Protocol, FrameSlot, multicast);
+    TReceiveRing linkRing(links.Socket, std::move(links.Spares), links.Protocol, FrameSlot, multicast);
+    for (auto [lesserRing, sockets] :
+         {std::pair{&neighbourRing, &neighbours}, std::pair{&nameRing, &names}, std::pair{&linkRing, &links}}) {
+        if (lesserRing->Socket() < 0)
+            lesserRing->Close();
+        else if (const int refused = lesserRing->Attach(LesserRingStart); refused != 0) {
+            lesserRing->Close();
+            sockets->Error = refused;
         }
     }
-    if (neighbourSocket < 0)
-        Complain("not listening for IPv6 neighbours", neighbourError);
-    if (nameSocket < 0)
-        Complain("not listening for device names", nameError);
-    if (linkSocket < 0)
-        Complain("not listening for LLDP and CDP", linkError);
+    if (neighbourRing.Socket() < 0)
+        Complain("not listening for IPv6 neighbours", neighbours.Error);
+    if (nameRing.Socket() < 0)
+        Complain("not listening for device names", names.Error);
+    if (linkRing.Socket() < 0)
+        Complain("not listening for LLDP and CDP", links.Error);
     if (!FollowParent(parent))
         return 0;
 
@@ -644,8 +697,7 @@ int main(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
     ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
 
-    return TListener(socket, ring, neighbourSocket, neighbourRing, nameSocket, nameRing, linkSocket, linkRing,
-                     multicast, options->Admission, options->SeenInterval, options->InterfaceInterval,
-                     options->Interfaces)
+    return TListener(ring, neighbourRing, nameRing, linkRing, ringCeiling, lesserCeiling, multicast, options->Admission,
+                     options->SeenInterval, options->InterfaceInterval, options->Interfaces)
         .Run();
 }

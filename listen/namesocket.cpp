@@ -7,10 +7,10 @@
 
 namespace brellion::listen {
 
-int OpenNameSocket()
+TPacketSockets OpenNameSockets()
 {
     // Every protocol, so that IPv4 and IPv6 come in on one socket; the filter sorts them by version.
-    return OpenFilteredSocket(AttachNameFilter, ETH_P_ALL);
+    return OpenFilteredSockets(AttachNameFilter, ETH_P_ALL);
 }
 
 }  // namespace brellion::listen

@@ -7,9 +7,9 @@
 
 namespace brellion::listen {
 
-int OpenNeighbourSocket()
+TPacketSockets OpenNeighbourSockets()
 {
-    return OpenFilteredSocket(AttachNeighbourFilter, ETH_P_IPV6);
+    return OpenFilteredSockets(AttachNeighbourFilter, ETH_P_IPV6);
 }
 
 }  // namespace brellion::listen

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "packetsocket.h"
+
 namespace brellion::listen {
 
 // Opens a packet socket that receives IPv6 neighbour discovery from every interface, filtered in
-// the kernel; it asks each interface there is for all multicast, since a card drops solicitations
-// to groups this machine is not in. The socket, or -1 with errno set.
-int OpenNeighbourSocket();
+// the kernel, and its spares; all multicast is asked for, since a card drops solicitations to
+// groups this machine is not in.
+TPacketSockets OpenNeighbourSockets();
 
 }  // namespace brellion::listen

@@ -102,9 +102,9 @@ inline constexpr std::size_t MaxIPv6Text = 45;
 inline constexpr std::size_t DefaultMaxPairs = 16384;
 // The most its --max-pairs, or any other figure of its command line, may be.
 inline constexpr std::size_t MaxPairsLimit = 1000000;
-// The MiB of the ARP receive ring unless its --ring-mb says otherwise: a frame takes some 144 bytes
-// there, so 8 MiB hold a second and more of 50,000 ARP frames a second. The IPv6, names and link
-// rings take an eighth of it each, at least 1 MiB.
+// The most MiB the ARP receive ring grows to unless its --ring-mb says otherwise: a frame takes a
+// slot of 112 bytes there, so 8 MiB hold a second and more of 50,000 ARP frames a second. The IPv6,
+// names and link rings grow to an eighth of it each, at least 1 MiB.
 inline constexpr std::size_t DefaultRingMB = 8;
 inline constexpr std::size_t MaxRingMB = 256;
 // The longest interface name its --interface takes (the kernel's IFNAMSIZ less the ending zero).

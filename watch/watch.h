@@ -49,7 +49,7 @@ struct TWatchSettings {
     int AwayMinutes = DefaultAwayMinutes;
     // The most pairs the listener lists at once; none for the listener's own limit.
     std::optional<QString> ListenerMaxPairs;
-    // The MiB of the listener's ARP receive ring; none for the listener's own size.
+    // The most MiB the listener's ARP receive ring grows to; none for the listener's own ceiling.
     std::optional<QString> ListenerRingMB;
     // The rules devices are recognised by; none recognises nothing.
     std::shared_ptr<const TRecognizer> Recognizer;

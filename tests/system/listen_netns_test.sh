@@ -3,7 +3,8 @@
 # must reach A's ArpSeen.txt: from a request C broadcasts and from a gratuitous announcement of a new
 # IP, but not from one sent on a VLAN that A has no interface for. Without the capability the
 # listener must refuse at once with one line, and with it, it must drop it and end when its input does.
-# Held still while frames pour in, it loses what its rings cannot hold, and says how many.
+# Held still while frames pour in, it loses what its rings cannot hold, and says how many; flooded
+# while it runs, its ring grows with every pair told once.
 # Told its interfaces, it hears those alone.
 set -eu
 helper=$1
@@ -129,6 +130,53 @@ kill -CONT "$listener"
 for _ in $(seq 30); do grep -q '^dropped [1-9]' "$work/out" && break; sleep 0.1; done
 grep -q '^dropped [1-9]' "$work/out" || fail "no \"dropped\" line after the rings overflowed: $(tail -n 3 "$work/out")"
 echo "ok: frames the rings could not hold are told as dropped"
+# The largest ring the listener has mapped, in bytes.
+largest_ring() {
+    most=0
+    for range in $(awk '/socket:\[/ { print $1 }' "/proc/$1/maps"); do
+        size=$((0x${range#*-} - 0x${range%-*}))
+        [ "$size" -le "$most" ] || most=$size
+    done
+    echo "$most"
+}
+
+# A flood its first ring cannot hold for a second grows the ring as it runs, with no pair lost or told
+# twice in the swap (a loss the kernel counts would be told as dropped); a listener at the default
+# admission beside it lets in no more than its bucket, as it would if a frame taken from both rings
+# in the swap counted as its sender heard again.
+for kind in grown gated; do
+    mkdir "$work/$kind"
+    mkfifo "$work/$kind.in"
+done
+(cd "$work/grown" && exec ip netns exec "$(netns_name A)" "$helper" --burst 1000000 --max-pairs 1000000) \
+    <"$work/grown.in" >"$work/grown.out" 2>"$work/grown.err" &
+grown=$!
+(cd "$work/gated" && exec ip netns exec "$(netns_name A)" "$helper") <"$work/gated.in" >"$work/gated.out" 2>"$work/gated.err" &
+gated=$!
+exec 7>"$work/grown.in" 8>"$work/gated.in"
+for _ in $(seq 50); do [ -f "$work/grown/ArpSeen.txt" ] && [ -f "$work/gated/ArpSeen.txt" ] && break; sleep 0.1; done
+before=$(largest_ring "$grown")
+[ "$before" -le 1048576 ] || fail "the listener started with a ring of $before bytes"
+sent=$(netns_exec C "$arpflood" eth0 20000 2) || fail "cannot flood the growing listener"
+for _ in $(seq 50); do [ "$(grep -c '^new ' "$work/grown.out")" -ge "$sent" ] && break; sleep 0.1; done
+after=$(largest_ring "$grown")
+gated_ring=$(largest_ring "$gated")
+sleep 1.2
+exec 7>&- 8>&-
+wait "$grown" || fail "the growing listener ended with status $?: $(cat "$work/grown.err")"
+wait "$gated" || fail "the gated listener ended with status $?: $(cat "$work/gated.err")"
+[ "$after" -gt "$before" ] || fail "the ring did not grow under 20,000 frames a second: $before bytes, then $after"
+[ "$gated_ring" -gt "$before" ] || fail "the gated listener's ring did not grow: $gated_ring bytes"
+# The bucket's 1,024 and its refill of two a second, of which the flood's quiet rule leaves none.
+let_in=$(grep -c '^new ' "$work/gated.out" || true)
+[ "$let_in" -le 1028 ] || fail "the gated listener let $let_in forged senders in while its ring grew"
+told=$(grep '^new ' "$work/grown.out" | sort -u | wc -l)
+twice=$(grep '^new ' "$work/grown.out" | sort | uniq -d | wc -l)
+dropped=$(grep '^dropped ' "$work/grown.out" | tail -n 1 | cut -d' ' -f2)
+[ "$twice" -eq 0 ] || fail "$twice pairs told new twice while the ring grew"
+[ $((told + ${dropped:-0})) -ge "$sent" ] || fail "$told of $sent pairs told and ${dropped:-0} frames told dropped"
+[ ! -s "$work/grown.err" ] || fail "the growing listener complained: $(cat "$work/grown.err")"
+echo "ok: a flood grows the ring from $before to $after bytes, each of $sent pairs told once (${dropped:-0} dropped), $let_in let in at the defaults"
 # Listeners told their interfaces: the one named eth0 lists C's announcement, the one named lo
 # alone does not, though the same frame reached both.
 for named in eth0 lo; do

@@ -41,7 +41,7 @@ public:
     void Start();
     // The frames the listeners' receive rings had no room for since the program started.
     quint64 DroppedFrames() const { return droppedBefore_ + dropped_; }
-    // The most pairs the listener lists at once and the MiB of its ARP receive ring, when the user
+    // The most pairs the listener lists at once and the most MiB its ARP receive ring grows to, when the user
     // set them, and the interfaces it hears (every one when none is named); taken at the next start.
     void SetOptions(const std::optional<QString>& maxPairs, const std::optional<QString>& ringMB = {},
                     const QStringList& interfaces = {});

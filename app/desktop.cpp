@@ -163,17 +163,19 @@ void TDesktop::ApplySettings(const TUserSettings& settings)
 
 void TDesktop::Start(bool background)
 {
+    // The windows open before the history loads: what they make of it then runs while the first
+    // check's script does, not between that script's end and the check's save.
+    if (!background || !tray_.Visible()) {
+        window_.show();
+        if (devicesOpen_)
+            ShowDevices();
+    }
     collector_->Start();
     QObject::connect(collector_->Services()->Central(), &TCentralSync::Problem, &window_,
                      &TMainForm::ShowCentralProblem);
     if (const TAlertService* alerts = collector_->Services()->Alerts(); alerts != nullptr)
         QObject::connect(alerts, &TAlertService::StatusChanged, &window_,
                          [this, alerts] { window_.ShowAlertProblems(alerts->Status()); });
-    if (!background || !tray_.Visible()) {
-        window_.show();
-        if (devicesOpen_)
-            ShowDevices();
-    }
     if (!collector_->WebProblem().isEmpty())
         window_.ShowError(collector_->WebProblem());
     if (collector_->Web() != nullptr)

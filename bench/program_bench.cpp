@@ -132,7 +132,7 @@ void BM_StartToFirstSaveMillion(benchmark::State& state)
         ratio.Work([&] { large.StartToFirstSave(); });
     }
     ratio.Report("program start to first save, 65,536 lines over 1,000,000 records",
-                 "the same with 4 records and 1 line", 8);
+                 "the same with 4 records and 1 line", 7);
 }
 BENCHMARK(BM_StartToFirstSaveMillion)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <ctime>
+#include <fstream>
 #include <memory>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -6,6 +8,8 @@
 
 #include "benchsupport.h"
 #include "devicestore.h"
+#include "largenetwork.h"
+#include "openedstore.h"
 #include "presence.h"
 
 namespace brellion::bench {
@@ -155,6 +159,54 @@ BENCHMARK(BM_StoreLogOverADay)
                     static_cast<int>(EKeeping::AutoCheckpoint)}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// A field of /proc/self/status, in kB.
+std::size_t StatusKB(std::string_view field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(field))
+            return std::stoul(line.substr(field.size()));
+    throw std::runtime_error("no " + std::string(field) + " in /proc/self/status");
+}
+
+// Reading a store of 100,000 devices x 10 IPs as a start does: the resident memory's peak above where
+// it began, against the heap the contents hold once read (the steady memory they add), in batches and,
+// for comparison, in one batch, as the whole store was read before.
+void BM_StoreReadPeak(benchmark::State& state)
+{
+    constexpr std::size_t Devices = 100'000;
+    constexpr std::size_t IPsEach = 10;
+    const bool batched = state.range(0) != 0;
+    const TTempFolder folder;
+    {
+        TDeviceStore store(folder / "large.sqlite");
+        TLargeStore(Devices, IPsEach, static_cast<TUnixTime>(std::time(nullptr))).WriteTo(store);
+    }
+    double peak = 0;
+    double held = 0;
+    for (auto _ : state) {
+        const TDeviceStore store(folder / "large.sqlite", TDeviceStore::EAccess::Read);
+        // What earlier work freed goes back, so that the peak counts the pages this read touches.
+        ::malloc_trim(0);
+        // Writing 5 there starts the peak (VmHWM) anew at the current resident size.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::size_t residentBefore = StatusKB("VmRSS:");
+        const std::size_t heapBefore = HeapInUse();
+        const TStoreContents contents =
+            ReadStoreContents(store, batched ? StoreReadBatch : std::numeric_limits<std::size_t>::max());
+        benchmark::DoNotOptimize(&contents);
+        peak = static_cast<double>(StatusKB("VmHWM:") - residentBefore) * 1024;
+        held = static_cast<double>(HeapInUse() - heapBefore);
+    }
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["held_MB"] = held / 1e6;
+    Record(state, {batched ? "peak resident over held, reading 100,000 devices x 10 IPs in batches"
+                           : "the same in one batch, as the whole store was read before",
+                   "the heap the contents hold", peak / 1e6, held / 1e6, "MB", peak / held, batched ? 1.2 : 0.0});
+}
+BENCHMARK(BM_StoreReadPeak)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brellion::bench

@@ -184,12 +184,15 @@ bool HistoryHolds(const TMACList& history, std::uint64_t mac)
 
 std::vector<std::uint64_t> DevicesOnlyByIPv6(const TNeighbours6& neighbours, const TMACList& history)
 {
+    std::vector<std::uint64_t> devices = neighbours.Devices();
+    // Without IPv6 neighbours no address of the history is parsed, as a large IPv4 network's refills need.
+    if (devices.empty())
+        return devices;
     std::vector<std::uint64_t> held;
     held.reserve(history.Count());
     for (std::size_t i = 0; i < history.Count(); ++i)
         held.push_back(ParseMAC(history[i].MAC().View()).value_or(0));
     std::ranges::sort(held);
-    std::vector<std::uint64_t> devices = neighbours.Devices();
     std::erase_if(devices, [&held](std::uint64_t mac) { return std::ranges::binary_search(held, mac); });
     std::ranges::sort(devices);
     return devices;

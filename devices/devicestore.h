@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -84,12 +85,20 @@ public:
 
     std::vector<TStoredDevice> Devices() const;
     std::vector<TStoredSighting> Sightings() const;
+    // The same rows in the same order, handed over in batches so that a large store is never held
+    // whole: batch devices at a time, and at least batch sightings at a time, ending with a
+    // device's last, so that a device's sightings share one batch.
+    void ReadDevices(std::size_t batch, const std::function<void(std::span<TStoredDevice>)>& take) const;
+    void ReadSightings(std::size_t batch, const std::function<void(std::span<const TStoredSighting>)>& take) const;
+    std::size_t DeviceCount() const;
     // A device's intervals that end at or after since, oldest first.
     std::vector<TPresenceInterval> Intervals(std::uint64_t mac, TUnixTime since) const;
     // Every device's intervals that end at or after since, by device and start.
     std::vector<TPresenceInterval> IntervalsSince(TUnixTime since) const;
-    // Each device's newest interval.
+    // Each device's newest interval; also in batches of that many.
     std::vector<TPresenceInterval> LatestIntervals() const;
+    void ReadLatestIntervals(std::size_t batch,
+                             const std::function<void(std::span<const TPresenceInterval>)>& take) const;
     std::vector<TStoreEvent> Events() const;
     // Each IP's newest conflict event, by IP.
     std::vector<TStoreEvent> LastConflicts() const;

@@ -29,16 +29,24 @@ TOpenedStore OpenDeviceStore(const std::filesystem::path& path, const std::files
     return opened;
 }
 
-TStoreContents ReadStoreContents(const TDeviceStore& store)
+TStoreContents ReadStoreContents(const TDeviceStore& store, std::size_t batch)
 {
     TStoreContents contents;
-    std::vector<TStoredDevice> devices = store.Devices();
-    contents.Presence.Load(devices, store.Sightings(), store.LatestIntervals());
-    for (TStoredDevice& device : devices) {
-        contents.Names.SetStored(device.MAC, std::move(device.Name));
-        if (device.ChosenKind != EKind::Unknown)
-            contents.ChosenKinds.emplace(device.MAC, device.ChosenKind);
-    }
+    contents.Presence.BeginLoad(store.DeviceCount());
+    store.ReadDevices(batch, [&contents](std::span<TStoredDevice> devices) {
+        contents.Presence.LoadDevices(devices);
+        for (TStoredDevice& device : devices) {
+            contents.Names.SetStored(device.MAC, std::move(device.Name));
+            if (device.ChosenKind != EKind::Unknown)
+                contents.ChosenKinds.emplace(device.MAC, device.ChosenKind);
+        }
+    });
+    store.ReadSightings(
+        batch, [&contents](std::span<const TStoredSighting> sightings) { contents.Presence.LoadSightings(sightings); });
+    store.ReadLatestIntervals(batch, [&contents](std::span<const TPresenceInterval> intervals) {
+        contents.Presence.LoadIntervals(intervals);
+    });
+    contents.Presence.EndLoad();
     std::vector<TStoredAddress6> addresses = store.Addresses6();
     for (const TStoredAddress6& address : addresses)
         contents.Presence.SeeDevice(address.MAC, address.LastSeen);

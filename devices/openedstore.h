@@ -48,8 +48,12 @@ struct TOpenedStore {
 TOpenedStore OpenDeviceStore(const std::filesystem::path& path = DeviceStoreFileName,
                              const std::filesystem::path& namesFile = DeviceNamesFileName);
 
-// Reads the names, the presence and the IPv6 addresses, the devices' rows once for the first two;
-// a device seen only at IPv6 addresses was last seen when its newest was.
-TStoreContents ReadStoreContents(const TDeviceStore& store);
+// The rows a start holds at once while it reads the devices and their sightings.
+inline constexpr std::size_t StoreReadBatch = 8192;
+
+// Reads the names, the presence and the IPv6 addresses, the devices' rows once for the first two,
+// in batches of rows, so that reading a large store holds little more than what it keeps; a device
+// seen only at IPv6 addresses was last seen when its newest was.
+TStoreContents ReadStoreContents(const TDeviceStore& store, std::size_t batch = StoreReadBatch);
 
 }  // namespace brellion

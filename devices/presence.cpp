@@ -28,17 +28,34 @@ EPresenceState TPresence::StateAt(TUnixTime lastSeen, TUnixTime now, int awayMin
 void TPresence::Load(const std::vector<TStoredDevice>& devices, const std::vector<TStoredSighting>& sightings,
                      const std::vector<TPresenceInterval>& latestIntervals)
 {
+    BeginLoad(devices.size());
+    LoadDevices(devices);
+    LoadSightings(sightings);
+    LoadIntervals(latestIntervals);
+    EndLoad();
+}
+
+void TPresence::BeginLoad(std::size_t devices)
+{
     devices_.clear();
     index_.Clear();
     unflushed_.clear();
-    devices_.reserve(devices.size());
-    index_.Reserve(devices.size());
+    devices_.reserve(devices);
+    index_.Reserve(devices);
+}
+
+void TPresence::LoadDevices(std::span<const TStoredDevice> devices)
+{
     for (const TStoredDevice& stored : devices) {
         TDevice& device = DeviceOf(stored.MAC);
         device.Away = stored.AwayMinutes.value_or(-1);
         device.Tell = stored.TellPresence;
         device.State = stored.State;
     }
+}
+
+void TPresence::LoadSightings(std::span<const TStoredSighting> sightings)
+{
     // The store gives a device's sightings together, so each list is made at its size with one
     // lookup of the device.
     for (auto run = sightings.begin(); run != sightings.end();) {
@@ -54,11 +71,19 @@ void TPresence::Load(const std::vector<TStoredDevice>& devices, const std::vecto
             device.LastSeen = std::max<TUnixTime>(device.LastSeen, seen);
         }
     }
+}
+
+void TPresence::LoadIntervals(std::span<const TPresenceInterval> latestIntervals)
+{
     for (const TPresenceInterval& interval : latestIntervals) {
         TDevice& device = DeviceOf(interval.MAC);
         if (Present(device.State))
             device.IntervalStart = interval.Start;
     }
+}
+
+void TPresence::EndLoad()
+{
     hereCount_ = static_cast<std::size_t>(std::ranges::count(devices_, EPresenceState::Here, &TDevice::State));
     settled_ = false;
 }

@@ -41,6 +41,14 @@ public:
     // Takes what the store holds.
     void Load(const std::vector<TStoredDevice>& devices, const std::vector<TStoredSighting>& sightings,
               const std::vector<TPresenceInterval>& latestIntervals);
+    // The same in parts, as the store hands them over in batches: begun with room for that many
+    // devices, then the devices, then their sightings (a device's in one part), then each device's
+    // newest interval, and ended.
+    void BeginLoad(std::size_t devices);
+    void LoadDevices(std::span<const TStoredDevice> devices);
+    void LoadSightings(std::span<const TStoredSighting> sightings);
+    void LoadIntervals(std::span<const TPresenceInterval> latestIntervals);
+    void EndLoad();
     void SetDefaultAway(int minutes) { defaultAway_ = minutes; }
     int DefaultAway() const { return defaultAway_; }
 

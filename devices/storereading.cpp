@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <tuple>
 
 #include "devicestore.h"
@@ -13,14 +15,27 @@ using storeparts::Bits;
 std::vector<TStoredDevice> TDeviceStore::Devices() const
 {
     std::vector<TStoredDevice> devices;
+    ReadDevices(std::numeric_limits<std::size_t>::max(), [&devices](std::span<TStoredDevice> all) {
+        devices.assign(std::make_move_iterator(all.begin()), std::make_move_iterator(all.end()));
+    });
+    return devices;
+}
+
+void TDeviceStore::ReadDevices(std::size_t batch, const std::function<void(std::span<TStoredDevice>)>& take) const
+{
     if (!Readable())
-        return devices;
+        return;
     // A store of an older program, read as it is, has no kinds chosen yet.
     const std::string kind = version_ >= 7 ? "kind" : "0";
     sqlite::TStatement select(*db_, "SELECT mac, name, note, known, away_minutes, tell_presence, state, " + kind +
                                         " FROM devices ORDER BY mac");
+    std::vector<TStoredDevice> part;
     while (select.Step()) {
-        TStoredDevice& device = devices.emplace_back();
+        if (!part.empty() && part.size() >= batch) {
+            take(part);
+            part.clear();
+        }
+        TStoredDevice& device = part.emplace_back();
         device.MAC = static_cast<std::uint64_t>(select.Integer(0));
         device.Name = {select.Text(1), select.Text(2), select.Integer(3) != 0};
         if (const auto minutes = select.OptionalInteger(4))
@@ -30,20 +45,45 @@ std::vector<TStoredDevice> TDeviceStore::Devices() const
         if (const auto chosen = select.Integer(7); chosen > 0 && chosen < KindCount)
             device.ChosenKind = static_cast<EKind>(chosen);
     }
-    return devices;
+    if (!part.empty())
+        take(part);
 }
 
 std::vector<TStoredSighting> TDeviceStore::Sightings() const
 {
     std::vector<TStoredSighting> sightings;
-    if (!Readable())
-        return sightings;
-    sqlite::TStatement select(*db_, "SELECT mac, ip, last_seen, source FROM sightings ORDER BY mac, ip");
-    while (select.Step())
-        sightings.push_back({static_cast<std::uint64_t>(select.Integer(0)),
-                             static_cast<std::uint32_t>(select.Integer(1)), select.Integer(2),
-                             static_cast<ESightingSource>(select.Integer(3))});
+    ReadSightings(std::numeric_limits<std::size_t>::max(),
+                  [&sightings](std::span<const TStoredSighting> all) { sightings.assign(all.begin(), all.end()); });
     return sightings;
+}
+
+void TDeviceStore::ReadSightings(std::size_t batch,
+                                 const std::function<void(std::span<const TStoredSighting>)>& take) const
+{
+    if (!Readable())
+        return;
+    sqlite::TStatement select(*db_, "SELECT mac, ip, last_seen, source FROM sightings ORDER BY mac, ip");
+    std::vector<TStoredSighting> part;
+    while (select.Step()) {
+        const TStoredSighting sighting{static_cast<std::uint64_t>(select.Integer(0)),
+                                       static_cast<std::uint32_t>(select.Integer(1)), select.Integer(2),
+                                       static_cast<ESightingSource>(select.Integer(3))};
+        if (!part.empty() && part.size() >= batch && sighting.MAC != part.back().MAC) {
+            take(part);
+            part.clear();
+        }
+        part.push_back(sighting);
+    }
+    if (!part.empty())
+        take(part);
+}
+
+std::size_t TDeviceStore::DeviceCount() const
+{
+    if (!Readable())
+        return 0;
+    sqlite::TStatement select(*db_, "SELECT COUNT(*) FROM devices");
+    return select.Step() ? static_cast<std::size_t>(select.Integer(0)) : 0;
 }
 
 std::vector<TPresenceInterval> TDeviceStore::Intervals(std::uint64_t mac, TUnixTime since) const
@@ -76,13 +116,29 @@ std::vector<TPresenceInterval> TDeviceStore::IntervalsSince(TUnixTime since) con
 std::vector<TPresenceInterval> TDeviceStore::LatestIntervals() const
 {
     std::vector<TPresenceInterval> intervals;
+    ReadLatestIntervals(std::numeric_limits<std::size_t>::max(), [&intervals](std::span<const TPresenceInterval> all) {
+        intervals.assign(all.begin(), all.end());
+    });
+    return intervals;
+}
+
+void TDeviceStore::ReadLatestIntervals(std::size_t batch,
+                                       const std::function<void(std::span<const TPresenceInterval>)>& take) const
+{
     if (!Readable())
-        return intervals;
+        return;
     // SQLite takes the bare column end_time from the row whose start_time is the largest.
     sqlite::TStatement select(*db_, "SELECT mac, MAX(start_time), end_time FROM presence GROUP BY mac ORDER BY mac");
-    while (select.Step())
-        intervals.push_back({static_cast<std::uint64_t>(select.Integer(0)), select.Integer(1), select.Integer(2)});
-    return intervals;
+    std::vector<TPresenceInterval> part;
+    while (select.Step()) {
+        if (!part.empty() && part.size() >= batch) {
+            take(part);
+            part.clear();
+        }
+        part.push_back({static_cast<std::uint64_t>(select.Integer(0)), select.Integer(1), select.Integer(2)});
+    }
+    if (!part.empty())
+        take(part);
 }
 
 std::vector<TStoreEvent> TDeviceStore::Events() const

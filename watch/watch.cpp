@@ -1,5 +1,7 @@
 #include "watch.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 #include <ctime>
 #include <sys/resource.h>
@@ -25,6 +27,16 @@ TUnixTime UnixNow()
 {
     return static_cast<TUnixTime>(std::time(nullptr));
 }
+
+// A capture script's end, told to the watch's thread.
+class TScriptEnded final : public QEvent {
+public:
+    static inline const QEvent::Type Type = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+    explicit TScriptEnded(std::function<void()> ended) : QEvent(Type), Ended(std::move(ended)) {}
+
+    const std::function<void()> Ended;
+};
 
 }  // namespace
 
@@ -102,9 +114,11 @@ TWatch::TWatch(QObject* parent)
         QMetaObject::invokeMethod(
             this,
             [this, makers] {
-                makers_ = makers;
-                RecordKinds();
-                emit DevicesChanged(EDeviceChange::Makers);
+                AfterFirstSave([this, makers] {
+                    makers_ = makers;
+                    RecordKinds();
+                    emit DevicesChanged(EDeviceChange::Makers);
+                });
             },
             Qt::QueuedConnection);
     });
@@ -142,6 +156,9 @@ void TWatch::Start(const TWatchSettings& settings)
         QMetaObject::invokeMethod(
             this, [this] { TakeStore(); }, Qt::QueuedConnection);
     });
+    // The first listing is made while the history loads, which its script does not need.
+    RunScript();
+    scriptAhead_ = true;
     bool loaded = true;
     try {
         history_.Load();
@@ -151,8 +168,12 @@ void TWatch::Start(const TWatchSettings& settings)
     }
     // What was read is listed either way; after a failed load the first check waits for the timer.
     emit Loaded();
-    if (loaded)
+    if (loaded) {
         CheckNow();
+        return;
+    }
+    scriptRun_.request_stop();
+    scriptAhead_ = false;
 }
 
 void TWatch::Stop()
@@ -173,9 +194,16 @@ void TWatch::CheckNow()
     // The router's hardware address changing hands is news, so each check looks at who holds it.
     history_.WatchIPs(DefaultGateways(routeFile_));
     emit CheckStarted();
+    if (!std::exchange(scriptAhead_, false))
+        RunScript();
+}
+
+void TWatch::RunScript()
+{
+    const std::uint64_t run = ++scriptRuns_;
     // The script runs on its own thread so the program stays responsive; the rest of the check
     // touches the history and runs here when the script has ended.
-    scriptRun_ = std::jthread([this](std::stop_token stop) {
+    scriptRun_ = std::jthread([this, run](std::stop_token stop) {
         const std::timespec started = FileClockNow();
         std::exception_ptr error;
         try {
@@ -190,10 +218,39 @@ void TWatch::CheckNow()
         if (WrittenSince(NeighbourListing6File, started))
             read.Listed6 = ReadNeighbourListing6(NeighbourListing6File, now);
         auto kernel = std::make_shared<const TKernelNeighbours>(std::move(read));
+        // Ahead of the work the windows queued, so that a check's save never waits for their models.
         if (!stop.stop_requested())
-            QMetaObject::invokeMethod(
-                this, [this, error, kernel, now] { FinishCheck(error, kernel, now); }, Qt::QueuedConnection);
+            QCoreApplication::postEvent(this, new TScriptEnded([this, run, error, kernel, now] {
+                                            // A script started with a load that failed ends no check.
+                                            if (busy_ && run == scriptRuns_)
+                                                FinishCheck(error, kernel, now);
+                                        }),
+                                        Qt::HighEventPriority);
     });
+}
+
+bool TWatch::event(QEvent* event)
+{
+    if (event->type() != TScriptEnded::Type)
+        return QObject::event(event);
+    static_cast<TScriptEnded*>(event)->Ended();
+    return true;
+}
+
+void TWatch::AfterFirstSave(std::function<void()> work)
+{
+    if (busy_ && !firstSaved_)
+        afterFirstSave_.push_back(std::move(work));
+    else
+        work();
+}
+
+void TWatch::FirstSaveDone()
+{
+    if (std::exchange(firstSaved_, true))
+        return;
+    for (const std::function<void()>& work : std::exchange(afterFirstSave_, {}))
+        work();
 }
 
 void TWatch::FinishCheck(std::exception_ptr scriptError, std::shared_ptr<const TKernelNeighbours> kernel, TUnixTime now)
@@ -206,6 +263,7 @@ void TWatch::FinishCheck(std::exception_ptr scriptError, std::shared_ptr<const T
     } catch (const std::exception& error) {
         Fail(error);
         busy_ = false;
+        FirstSaveDone();
         tmr->start();
         emit CheckFinished();
         return;
@@ -218,6 +276,7 @@ void TWatch::FinishCheck(std::exception_ptr scriptError, std::shared_ptr<const T
     } catch (const std::exception&) {
         saveError = std::current_exception();
     }
+    FirstSaveDone();
     WhenStoreReady([this, report = std::move(report), kernel, now, saveError] {
         try {
             Settle(report, *kernel, now);

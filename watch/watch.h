@@ -209,7 +209,16 @@ signals:
     // The device store took a transaction, in this many seconds.
     void StoreFlushed(double seconds);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    // Starts the capture script on its thread; its end finishes the check under way.
+    void RunScript();
+    // Runs work now, or after the save of the first check while that check is under way: the
+    // start's first save waits neither for the makers' table nor for what the windows do with it.
+    void AfterFirstSave(std::function<void()> work);
+    void FirstSaveDone();
     // The kind of each device as recognised now, without telling: at start and once the makers are read.
     void RecordKinds();
     // Recognises the device again after it said something new, keeps what it is now for the central
@@ -247,6 +256,11 @@ private:
     std::filesystem::path routeFile_ = KernelRouteFile;
     bool busy_ = false;
     bool started_ = false;
+    // The first check's script was started before the history's load, and the scripts started so far.
+    bool scriptAhead_ = false;
+    std::uint64_t scriptRuns_ = 0;
+    bool firstSaved_ = false;
+    std::vector<std::function<void()>> afterFirstSave_;
     // Now() at Start(); a first check may finish before the store is taken.
     double runStart_ = 0;
     QTimer* tmr;

@@ -251,8 +251,10 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
         if (report.Added() || report.Sorted)
             Refill();
     });
-    // The rows point at the history's items, some of which are gone.
+    // The rows point at the history's items, some of which are gone; a window opened before the
+    // history was read lists it once it is.
     connect(&watch_, &TWatch::HistoryShrunk, this, &TDevicesWindow::Refill);
+    connect(&watch_, &TWatch::Loaded, this, &TDevicesWindow::Refill);
     connect(&watch_, &TWatch::CheckFinished, model_, &TDeviceTableModel::Refresh);
     connect(&watch_, &TWatch::CheckFinished, this, &TDevicesWindow::ShowPage);
     connect(&watch_, &TWatch::CheckFinished, this, &TDevicesWindow::ShowHours);

@@ -463,26 +463,32 @@ void TDeviceTableModel::SortRows()
     if (sortColumn_ < 0 || sortColumn_ >= ColumnCount)
         return;
     const TPresence& presence = watch_.Presence();
-    // Keys are worked out once per row, so a sort of many rows asks nothing twice.
+    // Keys are worked out once per row, so a sort of many rows asks nothing twice; the rows are
+    // sorted as small keys that point into them, and texts only for the columns that sort by text.
     struct TKey {
         double Number = 0;
-        std::string Text;
-        TRow Row;
+        std::uint64_t MAC = 0;
+        std::size_t Row = 0;
     };
     std::vector<TKey> keys;
+    std::vector<std::string> texts;
     keys.reserve(rows_.size());
+    const bool byText = sortColumn_ == NameColumn || sortColumn_ == MakerColumn || sortColumn_ == IPv6Column ||
+                        sortColumn_ == KindColumn;
+    if (byText)
+        texts.reserve(rows_.size());
     for (const TRow& row : rows_) {
-        TKey key{0, {}, row};
+        TKey key{0, row.MAC, keys.size()};
         const std::uint64_t mac = row.MAC;
         switch (sortColumn_) {
         case StateColumn:
             key.Number = StateRank(State(row)) * 1e12 - static_cast<double>(LastSeen(row));
             break;
         case NameColumn:
-            key.Text = ShownName(&watch_.Names(), &watch_.AutoNames(), mac).Text.toCaseFolded().toStdString();
+            texts.push_back(ShownName(&watch_.Names(), &watch_.AutoNames(), mac).Text.toCaseFolded().toStdString());
             break;
         case MakerColumn:
-            key.Text = Text(row, MakerColumn).toStdString();
+            texts.push_back(Text(row, MakerColumn).toStdString());
             break;
         case AddressColumn:
             key.Number = static_cast<double>(mac);
@@ -494,7 +500,9 @@ void TDeviceTableModel::SortRows()
         }
         case IPv6Column:
             if (const auto shown = ShownIPv6(Addresses6(row)))
-                key.Text.assign(shown->IP.begin(), shown->IP.end());
+                texts.emplace_back(shown->IP.begin(), shown->IP.end());
+            else
+                texts.emplace_back();
             break;
         case LastSeenColumn:
             key.Number = static_cast<double>(LastSeen(row));
@@ -512,22 +520,30 @@ void TDeviceTableModel::SortRows()
             break;
         }
         case KindColumn:
-            key.Text = Text(row, KindColumn).toCaseFolded().toStdString();
+            texts.push_back(Text(row, KindColumn).toCaseFolded().toStdString());
             break;
         default:
             break;
         }
-        keys.push_back(std::move(key));
+        keys.push_back(key);
     }
-    const auto less = [](const TKey& a, const TKey& b) {
-        return std::tie(a.Number, a.Text, a.Row.MAC) < std::tie(b.Number, b.Text, b.Row.MAC);
+    const auto less = [&](const TKey& a, const TKey& b) {
+        if (a.Number != b.Number)
+            return a.Number < b.Number;
+        if (byText)
+            if (const int order = texts[a.Row].compare(texts[b.Row]); order != 0)
+                return order < 0;
+        return a.MAC < b.MAC;
     };
     if (sortOrder_ == Qt::AscendingOrder)
         std::ranges::sort(keys, less);
     else
         std::ranges::sort(keys, [&](const TKey& a, const TKey& b) { return less(b, a); });
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        rows_[i] = keys[i].Row;
+    std::vector<TRow> sorted;
+    sorted.reserve(rows_.size());
+    for (const TKey& key : keys)
+        sorted.push_back(rows_[key.Row]);
+    rows_ = std::move(sorted);
 }
 
 }  // namespace brellion

@@ -62,24 +62,13 @@ kind_of() {
         awk -v mac="\"mac\": \"$1\"" 'index($0, mac) { found = 1 }
             found && /"kind": / { sub(/.*"kind": "/, ""); sub(/".*/, ""); print; exit }'
 }
-# A new host on the switch with the hardware address, without IPv6 and without an address; its
-# client sends to the limited broadcast.
-join() {
-    netns_add "$1"
-    ip -n "$(netns_name switch)" link add "port$1" type veth peer name eth0 netns "$(netns_name "$1")"
-    ip -n "$(netns_name switch)" link set "port$1" master br0 up
-    netns_exec "$1" ip link set eth0 address "$2"
-    netns_exec "$1" sysctl -qw net.ipv6.conf.eth0.disable_ipv6=1
-    netns_exec "$1" ip link set eth0 up
-    netns_exec "$1" ip route add 255.255.255.255/32 dev eth0
-}
 
 : >"$work/times"
 for round in $(seq "$rounds"); do
     host=C$round
     mac=00:00:5e:00:53:$(printf '%02x' $((32 + round)))
     label=$(echo "$mac" | tr : -)
-    join "$host" "$mac"
+    netns_client "$host" "$mac"
     sleep 5.5
     ip netns exec "$(netns_name switch)" tcpdump -i "port$host" -n -tt -l -c 1 'udp dst port 67' \
         >"$work/frame$round" 2>"$work/tcpdump$round.log" &

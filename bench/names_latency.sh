@@ -49,25 +49,13 @@ time_named() {
     done
     echo $((($(now_ns) - $3) / 1000)) >>"$4"
 }
-# A new host on the switch with the hardware address and the IPv4, and a route for a DHCP client's
-# limited broadcast; without IPv6, so that A hears nothing of it before its name.
-join() {
-    netns_add "$1"
-    ip -n "$(netns_name switch)" link add "port$1" type veth peer name eth0 netns "$(netns_name "$1")"
-    ip -n "$(netns_name switch)" link set "port$1" master br0 up
-    netns_exec "$1" ip link set eth0 address "$2"
-    netns_exec "$1" sysctl -qw net.ipv6.conf.eth0.disable_ipv6=1
-    netns_exec "$1" ip addr add "$3/24" dev eth0
-    netns_exec "$1" ip link set eth0 up
-    netns_exec "$1" ip route add 255.255.255.255/32 dev eth0
-}
 
 : >"$work/dhcp"
 : >"$work/mdns"
 for round in $(seq "$rounds"); do
     host=D$round
     mac=02:00:5e:00:09:$(printf '%02x' "$round")
-    join "$host" "$mac" "198.51.100.$((100 + round))"
+    netns_client "$host" "$mac" "198.51.100.$((100 + round))"
     sleep 5.5
     start=$(now_ns)
     netns_exec "$host" "$namesend" dhcp "host-$round" "198.51.100.$((100 + round))" "$mac"
@@ -77,7 +65,7 @@ for round in $(seq "$rounds"); do
     host=M$round
     mac=02:00:5e:00:0a:$(printf '%02x' "$round")
     label=$(echo "$mac" | tr : -)
-    join "$host" "$mac" "198.51.100.$((150 + round))"
+    netns_client "$host" "$mac" "198.51.100.$((150 + round))"
     sleep 5.5
     netns_exec "$host" ping -c 1 -W 1 198.51.100.1 >/dev/null
     deadline=$(($(now_ns) + 10000000000))

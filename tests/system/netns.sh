@@ -77,6 +77,22 @@ netns_host() {
         ip -n "$(netns_name "$1")" link set eth0 up
 }
 
+# A host on the switch with the hardware address, without IPv6 (so that nothing is heard of it
+# before its client speaks), the IPv4 if one is given, and a route for a DHCP client's limited
+# broadcast.
+netns_client() {
+    netns_add "$1" || return 1
+    ip -n "$(netns_name switch)" link add "port$1" type veth peer name eth0 netns "$(netns_name "$1")" &&
+        ip -n "$(netns_name switch)" link set "port$1" master br0 up &&
+        netns_exec "$1" ip link set eth0 address "$2" &&
+        netns_exec "$1" sysctl -qw net.ipv6.conf.eth0.disable_ipv6=1 || return 1
+    if [ -n "${3:-}" ]; then
+        netns_exec "$1" ip addr add "$3/24" dev eth0 || return 1
+    fi
+    netns_exec "$1" ip link set eth0 up &&
+        netns_exec "$1" ip route add 255.255.255.255/32 dev eth0
+}
+
 # Entries the router's table holds: permanent, stale (a learnt one), and two never resolved.
 netns_router() {
     netns_add router && netns_add peer || return 1

@@ -8,7 +8,9 @@
 # maximum from frame to report at each spacing, the pairs each reported of each burst and its CPU
 # time per frame there (from the burst's start to the next, in clock ticks), its CPU time over the
 # run and its resident memory at start and at the end.
-# The listener runs with its cap and bucket above the burst, as the peers have no admission. Root
+# The listener runs with its cap and bucket above the run, the million-pair run's 60 spacing pairs
+# included, as the peers have no admission: 2^20, the cap the table of senders heard once is sized
+# for at a million, so that the figure is of the pairs, not of a larger table of senders. Root
 # only; exits 77 without arpalert, arpwatch or perl (installed by `make deps-test`).
 # Usage: listen_peers.sh BRELLION-LISTEN ARPPAIRS ARPFLOOD [RATE SECONDS]
 set -eu
@@ -39,7 +41,7 @@ stamp() { perl -MTime::HiRes=time -ne 'BEGIN { $| = 1 } printf "%d %s", time * 1
 
 mkdir "$work/a"
 mkfifo "$work/in" "$work/p.log"
-(cd "$work/a" && noting "$work/a.pid" ip netns exec "$(netns_name A)" "$helper" --max-pairs 1000000 --burst 1000000) \
+(cd "$work/a" && noting "$work/a.pid" ip netns exec "$(netns_name A)" "$helper" --max-pairs 1048576 --burst 1048576) \
     <"$work/in" 2>"$work/a.err" | stamp >"$work/a.lines" &
 exec 3>"$work/in"
 # arpalert's log, without syslog, into a pipe that stamps it; no flood damping, every new pair logged.

@@ -179,6 +179,50 @@ void BM_HeapAfterManyFrames(benchmark::State& state)
 }
 BENCHMARK(BM_HeapAfterManyFrames)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The heap a table of a million pairs holds, against the same pairs as the rows a write hands over
+// (16 bytes each), and its peak while those rows are copied out for a write against its steady heap.
+void BM_HeapAtAMillionPairs(benchmark::State& state)
+{
+    constexpr std::size_t Pairs = 1'000'000;
+    constexpr listen::TAdmission Room{.MaxPairs = 1 << 20, .Burst = 1 << 20};
+    std::size_t held = 0;
+    std::size_t peak = 0;
+    std::size_t rowsHeld = 0;
+    for (auto _ : state) {
+        const std::size_t before = HeapInUse();
+        auto table = std::make_unique<TSightings>(Room);
+        auto now = TClock::now();
+        for (std::size_t i = 0; i < Pairs; ++i) {
+            const auto n = static_cast<std::uint32_t>(i * 2654435761u);
+            const listen::TSighting pair{
+                {198, static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
+                 static_cast<std::uint8_t>(n)},
+                {0x02, 0x5e, static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+                 static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)},
+                2};
+            now += std::chrono::microseconds(1);
+            if (table->Merge(pair, now).Change != TSightings::EChange::Added)
+                throw std::logic_error("a pair of the million is not new");
+        }
+        held = HeapInUse() - before;
+        const std::size_t beforeRows = HeapInUse();
+        const std::vector<listen::TSighting> rows = table->Sorted();
+        peak = HeapInUse() - before;
+        rowsHeld = HeapInUse() - beforeRows;
+        table.reset();
+    }
+    const double perPair = static_cast<double>(held) / Pairs;
+    const double rowPerPair = static_cast<double>(rowsHeld) / Pairs;
+    state.counters["B_per_pair"] = perPair;
+    state.counters["peak_B_per_pair"] = static_cast<double>(peak) / Pairs;
+    Record(state, {"heap per pair, 1,000,000 pairs", "the 16-byte row a write copies", perPair, rowPerPair, "B",
+                   perPair / rowPerPair, 9});
+    Record(state, {"heap per pair while a write's rows are copied, 1,000,000 pairs", "the steady heap per pair",
+                   static_cast<double>(peak) / Pairs, perPair, "B",
+                   static_cast<double>(peak) / static_cast<double>(held), 1.2});
+}
+BENCHMARK(BM_HeapAtAMillionPairs)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The listener's write: the rows rendered a chunk at a time into the file that replaces ArpSeen.txt.
 void WriteListing(const std::vector<listen::TSighting>& rows, const std::string& file)
 {

@@ -7,8 +7,10 @@
 # "new" line, arpalert's log line, arpwatch's report) is stamped as it arrives; shows the median and
 # maximum from frame to report at each spacing, the pairs each reported of each burst and its CPU
 # time per frame there (from the burst's start to the next, in clock ticks), its CPU time over the
-# run and its resident memory at start and at the end.
-# The listener runs with its cap and bucket above the burst, as the peers have no admission. Root
+# run and its resident memory at start, at the end and at its peak (a write's copy, for the listener).
+# The listener runs with its cap and bucket above the run, the million-pair run's 60 spacing pairs
+# included, as the peers have no admission: 2^20, the cap the table of senders heard once is sized
+# for at a million, so that the figure is of the pairs, not of a larger table of senders. Root
 # only; exits 77 without arpalert, arpwatch or perl (installed by `make deps-test`).
 # Usage: listen_peers.sh BRELLION-LISTEN ARPPAIRS ARPFLOOD [RATE SECONDS]
 set -eu
@@ -39,7 +41,7 @@ stamp() { perl -MTime::HiRes=time -ne 'BEGIN { $| = 1 } printf "%d %s", time * 1
 
 mkdir "$work/a"
 mkfifo "$work/in" "$work/p.log"
-(cd "$work/a" && noting "$work/a.pid" ip netns exec "$(netns_name A)" "$helper" --max-pairs 1000000 --burst 1000000) \
+(cd "$work/a" && noting "$work/a.pid" ip netns exec "$(netns_name A)" "$helper" --max-pairs 1048576 --burst 1048576) \
     <"$work/in" 2>"$work/a.err" | stamp >"$work/a.lines" &
 exec 3>"$work/in"
 # arpalert's log, without syslog, into a pipe that stamps it; no flood damping, every new pair logged.
@@ -77,6 +79,7 @@ arpwatch=$(cat "$work/w.pid")
 pids="$pids $listener $arpwatch"
 for pid in $pids; do kill -0 "$pid" 2>/dev/null || { cat "$work"/*.err; echo "FAIL: a program did not start"; exit 1; }; done
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
+peak_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 rss="$(rss_kb "$listener") $(rss_kb "$arpalert") $(rss_kb "$arpwatch")"
 ticks_before="$(ticks "$listener") $(ticks "$arpalert") $(ticks "$arpwatch")"
@@ -101,6 +104,7 @@ for burst in $bursts; do
 done
 ticks_after="$(ticks "$listener") $(ticks "$arpalert") $(ticks "$arpwatch")"
 rss_end="$(rss_kb "$listener") $(rss_kb "$arpalert") $(rss_kb "$arpwatch")"
+rss_peak="$(peak_kb "$listener") $(peak_kb "$arpalert") $(peak_kb "$arpwatch")"
 
 # Reports by hardware address, in the listener's spelling.
 awk '$2 == "new" { print $1, $4 }' "$work/a.lines" >"$work/a.new"
@@ -108,7 +112,7 @@ awk '/type=new,/ { match($0, /mac=[0-9a-f:]+/); mac = substr($0, RSTART + 4, RLE
     "$work/p.lines" >"$work/p.new"
 awk '/ethernet address:/ { mac = $NF; gsub(":", "-", mac); print $1, mac }' "$work/w.lines" >"$work/w.new"
 
-awk -v rss="$rss" -v rss_end="$rss_end" -v before="$ticks_before" -v after="$ticks_after" -v hz="$(getconf CLK_TCK)" '
+awk -v rss="$rss" -v rss_end="$rss_end" -v rss_peak="$rss_peak" -v before="$ticks_before" -v after="$ticks_after" -v hz="$(getconf CLK_TCK)" '
     FILENAME == ARGV[1] { sent[$4] = $2; spacing[$4] = $1; next }
     FILENAME == ARGV[2] {
         bursts++; rate[bursts] = $1; first[bursts] = $2; count[bursts] = $3
@@ -142,7 +146,7 @@ awk -v rss="$rss" -v rss_end="$rss_end" -v before="$ticks_before" -v after="$tic
     }
     END {
         split("brellion-listen arpalert arpwatch", names, " ")
-        split(rss, memory, " "); split(rss_end, last, " "); split(before, b, " "); split(after, a, " ")
+        split(rss, memory, " "); split(rss_end, last, " "); split(rss_peak, peak, " "); split(before, b, " "); split(after, a, " ")
         printf "\n%-44s %-16s %-16s %-16s\n", "frame to report, median/max ms", names[1], names[2], names[3]
         split("10 250 1000", spacings, " ")
         for (k = 1; k <= 3; k++)
@@ -158,4 +162,5 @@ awk -v rss="$rss" -v rss_end="$rss_end" -v before="$ticks_before" -v after="$tic
             (a[3] - b[3]) / hz
         printf "%-44s %-16d %-16d %-16d\n", "resident memory at start, kB", memory[1], memory[2], memory[3]
         printf "%-44s %-16d %-16d %-16d\n", "resident memory at the end, kB", last[1], last[2], last[3]
+        printf "%-44s %-16d %-16d %-16d\n", "resident memory at its peak, kB", peak[1], peak[2], peak[3]
     }' "$work/sent" "$work/bursts" "$work/a.new" "$work/p.new" "$work/w.new"

@@ -38,6 +38,7 @@
 #include "dhcpframe.h"
 #include "droppedframes.h"
 #include "framepace.h"
+#include "growingring.h"
 #include "interfacefilter.h"
 #include "linkframe.h"
 #include "linksocket.h"
@@ -53,7 +54,6 @@
 #include "privileges.h"
 #include "protocol.h"
 #include "receivering.h"
-#include "ringsize.h"
 #include "seenfile.h"
 #include "sightings.h"
 #include "signallines.h"
@@ -150,10 +150,10 @@ public:
           neighbourRing_(neighbourRing),
           nameRing_(nameRing),
           linkRing_(linkRing),
-          ringSize_(ArpSlot, ring.Bytes(), ringCeiling, ring.Spares()),
-          neighbourSize_(FrameSlot, neighbourRing.Bytes(), lesserCeiling, neighbourRing.Spares()),
-          nameSize_(FrameSlot, nameRing.Bytes(), lesserCeiling, nameRing.Spares()),
-          linkSize_(FrameSlot, linkRing.Bytes(), lesserCeiling, linkRing.Spares()),
+          arpGrowth_(ring, ArpSlot, ringCeiling),
+          neighbourGrowth_(neighbourRing, FrameSlot, lesserCeiling),
+          nameGrowth_(nameRing, FrameSlot, lesserCeiling),
+          linkGrowth_(linkRing, FrameSlot, lesserCeiling),
           gate_(std::make_shared<TAdmissionGate>(admission)),
           sightings_(gate_, seenInterval),
           neighbours_(gate_, seenInterval),
@@ -163,11 +163,6 @@ public:
           interfaceInterval_(interfaceInterval),
           interfaces_(std::move(interfaces))
     {
-        // A ring that starts at its ceiling needs no spare.
-        for (auto [receiving, size] : {std::pair{&ring_, &ringSize_}, std::pair{&neighbourRing_, &neighbourSize_},
-                                       std::pair{&nameRing_, &nameSize_}, std::pair{&linkRing_, &linkSize_}})
-            if (!size->CanGrow())
-                receiving->DropSpares();
     }
 
     int Run()
@@ -254,27 +249,27 @@ public:
             }
             std::size_t taken = 0;
             if (watched[0].revents & POLLIN)
-                taken += Receive(ring_, ringSize_, &TListener::ReceiveArp);
+                taken += arpGrowth_.Receive([this](TClock::time_point now) { return ReceiveArp(now); });
             // IPv6 is the lesser part: without it, ARP goes on.
             if (watched[1].revents & (POLLERR | POLLNVAL)) {
                 Complain("reading IPv6 neighbour discovery", EIO);
                 neighbourRing_.Close();
             } else if (watched[1].revents & POLLIN) {
-                taken += Receive(neighbourRing_, neighbourSize_, &TListener::ReceiveNeighbours);
+                taken += neighbourGrowth_.Receive([this](TClock::time_point now) { return ReceiveNeighbours(now); });
             }
             // So are the names.
             if (watched[2].revents & (POLLERR | POLLNVAL)) {
                 Complain("reading device names", EIO);
                 nameRing_.Close();
             } else if (watched[2].revents & POLLIN) {
-                taken += Receive(nameRing_, nameSize_, &TListener::ReceiveNames);
+                taken += nameGrowth_.Receive([this](TClock::time_point now) { return ReceiveNames(now); });
             }
             // And the switches' announcements.
             if (watched[3].revents & (POLLERR | POLLNVAL)) {
                 Complain("reading LLDP and CDP", EIO);
                 linkRing_.Close();
             } else if (watched[3].revents & POLLIN) {
-                taken += Receive(linkRing_, linkSize_, &TListener::ReceiveLinkFrames);
+                taken += linkGrowth_.Receive([this](TClock::time_point now) { return ReceiveLinkFrames(now); });
             }
             if (output_.Pending() && watched[6].revents != 0)
                 output_.Flush();
@@ -299,39 +294,6 @@ private:
     static TLinkFacts Facts(const sockaddr_ll& from)
     {
         return {from.sll_hatype, ntohs(from.sll_protocol), from.sll_pkttype, from.sll_ifindex};
-    }
-
-    using TReceiver = std::size_t (TListener::*)(TClock::time_point now);
-
-    // Takes a ring's frames and grows it when it would not hold a second of the frames heard; the
-    // frames taken.
-    std::size_t Receive(TReceiveRing& ring, TRingSize& size, TReceiver receive)
-    {
-        const auto now = TClock::now();
-        const std::size_t taken = (this->*receive)(now);
-        if (const auto bytes = size.Note(taken, now))
-            Grow(ring, size, *bytes, receive);
-        return taken;
-    }
-
-    // The old ring is drained again after a moment, for a frame the kernel was still writing there
-    // while the new one was bound.
-    void Grow(TReceiveRing& ring, TRingSize& size, std::size_t bytes, TReceiver receive)
-    {
-        if (const int error = ring.Grow(bytes); error != 0) {
-            Complain("cannot grow a receive ring", error);
-            size.Refused();
-            ring.DropSpares();
-            return;
-        }
-        size.Grown(ring.Bytes());
-        (this->*receive)(TClock::now());
-        constexpr timespec moment{0, 1000 * 1000};
-        ::nanosleep(&moment, nullptr);
-        (this->*receive)(TClock::now());
-        ring.Retire();
-        if (!size.CanGrow())
-            ring.DropSpares();
     }
 
     std::size_t ReceiveArp(TClock::time_point now)
@@ -537,10 +499,10 @@ private:
     TReceiveRing& neighbourRing_;
     TReceiveRing& nameRing_;
     TReceiveRing& linkRing_;
-    TRingSize ringSize_;
-    TRingSize neighbourSize_;
-    TRingSize nameSize_;
-    TRingSize linkSize_;
+    TGrowingRing arpGrowth_;
+    TGrowingRing neighbourGrowth_;
+    TGrowingRing nameGrowth_;
+    TGrowingRing linkGrowth_;
     TFramePace pace_;
     // One bucket for the new senders of ARP, IPv6, names and signals, so that a flood of all adds no more.
     std::shared_ptr<TAdmissionGate> gate_;

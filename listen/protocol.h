@@ -101,7 +101,7 @@ inline constexpr std::size_t MaxIPv6Text = 45;
 // The most pairs the listener lists at once unless its --max-pairs says otherwise.
 inline constexpr std::size_t DefaultMaxPairs = 16384;
 // The most its --max-pairs, or any other figure of its command line, may be.
-inline constexpr std::size_t MaxPairsLimit = 1000000;
+inline constexpr std::size_t MaxPairsLimit = 2000000;
 // The most MiB the ARP receive ring grows to unless its --ring-mb says otherwise: a frame takes a
 // slot of 112 bytes there, so 8 MiB hold a second and more of 50,000 ARP frames a second. The IPv6,
 // names and link rings grow to an eighth of it each, at least 1 MiB.

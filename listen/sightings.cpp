@@ -5,61 +5,77 @@
 namespace brellion::listen {
 
 template <class TRecord, std::size_t PerMAC>
+auto TPairTable<TRecord, PerMAC>::Find(const TAddress& ip, const THardwareAddress& mac) const -> TFound
+{
+    TFound found;
+    pairs_.ForEachOf(mac, [&](std::size_t position) {
+        ++found.Held;
+        if (pairs_.At(position).IP == ip)
+            found.Position = position;
+    });
+    return found;
+}
+
+template <class TRecord, std::size_t PerMAC>
 auto TPairTable<TRecord, PerMAC>::Merge(const TRecord& sighting, TClock::time_point now) -> TMerge
 {
-    const TKey key{sighting.IP, sighting.MAC};
-    if (const auto found = pairs_.find(key); found != pairs_.end())
-        return Refresh(key, found->second, sighting.InterfaceIndex, now);
+    const TFound found = Find(sighting.IP, sighting.MAC);
+    if (found.Position != TPairStore<TEntry>::None)
+        return Refresh(pairs_.At(found.Position), sighting.InterfaceIndex, now);
     // A sender already listed takes no new room; only new ones are rationed.
-    auto held = held_.find(sighting.MAC);
-    if (held == held_.end()) {
-        if (!gate_->Admit(sighting.MAC, pairs_.size(), now))
+    if (found.Held == 0) {
+        if (!gate_->Admit(sighting.MAC, pairs_.Count(), now))
             return {EChange::Ignored};
-        held = held_.try_emplace(sighting.MAC).first;
-    } else if (held->second.All().size() >= PerMAC || pairs_.size() >= gate_->Figures().MaxPairs) {
-        DropOldest(held->second, sighting.MAC);
+    } else if (found.Held >= PerMAC || pairs_.Count() >= gate_->Figures().MaxPairs) {
+        DropOldest(sighting.MAC);
     }
-    held->second.Add(sighting.IP);
-    pairs_.try_emplace(key, TState{sighting.InterfaceIndex, now, now});
+    const TEntry& added = pairs_.At(pairs_.Add({.LastSeen = now,
+                                                .LastTold = now,
+                                                .IP = sighting.IP,
+                                                .InterfaceIndex = sighting.InterfaceIndex,
+                                                .MAC = sighting.MAC}));
     nextExpiry_ = std::min(nextExpiry_, now + Lifetime);
-    ordered_.insert(Row(key, sighting.InterfaceIndex));
+    ordered_.insert(Row(added));
     return {EChange::Added};
 }
 
 template <class TRecord, std::size_t PerMAC>
-auto TPairTable<TRecord, PerMAC>::Refresh(const TKey& key, TState& state, int interfaceIndex, TClock::time_point now)
-    -> TMerge
+auto TPairTable<TRecord, PerMAC>::Refresh(TEntry& entry, int interfaceIndex, TClock::time_point now) -> TMerge
 {
-    state.LastSeen = now;
-    const bool seen = now - state.LastTold > seenInterval_;
+    entry.LastSeen = now;
+    const bool seen = now - entry.LastTold > seenInterval_;
     if (seen)
-        state.LastTold = now;
-    if (state.InterfaceIndex == interfaceIndex)
+        entry.LastTold = now;
+    if (entry.InterfaceIndex == interfaceIndex)
         return {EChange::Refreshed, seen};
-    ordered_.erase(Row(key, state.InterfaceIndex));
-    state.InterfaceIndex = interfaceIndex;
-    ordered_.insert(Row(key, state.InterfaceIndex));
+    ordered_.erase(Row(entry));
+    entry.InterfaceIndex = interfaceIndex;
+    ordered_.insert(Row(entry));
     return {EChange::Moved, seen};
 }
 
 template <class TRecord, std::size_t PerMAC>
-void TPairTable<TRecord, PerMAC>::DropOldest(THeld& held, const THardwareAddress& mac)
+void TPairTable<TRecord, PerMAC>::DropOldest(const THardwareAddress& mac)
 {
-    auto oldest = pairs_.end();
-    for (const TAddress& ip : held.All()) {
-        const auto pair = pairs_.find(TKey{ip, mac});
-        if (oldest == pairs_.end() || pair->second.LastSeen < oldest->second.LastSeen)
-            oldest = pair;
-    }
-    ordered_.erase(Row(oldest->first, oldest->second.InterfaceIndex));
-    held.Remove(oldest->first.IP);
-    pairs_.erase(oldest);
+    std::size_t oldest = TPairStore<TEntry>::None;
+    pairs_.ForEachOf(mac, [&](std::size_t position) {
+        if (oldest == TPairStore<TEntry>::None || pairs_.At(position).LastSeen < pairs_.At(oldest).LastSeen)
+            oldest = position;
+    });
+    Remove(oldest);
+}
+
+template <class TRecord, std::size_t PerMAC>
+void TPairTable<TRecord, PerMAC>::Remove(std::size_t position)
+{
+    ordered_.erase(Row(pairs_.At(position)));
+    pairs_.Remove(position);
 }
 
 template <class TRecord, std::size_t PerMAC>
 bool TPairTable<TRecord, PerMAC>::Admit(const THardwareAddress& mac, TClock::time_point now)
 {
-    return held_.contains(mac) || gate_->Admit(mac, pairs_.size(), now);
+    return Find({}, mac).Held > 0 || gate_->Admit(mac, pairs_.Count(), now);
 }
 
 template <class TRecord, std::size_t PerMAC>
@@ -68,16 +84,19 @@ bool TPairTable<TRecord, PerMAC>::Expire(TClock::time_point now)
     if (now < nextExpiry_)
         return false;
     nextExpiry_ = TClock::time_point::max();
-    return std::erase_if(pairs_, [this, now](const auto& pair) {
-               if (now - pair.second.LastSeen < Lifetime) {
-                   nextExpiry_ = std::min(nextExpiry_, pair.second.LastSeen + Lifetime);
-                   return false;
-               }
-               ordered_.erase(Row(pair.first, pair.second.InterfaceIndex));
-               if (const auto held = held_.find(pair.first.MAC); held->second.Remove(pair.first.IP))
-                   held_.erase(held);
-               return true;
-           }) > 0;
+    bool dropped = false;
+    // A removed entry's place is taken by the last one, which is looked at next.
+    for (std::size_t position = 0; position < pairs_.Count();) {
+        const TEntry& entry = pairs_.At(position);
+        if (now - entry.LastSeen < Lifetime) {
+            nextExpiry_ = std::min(nextExpiry_, entry.LastSeen + Lifetime);
+            ++position;
+            continue;
+        }
+        Remove(position);
+        dropped = true;
+    }
+    return dropped;
 }
 
 template <class TRecord, std::size_t PerMAC>

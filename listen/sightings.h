@@ -5,44 +5,15 @@
 #include <cstdint>
 #include <memory>
 #include <set>
-#include <span>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include "admission.h"
 #include "arpframe.h"
 #include "ndpframe.h"
+#include "pairstore.h"
 
 namespace brellion::listen {
-
-// The IPs one hardware address holds in a table: up to Most of them, or the one kept in place.
-template <class TAddress, std::size_t Most>
-class THeldAddresses final {
-public:
-    std::span<const TAddress> All() const { return addresses_; }
-    void Add(const TAddress& ip) { addresses_.push_back(ip); }
-    // True when none is left.
-    bool Remove(const TAddress& ip)
-    {
-        std::erase(addresses_, ip);
-        return addresses_.empty();
-    }
-
-private:
-    std::vector<TAddress> addresses_;
-};
-
-template <class TAddress>
-class THeldAddresses<TAddress, 1> final {
-public:
-    std::span<const TAddress> All() const { return {&address_, 1}; }
-    void Add(const TAddress& ip) { address_ = ip; }
-    bool Remove(const TAddress&) { return true; }
-
-private:
-    TAddress address_{};
-};
 
 // The pairs (IP, hardware address) seen lately, each with its interface and when last seen; a
 // hardware address holds at most PerMAC IPs, the one heard longest ago giving way to a new one, so
@@ -92,38 +63,36 @@ public:
     // Drops the pairs not seen for Lifetime; true when it dropped any.
     bool Expire(TClock::time_point now);
 
-    std::size_t Count() const { return pairs_.size(); }
+    std::size_t Count() const { return pairs_.Count(); }
     // Every pair, ordered by interface index, then IP, then hardware address.
     std::vector<TRecord> Sorted() const;
 
 private:
-    struct TKey {
-        TAddress IP{};
-        THardwareAddress MAC{};
-        bool operator==(const TKey&) const = default;
-    };
-    struct TKeyHash {
-        std::size_t operator()(const TKey& key) const noexcept { return HashAddresses(key.IP, key.MAC); }
-        std::size_t operator()(const THardwareAddress& mac) const noexcept { return HashAddresses({}, mac); }
-    };
-    struct TState {
-        int InterfaceIndex = 0;
+    struct TEntry {
         TClock::time_point LastSeen;
         TClock::time_point LastTold;
+        TAddress IP{};
+        int InterfaceIndex = 0;
+        THardwareAddress MAC{};
     };
-    using THeld = THeldAddresses<TAddress, PerMAC>;
+    // Where the pair is, or None, and how many IPs its hardware address holds.
+    struct TFound {
+        std::size_t Position = TPairStore<TEntry>::None;
+        std::size_t Held = 0;
+    };
 
-    TMerge Refresh(const TKey& key, TState& state, int interfaceIndex, TClock::time_point now);
-    void DropOldest(THeld& held, const THardwareAddress& mac);
+    TFound Find(const TAddress& ip, const THardwareAddress& mac) const;
+    TMerge Refresh(TEntry& entry, int interfaceIndex, TClock::time_point now);
+    void DropOldest(const THardwareAddress& mac);
+    void Remove(std::size_t position);
 
     // The listing's order, kept as the table changes so that a write sorts nothing.
     using TRow = std::tuple<int, TAddress, THardwareAddress>;
-    static TRow Row(const TKey& key, int interfaceIndex) { return {interfaceIndex, key.IP, key.MAC}; }
+    static TRow Row(const TEntry& entry) { return {entry.InterfaceIndex, entry.IP, entry.MAC}; }
 
     std::shared_ptr<TAdmissionGate> gate_;
     std::chrono::seconds seenInterval_;
-    std::unordered_map<TKey, TState, TKeyHash> pairs_;
-    std::unordered_map<THardwareAddress, THeld, TKeyHash> held_;
+    TPairStore<TEntry> pairs_;
     std::set<TRow> ordered_;
     // No pair expires before this: the earliest expiry the last look over the table found, or that
     // of a pair added since, as a refreshed pair only expires later. A sweep looks over a large table

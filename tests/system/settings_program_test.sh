@@ -48,7 +48,7 @@ once() {
     count=$(grep -cxF "brellion: $1" "$work/app.log" || true)
     [ "$count" -eq 1 ] || fail "told $count times: $1"
 }
-once "Setting listener/maxPairs = -3 is out of range 1-1000000; using 16384"
+once "Setting listener/maxPairs = -3 is out of range 1-2000000; using 16384"
 once "Setting presence/awayMinutes = abc is not a whole number; using 60"
 once "Setting central/url is refused: The central store's connection string carries a password; keep it in ~/.pgpass or the file PGPASSFILE names instead; using none"
 echo "ok: each refused setting is told once"

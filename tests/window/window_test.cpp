@@ -768,7 +768,7 @@ void TMainFormTest::statusNamesTheSettingsThatKeptTheirDefault()
     AppSettings().setValue("window/showNames", "<b>maybe</b>");
     Make();
     auto* status = Part<QLabel>("lbStatus");
-    QCOMPARE(status->text(), QStringLiteral("Setting listener/maxPairs = -3 is out of range 1-1000000; using 16384"));
+    QCOMPARE(status->text(), QStringLiteral("Setting listener/maxPairs = -3 is out of range 1-2000000; using 16384"));
     const QString tip = status->toolTip();
     QVERIFY2(tip.contains("Setting central/url is refused") && tip.contains("carries a password"), qPrintable(tip));
     QVERIFY2(!tip.contains("s3cret"), qPrintable(tip));

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "atomicfile.h"
 #include "historyerror.h"
@@ -53,6 +54,8 @@ private:
     // An unreadable file was kept aside: its permissions, such as none at all, are no model for
     // the file that follows it.
     bool freshMode_ = false;
+    // Closes the file the last save replaced.
+    std::jthread release_;
 };
 
 }  // namespace brellion

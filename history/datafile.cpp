@@ -182,13 +182,18 @@ void TDataFile::SaveData(const TMACList& macList)
 
 void TDataFile::WriteRecords(const TMACList& macList, TNewFileMode mode)
 {
-    // The file replaced frees its pages as its last descriptor closes, which a thread of its own does.
     const int replaced = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    auto old = replaced < 0 ? nullptr : std::make_unique<TPosixFile>(replaced);
+    const auto old = replaced < 0 ? nullptr : std::make_unique<TPosixFile>(replaced);
     const bool durable = sync_ == Sync::Durable;
     ReplaceFile(
         path_,
         [&](TPosixFile& file) {
+            // The file replaced lets go of its cached pages meanwhile, rather than all at once when
+            // the rename takes its name; it is done before the rename.
+            const std::jthread dropper([&old] {
+                if (old)
+                    ::posix_fadvise(old->Descriptor(), 0, 0, POSIX_FADV_DONTNEED);
+            });
             // Each part of the history is encoded by a thread of its own while the others' chunks
             // are written, so the encoding does not wait for the writes, which take their turns.
             const std::size_t count = macList.Count();
@@ -215,8 +220,6 @@ void TDataFile::WriteRecords(const TMACList& macList, TNewFileMode mode)
                     std::rethrow_exception(error);
         },
         durable, mode);
-    if (old)
-        release_ = std::jthread([old = std::move(old)]() mutable { old.reset(); });
 }
 
 }  // namespace brellion

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <thread>
 
 #include "atomicfile.h"
 #include "historyerror.h"
@@ -54,8 +53,6 @@ private:
     // An unreadable file was kept aside: its permissions, such as none at all, are no model for
     // the file that follows it.
     bool freshMode_ = false;
-    // Closes the file the last save replaced.
-    std::jthread release_;
 };
 
 }  // namespace brellion

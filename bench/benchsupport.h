@@ -148,6 +148,14 @@ public:
         state_.SetIterationTime(work_.back());
     }
 
+    // Times the work measured itself, without what it makes ready or clears away around it.
+    void BaselineTime(double seconds) { baseline_.push_back(seconds); }
+    void WorkTime(double seconds)
+    {
+        work_.push_back(seconds);
+        state_.SetIterationTime(seconds);
+    }
+
     void Report(std::string work, std::string baseline, double target, double workUnits = 1, double baselineUnits = 1)
     {
         const double workTime = Median(work_);

@@ -37,7 +37,8 @@ public:
         std::filesystem::copy_file(store, folder_ / "store.start");
     }
 
-    // From starting the program to the first check's save of the history.
+    // From starting the program to the first check's save of the history, in seconds: the copies
+    // made before and the end of the program after are not part of it.
     double StartToFirstSave() const
     {
         const auto data = folder_ / "data.qtx";
@@ -105,8 +106,8 @@ void BM_StartToFirstSave(benchmark::State& state)
     const TProgramFolder tiny(tinyHistory, 1, stores / "empty.sqlite");
     TRatio ratio(state);
     for (auto _ : state) {
-        ratio.Baseline([&] { tiny.StartToFirstSave(); });
-        ratio.Work([&] { large.StartToFirstSave(); });
+        ratio.BaselineTime(tiny.StartToFirstSave());
+        ratio.WorkTime(large.StartToFirstSave());
     }
     ratio.Report("program start to first save, 25,000 lines over 100,000 records", "the same with 4 records and 1 line",
                  2);
@@ -128,8 +129,8 @@ void BM_StartToFirstSaveMillion(benchmark::State& state)
     const TProgramFolder tiny(tinyHistory, 1, stores / "empty.sqlite");
     TRatio ratio(state);
     for (auto _ : state) {
-        ratio.Baseline([&] { tiny.StartToFirstSave(); });
-        ratio.Work([&] { large.StartToFirstSave(); });
+        ratio.BaselineTime(tiny.StartToFirstSave());
+        ratio.WorkTime(large.StartToFirstSave());
     }
     ratio.Report("program start to first save, 65,536 lines over 1,000,000 records",
                  "the same with 4 records and 1 line", 7);
@@ -154,8 +155,8 @@ void BM_StartWithLargeStore(benchmark::State& state)
     const TProgramFolder emptyStore(history, Devices / 4, stores / "empty.sqlite");
     TRatio ratio(state);
     for (auto _ : state) {
-        ratio.Baseline([&] { emptyStore.StartToFirstSave(); });
-        ratio.Work([&] { withStore.StartToFirstSave(); });
+        ratio.BaselineTime(emptyStore.StartToFirstSave());
+        ratio.WorkTime(withStore.StartToFirstSave());
     }
     ratio.Report("program start to first save, store of 1,000,000 sightings", "the same with an empty device store",
                  1.3);

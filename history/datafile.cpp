@@ -1,10 +1,13 @@
 #include "datafile.h"
 
 #include <cerrno>
+#include <exception>
 #include <fcntl.h>
+#include <memory>
 #include <new>
 #include <span>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +25,50 @@ namespace {
 // in chunks that stay in the cache.
 constexpr std::size_t RecordsPerRead = 16384;
 constexpr std::size_t RecordsPerWrite = 4096;
+
+// A history this long is written by several threads, each encoding its share.
+constexpr std::size_t ItemsPerWriter = 16384;
+constexpr std::size_t WriteThreads = 4;
+
+// Items [First, Last) of the history, whose first record is the file's record number Record.
+struct TWritePart {
+    std::size_t First = 0;
+    std::size_t Last = 0;
+    std::uint64_t Record = 0;
+};
+
+// Encodes the part's records a chunk at a time and writes each where it belongs; returns what stopped it.
+std::exception_ptr WritePart(const TMACList& macList, const TWritePart& part, TPosixFile& file, bool durable) noexcept
+{
+    try {
+        std::vector<char> chunk(RecordsPerWrite * DataRecordSize);
+        std::size_t used = 0;
+        std::uint64_t record = part.Record;
+        const auto flush = [&] {
+            file.WriteAllAt(std::span(chunk).first(used * DataRecordSize), record * DataRecordSize);
+            // The disk starts on each chunk at once, so the sync at the end waits for less; it
+            // reports what failed.
+            if (durable)
+                ::sync_file_range(file.Descriptor(), static_cast<off_t>(record * DataRecordSize),
+                                  static_cast<off_t>(used * DataRecordSize), SYNC_FILE_RANGE_WRITE);
+            record += used;
+            used = 0;
+        };
+        for (std::size_t i = part.First; i < part.Last; ++i) {
+            const TMACItem& item = macList[i];
+            for (const TIPEntry& entry : item.IPs.Entries()) {
+                EncodeDataRecord(item.MAC(), entry.IP, entry.Time, RecordAt(std::span<char>(chunk), used++));
+                if (used == RecordsPerWrite)
+                    flush();
+            }
+        }
+        if (used > 0)
+            flush();
+        return {};
+    } catch (...) {
+        return std::current_exception();
+    }
+}
 
 std::filesystem::path KeepName(const std::filesystem::path& path)
 {
@@ -135,24 +182,44 @@ void TDataFile::SaveData(const TMACList& macList)
 
 void TDataFile::WriteRecords(const TMACList& macList, TNewFileMode mode)
 {
+    const int replaced = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const auto old = replaced < 0 ? nullptr : std::make_unique<TPosixFile>(replaced);
+    const bool durable = sync_ == Sync::Durable;
     ReplaceFile(
         path_,
         [&](TPosixFile& file) {
-            std::vector<char> chunk(RecordsPerWrite * DataRecordSize);
-            std::size_t used = 0;
-            for (std::size_t i = 0; i < macList.Count(); ++i) {
-                const TMACItem& item = macList[i];
-                for (const TIPEntry& entry : item.IPs.Entries()) {
-                    EncodeDataRecord(item.MAC(), entry.IP, entry.Time, RecordAt(std::span<char>(chunk), used++));
-                    if (used == RecordsPerWrite) {
-                        file.WriteAll(chunk);
-                        used = 0;
-                    }
-                }
+            // The file replaced lets go of its cached pages meanwhile, rather than all at once when
+            // the rename takes its name; it is done before the rename.
+            const std::jthread dropper([&old] {
+                if (old)
+                    ::posix_fadvise(old->Descriptor(), 0, 0, POSIX_FADV_DONTNEED);
+            });
+            // Each part of the history is encoded by a thread of its own while the others' chunks
+            // are written, so the encoding does not wait for the writes, which take their turns.
+            const std::size_t count = macList.Count();
+            const std::size_t parts = count < ItemsPerWriter ? 1 : WriteThreads;
+            std::vector<TWritePart> shares(parts);
+            std::uint64_t records = 0;
+            for (std::size_t part = 0, i = 0; part < parts; ++part) {
+                shares[part].First = i;
+                shares[part].Record = records;
+                const std::size_t last = count * (part + 1) / parts;
+                for (; i < last; ++i)
+                    records += macList[i].IPs.Entries().size();
+                shares[part].Last = last;
             }
-            file.WriteAll(std::span(chunk).first(used * DataRecordSize));
+            std::vector<std::exception_ptr> errors(parts);
+            {
+                std::vector<std::jthread> writers;
+                for (std::size_t part = 1; part < parts; ++part)
+                    writers.emplace_back([&, part] { errors[part] = WritePart(macList, shares[part], file, durable); });
+                errors[0] = WritePart(macList, shares[0], file, durable);
+            }
+            for (const std::exception_ptr& error : errors)
+                if (error)
+                    std::rethrow_exception(error);
         },
-        sync_ == Sync::Durable, mode);
+        durable, mode);
 }
 
 }  // namespace brellion

@@ -198,7 +198,7 @@ TListingMerge::TListingMerge(TMACList& macList, TCheckReport& report, const std:
     for (const TListedPair& pair : previous) {
         if (pair.item->IPs.IsLastIP(pair.ip) || WasListed(pair.item, pair.ip))
             continue;
-        alsoListed_[pair.item].push_back(pair.ip);
+        alsoListed_.emplace(pair.item, pair.ip);
     }
 }
 
@@ -212,8 +212,8 @@ double TListingMerge::Now()
 
 bool TListingMerge::WasListed(const TMACItem* item, const IPText& ip) const
 {
-    const auto found = alsoListed_.find(item);
-    return found != alsoListed_.end() && std::ranges::find(found->second, ip) != found->second.end();
+    const auto [first, last] = alsoListed_.equal_range(item);
+    return std::any_of(first, last, [&ip](const auto& listed) { return listed.second == ip; });
 }
 
 TMACItem* TListingMerge::ListedHereBefore(std::string_view mac) const
@@ -256,7 +256,7 @@ void TListingMerge::Merge(std::string_view line)
     } else if (!item->IPs.IsLastIP(ip) && !WasListed(item, ip)) {
         const IPText old = item->IPs.Entries().back().IP;
         // The IP it leaves is still one it is listed with, should it come later in this listing.
-        alsoListed_[item].push_back(old);
+        alsoListed_.emplace(item, old);
         item->IPs.AddIP(ip.View(), Now());
         report_.IPChanges.push_back({item->MAC(), old, ip});
     }

@@ -52,8 +52,9 @@ private:
     std::vector<TListedPair> claims_;
     std::vector<std::uint64_t> seen_;
     std::vector<IPText> suspects_;
-    // The IPs each address was listed with besides its last recorded one; most have none.
-    std::unordered_map<const TMACItem*, std::vector<IPText>> alsoListed_;
+    // The IPs each address was listed with besides its last recorded one; most have none, and
+    // one entry each costs a single allocation.
+    std::unordered_multimap<const TMACItem*, IPText> alsoListed_;
 };
 
 }  // namespace brellion

@@ -359,11 +359,22 @@ void TMACList::Sort()
         double time;
         TMACItem* item;
     };
+    const auto newer = [](const Key& a, const Key& b) { return brellion::CompareLastChange(a.time, b.time) < 0; };
+    // After a check most items are still in order and those that changed are the newest: the ones
+    // out of order are taken out, sorted alone and merged back.
     std::vector<Key> keys;
+    std::vector<Key> moved;
     keys.reserve(items_.size());
-    for (TMACItem* item : items_)
-        keys.push_back({item->IPs.LastTime(), item});
-    std::ranges::sort(keys, [](const Key& a, const Key& b) { return brellion::CompareLastChange(a.time, b.time) < 0; });
+    for (TMACItem* item : items_) {
+        const Key key{item->IPs.LastTime(), item};
+        if (!keys.empty() && newer(key, keys.back()))
+            moved.push_back(key);
+        else
+            keys.push_back(key);
+    }
+    std::ranges::sort(moved, newer);
+    const auto middle = keys.insert(keys.end(), moved.begin(), moved.end());
+    std::inplace_merge(keys.begin(), middle, keys.end(), newer);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         items_[i] = keys[i].item;
         items_[i]->position_ = static_cast<std::uint32_t>(i);

@@ -56,6 +56,19 @@ void TPosixFile::WriteAll(std::span<const char> bytes)
     }
 }
 
+void TPosixFile::WriteAllAt(std::span<const char> bytes, std::uint64_t offset)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw IOErrorFromErrno(errno);
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+        offset += static_cast<std::uint64_t>(n);
+    }
+}
+
 void TPosixFile::Sync()
 {
     if (::fsync(fd_) != 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -21,6 +22,8 @@ public:
     // Up to buffer.size() bytes; fewer only at the end of the file, 0 there.
     std::size_t Read(std::span<char> buffer);
     void WriteAll(std::span<const char> bytes);
+    // The same at an offset, leaving the file's position alone, so several threads may write at once.
+    void WriteAllAt(std::span<const char> bytes, std::uint64_t offset);
     void Sync();
     // Closes now, so that a failing close is reported rather than lost in the destructor.
     void Close();

@@ -166,14 +166,15 @@ void TWatch::Start(const TWatchSettings& settings)
         Fail(error);
         loaded = false;
     }
-    // What was read is listed either way; after a failed load the first check waits for the timer.
-    emit Loaded();
-    if (loaded) {
-        CheckNow();
-        return;
+    // After a failed load the first check waits for the timer.
+    if (!loaded) {
+        scriptRun_.request_stop();
+        scriptAhead_ = false;
     }
-    scriptRun_.request_stop();
-    scriptAhead_ = false;
+    // What was read is listed either way.
+    emit Loaded();
+    if (loaded)
+        CheckNow();
 }
 
 void TWatch::Stop()
@@ -239,7 +240,8 @@ bool TWatch::event(QEvent* event)
 
 void TWatch::AfterFirstSave(std::function<void()> work)
 {
-    if (busy_ && !firstSaved_)
+    // The first check is under way from the load's end, its script from before.
+    if ((busy_ || scriptAhead_) && !firstSaved_)
         afterFirstSave_.push_back(std::move(work));
     else
         work();

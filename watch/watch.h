@@ -170,6 +170,10 @@ public:
     // was taken, else every bad line ("line N: reason") or the error that stopped it.
     QStringList ImportNamesFile(const QString& file);
 
+    // Runs work now, or after the save of the first check while that check is under way: the
+    // start's first save waits neither for the makers' table nor for what the windows do with it.
+    void AfterFirstSave(std::function<void()> work);
+
 signals:
     // The history and the names were read at start, as far as they could be.
     void Loaded();
@@ -215,9 +219,6 @@ protected:
 private:
     // Starts the capture script on its thread; its end finishes the check under way.
     void RunScript();
-    // Runs work now, or after the save of the first check while that check is under way: the
-    // start's first save waits neither for the makers' table nor for what the windows do with it.
-    void AfterFirstSave(std::function<void()> work);
     void FirstSaveDone();
     // The kind of each device as recognised now, without telling: at start and once the makers are read.
     void RecordKinds();

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -252,9 +253,14 @@ TDevicesWindow::TDevicesWindow(TWatch& watch, const TDevicesSettings& settings, 
             Refill();
     });
     // The rows point at the history's items, some of which are gone; a window opened before the
-    // history was read lists it once it is.
+    // history was read lists it once the first check has saved it, which a long table would delay.
     connect(&watch_, &TWatch::HistoryShrunk, this, &TDevicesWindow::Refill);
-    connect(&watch_, &TWatch::Loaded, this, &TDevicesWindow::Refill);
+    connect(&watch_, &TWatch::Loaded, this, [this] {
+        watch_.AfterFirstSave([window = QPointer(this)] {
+            if (window)
+                window->Refill();
+        });
+    });
     connect(&watch_, &TWatch::CheckFinished, model_, &TDeviceTableModel::Refresh);
     connect(&watch_, &TWatch::CheckFinished, this, &TDevicesWindow::ShowPage);
     connect(&watch_, &TWatch::CheckFinished, this, &TDevicesWindow::ShowHours);

@@ -202,6 +202,50 @@ TEST_F(DataFileTest, RunsAcrossTheReadsChunksLoadAsOneList)
     }
 }
 
+struct LongSaveCase {
+    const char* name;
+    std::size_t addresses;
+};
+
+void PrintTo(const LongSaveCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LongSaveTest : public DataFileTest, public testing::WithParamInterface<LongSaveCase> {};
+
+// A long history is written by several threads, each its own share of the addresses; the file
+// holds every record once, in the history's order, however the shares fall.
+TEST_P(LongSaveTest, WritesEveryRecordInOrder)
+{
+    TMACList macList;
+    std::string expected;
+    for (std::size_t i = 0; i < GetParam().addresses; ++i) {
+        const std::string mac = "02-00-00-" + std::to_string(i);
+        // Addresses with one to three entries, so that a share's first record is not its first address.
+        for (std::size_t n = 0; n <= i % 3; ++n) {
+            const std::string ip = "198.51.100." + std::to_string(n);
+            const double time = 40000.0 + static_cast<double>(i) + static_cast<double>(n) / 4;
+            if (n == 0)
+                macList.Add(mac, {IPText(ip), time});
+            else
+                macList[macList.Count() - 1].IPs.AddIP(ip, time);
+            expected += Record(mac, ip, time);
+        }
+    }
+    file_.SaveData(macList);
+    ASSERT_EQ(std::filesystem::file_size(path_), expected.size());
+    EXPECT_TRUE(ReadFile(path_) == expected);
+    // Saved again over the file just written, as every check after the first does.
+    file_.SaveData(macList);
+    EXPECT_TRUE(ReadFile(path_) == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LongSaveTest,
+                         testing::Values(LongSaveCase{"OneWriter", 16383}, LongSaveCase{"JustSplit", 16384},
+                                         LongSaveCase{"UnevenShares", 16387}, LongSaveCase{"Long", 100003}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DataFileTest, LoadedListsGrowAndCopyWithoutTouchingEachOther)
 {
     WriteFile(path_, Record("a", "10.0.0.1", 1) + Record("a", "10.0.0.2", 2) + Record("b", "10.0.0.3", 3) +

@@ -19,6 +19,7 @@
 extern "C" {
 ssize_t __real_read(int fd, void* buffer, size_t size);
 ssize_t __real_write(int fd, const void* buffer, size_t size);
+ssize_t __real_pwrite(int fd, const void* buffer, size_t size, off_t offset);
 int __real_fsync(int fd);
 int __real_close(int fd);
 int __real_rename(const char* from, const char* to);
@@ -82,6 +83,16 @@ ssize_t __wrap_write(int fd, const void* buffer, size_t size)
         return -1;
     }
     return __real_write(fd, buffer, brellion::Capped(size));
+}
+
+// A long history's parts are written at their places; a write at a place fails as a write does.
+ssize_t __wrap_pwrite(int fd, const void* buffer, size_t size, off_t offset)
+{
+    if (const auto error = brellion::Failure(brellion::Call::Write)) {
+        errno = *error;
+        return -1;
+    }
+    return __real_pwrite(fd, buffer, brellion::Capped(size), offset);
 }
 
 int __wrap_fsync(int fd)

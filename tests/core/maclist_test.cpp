@@ -1,5 +1,6 @@
 #include "maclist.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -140,6 +141,74 @@ TEST(MACListTest, SortSurvivesManyDamagedTimes)
     for (std::size_t i = 1; i < macList.Count(); ++i)
         EXPECT_LE(macList.CompareLastChange(i - 1, i), 0) << i;
 }
+
+struct SortCase {
+    const char* name;
+    // The last change of the item at each place before the sort.
+    std::vector<double> times;
+};
+
+void PrintTo(const SortCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<double> Descending(int count)
+{
+    std::vector<double> times;
+    for (int i = count; i > 0; --i)
+        times.push_back(i);
+    return times;
+}
+
+// What a check leaves: a sorted history with some items changed now, the newest of all.
+std::vector<double> ChangedNow(std::vector<double> times, int every)
+{
+    for (std::size_t i = 0; i < times.size(); i += static_cast<std::size_t>(every))
+        times[i] = 1e6 + static_cast<double>(i % 7);
+    return times;
+}
+
+class SortTest : public testing::TestWithParam<SortCase> {};
+
+TEST_P(SortTest, OrdersEveryItemOnceAndFindsThemAfter)
+{
+    TMACList macList;
+    const std::vector<double>& times = GetParam().times;
+    for (std::size_t i = 0; i < times.size(); ++i)
+        macList.Add("m" + std::to_string(i), {IPText("198.51.100.1"), times[i]});
+    macList.Sort();
+    ASSERT_EQ(macList.Count(), times.size());
+    std::vector<std::string> seen;
+    for (std::size_t i = 0; i < macList.Count(); ++i) {
+        if (i > 0) {
+            EXPECT_LE(macList.CompareLastChange(i - 1, i), 0) << i;
+        }
+        EXPECT_EQ(macList[i].Position(), i);
+        const std::string mac(macList[i].MAC().View());
+        EXPECT_EQ(macList.IndexOf(mac), static_cast<int>(i)) << mac;
+        seen.push_back(mac);
+    }
+    std::ranges::sort(seen);
+    EXPECT_EQ(std::ranges::adjacent_find(seen), seen.end()) << "an item twice";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SortTest,
+                         testing::Values(SortCase{"AlreadySorted", Descending(1000)},
+                                         SortCase{"Reversed", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+                                         SortCase{"SomeChangedNow", ChangedNow(Descending(1000), 4)},
+                                         SortCase{"FirstChangedNow", ChangedNow(Descending(50), 50)},
+                                         SortCase{"OldestFirst",
+                                                  [] {
+                                                      auto times = Descending(100);
+                                                      times.insert(times.begin(), -5);
+                                                      return times;
+                                                  }()},
+                                         SortCase{"Ties", {3, 3, 5, 3, 5, 1, 1, 5}},
+                                         SortCase{"DamagedAmongChanged",
+                                                  {1e6, std::numeric_limits<double>::quiet_NaN(), 9, 1e6, 8,
+                                                   std::numeric_limits<double>::quiet_NaN(), 1e6 + 1, 7}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MACListTest, CompareLastChangeOrdersByTheLastEntry)
 {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -55,10 +56,18 @@ public:
         const std::string folder = (folder_ / ".").string();
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> variables{"QT_QPA_PLATFORM=offscreen"};
-        for (char** variable = environ; *variable != nullptr; ++variable)
-            if (std::string_view(*variable).rfind("QT_QPA_PLATFORM=", 0) != 0)
+        // Settings and data of the folder's own, and no session bus: the start measured is the same
+        // on every machine, and nothing of the user's is read or changed.
+        const std::vector<std::string> own{
+            "QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + (folder_ / "config").string(),
+            "XDG_DATA_HOME=" + (folder_ / "share").string(), "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"};
+        std::vector<std::string> variables = own;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string_view text(*variable);
+            if (std::ranges::none_of(
+                    own, [&](const std::string& set) { return text.starts_with(set.substr(0, set.find('=') + 1)); }))
                 variables.emplace_back(*variable);
+        }
         std::vector<char*> envp;
         for (auto& variable : variables)
             envp.push_back(variable.data());
@@ -133,7 +142,7 @@ void BM_StartToFirstSaveMillion(benchmark::State& state)
         ratio.WorkTime(large.StartToFirstSave());
     }
     ratio.Report("program start to first save, 65,536 lines over 1,000,000 records",
-                 "the same with 4 records and 1 line", 7);
+                 "the same with 4 records and 1 line", 4);
 }
 BENCHMARK(BM_StartToFirstSaveMillion)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 

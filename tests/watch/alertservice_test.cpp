@@ -514,7 +514,9 @@ void TAlertServiceTest::quietHoursLetOnlyUrgentKindsThrough()
     // At the end they come as one, and the place moves past all three.
     QTRY_COMPARE_WITH_TIMEOUT(recorder.Requests().size(), 2u, 130000);
     QCOMPARE(Json(recorder.Requests().back().Body)["title"].toString(), QStringLiteral("2 new device(s)"));
-    QCOMPARE(watch_->Store()->AlertCursor(key), std::optional<std::int64_t>(watch_->Store()->LastEventId()));
+    // The place moves once the answer is in, a moment after the server has the request.
+    QTRY_COMPARE_WITH_TIMEOUT(watch_->Store()->AlertCursor(key),
+                              std::optional<std::int64_t>(watch_->Store()->LastEventId()), Wait);
     QTest::qWait(500);
     QCOMPARE(recorder.Requests().size(), 2u);
 }

@@ -714,7 +714,8 @@ void TMainFormTest::statusCountsTheDevicesWhileLearning()
     WriteText("listing.txt", Row("198.51.100.1", "02-00-00-00-00-01"));
     Start();
     auto* learning = Part<QLabel>("lbLearning");
-    QCOMPARE(learning->text(), QStringLiteral("Learning this network: 2 devices so far"));
+    // The first check may end before the window's layout has given the line its width.
+    QTRY_COMPARE(learning->text(), QStringLiteral("Learning this network: 2 devices so far"));
     QVERIFY(learning->isVisible());
     QVERIFY(Part<QLabel>("lbWWW")->isHidden());
     QCOMPARE(learning->textFormat(), Qt::PlainText);
